@@ -1,0 +1,86 @@
+#include "app/FileHelpers.h"
+#include "app/AppGlobals.h"
+#include "platform/Dialogs.h"
+#include "platform/Env.h"
+#include "platform/Paths.h"
+#include "platform/TempNames.h"
+#include "platform/VbNum.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zv {
+
+int32_t TempFileCounter = 0;
+
+int64_t GetFreeDiskSpace() {
+    int64_t f = FreeSpace().FreeBytes(TempRoot.empty() ? SysTempDir : TempRoot);
+    return f < 0 ? 0 : f;
+}
+
+bool WarnIfDiskSpaceLow(int64_t neededBytes) {
+    if (GetFreeDiskSpace() > neededBytes) return true;
+    MsgBox("Free disk space for this is low.", vbOKOnly);
+    return false;
+}
+
+bool FileExists(const std::string& name) { return !Trim(name).empty() && IsRegularFile(name); }
+
+bool DeleteFileIfExists(const std::string& name) {
+    if (name.empty() || !FileExists(name)) return true;
+    // A read-only file stays, as it did on the old platform (root included).
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0 || (st.st_mode & 0222) == 0 || ::access(name.c_str(), W_OK) != 0) return false;
+    RemoveFile(name);
+    return !FileExists(name);
+}
+
+std::string GetFileExtension(const std::string& path) {
+    if (Trim(path).empty()) return {};
+    std::string last = NamePart(path);
+    if (Trim(last).empty()) return {};
+    size_t p = last.rfind('.');
+    return LCase(p == std::string::npos ? last : last.substr(p + 1));
+}
+
+std::string MakeValidFileName(const std::string& name) {
+    std::string out;
+    for (char ch : name) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32 || c == 127) continue;
+        switch (ch) {
+        case '/': case '\\': case ':': case '*': case '?': case '<': case '>': case '|': case '"':
+            continue;
+        default:
+            out += ch;
+        }
+    }
+    if (out == "." || out == "..") out.clear();
+    return out;
+}
+
+std::string NewTempFileName(const std::string& ext) {
+    return AllocateTempName(SessionTempDir, TempFileCounter, ext);
+}
+
+void TruncateFile(const std::string& name, int32_t length) {
+    if (!FileExists(name) || length < 0) return;
+    int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::ftruncate(fd, length) != 0) { /* left as it was */ }
+    ::close(fd);
+}
+
+std::string GetWindowsDrive() { return "C"; }
+
+bool IsRunFolderFile(const std::string& name) {
+    return !SessionTempDir.empty() && PathInside(name, SessionTempDir);
+}
+
+bool DeleteRunFolderFile(const std::string& name) {
+    if (!IsRunFolderFile(name)) return false;
+    return DeleteFileIfExists(name);
+}
+
+} // namespace zv

@@ -1,0 +1,27 @@
+#pragma once
+// The five most recently opened or saved files, most recent first, kept in the
+// settings section LastFiles.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+// Moves fileName to the top (when not empty) and stores the list; returns the
+// stored entries 1..5 (slot 0 unused).
+std::array<std::string, 6> UpdateRecentFilesList(const std::string& fileName);
+// Menu caption of an entry: whole below 38 characters, else first 3 + " .. " + last 30.
+std::string RecentFileCaption(const std::string& entry);
+
+// The main window's menu side; set by the window when it loads.
+using RecentMenuApplier = void (*)(const std::array<std::string, 6>& entries);
+void SetRecentMenuApplier(RecentMenuApplier f);
+void UpdateRecentFiles(const std::string& fileName);
+
+std::string HelpFilePath();
+void SetHelpFile(intptr_t ownerWindow);
+void ClearHelpFile();
+extern std::string AppHelpFile;
+
+} // namespace zv

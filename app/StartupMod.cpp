@@ -1,0 +1,209 @@
+#include "app/StartupMod.h"
+#include "app/AppGlobals.h"
+#include "app/DirectXMod.h"
+#include "app/FileHelpers.h"
+#include "app/Settings.h"
+#include "formats/OpenAudioMod.h"
+#include "platform/Dialogs.h"
+#include "platform/DynLib.h"
+#include "platform/Env.h"
+#include "platform/InstanceLock.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include <cmath>
+
+namespace zv {
+
+namespace {
+InstanceLock g_instanceLock;
+
+// Leading number of a setting, rounded to 32 bits; out-of-range values are
+// replaced in memory only.
+int32_t SettingLng(const std::string& sec, const std::string& key, const std::string& def) {
+    return ValLng(ReadSetting(sec, key, def));
+}
+int32_t OneOf(int32_t v, std::initializer_list<int32_t> ok, int32_t otherwise) {
+    for (int32_t o : ok)
+        if (v == o) return v;
+    return otherwise;
+}
+int32_t InRange(int32_t v, int32_t lo, int32_t hi, int32_t otherwise) { return (v >= lo && v <= hi) ? v : otherwise; }
+} // namespace
+
+void RunCoreStartupSteps() {
+    InitAppPaths();
+    CreateWorkFolder();
+    ReadStartupSettings();
+    CreateTempFolders();
+    TakeInstanceLock();
+    RecordMemoryStatus();
+    DetectDirectX();
+    LoadColorScheme();
+    LoadScaleSettings();
+}
+
+std::string ResolveProgramFolder() {
+    std::string home = EnvOr("ZENTAVO_HOME", "");
+    if (!home.empty()) return AbsolutePath(home);
+    std::string exe = ExecutableFolder();
+    if (WritableDirectory(exe)) return exe;
+    std::string data = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share");
+    return JoinPath(data, ProgramName);
+}
+
+void InitAppPaths() {
+    AppPath = ResolveProgramFolder();
+    if (!IsDirectory(AppPath) && !MakeDirectory(AppPath)) RaiseVbError(vbErrPathNotFound, "Path not found: " + AppPath);
+    std::string t = EnvOr("TMPDIR", "/tmp");
+    while (t.size() > 1 && t.back() == '/') t.pop_back();
+    SysTempDir = t;
+    if (Trim(SysTempDir).empty() || !IsDirectory(SysTempDir) || IsRegularFile(SysTempDir)) SysTempDir = AppPath;
+}
+
+void CreateWorkFolder() {
+    std::string work = JoinPath(AppPath, "Work");
+    if (!IsDirectory(work) && !MakeDirectory(work)) RaiseVbError(vbErrPathNotFound, "Path not found: " + work);
+}
+
+void ReadStartupSettings() {
+    DefaultChannels = OneOf(SettingLng("Format", "Channel", "2"), {1, 2}, 1);
+    DefaultBits = OneOf(SettingLng("Format", "Bits", "16"), {8, 16}, 16);
+    DefaultSamplingRate = OneOf(SettingLng("Format", "SamplingRate", "44100"), {11025, 22050, 44100}, 44100);
+    LastWaveDir = ReadSetting("Path", "Last Wave Dir", JoinPath(AppPath, "Work"));
+    LastPartSaveDir = LastWaveDir;
+    LoopOn = OneOf(SettingLng("Setting", "LoopOn", "0"), {0, 1}, 0) == 1;
+    QuickPlay = OneOf(SettingLng("Setting", "QuickPlay", "1"), {0, 1}, 0) == 1;
+    ShowNewUserGuide = OneOf(SettingLng("General", "ShowNewUserGuide", "1"), {0, 1}, 1) == 1;
+    UndoOptionON = OneOf(SettingLng("General", "UndoOptionON", "1"), {0, 1}, 1) == 1;
+    auto tempo = [](const std::string& key) {
+        double v = 0;
+        try { v = Val(ReadSetting("Setting", key, "1")); } catch (...) { v = 1; }
+        float f = static_cast<float>(v);
+        return (f >= 0.1f && f <= 2.0f) ? f : 1.0f;
+    };
+    TempoFor = tempo("TempoFor");
+    TempoRev = tempo("TempoRev");
+    GearFactor = 1.0f;
+    ShowHhmmss = OneOf(SettingLng("General", "ShowHhmmss", "1"), {0, 1}, 1);
+    BmStyle = InRange(SettingLng("General", "BmStyle", "2"), 0, 2, 2);
+    BmRemarkVis = SettingLng("General", "BmRemarkVis", "0") == 1;
+    FrqScaleVisible = SettingLng("General", "FrqScaleVisible", "1") == 1;
+    GridShowOnScreen = SettingLng("General", "GridShowOnScreen", "1") == 1;
+    ToolButtonsUseSize = OneOf(SettingLng("General", "ToolButtonsUseSize", "2"), {1, 2}, 2);
+    DisplayYHeightOption = InRange(SettingLng("General", "DisplayYHeightOption", "0"), 0, 2, 0);
+    DisplayYHeightDbVal = InRange(SettingLng("General", "DisplayYHeightDbVal", "100"), 20, 100, 100);
+    DisplayYHeightFactor = DisplayYHeightDbVal / std::log(10.0);
+    NoiseSampleSize = InRange(SettingLng("General", "NoiseSampleSize", "2"), 1, 3, 2);
+}
+
+std::string TempRootFor(const std::string& tmpDir0) {
+    std::string root = tmpDir0;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (!IsDirectory(root)) root = SysTempDir;
+    return JoinPath(root, std::string("KvWe") + VersionText);
+}
+
+void CreateTempFolders() {
+    WriteSetting("General", "InstalledPath", AppPath);
+    TempRoot = TempRootFor(ReadSetting("General", "TmpDir0", SysTempDir));
+    if (!IsDirectory(TempRoot) && !MakeDirectory(TempRoot))
+        RaiseVbError(vbErrPathNotFound, "Path not found: " + TempRoot);
+    WriteSetting("General", "FreeHardDisk", std::to_string(GetFreeDiskSpace()));
+    SessionTempDir = MakeSessionTempFolder();
+}
+
+std::string MakeSessionTempFolder() {
+    int32_t n = CLngClamp(Clock().SecondsSinceMidnight());
+    // mkdir is the exclusive test, so two runs starting together never share a folder.
+    for (int tries = 0; tries < 1000000; ++tries) {
+        ++n;
+        std::string name = JoinPath(TempRoot, "kv" + std::to_string(n));
+        if (PathExists(name)) continue;
+        if (MakeDirectoryExclusive(name)) return name;
+        if (!WritableDirectory(TempRoot)) break;
+    }
+    RaiseVbError(vbErrPathFileAccess, "Path/File access error: " + TempRoot);
+}
+
+int32_t MemoryBudgetFor(int64_t total) {
+    if (total < 0 || total > 2147483647) total = 2147483647;
+    double t = static_cast<double>(total);
+    double b;
+    if (t < 33000000.0) b = t * 0.66 * 0.5;
+    else if (t < 66500000.0) b = t * 0.5 * 0.5;
+    else if (t < 157000000.0) b = t * 0.33 * 0.5;
+    else b = std::min(t * 0.25 * 0.5, 67108864.0);
+    int32_t budget = CLngClamp(b);
+    return budget < 10000000 ? 10000000 : budget;
+}
+
+void RecordMemoryStatus() {
+    MemoryStatus m = MemoryInfo().Query();
+    // The old query gave a signed 32-bit total; 2 GiB or more counted as the maximum.
+    int64_t total = m.TotalPhys >= 2147483648ULL ? 2147483647 : static_cast<int64_t>(m.TotalPhys);
+    WriteSetting("General", "PhyMemorySz", std::to_string(total));
+    WriteSetting("General", "PhyMemoryLoad", std::to_string(m.LoadPercent));
+    MemoryBudget = MemoryBudgetFor(total);
+}
+
+void LoadScaleSettings() {
+    static const float steps[36] = {5400, 3600, 2400, 1800, 1200, 900, 600, 480, 300, 180, 120, 90,
+                                    60,   40,   30,   20,   15,   10,  8,   5,   3,   2,   1.5f, 1,
+                                    0.75f, 0.5f, 0.3f, 0.2f, 0.15f, 0.1f, 0.075f, 0.05f, 0.03f, 0.02f, 0.015f, 0.01f};
+    for (int i = 0; i < 36; ++i) ScaleStepTable[i] = steps[i];
+    ScaleUsed = SettingLng("Play", "ScaleUsed", "0") <= 5;
+}
+
+bool TakeInstanceLock() {
+    PrevInstance = g_instanceLock.Acquire(JoinPath(TempRoot, "Zentavo.lock"));
+    return PrevInstance;
+}
+
+void ReleaseInstanceLock() { g_instanceLock.Release(); }
+
+void RemoveTempFolders() {
+    if (!SessionTempDir.empty() && IsDirectory(SessionTempDir)) {
+        auto files = ListFiles(SessionTempDir);
+        bool failed = false;
+        for (const auto& f : files)
+            if (PathInside(f, SessionTempDir) && !RemoveFile(f)) failed = true;
+        if (!failed && !ListFiles(SessionTempDir).empty()) Clock().SleepMs(200);
+        RemoveDirectory(SessionTempDir);
+    }
+    std::string root = TempRootFor(ReadSetting("General", "TmpDir0", SysTempDir));
+    if (!PrevInstance) {
+        DynLib lib;
+        if (lib.LoadProgramLibrary("KorvantaService0")) {
+            using Fn = int32_t (*)(const char*, int32_t);
+            if (auto f = lib.Fn<Fn>("Service01")) f(root.c_str(), static_cast<int32_t>(root.size()));
+        }
+    }
+}
+
+std::string CommandLineFileToOpen(const std::string& commandLine) {
+    auto refuse = [&]() {
+        MsgBox("Command line string is not a wave file name to open\r\n" + commandLine, vbOKOnly);
+        return std::string();
+    };
+    std::string s = Trim(commandLine);
+    bool quoted = !s.empty() && s[0] == '"';
+    if (quoted) {
+        s[0] = ' ';
+        if (s.size() > 1 && s.back() == '"') s.back() = ' ';
+        else {
+            size_t q = s.find('"');
+            if (q == std::string::npos) return refuse();
+            s = s.substr(0, q);
+        }
+    } else if (!FileExists(s)) {
+        size_t b = s.find(' ');
+        if (b == std::string::npos) return refuse();
+        s = s.substr(0, b);
+    }
+    s = Trim(s);
+    if (!FileExists(s) || NamePart(s).empty() || !IsOpenableAudioExtension(s)) return refuse();
+    return AbsolutePath(s);
+}
+
+} // namespace zv

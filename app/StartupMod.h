@@ -1,0 +1,38 @@
+#pragma once
+// Start-up and shutdown steps of the application core that need no window.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+// Steps of start-up that need no window, in order: paths, the work folder, the
+// start-up settings, the temporary folders, the memory budget, the sound-output
+// and colour records, the time-scale steps.
+void RunCoreStartupSteps();
+
+void InitAppPaths();
+// The program folder: ZENTAVO_HOME, else the executable's folder when writable,
+// else $XDG_DATA_HOME/Zentavo (~/.local/share/Zentavo).
+std::string ResolveProgramFolder();
+void CreateWorkFolder();
+void ReadStartupSettings();
+void CreateTempFolders();
+std::string MakeSessionTempFolder();
+// The per-version folder for a temporary root (nothing created).
+std::string TempRootFor(const std::string& tmpDir0);
+int32_t MemoryBudgetFor(int64_t totalPhys);
+void RecordMemoryStatus();
+void LoadScaleSettings();
+// Empties and removes the run folder; calls the outside library when no earlier
+// instance was running.
+void RemoveTempFolders();
+// The per-version folder's lock that tells whether an earlier instance runs.
+bool TakeInstanceLock();
+void ReleaseInstanceLock();
+
+// The checks of the command-line open: returns the file to open, or "" after
+// the message has been shown.
+std::string CommandLineFileToOpen(const std::string& commandLine);
+
+} // namespace zv

@@ -1,0 +1,46 @@
+#include "app/TimeText.h"
+#include "platform/VbNum.h"
+#include <cmath>
+#include <vector>
+
+namespace zv {
+
+std::string SecondsToTimeText(float seconds) {
+    if (!std::isfinite(seconds)) return "Error";
+    float s = static_cast<float>(VbRound(seconds, 2));
+    double hd = std::floor(s / 3600.0f);
+    if (hd > 2147483647.0 || hd < -2147483648.0) return "Error";
+    int32_t h = static_cast<int32_t>(hd);
+    float r = s - static_cast<float>(h) * 3600.0f;
+    int32_t m = static_cast<int32_t>(std::floor(r / 60.0f));
+    float sec = r - static_cast<float>(m) * 60.0f;
+    std::string out;
+    if (h >= 1) out += std::to_string(h) + ":";
+    if (m > 0 || h >= 1) out += Format(m, "00") + ":";
+    std::string sp = Format(sec, "00.00");
+    if (sp.size() >= 3 && sp.compare(sp.size() - 3, 3, ".00") == 0) sp = sp.substr(0, 2);
+    return out + sp;
+}
+
+float TimeTextToSeconds(const std::string& text) {
+    try {
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (;;) {
+            size_t c = text.find(':', start);
+            parts.push_back(text.substr(start, c == std::string::npos ? std::string::npos : c - start));
+            if (c == std::string::npos) break;
+            start = c + 1;
+        }
+        float total = 0;
+        size_t i = 0;
+        if (parts.size() >= 3) total += static_cast<float>(Val(parts[i++]) * 3600.0);
+        if (parts.size() >= 2) total += static_cast<float>(Val(parts[i++]) * 60.0);
+        total += static_cast<float>(Val(parts[i]));
+        return total;
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace zv

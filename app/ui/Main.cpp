@@ -1,0 +1,118 @@
+#include "app/ui/Main.h"
+#include "app/AppGlobals.h"
+#include "app/RecentFilesMod.h"
+#include "app/Settings.h"
+#include "app/StartupMod.h"
+#include "app/ui/DsPlayClass.h"
+#include "app/ui/GuideTipMod.h"
+#include "filecmds/FileCmdsMod.h"
+#include "formats/OpenAudioMod.h"
+#include "mainwin/MotherFrm.h"
+#include "mainwin/ProgressBarClass.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include "view/WaveEditor_Frm.h"
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace zv {
+
+namespace {
+
+void OpenFilesFromCommandLine(const std::string& commandLine) {
+    try {
+        std::string full = CommandLineFileToOpen(commandLine);
+        if (full.empty()) return;
+        OpenAudioOrBookmarkFile(FolderPart(full), NamePart(full), 1);
+        UpdateRecentFiles(full);
+        FileTabsRebuild();
+    } catch (const VbError& e) {
+        MsgBox(e.Description, vbOKOnly);
+    } catch (const std::exception& e) {
+        MsgBox(e.what(), vbOKOnly);
+    }
+}
+
+void WriteExitSettings() {
+    WriteSetting("Play", "ScaleUsed", std::to_string(static_cast<int64_t>(ValLng(ReadSetting("Play", "ScaleUsed", "0"))) + 1));
+    WriteSetting("Format", "Channel", std::to_string(DefaultChannels));
+    WriteSetting("Format", "Bits", std::to_string(DefaultBits));
+    WriteSetting("Format", "SamplingRate", std::to_string(DefaultSamplingRate));
+    WriteSetting("Path", "Last Wave Dir", LastWaveDir);
+    WriteSetting("Setting", "TempoFor", SngText(TempoFor));
+    WriteSetting("Setting", "TempoRev", SngText(TempoRev));
+    WriteSetting("General", "BmStyle", std::to_string(BmStyle));
+    WriteSetting("General", "BmRemarkVis", BoolText(BmRemarkVis));
+    WriteSetting("General", "FrqScaleVisible", BoolText(FrqScaleVisible));
+    WriteSetting("General", "GridShowOnScreen", BoolText(GridShowOnScreen));
+    WriteSetting("General", "ToolButtonsUseSize", std::to_string(ToolButtonsUseSize));
+    WriteSetting("General", "NoiseSampleSize", std::to_string(NoiseSampleSize));
+}
+
+void SaveWindowPlacement() {
+    if (!MotherForm) return;
+    QRect g = MotherForm->normalGeometry();
+    WriteSetting("MainWindow", "Left", std::to_string(g.x()));
+    WriteSetting("MainWindow", "Top", std::to_string(g.y()));
+    WriteSetting("MainWindow", "Width", std::to_string(g.width()));
+    WriteSetting("MainWindow", "Height", std::to_string(g.height()));
+    WriteSetting("MainWindow", "Maximized", BoolText(MotherForm->isMaximized()));
+}
+
+} // namespace
+
+bool Main(const std::string& commandLine) {
+    ErrTrap = true;
+    try {
+        // Steps 4 to 11: paths, work folder, settings, temporary folders,
+        // memory budget, sound-output record, colours, time-scale steps.
+        RunCoreStartupSteps();
+        PlayObj = new DsPlayClass();
+        ToolImg = new ToolImgClass();
+        auto* mother = new MotherFrm();
+        mother->setAttribute(Qt::WA_DeleteOnClose, false);
+        mother->Form_Load();
+        ProgressBar = new ProgressBarClass(mother->ProgressHost);
+        WaveEditorForm = new WaveEditor_Frm();
+        QMdiSubWindow* sub = mother->MdiArea->addSubWindow(WaveEditorForm);
+        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
+        sub->showMaximized();
+        CreateStartupFile();
+        mother->show();
+        MainWindowLoaded = true;
+        WaveEditorForm->ForcedFormResize();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        InitSoundDriver(1);
+        mother->PlayPosLbl->setText(SoundDriverState > 0 ? "Ready" : "Failed");
+        QApplication::restoreOverrideCursor();
+        if (!Trim(commandLine).empty()) OpenFilesFromCommandLine(commandLine);
+        ShowUserGuideTip("Move the mouse pointer over any button to read a short description in the status bar "
+                         "at the bottom of the main window.",
+                         "", false);
+    } catch (const VbError& e) {
+        MsgBox(e.Description, vbOKOnly);
+    } catch (const std::exception& e) {
+        MsgBox(e.what(), vbOKOnly);
+    }
+    return MotherForm != nullptr;
+}
+
+void ShutdownSteps() {
+    SaveWindowPlacement();
+    if (MotherForm) MotherForm->hide();
+    PlayCommand(2);
+    if (PlayObj) PlayObj->ReleasePlayingFiles(false);
+    if (SoundDriverState != 0) InitSoundDriver(0);
+    delete PlayObj;
+    PlayObj = nullptr;
+    WriteExitSettings();
+    RemoveTempFolders();
+    ReleaseInstanceLock();
+    ClearHelpFile();
+}
+
+} // namespace zv

@@ -1,0 +1,63 @@
+// Zentavo: the editor.
+#include "app/ui/Main.h"
+#include "mainwin/MotherFrm.h"
+#include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtDialogs.h"
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    char c = 1;
+    ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    (void)n;
+}
+
+// A terminate or interrupt signal closes the main window the normal way, so the
+// shutdown order runs and the run folder goes.
+void CloseOnSignals(QApplication& app) {
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* n = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(n, &QSocketNotifier::activated, [] {
+        char buf[16];
+        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {}
+        if (zv::MotherForm) zv::MotherForm->close();
+        else QApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminate;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const char* qpa = std::getenv("QT_QPA_PLATFORM");
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    if ((!qpa || !*qpa) && (!x || !*x) && (!w || !*w)) {
+        std::fprintf(stderr,
+                     "Zentavo needs a display and none was found.\n"
+                     "Run it under a virtual display:  xvfb-run -a %s [audio file]\n",
+                     argv[0]);
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Zentavo");
+    CloseOnSignals(app);
+    zv::InstallQtDialogs();
+    zv::InstallQtClipboard();
+    std::string commandLine = argc > 1 ? argv[1] : "";
+    if (!zv::Main(commandLine)) return 0;
+    return QApplication::exec();
+}

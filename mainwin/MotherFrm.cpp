@@ -1,0 +1,114 @@
+#include "mainwin/MotherFrm.h"
+#include "app/AppGlobals.h"
+#include "app/RecentFilesMod.h"
+#include "app/ui/Main.h"
+#include "view/WaveEditor_Frm.h"
+#include "platform/Dialogs.h"
+#include "platform/VbNum.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace zv {
+
+MotherFrm* MotherForm = nullptr;
+
+namespace {
+void ApplyRecent(const std::array<std::string, 6>& e) {
+    if (MotherForm) MotherForm->ApplyRecentFiles(e);
+}
+} // namespace
+
+MotherFrm::MotherFrm() {
+    setObjectName("MotherFrm");
+    setWindowTitle(QString::fromStdString(AppTitle));
+    MdiArea = new QMdiArea(this);
+    setCentralWidget(MdiArea);
+    FileMnu = menuBar()->addMenu("&File");
+    FileLastFilesMnu[0] = FileMnu->addAction("Open Last File");
+    FileLastFilesMnu[0]->setObjectName("FileLastFilesMnu0");
+    FileMnu->addSeparator();
+    QAction* exitAct = FileMnu->addAction("E&xit");
+    exitAct->setObjectName("FileExitMnu");
+    connect(exitAct, &QAction::triggered, this, &QWidget::close);
+
+    StatusGuidsLbl = new QLabel(this);
+    StatusGuidsLbl->setObjectName("StatusGuidsLbl");
+    PlayStatusLbl = new QLabel(this);
+    PlayStatusLbl->setObjectName("PlayStatusLbl");
+    PlayPosLbl = new QLabel(this);
+    PlayPosLbl->setObjectName("PlayPosLbl");
+    ProgressHost = new QWidget(this);
+    ProgressHost->setObjectName("ProgressHost");
+    ProgressHost->setFixedSize(160, 16);
+    statusBar()->addWidget(StatusGuidsLbl, 1);
+    statusBar()->addPermanentWidget(ProgressHost);
+    statusBar()->addPermanentWidget(PlayStatusLbl);
+    statusBar()->addPermanentWidget(PlayPosLbl);
+    PlayPosTimer = new QTimer(this);
+    PlayPosTimer->setInterval(40);
+    resize(1000, 700);
+}
+
+void MotherFrm::Form_Load() {
+    MotherForm = this;
+    SetRecentMenuApplier(&ApplyRecent);
+    SetHelpFile(static_cast<intptr_t>(winId()));
+    UpdateRecentFiles("");
+}
+
+void MotherFrm::ApplyRecentFiles(const std::array<std::string, 6>& entries) {
+    FileLastFilesMnu[0]->setVisible(true);
+    for (int i = 1; i <= 5; ++i) {
+        delete FileLastFilesMnu[i];
+        FileLastFilesMnu[i] = nullptr;
+    }
+    bool any = false;
+    QAction* before = FileLastFilesMnu[0];
+    for (int i = 5; i >= 1; --i) {
+        if (Trim(entries[i]).empty()) continue;
+        auto* a = new QAction(QString::fromStdString(RecentFileCaption(entries[i])), this);
+        a->setObjectName(QString("FileLastFilesMnu%1").arg(i));
+        a->setEnabled(true);
+        FileMnu->insertAction(before, a);
+        before = a;
+        FileLastFilesMnu[i] = a;
+        any = true;
+    }
+    // Keep the menu order 1..5 after the fixed item.
+    for (int i = 1; i <= 5; ++i)
+        if (FileLastFilesMnu[i]) {
+            FileMnu->removeAction(FileLastFilesMnu[i]);
+        }
+    QAction* sep = nullptr;
+    for (QAction* a : FileMnu->actions())
+        if (a->isSeparator()) { sep = a; break; }
+    for (int i = 1; i <= 5; ++i)
+        if (FileLastFilesMnu[i]) FileMnu->insertAction(sep, FileLastFilesMnu[i]);
+    if (any) FileLastFilesMnu[0]->setVisible(false);
+    else FileLastFilesMnu[0]->setEnabled(false);
+}
+
+void MotherFrm::closeEvent(QCloseEvent* e) {
+    if (!ShutdownDone) {
+        ShutdownSteps();
+        ShutdownDone = true;
+    }
+    e->accept();
+    QApplication::exit(0);
+}
+
+void MotherFrm::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    if (MainWindowLoaded && WaveEditorForm) WaveEditorForm->ForcedFormResize();
+}
+
+void ShowStatusText(const std::string& text) {
+    if (MotherForm) MotherForm->StatusGuidsLbl->setText(QString::fromStdString(text));
+}
+
+} // namespace zv

@@ -1,0 +1,47 @@
+#pragma once
+// The main window: a multiple-document window holding the editor window, the
+// menus, the status and play labels.
+#include <QMainWindow>
+#include <array>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QAction;
+class QTimer;
+
+namespace zv {
+
+class MotherFrm : public QMainWindow {
+    Q_OBJECT
+public:
+    MotherFrm();
+    void Form_Load();
+
+    QMdiArea* MdiArea = nullptr;
+    QLabel* StatusGuidsLbl = nullptr;
+    QLabel* PlayStatusLbl = nullptr;
+    QLabel* PlayPosLbl = nullptr;
+    QWidget* ProgressHost = nullptr;
+    QTimer* PlayPosTimer = nullptr;
+    QMenu* FileMnu = nullptr;
+    // Element 0 is "Open Last File"; 1..5 the recent files.
+    std::array<QAction*, 6> FileLastFilesMnu{};
+
+    // Mirrors the stored recent-file entries into the File menu.
+    void ApplyRecentFiles(const std::array<std::string, 6>& entries);
+    // True once the close handler's exit steps have run.
+    bool ShutdownDone = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+};
+
+extern MotherFrm* MotherForm;
+
+void ShowStatusText(const std::string& text);
+
+} // namespace zv

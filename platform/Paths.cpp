@@ -1,0 +1,179 @@
+#include "platform/Paths.h"
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace zv {
+
+std::string FolderPart(const std::string& path) {
+    size_t p = path.rfind('/');
+    if (p == std::string::npos) return {};
+    if (p == 0) return "/";
+    return path.substr(0, p);
+}
+
+std::string NamePart(const std::string& path) {
+    size_t p = path.rfind('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string ExtensionPart(const std::string& path) {
+    std::string n = NamePart(path);
+    size_t p = n.rfind('.');
+    return p == std::string::npos ? std::string() : n.substr(p + 1);
+}
+
+std::string ReplaceExtension(const std::string& path, const std::string& ext) {
+    std::string folder = FolderPart(path);
+    std::string n = NamePart(path);
+    size_t p = n.rfind('.');
+    if (p != std::string::npos) n = n.substr(0, p);
+    n += "." + ext;
+    return folder.empty() && path.find('/') == std::string::npos ? n : JoinPath(folder, n);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string CanonicalPath(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) return fs::absolute(path).lexically_normal().string();
+    return p.string();
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    return CanonicalPath(a) == CanonicalPath(b);
+}
+
+bool PathInside(const std::string& path, const std::string& folder) {
+    if (path.empty() || folder.empty()) return false;
+    std::string p = CanonicalPath(path);
+    std::string f = CanonicalPath(folder);
+    if (f.empty()) return false;
+    if (f.back() != '/') f += '/';
+    return p.size() > f.size() && p.compare(0, f.size(), f) == 0;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ec;
+    auto p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+bool MakeDirectory(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return IsDirectory(path);
+}
+
+bool MakeDirectoryExclusive(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }
+
+bool RemoveDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+int64_t FileLength(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+std::vector<std::string> ListFiles(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec)) out.push_back(it->path().string());
+    return out;
+}
+
+bool WritableDirectory(const std::string& path) {
+    return IsDirectory(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    std::ostringstream s;
+    s << f.rdbuf();
+    out = s.str();
+    return !f.bad();
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& data) {
+    std::string folder = FolderPart(path);
+    std::string tmpl = JoinPath(folder.empty() ? "." : folder, "." + NamePart(path) + ".XXXXXX");
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0) return false;
+    std::string tmp(buf.data());
+    // Keep the target's permissions when it exists.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    else ::fchmod(fd, 0644);
+    size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (ok && ::fsync(fd) != 0) ok = false;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool CreateFileExclusive(const std::string& path) {
+    int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+static std::string ExecutablePath() {
+    char buf[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return {};
+    buf[n] = '\0';
+    return buf;
+}
+
+std::string ExecutableFolder() { return FolderPart(ExecutablePath()); }
+std::string ExecutableName() { return NamePart(ExecutablePath()); }
+
+} // namespace zv

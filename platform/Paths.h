@@ -1,0 +1,45 @@
+#pragma once
+// Paths and files. Paths use '/'. Every split or join of a path goes through
+// the helpers here. Two paths name the same file when their canonical forms are
+// equal (exact, case-sensitive); extensions compare without regard to case.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+std::string FolderPart(const std::string& path);   // before the last '/', "" when none
+std::string NamePart(const std::string& path);     // after the last '/'
+std::string ExtensionPart(const std::string& path);// after the last '.' of the name part, as written; "" when none
+std::string ReplaceExtension(const std::string& path, const std::string& ext); // ext without '.'
+std::string JoinPath(const std::string& folder, const std::string& name);
+std::string CanonicalPath(const std::string& path); // weakly canonical absolute form
+bool SamePath(const std::string& a, const std::string& b);
+// True when 'path' lies inside 'folder' (both canonicalised).
+bool PathInside(const std::string& path, const std::string& folder);
+std::string AbsolutePath(const std::string& path);  // against the current folder
+
+bool IsRegularFile(const std::string& path);  // hidden or not
+bool IsDirectory(const std::string& path);
+bool PathExists(const std::string& path);
+bool MakeDirectory(const std::string& path);   // true when it exists afterwards
+bool MakeDirectoryExclusive(const std::string& path); // false when it existed
+bool RemoveDirectory(const std::string& path); // empty folders only
+bool RemoveFile(const std::string& path);
+int64_t FileLength(const std::string& path);   // -1 when missing
+std::vector<std::string> ListFiles(const std::string& folder); // regular files, full paths
+bool WritableDirectory(const std::string& path);
+
+// Whole-file helpers.
+bool ReadWholeFile(const std::string& path, std::string& out);
+// Writes to a temporary file in the same folder and renames it over the target.
+bool WriteFileAtomic(const std::string& path, const std::string& data);
+
+// Creates a new empty file with a name no one has; false when it existed.
+bool CreateFileExclusive(const std::string& path);
+
+// The folder of the running executable (/proc/self/exe).
+std::string ExecutableFolder();
+std::string ExecutableName();   // without folder
+
+} // namespace zv

@@ -1,0 +1,24 @@
+#include "platform/audio/AudioProbe.h"
+#include "platform/Env.h"
+#include <alsa/asoundlib.h>
+
+namespace zv {
+
+bool UsingSimulatedAudio() { return EnvOr("ZENTAVO_AUDIO", "") == "sim"; }
+
+namespace {
+// ALSA prints its own complaints to stderr; a missing card is an answer, not noise.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+} // namespace
+
+bool SoundOutputAvailable() {
+    if (UsingSimulatedAudio()) return true;
+    snd_lib_error_set_handler(&QuietAlsa);
+    snd_pcm_t* pcm = nullptr;
+    std::string name = EnvOr("ZENTAVO_PCM_OUT", "default");
+    if (snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
+    snd_pcm_close(pcm);
+    return true;
+}
+
+} // namespace zv

@@ -1,0 +1,50 @@
+#pragma once
+// Modal windows go through one call so a test can answer them: with a hook
+// installed, the hook gets the window (already loaded and filled by the caller),
+// may click its buttons, and the window is never run as a real modal loop.
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QCloseEvent;
+
+namespace zv {
+
+// Shows dlg modally (exec) unless a test hook is set; returns the dialog's result.
+int ShowModalForm(QDialog* dlg);
+
+// Test hook: called with the window and its object name; must close it (accept,
+// reject or a button click). Pass an empty function to remove it.
+using FormHook = std::function<void(QDialog*, const std::string&)>;
+void SetFormHook(FormHook hook);
+
+// Base of the program's modal windows. The caller fills the window, calls
+// ShowModal and reads OkClicked and the values the window left. The close box
+// and Escape are Cancel: OkClicked false, result Rejected. A window that closes
+// itself in code (close(), as "Unload Me") keeps the OkClicked its handler set.
+class ModalForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit ModalForm(QWidget* parent = nullptr, Qt::WindowFlags f = {});
+    bool OkClicked = false;
+
+    // OkClicked starts false; shows the window through the seam.
+    int ShowModal();
+    // For the OK and Cancel buttons' handlers once they have checked their values.
+    void CloseOk();
+    void CloseCancel();
+    // Closes the window keeping OkClicked as the handler set it.
+    void Unload();
+
+    // Escape, the close box and CloseCancel come here; a window that must do
+    // something on Cancel overrides it and calls ModalForm::reject().
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool unloading_ = false;
+};
+
+} // namespace zv

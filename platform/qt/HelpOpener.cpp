@@ -1,0 +1,54 @@
+#include "platform/qt/HelpOpener.h"
+#include "app/AppGlobals.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/VbNum.h"
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace zv {
+
+namespace {
+
+UrlOpener urlOpener;
+
+bool OpenUrl(const QUrl& url) {
+    const std::string text = url.toString(QUrl::FullyEncoded).toStdString();
+    if (urlOpener) return urlOpener(text);
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+void SetUrlOpener(UrlOpener opener) { urlOpener = std::move(opener); }
+
+std::string HelpTopicFile(int topic) {
+    const std::string folder = JoinPath(AppPath, "help");
+    const std::string page = JoinPath(folder, std::to_string(topic) + ".html");
+    if (topic > 0 && IsRegularFile(page)) return page;
+    const std::string index = JoinPath(folder, "index.html");
+    return IsRegularFile(index) ? index : std::string();
+}
+
+bool ShowHelpTopic(int topic) {
+    const std::string page = HelpTopicFile(topic);
+    if (page.empty()) {
+        MsgBox("The help pages were not found in " + JoinPath(AppPath, "help") + ".", vbExclamation, "Help");
+        return false;
+    }
+    return OpenUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
+}
+
+bool IsWebAddress(const std::string& url) {
+    const QUrl u(QString::fromStdString(Trim(url)), QUrl::TolerantMode);
+    if (!u.isValid() || u.host().isEmpty()) return false;
+    const QString scheme = u.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool OpenWebAddress(const std::string& url) {
+    if (!IsWebAddress(url)) return false;
+    return OpenUrl(QUrl(QString::fromStdString(Trim(url)), QUrl::TolerantMode));
+}
+
+} // namespace zv

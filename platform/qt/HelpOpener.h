@@ -1,0 +1,25 @@
+#pragma once
+// Help pages and web addresses. Help is one HTML page per topic number in the
+// program folder's help/ folder; web addresses open only when they are http or
+// https. Both go through one opener a test can replace to see the address.
+#include <functional>
+#include <string>
+
+namespace zv {
+
+// Opens a URL; returns whether it could. The default hands it to the desktop.
+using UrlOpener = std::function<bool(const std::string& url)>;
+void SetUrlOpener(UrlOpener opener);   // empty restores the desktop's
+
+// The page for a topic: AppPath/help/<topic>.html, or the index page when that
+// page is missing; "" when neither exists.
+std::string HelpTopicFile(int topic);
+// F1 and the Help buttons. A missing help folder gets a message.
+bool ShowHelpTopic(int topic);
+
+// True for a well-formed http or https address with a host.
+bool IsWebAddress(const std::string& url);
+// Opens a web address; anything else is refused (false) without opening.
+bool OpenWebAddress(const std::string& url);
+
+} // namespace zv

@@ -1,0 +1,244 @@
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/FileFilter.h"
+#include "platform/qt/FormSeam.h"
+#include "platform/qt/Twips.h"
+#include "platform/qt/WinColor.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QCursor>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace zv {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString TitleOr(const std::string& title, const std::string& fallback) {
+    return Q(title.empty() ? fallback : title);
+}
+
+// A message box that, like the old one, cannot be closed or escaped unless it
+// has a Cancel (or only an OK) button.
+class VbMessageBox : public QMessageBox {
+public:
+    explicit VbMessageBox(QWidget* parent) : QMessageBox(parent) {}
+    bool CanEscape = true;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (!CanEscape) {
+            e->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!CanEscape && e->key() == Qt::Key_Escape) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+};
+
+} // namespace
+
+int QtDialogs::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+    VbMessageBox box(QApplication::activeWindow());
+    box.setObjectName(QStringLiteral("MsgBox"));
+    box.setWindowTitle(TitleOr(title, AppTitle));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(Q(prompt));
+    switch (buttons & 0x70) {
+    case vbCritical: box.setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box.setIcon(QMessageBox::Question); break;
+    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case vbInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+
+    struct Answer {
+        QAbstractButton* Button;
+        int Result;
+    };
+    std::vector<Answer> answers;
+    auto add = [&](QMessageBox::StandardButton sb, int result) {
+        answers.push_back({box.addButton(sb), result});
+    };
+    int escapeResult = 0;
+    switch (buttons & 0x7) {
+    case vbOKCancel: add(QMessageBox::Ok, vbOK); add(QMessageBox::Cancel, vbCancel); escapeResult = vbCancel; break;
+    case vbAbortRetryIgnore: add(QMessageBox::Abort, vbAbort); add(QMessageBox::Retry, vbRetry); add(QMessageBox::Ignore, vbIgnore); break;
+    case vbYesNoCancel: add(QMessageBox::Yes, vbYes); add(QMessageBox::No, vbNo); add(QMessageBox::Cancel, vbCancel); escapeResult = vbCancel; break;
+    case vbYesNo: add(QMessageBox::Yes, vbYes); add(QMessageBox::No, vbNo); break;
+    case vbRetryCancel: add(QMessageBox::Retry, vbRetry); add(QMessageBox::Cancel, vbCancel); escapeResult = vbCancel; break;
+    default: add(QMessageBox::Ok, vbOK); escapeResult = vbOK; break;
+    }
+    size_t def = 0;
+    if ((buttons & 0x300) == vbDefaultButton2) def = 1;
+    if ((buttons & 0x300) == vbDefaultButton3) def = 2;
+    if (def >= answers.size()) def = 0;
+    box.setDefaultButton(static_cast<QPushButton*>(answers[def].Button));
+    box.CanEscape = escapeResult != 0;
+    if (box.CanEscape) {
+        for (const Answer& a : answers)
+            if (a.Result == escapeResult) box.setEscapeButton(a.Button);
+    } else {
+        box.setWindowFlag(Qt::WindowCloseButtonHint, false);
+    }
+
+    ShowModalForm(&box);
+    for (const Answer& a : answers)
+        if (a.Button == box.clickedButton()) return a.Result;
+    // Closed without a button (only a test hook can do that to a box without
+    // Cancel): an answer no caller takes as Yes, No, Retry or OK.
+    return escapeResult != 0 ? escapeResult : vbCancel;
+}
+
+std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const std::string& title,
+                                               const std::string& def, int xTwips, int yTwips) {
+    QDialog dlg(QApplication::activeWindow());
+    dlg.setObjectName(QStringLiteral("InputBox"));
+    dlg.setWindowTitle(TitleOr(title, AppTitle));
+    auto* label = new QLabel(Q(prompt), &dlg);
+    label->setObjectName(QStringLiteral("PromptLbl"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setMinimumWidth(260);
+    auto* edit = new QLineEdit(Q(def), &dlg);
+    edit->setObjectName(QStringLiteral("InputTxt"));
+    edit->selectAll();
+    auto* bb = new QDialogButtonBox(Qt::Vertical, &dlg);
+    QPushButton* ok = bb->addButton(QDialogButtonBox::Ok);
+    QPushButton* cancel = bb->addButton(QDialogButtonBox::Cancel);
+    ok->setObjectName(QStringLiteral("OkBtn"));
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    ok->setDefault(true);
+    QObject::connect(bb, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(bb, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    auto* grid = new QGridLayout(&dlg);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(bb, 0, 1, Qt::AlignTop);
+    grid->addWidget(edit, 1, 0, 1, 2);
+    dlg.adjustSize();
+    if (xTwips >= 0 || yTwips >= 0) {
+        // A position left out is centred across the screen (x) or a third of the
+        // way down (y), as the old box did.
+        const QScreen* s = dlg.screen() ? dlg.screen() : QGuiApplication::primaryScreen();
+        const QRect sr = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+        const int x = xTwips >= 0 ? TwipsToPixels(xTwips) : sr.x() + (sr.width() - dlg.width()) / 2;
+        const int y = yTwips >= 0 ? TwipsToPixels(yTwips) : sr.y() + sr.height() / 3 - dlg.height() / 2;
+        dlg.move(x, y);
+    }
+    edit->setFocus();
+    if (ShowModalForm(&dlg) != QDialog::Accepted) return std::nullopt;
+    return edit->text().toStdString();
+}
+
+namespace {
+
+FileDialogResult RunFileDialog(const FileDialogRequest& req, bool save) {
+    FileDialogResult res;
+    res.FilterIndex = req.FilterIndex;
+    QFileDialog dlg(QApplication::activeWindow(), TitleOr(req.Title, save ? "Save As" : "Open"));
+    dlg.setObjectName(save ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile"));
+    // Our own dialog, so every run is alike and a test can answer it.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save)
+        dlg.setFileMode(QFileDialog::AnyFile);
+    else if (req.MultiSelect)
+        dlg.setFileMode(QFileDialog::ExistingFiles);
+    else
+        dlg.setFileMode(req.MustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (save && !req.OverwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+
+    const std::vector<FileFilterEntry> entries = ParseFileFilter(req.Filter);
+    QStringList names;
+    for (const FileFilterEntry& e : entries) names << Q(QtNameFilter(e));
+    const int start = (req.FilterIndex >= 1 && req.FilterIndex <= static_cast<int>(entries.size()))
+                          ? req.FilterIndex - 1
+                          : 0;
+    auto entryOf = [&](const QString& nameFilter) -> const FileFilterEntry* {
+        const qsizetype i = names.indexOf(nameFilter);
+        return i >= 0 ? &entries[static_cast<size_t>(i)] : nullptr;
+    };
+    // The suffix the dialog adds to a typed name follows the chosen filter.
+    auto suffixFor = [&](const FileFilterEntry* e) {
+        const std::string withExt = ApplyDefaultExtension("x", req.DefaultExt, e);
+        return withExt == "x" ? QString() : Q(withExt.substr(2));
+    };
+    if (!names.isEmpty()) {
+        dlg.setNameFilters(names);
+        dlg.selectNameFilter(names[start]);
+    }
+    dlg.setDefaultSuffix(suffixFor(entries.empty() ? nullptr : &entries[static_cast<size_t>(start)]));
+    QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg,
+                     [&](const QString& f) { dlg.setDefaultSuffix(suffixFor(entryOf(f))); });
+    if (!req.InitDir.empty() && QFileInfo(Q(req.InitDir)).isDir()) dlg.setDirectory(Q(req.InitDir));
+    if (!req.FileName.empty()) dlg.selectFile(Q(req.FileName));
+
+    if (ShowModalForm(&dlg) != QDialog::Accepted) return res;
+    const QString chosen = dlg.selectedNameFilter();
+    if (!names.isEmpty()) {
+        const qsizetype i = names.indexOf(chosen);
+        if (i >= 0) res.FilterIndex = static_cast<int>(i) + 1;
+    }
+    for (const QString& f : dlg.selectedFiles()) {
+        std::string path = f.toStdString();
+        if (save) path = ApplyDefaultExtension(path, req.DefaultExt, entryOf(chosen));
+        res.Files.push_back(path);
+    }
+    return res;
+}
+
+} // namespace
+
+FileDialogResult QtDialogs::OpenFile(const FileDialogRequest& req) { return RunFileDialog(req, false); }
+
+FileDialogResult QtDialogs::SaveFile(const FileDialogRequest& req) { return RunFileDialog(req, true); }
+
+int QtDialogs::PopupMenu(const std::vector<std::string>& items) {
+    QMenu menu(QApplication::activeWindow());
+    menu.setObjectName(QStringLiteral("PopupMenu"));
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == "-") {
+            menu.addSeparator();
+            continue;
+        }
+        QAction* a = menu.addAction(Q(items[i]));
+        a->setData(static_cast<int>(i));
+    }
+    QAction* chosen = menu.exec(QCursor::pos());
+    return chosen ? chosen->data().toInt() : -1;
+}
+
+void InstallQtDialogs() {
+    static QtDialogs dialogs;
+    SetDialogs(&dialogs);
+}
+
+std::optional<int32_t> ShowColorDialog(int32_t initial, const std::string& title) {
+    QColorDialog dlg(WinColorToQColor(initial), QApplication::activeWindow());
+    dlg.setObjectName(QStringLiteral("ColorDialog"));
+    dlg.setOption(QColorDialog::DontUseNativeDialog, true);
+    dlg.setWindowTitle(TitleOr(title, "Color"));
+    if (ShowModalForm(&dlg) != QDialog::Accepted) return std::nullopt;
+    return QColorToWinColor(dlg.selectedColor().isValid() ? dlg.selectedColor() : dlg.currentColor());
+}
+
+} // namespace zv

@@ -1,0 +1,28 @@
+#pragma once
+// The message seam shown with Qt windows: message box, input box, open and save
+// file dialogs, pop-up menu. Each window is run through ShowModalForm, so a test
+// hook can answer it as well as a timer can.
+#include "platform/Dialogs.h"
+#include <cstdint>
+#include <optional>
+
+namespace zv {
+
+class QtDialogs : public IDialogs {
+public:
+    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title,
+                                        const std::string& def, int xTwips, int yTwips) override;
+    FileDialogResult OpenFile(const FileDialogRequest& req) override;
+    FileDialogResult SaveFile(const FileDialogRequest& req) override;
+    int PopupMenu(const std::vector<std::string>& items) override;
+};
+
+// Makes the Qt dialogs the seam in force (the program's start-up calls it).
+void InstallQtDialogs();
+
+// The colour dialog of the old common dialog control; nullopt when cancelled.
+// Colours are Windows colour values.
+std::optional<int32_t> ShowColorDialog(int32_t initial, const std::string& title);
+
+} // namespace zv

@@ -1,0 +1,307 @@
+#include "app/AppGlobals.h"
+#include "app/DirectXMod.h"
+#include "app/FileHelpers.h"
+#include "app/RecentFilesMod.h"
+#include "app/Settings.h"
+#include "app/StartupMod.h"
+#include "app/TimeText.h"
+#include "platform/Env.h"
+#include "platform/Paths.h"
+#include "tests/support/TestSupport.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zv;
+using zvtest::AppFixture;
+
+namespace {
+struct FixedClock : IClock {
+    double Now = 0;
+    double SecondsSinceMidnight() override { return Now; }
+    int64_t MonotonicMs() override { return 0; }
+    void SleepMs(int) override {}
+};
+struct FixedFree : IFreeSpace {
+    int64_t Bytes = 0;
+    int64_t FreeBytes(const std::string&) override { return Bytes; }
+};
+struct FixedMemory : IMemoryInfo {
+    MemoryStatus S;
+    MemoryStatus Query() override { return S; }
+};
+} // namespace
+
+TEST_F(AppFixture, StartupSettingsMirrorsAcceptOrReplace) {
+    struct Case { const char* sec; const char* key; const char* stored; std::function<bool()> check; };
+    std::vector<Case> cases = {
+        {"Format", "Channel", "3", [] { return DefaultChannels == 1; }},
+        {"Format", "Channel", "2", [] { return DefaultChannels == 2; }},
+        {"Format", "Bits", "12", [] { return DefaultBits == 16; }},
+        {"Format", "Bits", "8", [] { return DefaultBits == 8; }},
+        {"Format", "SamplingRate", "48000", [] { return DefaultSamplingRate == 44100; }},
+        {"Format", "SamplingRate", "22050", [] { return DefaultSamplingRate == 22050; }},
+        {"Setting", "TempoFor", "2", [] { return TempoFor == 2.0f; }},
+        {"Setting", "TempoFor", "2.5", [] { return TempoFor == 1.0f; }},
+        {"Setting", "TempoRev", "0.05", [] { return TempoRev == 1.0f; }},
+        {"Setting", "TempoRev", "0.1", [] { return TempoRev == 0.1f; }},
+        {"Setting", "QuickPlay", "7", [] { return QuickPlay == false; }},
+        {"Setting", "LoopOn", "1", [] { return LoopOn; }},
+        {"General", "UndoOptionON", "5", [] { return UndoOptionON; }},
+        {"General", "BmStyle", "3", [] { return BmStyle == 2; }},
+        {"General", "BmRemarkVis", "2", [] { return !BmRemarkVis; }},
+        {"General", "DisplayYHeightDbVal", "19", [] { return DisplayYHeightDbVal == 100; }},
+        {"General", "DisplayYHeightDbVal", "40", [] { return DisplayYHeightDbVal == 40 && std::abs(DisplayYHeightFactor - 40 / std::log(10.0)) < 1e-12; }},
+        {"General", "NoiseSampleSize", "0", [] { return NoiseSampleSize == 2; }},
+        {"General", "ToolButtonsUseSize", "1.4", [] { return ToolButtonsUseSize == 1; }},
+    };
+    for (auto& c : cases) {
+        RemoveFile(SettingsFilePath());
+        WriteSetting(c.sec, c.key, c.stored);
+        ReadStartupSettings();
+        EXPECT_TRUE(c.check()) << c.sec << "/" << c.key << "=" << c.stored;
+    }
+    RemoveFile(SettingsFilePath());
+    ReadStartupSettings();
+    EXPECT_EQ(LastWaveDir, JoinPath(AppPath, "Work"));
+    EXPECT_EQ(LastPartSaveDir, LastWaveDir);
+    EXPECT_TRUE(QuickPlay);
+    EXPECT_EQ(GearFactor, 1.0f);
+    EXPECT_EQ(SettingsFilePath(), JoinPath(Home, "Zentavo.ini"));
+    EXPECT_FALSE(IsRegularFile(SettingsFilePath())) << "nothing is written back";
+}
+
+TEST_F(AppFixture, SettingsReadWholeWithGeneralForEmptySection) {
+    std::string v(150, 'p');
+    WriteSetting("", "Long", v);
+    EXPECT_EQ(ReadSetting("General", "Long", ""), v);
+    EXPECT_EQ(ReadSettingLong("General", "Long", ""), v);
+    WriteSetting("General", "END", "end-value");
+    EXPECT_EQ(ReadSetting("", "", "d"), "end-value") << "an empty key reads END";
+}
+
+TEST(MemoryBudget, FollowsTheTable) {
+    struct { int64_t total; int32_t budget; } cases[] = {
+        {30000000, 10000000},       {32999999, 10890000}, {33000000, 10000000},  {60000000, 15000000},
+        {128000000, 21120000},      {156999999, 25905000}, {157000000, 19625000}, {536870912, 67108864},
+        {2147483647, 67108864},     {-1, 67108864}};
+    for (auto& c : cases) EXPECT_EQ(MemoryBudgetFor(c.total), c.budget) << c.total;
+    EXPECT_EQ(StandardBlockLength(67108864), 3355440);
+    EXPECT_EQ(StandardBlockLength(10000000), 524288);
+}
+
+TEST_F(AppFixture, RecordMemoryStatusClampsAndWrites) {
+    FixedMemory m;
+    m.S = {4ULL << 30, 37, true};
+    SetMemoryInfo(&m);
+    RecordMemoryStatus();
+    SetMemoryInfo(nullptr);
+    EXPECT_EQ(MemoryBudget, 67108864);
+    EXPECT_EQ(ReadSetting("General", "PhyMemorySz", ""), "2147483647");
+    EXPECT_EQ(ReadSetting("General", "PhyMemoryLoad", ""), "37");
+}
+
+TEST_F(AppFixture, RunFoldersAreNumberedFromTheClock) {
+    FixedClock c;
+    c.Now = 100.4;
+    SetClock(&c);
+    std::string a = MakeSessionTempFolder();
+    std::string b = MakeSessionTempFolder();   // same second: the next number
+    MakeDirectory(TempRoot + "/kv104");
+    zvtest::WriteBytes(TempRoot + "/kv103", "a file of that name");
+    c.Now = 101.5;                              // rounds to 102 (half to even), first try 103
+    std::string d = MakeSessionTempFolder();
+    SetClock(nullptr);
+    EXPECT_EQ(a, TempRoot + "/kv101");
+    EXPECT_EQ(b, TempRoot + "/kv102");
+    EXPECT_EQ(d, TempRoot + "/kv105");
+    EXPECT_TRUE(IsDirectory(d));
+}
+
+TEST_F(AppFixture, TempRootFallsBackToTheSystemFolder) {
+    EXPECT_EQ(TempRootFor("/no/such/folder"), SysTempDir + "/KvWe2.6");
+    std::string other = zvtest::FreshFolder("root");
+    EXPECT_EQ(TempRootFor(other + "/"), other + "/KvWe2.6");
+}
+
+TEST_F(AppFixture, FreshProgramFolderStartsCompletely) {
+    std::string home = zvtest::FreshFolder("fresh");
+    setenv("ZENTAVO_HOME", home.c_str(), 1);
+    std::string oldTmp = EnvOr("TMPDIR", "");
+    setenv("TMPDIR", SysTmp.c_str(), 1);
+    FixedFree f;
+    f.Bytes = 123456789;
+    SetFreeSpace(&f);
+    RunCoreStartupSteps();
+    SetFreeSpace(nullptr);
+    if (oldTmp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", oldTmp.c_str(), 1);
+    EXPECT_EQ(SysTempDir, SysTmp);
+    EXPECT_EQ(AppPath, home);
+    EXPECT_TRUE(IsDirectory(home + "/Work"));
+    for (const char* key : {"InstalledPath", "FreeHardDisk", "PhyMemorySz", "PhyMemoryLoad", "OSVersion", "DirectXInstalled"})
+        EXPECT_FALSE(ReadSetting("General", key, "").empty()) << key;
+    EXPECT_EQ(ReadSetting("General", "InstalledPath", ""), home);
+    EXPECT_EQ(ReadSetting("General", "FreeHardDisk", ""), "123456789");
+    EXPECT_EQ(ReadSetting("General", "DirectXInstalled", ""), "DirectX-9-0") << "simulated sound output opens";
+    EXPECT_EQ(ReadSetting("Color", "WaveFormDrawStyle", ""), "3");
+    EXPECT_EQ(ReadSetting("Color", "ColorList", ""),
+              "65535,8388863,16777215,10485760,4227072,9408399,16777215,65280,3323135,16711935,16777215,10485760,0,16760767,15914495,3997817");
+    EXPECT_EQ(TempRoot, SysTempDir + "/KvWe2.6");
+    EXPECT_TRUE(IsDirectory(SessionTempDir));
+    EXPECT_TRUE(PathInside(SessionTempDir, TempRoot));
+    EXPECT_GE(MemoryBudget, 10000000);
+    EXPECT_EQ(ScaleStepTable[0], 5400.0f);
+    EXPECT_EQ(ScaleStepTable[35], 0.01f);
+    EXPECT_TRUE(ScaleUsed);
+    // A second start reads the colours back unchanged.
+    auto colours = SchemeColors;
+    LoadColorScheme();
+    EXPECT_EQ(SchemeColors, colours);
+    std::string run = SessionTempDir;
+    zvtest::WriteBytes(NewTempFileName(), "block");
+    RemoveTempFolders();
+    EXPECT_FALSE(PathExists(run)) << "the run folder is emptied and removed";
+    EXPECT_TRUE(IsDirectory(TempRoot)) << "the per-version folder stays";
+    ReleaseInstanceLock();
+}
+
+TEST_F(AppFixture, ColourListFallsBackEntryByEntry) {
+    WriteSetting("Color", "WaveFormDrawStyle", "5");
+    WriteSetting("Color", "ColorList", "255,,-1,16777216");
+    LoadColorScheme();
+    EXPECT_EQ(WaveFormDrawStyle, 3);
+    EXPECT_EQ(SchemeColors[1], 255);
+    for (int i = 2; i <= 16; ++i) EXPECT_EQ(SchemeColors[i], DefaultSchemeColor(i)) << i;
+    EXPECT_EQ(ReadSetting("Color", "ColorList", ""), "255,,-1,16777216") << "not rewritten";
+}
+
+TEST_F(AppFixture, EqualColoursAreReportedInOrder) {
+    for (int i = 1; i <= 16; ++i) SchemeColors[i] = 1000 + i;
+    SchemeColors[2] = SchemeColors[4];
+    SchemeColors[10] = SchemeColors[4];
+    CheckColorConflicts();
+    auto msgs = Script.Messages();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0], "Waveform Color and the Back color are the same\r\nYou may not see the wave correctly\r\n"
+                       "Please go to Options and change the colors");
+    EXPECT_EQ(msgs[1].rfind("Play position indicator Color and the Back color are the same", 0), 0u);
+}
+
+TEST(ColorSchemes, BuiltInSchemesAndDefaults) {
+    auto s8 = BuiltInColorScheme(8);
+    EXPECT_EQ(s8[1], 65535);
+    EXPECT_EQ(s8[4], 10485760);
+    EXPECT_EQ(s8[12], 10485760);
+    EXPECT_EQ(s8[0], 0);
+    EXPECT_EQ(BuiltInColorScheme(1)[4], 7890000);
+    EXPECT_EQ(BuiltInColorScheme(42), BuiltInColorScheme(0));
+    EXPECT_EQ(DefaultSchemeColor(4), 0x786450);
+    EXPECT_EQ(DefaultSchemeColor(17), 0x0000FF);
+}
+
+TEST(TimeText, SecondsToTextAndBack) {
+    struct { float s; const char* t; } out[] = {{0, "00"},       {5.25f, "05.25"},  {59.999f, "01:00"},
+                                                {65, "01:05"},   {3725.5f, "1:02:05.50"}, {36000, "10:00:00"},
+                                                {-5.5f, "59:54.50"}, {59.995f, "59.99"}};
+    for (auto& c : out) EXPECT_EQ(SecondsToTimeText(c.s), c.t) << c.s;
+    EXPECT_EQ(SecondsToTimeText(1e20f), "Error");
+    struct { const char* t; float s; } in[] = {{"", 0}, {"90", 90}, {"1:30", 90}, {"1:02:05.5", 3725.5f},
+                                               {"1:2:3:4", 3723}, {"abc", 0}, {" 1 : 3 0", 90}};
+    for (auto& c : in) EXPECT_FLOAT_EQ(TimeTextToSeconds(c.t), c.s) << c.t;
+}
+
+TEST(FileHelpers, ExtensionsAndValidNames) {
+    struct { const char* in; const char* ext; } ext[] = {{"/Audio/Take.WAV", "wav"}, {"/Audio.d/take", "take"},
+                                                         {"take.tar.gz", "gz"},     {"/Audio/", ""},
+                                                         {"   ", ""},                {"name.", ""}};
+    for (auto& c : ext) EXPECT_EQ(GetFileExtension(c.in), c.ext) << c.in;
+    struct { const char* in; const char* out; } names[] = {{"a/b:c?.wav", "abc.wav"}, {"/\\:*?<>|\"", ""},
+                                                           {"tab\there", "tabhere"}, {"..", ""},
+                                                           {"Caf\xC3\xA9.wav", "Caf\xC3\xA9.wav"}};
+    for (auto& c : names) EXPECT_EQ(MakeValidFileName(c.in), c.out) << c.in;
+}
+
+TEST_F(AppFixture, DiskSpaceTempNamesAndDeletion) {
+    FixedFree f;
+    f.Bytes = 1000;
+    SetFreeSpace(&f);
+    EXPECT_TRUE(WarnIfDiskSpaceLow(999));
+    EXPECT_FALSE(WarnIfDiskSpaceLow(1000)) << "equal counts as short";
+    SetFreeSpace(nullptr);
+    ASSERT_EQ(Script.Messages().size(), 1u);
+    EXPECT_EQ(Script.Messages()[0], "Free disk space for this is low.");
+
+    zvtest::WriteBytes(RunDir + "/tm1.tmp", "old");
+    EXPECT_EQ(NewTempFileName(), RunDir + "/tm2.tmp");
+    EXPECT_EQ(TempFileCounter, 2);
+
+    std::string outside = Home + "/keep.wav";
+    zvtest::WriteBytes(outside, "audio");
+    EXPECT_FALSE(DeleteRunFolderFile(outside)) << "only run-folder files are deleted as such";
+    EXPECT_TRUE(FileExists(outside));
+    EXPECT_TRUE(DeleteRunFolderFile(RunDir + "/tm1.tmp"));
+    EXPECT_TRUE(DeleteFileIfExists(Home + "/never-there"));
+
+    std::string ro = Home + "/ro.wav";
+    zvtest::WriteBytes(ro, "x");
+    chmod(ro.c_str(), 0444);
+    EXPECT_FALSE(DeleteFileIfExists(ro)) << "read-only files stay, also for root";
+    EXPECT_TRUE(FileExists(ro));
+
+    std::string t = Home + "/t.bin";
+    zvtest::WriteBytes(t, "abcdef");
+    TruncateFile(t, 2);
+    EXPECT_EQ(FileLength(t), 2);
+    TruncateFile(t, 10);
+    EXPECT_EQ(FileLength(t), 10);
+    TruncateFile(t, -1);
+    EXPECT_EQ(FileLength(t), 10);
+}
+
+TEST_F(AppFixture, CommandLineNamesOneAudioFile) {
+    std::string spaced = Home + "/my take.wav";
+    std::string plain = Home + "/take.wav";
+    zvtest::WriteBytes(spaced, "RIFF");
+    zvtest::WriteBytes(plain, "RIFF");
+    zvtest::WriteBytes(Home + "/notes.txt", "x");
+    struct { std::string in; std::string out; } cases[] = {
+        {spaced, spaced},                                  // a blank inside, no quotes
+        {"\"" + spaced + "\"", spaced},                    // quoted
+        {"\"" + plain + "\" -x", plain},                   // quoted name then more arguments
+        {plain + " more words", plain},                    // not found whole: text before the first blank
+        {Home + "/notes.txt", ""},                         // not an audio extension
+        {Home + "/missing.wav", ""},
+        {"\"" + plain, ""},                                // an opening quote with no closing one
+    };
+    for (auto& c : cases) {
+        Script.Clear();
+        EXPECT_EQ(CommandLineFileToOpen(c.in), c.out) << c.in;
+        if (c.out.empty()) {
+            ASSERT_EQ(Script.Messages().size(), 1u) << c.in;
+            EXPECT_EQ(Script.Messages()[0], "Command line string is not a wave file name to open\r\n" + c.in);
+        }
+    }
+}
+
+TEST_F(AppFixture, RecentFilesListAndCaptions) {
+    for (int i = 1; i <= 6; ++i) UpdateRecentFilesList("/f" + std::to_string(i) + ".wav");
+    auto e = UpdateRecentFilesList("");
+    EXPECT_EQ(e[1], "/f6.wav");
+    EXPECT_EQ(e[5], "/f2.wav") << "the oldest is dropped";
+    e = UpdateRecentFilesList("/F4.WAV");   // entry 3 except for case
+    EXPECT_EQ(e[1], "/F4.WAV");
+    EXPECT_EQ(e[2], "/f6.wav");
+    EXPECT_EQ(e[3], "/f5.wav");
+    EXPECT_EQ(e[4], "/f3.wav");
+    e = UpdateRecentFilesList("/f4.wav");   // already first: keeps its stored case
+    EXPECT_EQ(e[1], "/F4.WAV");
+    std::string p60(60, 'a');
+    p60[0] = '/';
+    p60.replace(30, 30, std::string(30, 'z'));
+    EXPECT_EQ(RecentFileCaption(p60), "/aa .. " + std::string(30, 'z'));
+    EXPECT_EQ(RecentFileCaption(p60).size(), 37u);
+    std::string p37(37, 'b');
+    EXPECT_EQ(RecentFileCaption(p37), p37);
+}

@@ -1,0 +1,124 @@
+#include "app/AppGlobals.h"
+#include "app/Settings.h"
+#include "app/ui/DsPlayClass.h"
+#include "app/ui/Main.h"
+#include "mainwin/MotherFrm.h"
+#include "platform/ChildProcess.h"
+#include "platform/Env.h"
+#include "platform/Paths.h"
+#include "tests/support/TestSupport.h"
+#include "view/WaveEditor_Frm.h"
+#include <QApplication>
+#include <QAction>
+#include <QMenu>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <filesystem>
+
+using namespace zv;
+
+TEST(StartupShutdown, StartsShowsBothWindowsAndCleansUpOnClose) {
+    ScopedScript script;
+    std::string home = zvtest::FreshFolder("mainhome");
+    std::string tmp = zvtest::FreshFolder("maintmp");
+    setenv("ZENTAVO_HOME", home.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    zvtest::WriteBytes(home + "/notes.txt", "not audio");
+
+    ASSERT_TRUE(Main(home + "/notes.txt"));
+    ASSERT_NE(MotherForm, nullptr);
+    EXPECT_TRUE(MotherForm->isVisible());
+    EXPECT_TRUE(MainWindowLoaded);
+    ASSERT_NE(WaveEditorForm, nullptr);
+    auto subs = MotherForm->MdiArea->subWindowList();
+    ASSERT_EQ(subs.size(), 1);
+    EXPECT_EQ(subs[0]->widget(), WaveEditorForm) << "the editor lives inside the main window";
+    EXPECT_EQ(WaveEditorForm->windowTitle(), "New");
+    // No engine answers yet, so play is honestly reported as unavailable.
+    EXPECT_EQ(MotherForm->PlayPosLbl->text(), "Failed");
+    ASSERT_NE(PlayObj, nullptr);
+    EXPECT_TRUE(PlayObj->ServerRunning()) << "the playback server was started";
+    pid_t server = PlayObj->ServerPid();
+
+    auto msgs = script.Script.Messages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0], "Command line string is not a wave file name to open\r\n" + home + "/notes.txt");
+    EXPECT_EQ(MotherForm->StatusGuidsLbl->text().toStdString().rfind("Move the mouse pointer", 0), 0u);
+
+    std::string run = SessionTempDir;
+    EXPECT_TRUE(IsDirectory(run));
+    EXPECT_TRUE(PathInside(run, tmp));
+    EXPECT_TRUE(IsDirectory(home + "/Work"));
+
+    MotherForm->close();
+    EXPECT_TRUE(MotherForm->ShutdownDone);
+    EXPECT_FALSE(MotherForm->isVisible());
+    EXPECT_FALSE(PathExists(run)) << "the run folder is removed";
+    EXPECT_EQ(PlayObj, nullptr);
+    EXPECT_NE(::kill(server, 0), 0) << "the server ended with its channel";
+    EXPECT_EQ(ReadSetting("Play", "ScaleUsed", ""), "1");
+    EXPECT_EQ(ReadSetting("Format", "SamplingRate", ""), "44100");
+    EXPECT_TRUE(ReadSetting("LastFiles", "1", "").empty());
+}
+
+TEST(StartupShutdown, TheProgramRefusesToStartWithoutADisplayAndSaysHow) {
+    std::string exe = JoinPath(ExecutableFolder(), "Zentavo");
+    if (!IsRegularFile(exe)) GTEST_SKIP() << "program not built";
+    // Run it with no display variables at all.
+    auto r = RunProcess({"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM", exe});
+    ASSERT_TRUE(r.Started);
+    EXPECT_EQ(r.ExitStatus, 2);
+    EXPECT_NE(r.Output.find("xvfb-run"), std::string::npos) << r.Output;
+}
+
+TEST(RecentFilesMenu, MirrorsTheStoredEntries) {
+    MotherFrm frm;
+    std::array<std::string, 6> none{};
+    frm.ApplyRecentFiles(none);
+    EXPECT_TRUE(frm.FileLastFilesMnu[0]->isVisible());
+    EXPECT_FALSE(frm.FileLastFilesMnu[0]->isEnabled()) << "an empty list leaves only a disabled entry";
+    std::array<std::string, 6> some{"", "/a/one.wav", "", "/b/" + std::string(50, 'x') + ".wav", "", ""};
+    frm.ApplyRecentFiles(some);
+    EXPECT_FALSE(frm.FileLastFilesMnu[0]->isVisible());
+    ASSERT_NE(frm.FileLastFilesMnu[1], nullptr);
+    EXPECT_EQ(frm.FileLastFilesMnu[2], nullptr);
+    ASSERT_NE(frm.FileLastFilesMnu[3], nullptr);
+    EXPECT_EQ(frm.FileLastFilesMnu[1]->text(), "/a/one.wav");
+    EXPECT_EQ(frm.FileLastFilesMnu[3]->text().size(), 37);
+    auto acts = frm.FileMnu->actions();
+    EXPECT_LT(acts.indexOf(frm.FileLastFilesMnu[1]), acts.indexOf(frm.FileLastFilesMnu[3])) << "menu keeps list order";
+}
+
+TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
+    std::string exe = JoinPath(ExecutableFolder(), "Zentavo");
+    if (!IsRegularFile(exe)) GTEST_SKIP() << "program not built";
+    std::string home = zvtest::FreshFolder("e2ehome");
+    std::string tmp = zvtest::FreshFolder("e2etmp");
+    pid_t pid = SpawnWithChannel({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "ZENTAVO_HOME=" + home,
+                                  "TMPDIR=" + tmp, "ZENTAVO_AUDIO=sim", exe},
+                                 -1);
+    ASSERT_GT(pid, 0);
+    // Started once the settings carry the last start-up record.
+    std::string runRoot = tmp + "/KvWe2.6";
+    AppPath = home;   // ReadSetting below reads the child's settings file
+    bool up = false;
+    for (int i = 0; i < 400 && !up; ++i) {
+        up = IsDirectory(runRoot) && !ReadSetting("Color", "ColorList", "").empty();
+        if (!up) Clock().SleepMs(25);
+    }
+    Clock().SleepMs(500);
+    ASSERT_TRUE(up) << "the program did not start";
+    ::kill(pid, SIGTERM);
+    int status = WaitChild(pid, 15000);
+    if (status == -1) ::kill(pid, SIGKILL);
+    EXPECT_EQ(status, 0) << "a normal shutdown exits with status 0";
+    // Only the per-version folder and its lock file remain.
+    int runFolders = 0;
+    for (const auto& e : std::filesystem::directory_iterator(runRoot))
+        if (e.is_directory()) ++runFolders;
+    EXPECT_EQ(runFolders, 0) << "the run folder was removed";
+    EXPECT_EQ(ReadSetting("Play", "ScaleUsed", ""), "1") << "exit settings were written";
+}

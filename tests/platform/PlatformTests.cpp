@@ -1,0 +1,173 @@
+#include "platform/ChildProcess.h"
+#include "platform/Dialogs.h"
+#include "platform/DynLib.h"
+#include "platform/IniFile.h"
+#include "platform/InstanceLock.h"
+#include "platform/Paths.h"
+#include "platform/TempNames.h"
+#include "platform/Text.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include "tests/support/TestSupport.h"
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace zv;
+
+TEST(VbNum, RoundingHalvesToEven) {
+    struct { double in; int32_t out; } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2},
+                                                 {-2.5, -2}, {2.4999, 2}, {2147483647.0, 2147483647}};
+    for (auto& c : cases) EXPECT_EQ(CLng(c.in), c.out) << c.in;
+    EXPECT_EQ(CInt(32767.4), 32767);
+    EXPECT_THROW(CLng(2147483647.5 + 1), VbError);
+    EXPECT_THROW(CInt(32767.5), VbError);
+    EXPECT_EQ(CLngClamp(1e20), INT32_MAX);
+    EXPECT_EQ(CLngClamp(std::nan("")), 0);
+}
+
+TEST(VbNum, ValReadsTheLeadingNumber) {
+    struct { const char* in; double out; } cases[] = {
+        {"", 0}, {"abc", 0}, {"42", 42}, {" 1 2 3", 123}, {"1.5e3", 1500}, {"2.5x7", 2.5}, {"-3.25", -3.25},
+        {"1,5", 1}, {"\t7\n", 7}, {"&HFF", 255}, {"&HFFFF", -1}, {"&O17", 15}, {".5", 0.5}, {"1e", 1}};
+    for (auto& c : cases) EXPECT_DOUBLE_EQ(Val(c.in), c.out) << c.in;
+    EXPECT_EQ(ValLng("2.5"), 2);
+    EXPECT_EQ(ValLng("3.5"), 4);
+    EXPECT_EQ(ValLng("1e300"), INT32_MAX);
+}
+
+TEST(VbNum, FormatAndStrUseAPoint) {
+    struct { double v; const char* pat; const char* out; } cases[] = {
+        {5, "00", "05"},          {123, "00", "123"},      {5.25, "00.00", "05.25"}, {0, "00.00", "00.00"},
+        {3.14159, "0.000", "3.142"}, {0.125, "0.00", "0.12"}, {1234567, "#,##0", "1,234,567"},
+        {-2.5, "0.0", "-2.5"},    {7, "#", "7"},           {0.5, "#.##", ".5"}};
+    for (auto& c : cases) EXPECT_EQ(Format(c.v, c.pat), c.out) << c.v << " " << c.pat;
+    EXPECT_EQ(Str(5), " 5");
+    EXPECT_EQ(Str(-5), "-5");
+    EXPECT_EQ(Str(2.5), " 2.5");
+    EXPECT_EQ(NumText(static_cast<int64_t>(-12)), "-12");
+}
+
+TEST(VbNum, StringHelpers) {
+    EXPECT_EQ(Mid("abcdef", 2, 3), "bcd");
+    EXPECT_EQ(Mid("abc", 5), "");
+    EXPECT_EQ(InStr("a.b.c", "."), 2);
+    EXPECT_EQ(InStrRev("a.b.c", "."), 4);
+    EXPECT_EQ(Trim("  x y  "), "x y");
+    EXPECT_EQ(Right("abc", 5), "abc");
+}
+
+class IniTest : public ::testing::Test {
+protected:
+    std::string Dir = zvtest::FreshFolder("ini");
+    std::string File = Dir + "/t.ini";
+};
+
+TEST_F(IniTest, SemanticsTheProgramReliesOn) {
+    EXPECT_EQ(IniRead(File, "General", "Missing", "def"), "def");   // no file
+    ASSERT_TRUE(IniWrite(File, "General", "TmpDir0", "/a/b"));       // creates the file
+    EXPECT_EQ(IniRead(File, "general", "tmpdir0", "x"), "/a/b");     // case-blind names
+    ASSERT_TRUE(IniWrite(File, "General", "Empty", ""));
+    EXPECT_EQ(IniRead(File, "General", "Empty", "def"), "");         // empty value is not the default
+    ASSERT_TRUE(IniWrite(File, "Format", "Bits", "16"));             // new section
+    ASSERT_TRUE(IniWrite(File, "GENERAL", "TMPDIR0", "/c"));         // replaces in place
+    EXPECT_EQ(IniRead(File, "General", "TmpDir0", ""), "/c");
+    EXPECT_EQ(IniRead(File, "Format", "Bits", ""), "16");
+    std::string text = zvtest::ReadBytes(File);
+    EXPECT_EQ(text.find("TmpDir0"), std::string::npos) << "the key takes the writer's spelling";
+    EXPECT_EQ(IniRead(File, "Format", "Missing", "d"), "d");
+}
+
+TEST_F(IniTest, ValueIsEverythingAfterTheFirstEqualsAndComesBackWhole) {
+    std::string longValue(3000, 'x');
+    longValue += "=tail";
+    ASSERT_TRUE(IniWrite(File, "Path", "Last Wave Dir", longValue));
+    EXPECT_EQ(IniRead(File, "Path", "Last Wave Dir", ""), longValue);
+    zvtest::WriteBytes(File, "; comment\r\n[A]\r\nk = v=w \r\n[B]\r\nk=other\r\n");
+    EXPECT_EQ(IniRead(File, "a", "K", ""), " v=w ");
+    EXPECT_EQ(IniRead(File, "B", "k", ""), "other");
+    ASSERT_TRUE(IniWrite(File, "A", "new", "1"));
+    std::string text = zvtest::ReadBytes(File);
+    EXPECT_NE(text.find("; comment"), std::string::npos) << "the rest of the file is kept";
+    EXPECT_LT(text.find("new=1"), text.find("[B]")) << "a new key goes into its own section";
+}
+
+TEST_F(IniTest, OldFilesInWindows1252AreReadAsText) {
+    zvtest::WriteBytes(File, "[General]\r\nName=Caf\xE9\r\n");
+    EXPECT_EQ(IniRead(File, "General", "Name", ""), "Caf\xC3\xA9");
+    EXPECT_EQ(Cp1252ToUtf8("\x80"), "\xE2\x82\xAC");
+    EXPECT_TRUE(IsValidUtf8("Caf\xC3\xA9"));
+    EXPECT_FALSE(IsValidUtf8("\xC0\x80"));
+}
+
+TEST(Paths, SplitJoinAndCompare) {
+    EXPECT_EQ(FolderPart("/a/b/c.wav"), "/a/b");
+    EXPECT_EQ(NamePart("/a/b/c.wav"), "c.wav");
+    EXPECT_EQ(ExtensionPart("/a.d/take"), "");
+    EXPECT_EQ(ReplaceExtension("/a/song.wav", "KvBok"), "/a/song.KvBok");
+    EXPECT_EQ(JoinPath("/a/", "b"), "/a/b");
+    std::string d = zvtest::FreshFolder("paths");
+    MakeDirectory(d + "/run");
+    zvtest::WriteBytes(d + "/run/x.tmp", "x");
+    EXPECT_TRUE(SamePath(d + "/run/../run/x.tmp", d + "/run/x.tmp"));
+    EXPECT_FALSE(SamePath(d + "/run/X.tmp", d + "/run/x.tmp")) << "case-sensitive";
+    EXPECT_TRUE(PathInside(d + "/run/x.tmp", d + "/run"));
+    EXPECT_FALSE(PathInside(d + "/run/../x.tmp", d + "/run"));
+    EXPECT_FALSE(PathInside(d + "/runaway/x", d + "/run")) << "prefix of a name is not inside";
+    EXPECT_TRUE(WriteFileAtomic(d + "/f.txt", "abc"));
+    EXPECT_EQ(zvtest::ReadBytes(d + "/f.txt"), "abc");
+    EXPECT_EQ(ListFiles(d).size(), 1u) << "no temporary left behind";
+}
+
+TEST(TempNames, NamesAreUniqueAndSkipExistingFiles) {
+    std::string d = zvtest::FreshFolder("tmpn");
+    zvtest::WriteBytes(d + "/tm1.tmp", "left by an earlier run");
+    int32_t counter = 0;
+    std::string a = AllocateTempName(d, counter);
+    EXPECT_EQ(a, d + "/tm2.tmp");
+    EXPECT_TRUE(IsRegularFile(a)) << "created exclusively";
+    RemoveFile(a);
+    std::string b = AllocateTempName(d, counter, "wav");
+    EXPECT_EQ(b, d + "/tm3.wav") << "a deleted name is not handed out again";
+    EXPECT_EQ(AllocateTempName(d + "/missing", counter), "");
+}
+
+TEST(ChildProcess, ArgumentsAreNotInterpretedByAShell) {
+    auto r = RunProcess({"/bin/echo", "a;b", "$HOME", "c d"});
+    ASSERT_TRUE(r.Started);
+    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.Output, "a;b $HOME c d\n");
+    auto f = RunProcess({"/bin/false"});
+    EXPECT_TRUE(f.Started);
+    EXPECT_EQ(f.ExitStatus, 1);
+    auto m = RunProcess({"/no/such/program"});
+    EXPECT_FALSE(m.Started);
+    EXPECT_FALSE(m.Error.empty());
+}
+
+TEST(InstanceLock, ASecondHolderSeesTheFirst) {
+    std::string d = zvtest::FreshFolder("lock");
+    InstanceLock first, second;
+    EXPECT_FALSE(first.Acquire(d + "/z.lock"));
+    EXPECT_TRUE(second.Acquire(d + "/z.lock"));
+    second.Release();
+    first.Release();
+    InstanceLock third;
+    EXPECT_FALSE(third.Acquire(d + "/z.lock"));
+}
+
+TEST(DynLib, MissingLibraryOrSymbolIsAFailedLoad) {
+    DynLib lib;
+    EXPECT_FALSE(lib.LoadProgramLibrary("KorvantaService0"));
+    EXPECT_EQ(lib.Symbol("Service01"), nullptr);
+    EXPECT_FALSE(lib.Load("relative/lib.so"));
+}
+
+TEST(Dialogs, ScriptAnswersAndRecords) {
+    ScopedScript s;
+    s.Script.MsgAnswers = {vbNo};
+    EXPECT_EQ(MsgBox("Save?", vbYesNoCancel, "T"), vbNo);
+    EXPECT_EQ(MsgBox("Plain"), vbOK);
+    ASSERT_EQ(s.Script.Shown.size(), 2u);
+    EXPECT_EQ(s.Script.Shown[1].Title, AppTitle) << "no title shows the program's";
+    EXPECT_FALSE(InputBox("Value?").has_value());
+}

@@ -1,0 +1,83 @@
+#include "tests/support/TestSupport.h"
+#include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
+#include "platform/Paths.h"
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace zvtest {
+
+static std::string TestRoot() {
+    static std::string root = [] {
+        const char* t = getenv("TMPDIR");
+        std::string base = (t && *t) ? t : "/tmp";
+        std::string r = base + "/zvtest-" + std::to_string(getpid());
+        fs::remove_all(r);
+        fs::create_directories(r);
+        return r;
+    }();
+    return root;
+}
+
+std::string FreshFolder(const std::string& tag) {
+    static std::atomic<int> n{0};
+    std::string p = TestRoot() + "/" + tag + std::to_string(++n);
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+}
+
+void AppFixture::SetUp() {
+    Home = FreshFolder("home");
+    setenv("ZENTAVO_HOME", Home.c_str(), 1);
+    zv::AppPath = Home;
+    SysTmp = FreshFolder("systmp");
+    zv::SysTempDir = SysTmp;
+    zv::TempRoot = zv::SysTempDir + "/KvWe2.6";
+    fs::create_directories(zv::TempRoot);
+    RunDir = zv::TempRoot + "/kv1";
+    fs::create_directories(RunDir);
+    zv::SessionTempDir = RunDir;
+    zv::TempFileCounter = 0;
+    zv::MemoryBudget = Budget;
+    zv::SetDialogs(&Script);
+}
+
+void AppFixture::TearDown() {
+    zv::SetDialogs(nullptr);
+    std::error_code ec;
+    // Only the folders this fixture made: the code under test may have moved
+    // the globals somewhere else.
+    fs::remove_all(Home, ec);
+    fs::remove_all(SysTmp, ec);
+}
+
+std::string WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool HaveProgram(const std::string& name) {
+    const char* p = getenv("PATH");
+    std::stringstream ss(p ? p : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(ss, dir, ':'))
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+} // namespace zvtest

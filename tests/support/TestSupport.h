@@ -1,0 +1,35 @@
+#pragma once
+// Shared test fixtures: a fresh program folder and run folder per test, the
+// message seam answered by a script, and small file helpers.
+#include "platform/Dialogs.h"
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zvtest {
+
+// A new empty folder under the test run's temporary root.
+std::string FreshFolder(const std::string& tag);
+
+// Sets ZENTAVO_HOME, AppPath, TempRoot and SessionTempDir to fresh folders,
+// the temporary-name allocator to the run folder, MemoryBudget to the given
+// value, and installs a ScriptedDialogs. Everything is restored afterwards.
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    zv::ScriptedDialogs Script;
+    std::string Home;     // program folder
+    std::string RunDir;   // run folder
+    std::string SysTmp;   // stands for the system temporary folder
+    int32_t Budget = 67108864;
+};
+
+// Writes bytes to a file; returns its path.
+std::string WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);
+// True when a program is on PATH (sox, ffmpeg, lame ...).
+bool HaveProgram(const std::string& name);
+
+} // namespace zvtest
