@@ -1,5 +1,8 @@
 #include "view/WaveEditor_Frm.h"
+#include "app/DirectXMod.h"
+#include "platform/qt/WinColor.h"
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace zv {
@@ -16,6 +19,16 @@ WaveEditor_Frm::WaveEditor_Frm() {
 }
 
 void WaveEditor_Frm::ForcedFormResize() { update(); }
+
+// Until the wave pictures arrive: the empty view in the scheme's background
+// with the centre lines of two channels.
+void WaveEditor_Frm::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), WinColorToQColor(SchemeColors[4]));
+    p.setPen(WinColorToQColor(SchemeColors[6]));
+    p.drawLine(0, height() / 4, width(), height() / 4);
+    p.drawLine(0, height() * 3 / 4, width(), height() * 3 / 4);
+}
 
 void WaveEditor_Frm::SetCaption(const QString& caption) { setWindowTitle(caption); }
 

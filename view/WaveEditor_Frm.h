@@ -14,6 +14,8 @@ public:
     void ForcedFormResize();
     void SetCaption(const QString& caption);
     QLabel* CaptionLbl = nullptr;
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
 
 extern WaveEditor_Frm* WaveEditorForm;
