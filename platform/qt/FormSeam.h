@@ -13,8 +13,9 @@ namespace zv {
 // Shows dlg modally (exec) unless a test hook is set; returns the dialog's result.
 int ShowModalForm(QDialog* dlg);
 
-// Test hook: called with the window and its object name; must close it (accept,
-// reject or a button click). Pass an empty function to remove it.
+// Test hook: called with the window, shown, and its object name (the class name
+// when it has none); must close it (accept, reject or a button click). A window
+// the hook leaves open is cancelled. Pass an empty function to remove it.
 using FormHook = std::function<void(QDialog*, const std::string&)>;
 void SetFormHook(FormHook hook);
 

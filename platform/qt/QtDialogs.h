@@ -1,7 +1,10 @@
 #pragma once
 // The message seam shown with Qt windows: message box, input box, open and save
-// file dialogs, pop-up menu. Each window is run through ShowModalForm, so a test
-// hook can answer it as well as a timer can.
+// file dialogs, pop-up menu. The dialogs are run through ShowModalForm, so a test
+// hook can answer them as well as a timer can (object names "MsgBox",
+// "InputBox", "OpenFile", "SaveFile", "ColorDialog"). A message box without a
+// Cancel button cannot be closed or escaped, as before; the file dialogs are
+// Qt's own (not the desktop's), so every run behaves alike.
 #include "platform/Dialogs.h"
 #include <cstdint>
 #include <optional>
@@ -15,6 +18,7 @@ public:
                                         const std::string& def, int xTwips, int yTwips) override;
     FileDialogResult OpenFile(const FileDialogRequest& req) override;
     FileDialogResult SaveFile(const FileDialogRequest& req) override;
+    // An item "-" is a separator line (its index is never returned).
     int PopupMenu(const std::vector<std::string>& items) override;
 };
 

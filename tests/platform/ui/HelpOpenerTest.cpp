@@ -1,0 +1,84 @@
+#include "platform/qt/HelpOpener.h"
+#include "tests/support/TestSupport.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+
+using namespace zv;
+
+namespace {
+
+class HelpOpenerTest : public zvtest::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        SetUrlOpener([this](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
+    void TearDown() override {
+        SetUrlOpener({});
+        AppFixture::TearDown();
+    }
+    void Page(const std::string& name) {
+        std::filesystem::create_directories(Home + "/help");
+        zvtest::WriteBytes(Home + "/help/" + name, "<html></html>");
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(HelpOpenerTest, OpensTheTopicPageOrTheIndex) {
+    Page("12.html");
+    Page("index.html");
+    EXPECT_TRUE(ShowHelpTopic(12));
+    EXPECT_TRUE(ShowHelpTopic(99));   // no page of its own
+    EXPECT_TRUE(ShowHelpTopic(0));
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], "file://" + Home + "/help/12.html");
+    EXPECT_EQ(opened[1], "file://" + Home + "/help/index.html");
+    EXPECT_EQ(opened[2], "file://" + Home + "/help/index.html");
+    EXPECT_TRUE(Script.Shown.empty());
+}
+
+TEST_F(HelpOpenerTest, MissingHelpGetsAMessageAndOpensNothing) {
+    EXPECT_EQ(HelpTopicFile(5), "");
+    EXPECT_FALSE(ShowHelpTopic(5));
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(Script.Shown.size(), 1u);
+    EXPECT_NE(Script.Shown[0].Text.find(Home + "/help"), std::string::npos);
+}
+
+TEST_F(HelpOpenerTest, OnlyHttpAndHttpsAddressesAreOpened) {
+    struct Case {
+        const char* url;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"http://www.example.com/", true},
+        {"https://example.org/page?x=1", true},
+        {"HTTPS://EXAMPLE.ORG", true},
+        {"  http://example.com  ", true},
+        {"file:///etc/passwd", false},
+        {"ftp://example.com/", false},
+        {"mailto:someone@example.com", false},
+        {"javascript:alert(1)", false},
+        {"www.example.com", false},
+        {"http://", false},
+        {"http:///nohost", false},
+        {"http://exa mple.com/", false},
+        {"/usr/bin/xterm", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        EXPECT_EQ(IsWebAddress(c.url), c.ok) << c.url;
+        EXPECT_EQ(OpenWebAddress(c.url), c.ok) << c.url;
+        EXPECT_EQ(opened.size(), c.ok ? 1u : 0u) << c.url;
+    }
+    opened.clear();
+    OpenWebAddress("https://example.org/a b");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "https://example.org/a%20b");
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+#include "platform/qt/FormSeam.h"
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/WinColor.h"
+#include "tests/platform/ui/ModalAnswer.h"
+#include "tests/support/TestSupport.h"
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <fstream>
+
+using namespace zv;
+using zvtest::AnswerNextModal;
+
+namespace {
+
+class QtDialogsTest : public ::testing::Test {
+protected:
+    void TearDown() override { SetFormHook({}); }
+    QtDialogs dlg;
+};
+
+void SendKey(QWidget* w, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+TEST_F(QtDialogsTest, MessageBoxButtonsGiveTheOldAnswers) {
+    struct Case {
+        int style;
+        QMessageBox::StandardButton click;
+        int answer;
+        int buttonCount;
+        QMessageBox::StandardButton defaultButton;
+    };
+    const std::vector<Case> cases = {
+        {vbOKOnly, QMessageBox::Ok, vbOK, 1, QMessageBox::Ok},
+        {vbOKCancel, QMessageBox::Ok, vbOK, 2, QMessageBox::Ok},
+        {vbOKCancel | vbDefaultButton2, QMessageBox::Cancel, vbCancel, 2, QMessageBox::Cancel},
+        {vbAbortRetryIgnore, QMessageBox::Abort, vbAbort, 3, QMessageBox::Abort},
+        {vbAbortRetryIgnore | vbDefaultButton3, QMessageBox::Ignore, vbIgnore, 3, QMessageBox::Ignore},
+        {vbAbortRetryIgnore, QMessageBox::Retry, vbRetry, 3, QMessageBox::Abort},
+        {vbYesNoCancel | vbDefaultButton3, QMessageBox::Cancel, vbCancel, 3, QMessageBox::Cancel},
+        {vbYesNoCancel, QMessageBox::No, vbNo, 3, QMessageBox::Yes},
+        {vbYesNo | vbDefaultButton2, QMessageBox::Yes, vbYes, 2, QMessageBox::No},
+        {vbYesNo | vbDefaultButton3, QMessageBox::No, vbNo, 2, QMessageBox::Yes},  // no third: first
+        {vbRetryCancel, QMessageBox::Retry, vbRetry, 2, QMessageBox::Retry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        int count = -1;
+        QAbstractButton* defaultBtn = nullptr;
+        QAbstractButton* wanted = nullptr;
+        AnswerNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            count = static_cast<int>(box->buttons().size());
+            defaultBtn = box->defaultButton();
+            wanted = box->button(c.defaultButton);
+            box->button(c.click)->click();
+        });
+        EXPECT_EQ(dlg.MsgBox("Question?", c.style, "Title"), c.answer);
+        EXPECT_EQ(count, c.buttonCount);
+        EXPECT_EQ(defaultBtn, wanted);
+    }
+}
+
+TEST_F(QtDialogsTest, MessageBoxShowsTextTitleAndIcon) {
+    struct Case {
+        int style;
+        QMessageBox::Icon icon;
+    };
+    for (const Case& c : std::vector<Case>{{vbCritical, QMessageBox::Critical},
+                                           {vbQuestion, QMessageBox::Question},
+                                           {vbExclamation, QMessageBox::Warning},
+                                           {vbInformation, QMessageBox::Information},
+                                           {vbOKOnly, QMessageBox::NoIcon}}) {
+        QString text, title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        AnswerNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        dlg.MsgBox("Line one\n<b>not markup</b>", c.style, "");
+        EXPECT_EQ(text.toStdString(), "Line one\n<b>not markup</b>");
+        EXPECT_EQ(title.toStdString(), AppTitle) << "no title: the program's";
+        EXPECT_EQ(icon, c.icon);
+    }
+}
+
+TEST_F(QtDialogsTest, EscapeIsCancelOnlyWhereTheBoxHasCancel) {
+    struct Case {
+        int style;
+        int answerToEscape;   // 0: escape ignored
+    };
+    for (const Case& c : std::vector<Case>{{vbOKOnly, vbOK}, {vbOKCancel, vbCancel},
+                                           {vbYesNoCancel, vbCancel}, {vbRetryCancel, vbCancel},
+                                           {vbYesNo, 0}, {vbAbortRetryIgnore, 0}}) {
+        SCOPED_TRACE(c.style);
+        bool stillOpen = false;
+        AnswerNextModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            SendKey(box, Qt::Key_Escape);
+            box->close();   // the close box as well
+            stillOpen = box->isVisible();
+            if (stillOpen) box->buttons().first()->click();
+        });
+        const int got = dlg.MsgBox("Sure?", c.style, "T");
+        if (c.answerToEscape) {
+            EXPECT_FALSE(stillOpen);
+            EXPECT_EQ(got, c.answerToEscape);
+        } else {
+            EXPECT_TRUE(stillOpen);
+        }
+    }
+}
+
+TEST_F(QtDialogsTest, MessageBoxGoesThroughTheFormHook) {
+    std::string seen;
+    SetFormHook([&](QDialog* d, const std::string& name) {
+        seen = name;
+        qobject_cast<QMessageBox*>(d)->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(dlg.MsgBox("Save?", vbYesNoCancel, "T"), vbNo);
+    EXPECT_EQ(seen, "MsgBox");
+    // A hook that answers nothing gets an answer no caller takes as Yes or No.
+    SetFormHook([](QDialog*, const std::string&) {});
+    EXPECT_EQ(dlg.MsgBox("Save?", vbYesNo, "T"), vbCancel);
+}
+
+TEST_F(QtDialogsTest, InputBoxReturnsTheTextOrNothingOnCancel) {
+    QString shownDefault, shownPrompt, shownTitle;
+    AnswerNextModal([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>("InputTxt");
+        shownDefault = edit->text();
+        shownPrompt = w->findChild<QLabel*>("PromptLbl")->text();
+        shownTitle = w->windowTitle();
+        edit->setText("44100");
+        w->findChild<QPushButton*>("OkBtn")->click();
+    });
+    EXPECT_EQ(dlg.InputBox("Enter the rate", "Sampling rate", "22050", -1, -1), std::optional<std::string>("44100"));
+    EXPECT_EQ(shownDefault.toStdString(), "22050");
+    EXPECT_EQ(shownPrompt.toStdString(), "Enter the rate");
+    EXPECT_EQ(shownTitle.toStdString(), "Sampling rate");
+
+    AnswerNextModal([&](QWidget* w) { w->findChild<QPushButton*>("CancelBtn")->click(); });
+    EXPECT_EQ(dlg.InputBox("p", "t", "x", -1, -1), std::nullopt);
+    AnswerNextModal([&](QWidget* w) { SendKey(w, Qt::Key_Escape); });
+    EXPECT_EQ(dlg.InputBox("p", "t", "x", -1, -1), std::nullopt);
+    AnswerNextModal([&](QWidget* w) { w->close(); });
+    EXPECT_EQ(dlg.InputBox("p", "t", "x", -1, -1), std::nullopt);
+
+    // An empty answer given with OK is an empty text, not Cancel; no title: the program's.
+    QPoint pos;
+    AnswerNextModal([&](QWidget* w) {
+        shownTitle = w->windowTitle();
+        pos = w->pos();
+        w->findChild<QLineEdit*>("InputTxt")->clear();
+        w->findChild<QPushButton*>("OkBtn")->click();
+    });
+    EXPECT_EQ(dlg.InputBox("p", "", "x", 1500, 3000), std::optional<std::string>(""));
+    EXPECT_EQ(shownTitle.toStdString(), AppTitle);
+    EXPECT_EQ(pos, QPoint(100, 200)) << "position given in twips";
+}
+
+class FileDialogTest : public QtDialogsTest {
+protected:
+    void SetUp() override {
+        dir = zvtest::FreshFolder("filedlg");
+        for (const char* n : {"a.wav", "b.mp3", "c.wav"}) std::ofstream(dir + "/" + n) << "x";
+    }
+    std::string dir;
+};
+
+TEST_F(FileDialogTest, OpenReturnsThePathAndTheChosenFilter) {
+    FileDialogRequest req;
+    req.Title = "Select an audio/wave file to Open";
+    req.Filter = "Audio files|*.wav;*.mp3|Mp3 files (Mp3)|*.Mp3|All files (*.*)|*.*";
+    req.FilterIndex = 2;
+    req.InitDir = dir;
+    req.MustExist = true;
+    QStringList filters;
+    QString selected, title, shownDir;
+    AnswerNextModal([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        filters = fd->nameFilters();
+        selected = fd->selectedNameFilter();
+        title = fd->windowTitle();
+        shownDir = fd->directory().absolutePath();
+        fd->selectNameFilter(filters[2]);
+        fd->selectFile(QString::fromStdString(dir + "/a.wav"));
+        static_cast<QDialog*>(fd)->accept();
+    });
+    const FileDialogResult r = dlg.OpenFile(req);
+    ASSERT_EQ(r.Files.size(), 1u);
+    EXPECT_EQ(r.Files[0], dir + "/a.wav");
+    EXPECT_EQ(r.FilterIndex, 3);
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_EQ(filters[0].toStdString(), "Audio files (*.wav *.mp3)");
+    EXPECT_EQ(filters[2].toStdString(), "All files (*.*) (*)");
+    EXPECT_EQ(selected, filters[1]) << "1-based filter index in";
+    EXPECT_EQ(title.toStdString(), req.Title);
+    EXPECT_EQ(shownDir.toStdString(), dir);
+}
+
+TEST_F(FileDialogTest, CancelReturnsNothingAndKeepsTheFilterIndex) {
+    FileDialogRequest req;
+    req.Filter = "Wave|*.wav|All|*.*";
+    req.FilterIndex = 2;
+    req.InitDir = dir;
+    AnswerNextModal([&](QWidget* w) { qobject_cast<QFileDialog*>(w)->reject(); });
+    const FileDialogResult r = dlg.OpenFile(req);
+    EXPECT_TRUE(r.Files.empty());
+    EXPECT_EQ(r.FilterIndex, 2);
+    AnswerNextModal([&](QWidget* w) { w->close(); });
+    EXPECT_TRUE(dlg.SaveFile(req).Files.empty());
+}
+
+TEST_F(FileDialogTest, MultiSelectReturnsEveryFile) {
+    FileDialogRequest req;
+    req.Filter = "Audio files (Wav, Mp3, Au)|*.wav;*.Mp3;*.au";
+    req.InitDir = dir;
+    req.MultiSelect = true;
+    req.MustExist = true;
+    AnswerNextModal([&](QWidget* w) {
+        auto* fd = qobject_cast<QFileDialog*>(w);
+        fd->findChild<QLineEdit*>("fileNameEdit")->setText("\"a.wav\" \"c.wav\"");
+        static_cast<QDialog*>(fd)->accept();
+    });
+    FileDialogResult r = dlg.OpenFile(req);
+    std::sort(r.Files.begin(), r.Files.end());
+    EXPECT_EQ(r.Files, (std::vector<std::string>{dir + "/a.wav", dir + "/c.wav"}));
+    EXPECT_EQ(r.FilterIndex, 1);
+}
+
+TEST_F(FileDialogTest, SaveAddsTheExtensionOfTheChosenFilterOrTheDefault) {
+    struct Case {
+        int filterIndex;
+        std::string typed;
+        std::string want;
+    };
+    for (const Case& c : std::vector<Case>{{1, "song", "song.wav"},
+                                           {2, "song", "song.Mp3"},
+                                           {3, "song", "song.wav"},
+                                           {3, "song.au", "song.au"}}) {
+        SCOPED_TRACE(c.typed + " " + std::to_string(c.filterIndex));
+        FileDialogRequest req;
+        req.Filter = "Wave files (*.Wav)|*.Wav|Mp3 files (Mp3)|*.Mp3|All files (*.*)|*.*";
+        req.FilterIndex = c.filterIndex;
+        req.DefaultExt = "wav";
+        req.InitDir = dir;
+        req.FileName = "Type Your File Name Here";
+        QString shownName;
+        AnswerNextModal([&](QWidget* w) {
+            auto* fd = qobject_cast<QFileDialog*>(w);
+            auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+            shownName = edit->text();
+            edit->setText(QString::fromStdString(c.typed));
+            static_cast<QDialog*>(fd)->accept();
+        });
+        const FileDialogResult r = dlg.SaveFile(req);
+        EXPECT_EQ(shownName.toStdString(), "Type Your File Name Here");
+        ASSERT_EQ(r.Files.size(), 1u);
+        EXPECT_EQ(r.Files[0], dir + "/" + c.want);
+        EXPECT_EQ(r.FilterIndex, c.filterIndex);
+    }
+}
+
+TEST_F(QtDialogsTest, PopupMenuReturnsTheChosenIndex) {
+    const std::vector<std::string> items = {"First", "Second", "-", "Fourth"};
+    AnswerNextModal(
+        [&](QWidget* w) {
+            auto* menu = qobject_cast<QMenu*>(w);
+            ASSERT_NE(menu, nullptr);
+            for (QAction* a : menu->actions())
+                if (a->text() == "Fourth") menu->setActiveAction(a);
+            SendKey(menu, Qt::Key_Return);
+        },
+        true);
+    EXPECT_EQ(dlg.PopupMenu(items), 3);
+    AnswerNextModal([&](QWidget* w) { SendKey(w, Qt::Key_Escape); }, true);
+    EXPECT_EQ(dlg.PopupMenu(items), -1);
+}
+
+TEST_F(QtDialogsTest, ColorDialogAnswersAWindowsColour) {
+    SetFormHook([](QDialog* d, const std::string& name) {
+        EXPECT_EQ(name, "ColorDialog");
+        auto* cd = qobject_cast<QColorDialog*>(d);
+        EXPECT_EQ(QColorToWinColor(cd->currentColor()), 0x0000FF);
+        cd->setCurrentColor(QColor(1, 2, 3));
+        cd->accept();
+    });
+    EXPECT_EQ(ShowColorDialog(0x0000FF, "Select Color for Bookmark"), std::optional<int32_t>(VbRGB(1, 2, 3)));
+    SetFormHook([](QDialog* d, const std::string&) { d->reject(); });
+    EXPECT_EQ(ShowColorDialog(0x0000FF, "t"), std::nullopt);
+}
+
+TEST_F(QtDialogsTest, InstallMakesTheQtDialogsTheSeam) {
+    InstallQtDialogs();
+    EXPECT_NE(dynamic_cast<QtDialogs*>(&Dialogs()), nullptr);
+    SetFormHook([](QDialog* d, const std::string&) {
+        qobject_cast<QMessageBox*>(d)->button(QMessageBox::Retry)->click();
+    });
+    EXPECT_EQ(zv::MsgBox("Device busy", vbRetryCancel), vbRetry);
+    SetDialogs(nullptr);
+}
+
+} // namespace
