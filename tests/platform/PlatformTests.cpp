@@ -1,4 +1,6 @@
 #include "platform/ChildProcess.h"
+#include "platform/CommandTrap.h"
+#include "platform/Env.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "platform/IniFile.h"
@@ -170,4 +172,29 @@ TEST(Dialogs, ScriptAnswersAndRecords) {
     ASSERT_EQ(s.Script.Shown.size(), 2u);
     EXPECT_EQ(s.Script.Shown[1].Title, AppTitle) << "no title shows the program's";
     EXPECT_FALSE(InputBox("Value?").has_value());
+}
+
+TEST(CommandTrap, FaultsBecomeAMessageTitledWithTheOperation) {
+    ScopedScript s;
+    EXPECT_TRUE(TrapCommand("Cut", [] {}));
+    EXPECT_FALSE(TrapCommand("Paste", [] { RaiseVbError(vbErrDiskFull); }));
+    EXPECT_FALSE(TrapCommand("Echo", [] { throw std::runtime_error("bad echo"); }));
+    ASSERT_EQ(s.Script.Shown.size(), 2u);
+    EXPECT_EQ(s.Script.Shown[0].Text, "Disk full");
+    EXPECT_EQ(s.Script.Shown[0].Title, "Paste");
+    EXPECT_EQ(s.Script.Shown[1].Text, "bad echo");
+}
+
+TEST(Env, TheDefaultGeneratorIsReproducible) {
+    VbRandom a, b;
+    std::vector<float> first;
+    for (int i = 0; i < 5; ++i) first.push_back(a.Rnd());
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(b.Rnd(), first[i]);
+    for (float f : first) {
+        EXPECT_GE(f, 0.0f);
+        EXPECT_LT(f, 1.0f);
+    }
+    a.Randomize(12345.0);
+    b.Randomize(12345.0);
+    EXPECT_EQ(a.Rnd(), b.Rnd());
 }
