@@ -15,13 +15,13 @@ ProgressBarClass::ProgressBarClass(QWidget* host) : Host(host) {
     if (Host) Host->setVisible(false);
 }
 
-void ProgressBarClass::SetMakeVisible(bool v) {
+void ProgressBarClass::MakeVisible(bool v) {
     Visible = v;
     if (Host) Host->setVisible(v);
     Draw();
 }
 
-void ProgressBarClass::SetCurrentProgress(float f) {
+void ProgressBarClass::CurrentProgress(float f) {
     Progress = f;
     Draw();
 }
@@ -32,7 +32,7 @@ void ProgressBarClass::Draw() {
     pm.fill(Qt::white);
     QPainter p(&pm);
     float f = std::clamp(Progress, 0.0f, 1.0f);
-    QColor c(ProgressBarColor & 0xFF, (ProgressBarColor >> 8) & 0xFF, (ProgressBarColor >> 16) & 0xFF);
+    QColor c(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
     p.fillRect(0, 0, static_cast<int>(std::lround(pm.width() * f)), pm.height(), c);
     p.setPen(Qt::black);
     QString text = Progress == 0 ? QString("Processing... Please wait...")

@@ -13,6 +13,8 @@
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include "storage/WoroFileBlockMod.h"
+#include "storage/ui/ChkDskSpcFrm.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
 #include <QLabel>
@@ -77,6 +79,8 @@ bool Main(const std::string& commandLine) {
         mother->setAttribute(Qt::WA_DeleteOnClose, false);
         mother->Form_Load();
         ProgressBar = new ProgressBarClass(mother->ProgressHost);
+        SetCoreProgressBar(ProgressBar);
+        InstallChkDskSpcFrm();
         WaveEditorForm = new WaveEditor_Frm();
         QMdiSubWindow* sub = mother->MdiArea->addSubWindow(WaveEditorForm);
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
@@ -110,6 +114,7 @@ void ShutdownSteps() {
     delete PlayObj;
     PlayObj = nullptr;
     WriteExitSettings();
+    BlockFilesCloseAll();
     RemoveTempFolders();
     ReleaseInstanceLock();
     ClearHelpFile();

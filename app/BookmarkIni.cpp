@@ -1,0 +1,146 @@
+#include "app/BookmarkIni.h"
+#include "app/FileHelpers.h"
+#include "platform/Dialogs.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include <cstring>
+
+namespace zv {
+
+namespace {
+const char* const Section = "Bookmarks";
+
+std::string Key(int32_t i, const char* what) { return "Mark" + std::to_string(i) + "-" + what; }
+
+void Write(const std::string& file, const std::string& key, const std::string& value) {
+    if (!IniWrite(file, Section, key, value))
+        RaiseVbError(vbErrPathFileAccess, VbErrorText(vbErrPathFileAccess) + ": " + file);
+}
+
+// Decodes L bytes packed from element 'first' of a string block.
+std::string UnpackBytes(const int32_t* first, size_t L) {
+    std::string bytes(L, '\0');
+    std::memcpy(bytes.data(), first, L);   // little-endian: first byte lowest
+    return DecodeStoredText(bytes);
+}
+} // namespace
+
+bool ExportBookmarksIni(const std::string& FileName, const BookmarkSet& Set) {
+    try {
+        if (!DeleteFileIfExists(FileName))
+            RaiseVbError(vbErrPermissionDenied, VbErrorText(vbErrPermissionDenied) + ": " + FileName);
+        Write(FileName, "Total Nos", NumText(Set.Count));
+        for (int32_t i = 1; i <= Set.Count && i < static_cast<int32_t>(Set.Items.size()); ++i) {
+            const BookmarkInfo& b = Set.Items[i];
+            Write(FileName, Key(i, "Name"), b.Name);
+            if (!Trim(b.Remark).empty()) Write(FileName, Key(i, "Text"), b.Remark);
+            Write(FileName, Key(i, "Samples"), NumText(b.StartPos) + "~" + NumText(b.EndPos));
+        }
+        return true;
+    } catch (const VbError& e) {
+        MsgBox(e.Description, vbOKOnly, "Save Bookmark Error");
+    } catch (const std::exception& e) {
+        MsgBox(e.what(), vbOKOnly, "Save Bookmark Error");
+    }
+    return false;
+}
+
+void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t WaveLength,
+                        const BookmarkAddChoiceFn& AskAddOrReplace) {
+    try {
+        if (!FileExists(FileName)) return;
+        int32_t n = ValLng(IniRead(FileName, Section, "Total Nos", "-1"));
+        // The count sizes the list: a file cannot describe more bookmarks than it has bytes.
+        if (n < 1 || n > FileLength(FileName)) {
+            MsgBox("Loading Bookmark failed", vbOKOnly);
+            return;
+        }
+        std::vector<BookmarkInfo> items(static_cast<size_t>(n) + 1);
+        int32_t invalid = 0;
+        for (int32_t i = 1; i <= n; ++i) {
+            BookmarkInfo& b = items[i];
+            b.Name = IniRead(FileName, Section, Key(i, "Name"), "No Name" + std::to_string(i));
+            b.Remark = IniRead(FileName, Section, Key(i, "Text"), "");
+            std::string samples = IniRead(FileName, Section, Key(i, "Samples"), "0~0");
+            size_t t = samples.find('~');
+            b.StartPos = ValLng(samples.substr(0, t));
+            b.EndPos = t == std::string::npos ? 0 : ValLng(samples.substr(t + 1, samples.find('~', t + 1) - t - 1));
+            bool valid = b.EndPos <= WaveLength && b.StartPos > 0 && b.StartPos <= b.EndPos;
+            if (!valid) ++invalid;
+            b.PointKind = b.StartPos == b.EndPos ? 1 : 2;
+        }
+        std::string note = invalid > 0 ? "out of which " + NumText(invalid) + " are out of limit or invalid.\r\n" : ".";
+        int32_t choice = 1;
+        if (Set.Count != 0) {
+            std::string msg = "Currently " + NumText(Set.Count) + " bookmarks exists. " + NumText(n) +
+                              " new  bookmarks being loaded\r\n" + note;
+            choice = AskAddOrReplace ? AskAddOrReplace(msg) : 0;
+        }
+        if (choice == 1) {
+            Set.Items.resize(static_cast<size_t>(Set.Count) + 1);
+            Set.Items.insert(Set.Items.end(), items.begin() + 1, items.end());
+            Set.Count += n;
+        } else if (choice == 2) {
+            Set.Items = std::move(items);
+            Set.Count = n;
+            Set.CurrentItem = 0;
+            Set.Changed = false;
+        }
+    } catch (const VbError& e) {
+        MsgBox(e.Description, vbOKOnly, "Load Bookmark Error");
+    } catch (const std::exception& e) {
+        MsgBox(e.what(), vbOKOnly, "Load Bookmark Error");
+    }
+}
+
+void SortBookmarksByStart(BookmarkSet& Set) {
+    if (Set.Count <= 1) return;
+    Set.CurrentItem = 0;
+    int32_t last = std::min<int32_t>(Set.Count, static_cast<int32_t>(Set.Items.size()) - 1);
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int32_t i = 1; i < last; ++i) {
+            if (Set.Items[i].StartPos > Set.Items[i + 1].StartPos) {
+                std::swap(Set.Items[i], Set.Items[i + 1]);
+                swapped = true;
+            }
+        }
+    }
+}
+
+void StringToBytes(const std::string& Text, std::vector<int32_t>& Result) {
+    // Stored text is UTF-8, one byte per stored byte.
+    size_t L = Text.size();
+    if (L < 1) {
+        Result = {1, 0};
+        return;
+    }
+    if (L > static_cast<size_t>(INT32_MAX) - 16) RaiseVbError(vbErrOverflow);
+    int32_t n = CLng(static_cast<double>(L) / 4.0 + 2.0);
+    Result.assign(static_cast<size_t>(n) + 1, 0);
+    Result[0] = n;
+    Result[1] = static_cast<int32_t>(L);
+    std::memcpy(Result.data() + 2, Text.data(), L);
+}
+
+void BytesToString(const std::vector<int32_t>& Block, std::string& Result) {
+    Result.clear();
+    if (Block.size() < 2 || Block[1] <= 0) return;
+    size_t L = std::min(static_cast<size_t>(Block[1]), (Block.size() - 2) * 4);
+    Result = UnpackBytes(Block.data() + 2, L);
+}
+
+bool ReadStringBlock(const std::vector<int32_t>& Arr, size_t Pos, std::string& Text, size_t& Next) {
+    if (Pos + 1 >= Arr.size()) return false;
+    int64_t n = Arr[Pos], L = Arr[Pos + 1];
+    if (n < 1 || L < 0 || L > 4 * (n - 1) || static_cast<uint64_t>(n) > Arr.size() - 1 - Pos) return false;
+    Text = L > 0 ? UnpackBytes(Arr.data() + Pos + 2, static_cast<size_t>(L)) : std::string();
+    Next = Pos + static_cast<size_t>(n) + 1;
+    return true;
+}
+
+} // namespace zv

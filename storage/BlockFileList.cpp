@@ -1,0 +1,200 @@
+// The block list's Long-array form: what crosses to the playback server and
+// into the own clipboard's files. No sample travels in it, only file names,
+// offsets, lengths and positions.
+#include "app/BookmarkIni.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
+#include "storage/WoroFileBlockMod.h"
+#include <climits>
+#include <cstring>
+#include <fstream>
+
+namespace zv {
+
+namespace {
+
+const int32_t CodeBlockFile = 3, CodeOrgFile = 4, CodeSilence = 5;
+
+struct ListEntry {
+    std::string Name;
+    int32_t Length = 0, Code = 0, WavePos = 0, FileOffset = 0, Channels = 0, Bits = 0;
+};
+
+[[noreturn]] void Damaged(const std::string& why) {
+    RaiseVbError(vbErrSubscript, "The block list is damaged: " + why);
+}
+
+// Reads and checks every entry before any block is made.
+std::vector<ListEntry> ParseList(const std::vector<int32_t>& List) {
+    if (List.size() < 2) Damaged("too short");
+    int64_t N = List[1];
+    // Each entry takes at least 8 elements.
+    if (N < 0 || N > static_cast<int64_t>(List.size() - 2) / 8) Damaged("block count does not fit the array");
+    std::vector<ListEntry> out;
+    out.reserve(static_cast<size_t>(N));
+    size_t p = 2;
+    int64_t total = 0;
+    for (int64_t i = 0; i < N; ++i) {
+        ListEntry e;
+        size_t next = 0;
+        if (!ReadStringBlock(List, p, e.Name, next)) Damaged("file name of entry " + std::to_string(i + 1));
+        if (next + 6 > List.size()) Damaged("entry " + std::to_string(i + 1) + " runs past the array");
+        e.Length = List[next];
+        e.Code = List[next + 1];
+        e.WavePos = List[next + 2];
+        e.FileOffset = List[next + 3];
+        e.Channels = List[next + 4];
+        e.Bits = List[next + 5];
+        p = next + 6;
+        if (e.Length < 0 || e.WavePos < 0 || int64_t(e.WavePos) + e.Length - 1 > INT32_MAX)
+            Damaged("length or position of entry " + std::to_string(i + 1));
+        total += e.Length;
+        if (total > INT32_MAX) Damaged("the blocks are longer than a buffer can hold");
+        if (e.Code == CodeBlockFile || e.Code == CodeOrgFile) {
+            if (e.FileOffset < 1 || e.Name.empty() || e.Name[0] != '/' || e.Name.find('\0') != std::string::npos)
+                Damaged("file of entry " + std::to_string(i + 1));
+        }
+        if (e.Code == CodeOrgFile) {
+            if ((e.Channels != 1 && e.Channels != 2) || (e.Bits != 8 && e.Bits != 16))
+                Damaged("format of entry " + std::to_string(i + 1));
+        }
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+int32_t FindBlockFileSlot(const std::string& name) {
+    for (int32_t i = 1; i <= BlockFilesCount(); ++i)
+        if (BlockFiles[i].UseCount != 0 && BlockFiles[i].FileName == name) return i;
+    return 0;
+}
+
+int32_t FindOrgFileSlot(const std::string& name) {
+    for (int32_t i = 1; i <= OrgFilesCount(); ++i)
+        if (OrgFiles[i].UseCount != 0 && OrgFiles[i].FileName == name) return i;
+    return 0;
+}
+
+// Closes, and forgets without deleting, a file read for LoadNow.
+void LetGoOfSlot(bool org, int32_t slot) {
+    if (org) {
+        OrgFileCloseCached(slot);
+        OrgFiles[slot].UseCount = 0;
+        OrgFiles[slot].FileName.clear();
+    } else {
+        BlockFileCloseCached(slot);
+        BlockFiles[slot].UseCount = 0;
+        BlockFiles[slot].FileName.clear();
+    }
+}
+
+} // namespace
+
+void BlocksToFileList(const std::vector<int32_t>& BlockNos, std::vector<int32_t>& List) {
+    RequireFullStore("BlocksToFileList");
+    int32_t N = BlockNos.empty() ? 0 : static_cast<int32_t>(BlockNos.size()) - 1;
+    List.assign(2, 0);
+    List[1] = N;
+    std::string name;
+    int32_t code = 0, channels = 0, bits = 0;
+    std::vector<int32_t> sb;
+    for (int32_t i = 1; i <= N; ++i) {
+        int32_t b = BlockNos[i];
+        if (b < 1 || b > BlocksCount()) RaiseVbError(vbErrSubscript);
+        const BlockInfo& blk = Blocks[b];
+        switch (blk.Kind) {
+        case BlkMemAndFile:
+        case BlkFile:
+            code = CodeBlockFile;
+            name = BlockFiles[blk.FileIndex].FileName;
+            break;
+        case BlkOrgFile:
+            code = CodeOrgFile;
+            name = OrgFiles[blk.FileIndex].FileName;
+            channels = OrgFiles[blk.FileIndex].Channels;
+            bits = OrgFiles[blk.FileIndex].Bits;
+            break;
+        case BlkSilence:
+            code = CodeSilence;
+            name = " ";
+            break;
+        default:
+            // Memory-only or free: the previous entry's file is repeated.
+            MsgBox("Error - Block should be written to file before converting", vbOKOnly);
+            break;
+        }
+        StringToBytes(name, sb);
+        List.insert(List.end(), sb.begin(), sb.end());
+        List.insert(List.end(), {blk.Length, code, blk.WavePos, blk.FileOffset, channels, bits});
+    }
+    List[0] = static_cast<int32_t>(List.size()) - 1;
+}
+
+void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& BlockNos, bool LoadNow) {
+    std::vector<ListEntry> entries = ParseList(List);
+    std::vector<int32_t> made(entries.size() + 1, 0);
+    size_t done = 0;
+    // Slots taken for a LoadNow read, so a failed read lets go of them again.
+    std::vector<std::pair<bool, int32_t>> loading;
+    try {
+        for (const ListEntry& e : entries) {
+            int32_t b = BlockNew(0, BlkSilence);
+            made[++done] = b;
+            Blocks[b].Length = e.Length;
+            Blocks[b].WavePos = e.WavePos;
+            Blocks[b].FileOffset = e.FileOffset;
+            if (e.Code == CodeBlockFile || e.Code == CodeOrgFile) {
+                bool org = e.Code == CodeOrgFile;
+                int32_t slot = org ? FindOrgFileSlot(e.Name) : FindBlockFileSlot(e.Name);
+                bool fresh = slot == 0;
+                if (fresh) slot = org ? OrgFileAdd(e.Name, e.Channels, e.Bits) : BlockFileSlotForName(e.Name);
+                int32_t& useCount = org ? OrgFiles[slot].UseCount : BlockFiles[slot].UseCount;
+                if (fresh && LoadNow) useCount = 1;
+                useCount += 1;
+                Blocks[b].FileIndex = slot;
+                Blocks[b].Kind = org ? BlkOrgFile : BlkFile;
+                if (LoadNow && fresh) {
+                    // Another instance's file: read it now and keep no hold on it.
+                    loading.emplace_back(org, slot);
+                    BlockMakeMemoryOnly(b);
+                    loading.pop_back();
+                    LetGoOfSlot(org, slot);
+                }
+            } else if (e.Code == CodeSilence) {
+                Blocks[b].FileIndex = 0;
+                Blocks[b].Kind = BlkSilence;
+            } else {
+                Blocks[b].FileOffset = 0;
+                MsgBox("Error - Block type can not be converted to Block", vbOKOnly);
+            }
+        }
+    } catch (...) {
+        // A file that could not be read: nothing half-made is left behind.
+        for (size_t i = done; i >= 1; --i) BlockFree(made[i]);
+        for (auto [org, slot] : loading) LetGoOfSlot(org, slot);
+        throw;
+    }
+    BlockNos = std::move(made);
+}
+
+bool WriteLongArrayFile(const std::string& path, const std::vector<int32_t>& List) {
+    std::string bytes(List.size() * 4, '\0');
+    std::memcpy(bytes.data(), List.data(), bytes.size());
+    return WriteFileAtomic(path, bytes);
+}
+
+bool ReadLongArrayFile(const std::string& path, std::vector<int32_t>& List) {
+    List.clear();
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes) || bytes.size() < 8 || bytes.size() % 4 != 0) return false;
+    int32_t last = 0;
+    std::memcpy(&last, bytes.data(), 4);
+    // Element 0 sizes the array: it must agree with what is really there.
+    if (last < 1 || static_cast<size_t>(last) + 1 != bytes.size() / 4) return false;
+    List.resize(bytes.size() / 4);
+    std::memcpy(List.data(), bytes.data(), bytes.size());
+    return true;
+}
+
+} // namespace zv

@@ -1,0 +1,155 @@
+#pragma once
+// The audio of one open file (the document): per channel a list of blocks of
+// the block store and its length, the file's format, the four edit primitives
+// every change goes through, reading and collecting ranges, and the undo
+// history. The document owns the blocks in its lists; a delete step owns the
+// blocks it removed until it is undone, released or reset.
+#include "app/BookmarkSet.h"
+#include "storage/BlockCarrBuffClass.h"
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+// One undo step.
+struct UndoInfo {
+    std::string UndoName;        // "" for an insert or delete that does not close a group
+    int32_t Kind = 0;            // 1 insert, 2 delete, 3 channel padding, 4 format change
+    bool IsLastOperation = false;
+    std::vector<int32_t> DelBlocksL = std::vector<int32_t>(1);   // element 0 unused
+    int32_t DelBlocksLCount = 0;
+    std::vector<int32_t> DelBlocksR = std::vector<int32_t>(1);
+    int32_t DelBlocksRCount = 0;
+    int32_t PosStart = 0;        // kind 4: the old bits
+    int32_t WorkChn = 0;         // kind 3: padded channel; kind 4: the old channel count
+    int32_t Length = 0;          // kind 4: the old rate
+    int32_t SelStart = 0;
+    int32_t SelEnd = 0;
+    int32_t ViewStart = 0;
+    int32_t ViewLength = 0;
+    int32_t BookmarksSaved = 0;  // 1: the step moved floating bookmarks
+    BookmarkSet SavedBookmarks;  // delete steps: the floating bookmarks removed
+};
+
+enum UndoKind : int32_t { UndoInsert = 1, UndoDelete = 2, UndoPadding = 3, UndoFormat = 4 };
+
+// ---- seams to the windows ------------------------------------------------------
+// The Edit menu's "Undo" entry (Undo_Mnu 1, and 2 "Clear Undo Backup Data") and
+// the "Edit Undo" tool button follow this state.
+struct UndoMenuState {
+    std::string Caption;   // "Undo [..]"
+    bool Enabled = false;  // Undo_Mnu (1) and (2), and the tool button
+};
+using UndoMenuFn = std::function<void(const UndoMenuState&)>;
+void SetUndoMenuUpdater(UndoMenuFn fn);   // the main window sets it; empty: nothing
+
+// UndoClearFrm: lists the items (name, step index), returns ButtonClicked
+// (0 close, 1 first, 2 up to the selected item, 3 all) and the selected item's
+// step index in SelectedStep. Without a window installed it answers 0.
+struct UndoClearItem {
+    std::string Name;
+    int32_t StepNo = 0;
+};
+using UndoClearFormFn = std::function<int32_t(const std::vector<UndoClearItem>& items, int32_t& SelectedStep)>;
+void SetUndoClearForm(UndoClearFormFn fn);
+
+// The caption and state for the given history (pure; UndoInfoUpdateMenu uses it).
+UndoMenuState UndoMenuStateFor(bool undoOn, int32_t undoCount, int32_t releasedUpTo, const std::string& newestName);
+
+class FileMemoClass {
+public:
+    FileMemoClass();
+    ~FileMemoClass();
+    FileMemoClass(const FileMemoClass&) = delete;
+    FileMemoClass& operator=(const FileMemoClass&) = delete;
+
+    int32_t WavFmtChannel = 0;
+    int32_t WavFmtFreq = 0;
+    int32_t WavFmtBits = 0;
+    int32_t WavWaveINos = 0;     // the larger channel length
+    bool SwitchUndoOff = false;
+    bool DataChanged = false;
+    int32_t ThisMonkNo = 0;      // the owning record in FileRecords; 0 = none
+    int32_t OrgRoFileInUse = 0;
+
+    // ---- reading --------------------------------------------------------------
+    int16_t WaveL(int32_t WPosition) const;
+    int16_t WaveR(int32_t WPosition) const;
+    // Elements 1..(ToPos-FromPos+1) of the chosen channels; blocks are loaded.
+    void WaveCollectBuff(int32_t FromPos, int32_t ToPos, int32_t WorkChn, std::vector<int16_t>& WavBuffL,
+                         std::vector<int16_t>& WavBuffR);
+    // Elements 1..BuffSz from FromPos; nothing changes where a block lives.
+    void QuickBuffGet(int32_t FromPos, int32_t BuffSz, int32_t WorkChn, std::vector<int16_t>& QBuffL,
+                      std::vector<int16_t>& QBuffR) const;
+    // New carriers holding copies of the range (the document is unchanged).
+    void WaveCollectData(int32_t FromPos, int32_t ToPos, int32_t WorkChn, BlockCarrBuffClass& FileObL,
+                         BlockCarrBuffClass& FileObR);
+    // The same with every collected block, and the block it came from, in a file.
+    void WaveCollectData_ForPlay(int32_t FromPos, int32_t ToPos, int32_t WorkChn, BlockCarrBuffClass& FileObL,
+                                 BlockCarrBuffClass& FileObR);
+
+    // ---- the edit primitives ----------------------------------------------------
+    bool WaveDataInsert(int32_t PosStart, int32_t WorkChn, const BlockCarrBuffClass& FileObL,
+                        const BlockCarrBuffClass& FileObR, const std::string& UndoName, bool IsLastOperation = false);
+    bool WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t DeleteLen, const std::string& UndoName,
+                        bool IsLastOperation = false);
+    bool WaveDataReplace(int32_t PosStart, int32_t WorkChn, const BlockCarrBuffClass& FileObL,
+                         const BlockCarrBuffClass& FileObR, const std::string& UndoName, bool IsLastOperation = false);
+    bool WaveDataChangeFmt(int32_t NewChn, int32_t NewBits, int32_t NewFreq, const std::string& UndoName);
+    void StorageReset();
+
+    // ---- undo -------------------------------------------------------------------
+    void Undo();
+    void UndoClearFiles_UserAssisted();
+    void UndoInfoUpdateMenu() const;
+    void UndoInfoReset();
+    void UndoInfoReleaseUpto(int32_t UpToNo);
+
+    // ---- read-only views of the private state ---------------------------------------
+    int32_t LengthL() const { return Chn[1].Length; }
+    int32_t LengthR() const { return Chn[2].Length; }
+    const std::vector<int32_t>& BlockListL() const { return Chn[1].List; }   // element 0 unused
+    const std::vector<int32_t>& BlockListR() const { return Chn[2].List; }
+    int32_t BlockCountL() const { return static_cast<int32_t>(Chn[1].List.size()) - 1; }
+    int32_t BlockCountR() const { return static_cast<int32_t>(Chn[2].List.size()) - 1; }
+    int32_t PadBlockLength() const { return PadBlockLength_; }
+    int32_t UndoCount() const { return UndoCount_; }
+    int32_t UndoReleasedUpTo() const { return UndoReleasedUpTo_; }
+    const std::vector<UndoInfo>& UndoSteps() const { return UndoSteps_; }   // element 0 unused
+
+private:
+    struct Channel {
+        std::vector<int32_t> List = std::vector<int32_t>(1);
+        int32_t Length = 0;
+    };
+    Channel Chn[3];   // 1 left (or only), 2 right; 0 unused
+    int32_t PadBlockLength_ = 0;
+    bool ReplaceActive = false;
+    std::vector<UndoInfo> UndoSteps_ = std::vector<UndoInfo>(1);
+    int32_t UndoCount_ = 0;
+    int32_t UndoReleasedUpTo_ = 0;
+
+    bool Recording() const;
+    void SplitAt(Channel& ch, int32_t P);
+    void InsertChannel(Channel& ch, int32_t P, const BlockCarrBuffClass& carrier);
+    std::vector<int32_t> DeleteChannel(Channel& ch, int32_t P, int32_t n);
+    void ChannelLengthsEqualize(const std::string& UndoName);
+    void CollectChannel(const Channel& ch, int32_t FromPos, int32_t ToPos, bool forPlay, float base, float share,
+                        BlockCarrBuffClass& out);
+    void CollectData(int32_t FromPos, int32_t ToPos, int32_t WorkChn, BlockCarrBuffClass& FileObL,
+                     BlockCarrBuffClass& FileObR, bool forPlay);
+    void UpdateLength();
+    int32_t AddStep(UndoInfo step, bool withView);
+    bool MovesBookmarks(int32_t WorkChn) const;
+    void BookmarksOpenRange(int32_t P, int32_t L, int32_t index);
+    void BookmarksCutRange(int32_t P, int32_t L, int32_t index);
+    void BookmarksRestoreRange(int32_t P, int32_t L, int32_t index);
+    void ReleaseStepBlocks(UndoInfo& step);
+    void ResetHistory(bool updateMenu);
+    void ReleaseAll(bool updateMenu);
+    void UndoGroup();
+};
+
+} // namespace zv

@@ -1,0 +1,117 @@
+#include "storage/StoreFileIO.h"
+#include "platform/VbError.h"
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv {
+
+namespace {
+[[noreturn]] void RaiseFor(int err, const std::string& path) {
+    int no = err == ENOENT ? vbErrFileNotFound
+           : err == ENOSPC ? vbErrDiskFull
+           : (err == EACCES || err == EPERM || err == EWOULDBLOCK) ? vbErrPermissionDenied
+           : vbErrPathFileAccess;
+    RaiseVbError(no, VbErrorText(no) + ": " + path);
+}
+
+int OpenForWrite(const std::string& path, bool truncate) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) RaiseFor(errno, path);
+    // Readers that deny writing hold a shared lock: honour it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        RaiseFor(err, path);
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        int err = errno;
+        ::close(fd);
+        RaiseFor(err, path);
+    }
+    return fd;
+}
+} // namespace
+
+int StoreOpenForRead(const std::string& path, bool denyWrite) {
+    if (path.empty()) RaiseVbError(vbErrBadFileName);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) RaiseFor(errno, path);
+    if (denyWrite && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        RaiseFor(err, path);
+    }
+    return fd;
+}
+
+void StoreReadAt(int fd, int64_t pos, void* buf, size_t n) {
+    if (pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");
+    auto* p = static_cast<char*>(buf);
+    off_t off = static_cast<off_t>(pos - 1);
+    while (n > 0) {
+        ssize_t r = ::pread(fd, p, n, off);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            RaiseVbError(vbErrDeviceIO);
+        }
+        if (r == 0) RaiseVbError(vbErrInputPastEnd);
+        p += r;
+        off += r;
+        n -= static_cast<size_t>(r);
+    }
+}
+
+void StoreCheckRegion(int fd, int64_t pos, int64_t n) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) RaiseVbError(vbErrDeviceIO);
+    if (pos < 1 || n < 0 || pos - 1 + n > static_cast<int64_t>(st.st_size)) RaiseVbError(vbErrInputPastEnd);
+}
+
+size_t StoreReadAtMost(const std::string& path, int64_t pos, void* buf, size_t n) {
+    int fd = StoreOpenForRead(path, false);
+    auto* p = static_cast<char*>(buf);
+    size_t done = 0;
+    off_t off = static_cast<off_t>(pos - 1);
+    while (done < n) {
+        ssize_t r = ::pread(fd, p + done, n - done, off + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        done += static_cast<size_t>(r);
+    }
+    ::close(fd);
+    return done;
+}
+
+void StoreWriteAt(const std::string& path, int64_t pos, const void* data, size_t n, bool truncate) {
+    if (path.empty()) RaiseVbError(vbErrBadFileName);
+    if (pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");
+    int fd = OpenForWrite(path, truncate);
+    const char* p = static_cast<const char*>(data);
+    off_t off = static_cast<off_t>(pos - 1);
+    while (n > 0) {
+        ssize_t w = ::pwrite(fd, p, n, off);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            int err = w < 0 ? errno : ENOSPC;
+            ::close(fd);
+            RaiseFor(err, path);
+        }
+        p += w;
+        off += w;
+        n -= static_cast<size_t>(w);
+    }
+    if (::close(fd) != 0) RaiseFor(errno, path);
+}
+
+void StoreSetLength(const std::string& path, int64_t bytes) {
+    int fd = OpenForWrite(path, false);
+    int rc = ::ftruncate(fd, static_cast<off_t>(bytes));
+    int err = errno;
+    ::close(fd);
+    if (rc != 0) RaiseFor(err, path);
+}
+
+} // namespace zv

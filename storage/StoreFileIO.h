@@ -1,0 +1,25 @@
+#pragma once
+// Raw-byte file access of the block store and the file carrier. Byte positions
+// are counted from 1. Faults raise VbError and end the calling operation.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zv {
+
+// Opens for reading; with denyWrite a shared advisory lock (flock) is held on
+// the descriptor, which every writer of ours honours.
+int StoreOpenForRead(const std::string& path, bool denyWrite);
+// Reads exactly n bytes at pos; a file that ends early raises.
+void StoreReadAt(int fd, int64_t pos, void* buf, size_t n);
+// The region pos..pos+n-1 must lie inside the file.
+void StoreCheckRegion(int fd, int64_t pos, int64_t n);
+// Reads up to n bytes of 'path' at pos (no lock); returns the bytes read.
+size_t StoreReadAtMost(const std::string& path, int64_t pos, void* buf, size_t n);
+// Writes n bytes at pos, creating the file when missing; 'truncate' empties it
+// first. Refused while a reader holds the file with writing denied.
+void StoreWriteAt(const std::string& path, int64_t pos, const void* data, size_t n, bool truncate = false);
+// Sets the file's length (lengthening with zeros).
+void StoreSetLength(const std::string& path, int64_t bytes);
+
+} // namespace zv

@@ -1,0 +1,933 @@
+#include "storage/WoroFileBlockMod.h"
+#include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
+#include "app/ProgressSeam.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
+#include "storage/StoreFileIO.h"
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(std::endian::native == std::endian::little, "block files hold little-endian samples");
+
+namespace zv {
+
+std::vector<BlockInfo> Blocks(1);
+std::vector<BlockFileInfo> BlockFiles(1);
+std::vector<OrgFileInfo> OrgFiles(1);
+std::vector<OrgBlockPair> OrgBlockPairs(1);
+int64_t MemoryInUse = 0;
+int32_t UseStampCounter = 0;
+int32_t SpillCallCounter = 0;
+uint32_t BlockSamplesEpoch = 1;
+BlockStorePolicy StorePolicy;
+
+namespace {
+
+// Destroyed before the tables above (same unit, declared later): buffers that
+// outlive it at process exit leave the tables alone.
+bool g_storeAlive = true;
+struct StoreLifetime {
+    ~StoreLifetime();
+} g_storeLifetime;
+
+struct CachedHandle {
+    int32_t Slot = 0;
+    int Fd = -1;
+};
+CachedHandle CachedOrgFile;
+CachedHandle CachedBlockFile;
+int32_t FreeBlockHint = 1;   // no free block slot below this one
+
+void StoreMsg(const std::string& text) { MsgBox(text, vbOKOnly); }
+
+void Touch() { ++BlockSamplesEpoch; }
+
+BlockInfo& B(int32_t block) {
+    if (block < 1 || block >= static_cast<int32_t>(Blocks.size())) RaiseVbError(vbErrSubscript);
+    return Blocks[block];
+}
+
+void DropSamples(BlockInfo& b) {
+    std::vector<int16_t>().swap(b.Samples);
+    Touch();
+}
+
+// 32-bit values stay 32-bit where the block list stores them.
+int32_t Narrow32(int64_t v) {
+    if (v < INT32_MIN || v > INT32_MAX) RaiseVbError(vbErrOverflow);
+    return static_cast<int32_t>(v);
+}
+
+// ---- file access ----------------------------------------------------------------
+void CloseHandle(CachedHandle& h) {
+    if (h.Fd >= 0) ::close(h.Fd);
+    h.Fd = -1;
+    h.Slot = 0;
+}
+
+int BlockFd(int32_t slot) {
+    BlockFileOpenCached(slot);
+    return CachedBlockFile.Fd;
+}
+
+int OrgFd(int32_t slot) {
+    OrgFileOpenCached(slot);
+    return CachedOrgFile.Fd;
+}
+
+// A block file holds its block's samples from byte position 1.
+void WriteBlockFile(const std::string& path, const int16_t* data, int64_t count) {
+    if (!StorePolicy.CreatesFiles) RaiseVbError(vbErrPermissionDenied, "The playback server writes no block file");
+    if (path.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
+    StoreWriteAt(path, 1, data, static_cast<size_t>(count) * 2, true);
+}
+
+void WriteZeroBlockFile(const std::string& path, int64_t count) {
+    std::vector<int16_t> zeros(static_cast<size_t>(count), 0);
+    WriteBlockFile(path, zeros.data(), count);
+}
+
+bool StoreDeleteFile(const std::string& name) {
+    if (!StorePolicy.DeletesFiles) return false;
+    return DeleteRunFolderFile(name);
+}
+
+std::string StoreNewTempName() {
+    if (!StorePolicy.CreatesFiles) return {};
+    return NewTempFileName();
+}
+
+int32_t OrgBytesPerSample(const OrgFileInfo& f) { return f.Bits == 8 ? 1 : 2; }
+int32_t OrgBytesPerFrame(const OrgFileInfo& f) { return OrgBytesPerSample(f) * (f.Channels == 2 ? 2 : 1); }
+
+OrgFileInfo& OrgOf(const BlockInfo& b) {
+    if (b.FileIndex < 1 || b.FileIndex >= static_cast<int32_t>(OrgFiles.size())) RaiseVbError(vbErrSubscript);
+    return OrgFiles[b.FileIndex];
+}
+BlockFileInfo& BlockFileOf(const BlockInfo& b) {
+    if (b.FileIndex < 1 || b.FileIndex >= static_cast<int32_t>(BlockFiles.size())) RaiseVbError(vbErrSubscript);
+    return BlockFiles[b.FileIndex];
+}
+
+// Reads 'count' samples of one channel of an original file: 'stride' values
+// apart (1 mono, 2 stereo), reading stride*count-(stride-1) values in one piece
+// so the read ends at the block's own last sample.
+void ReadOrgSamples(int32_t slot, int64_t pos, int64_t count, int stride, int16_t* out) {
+    if (count <= 0) return;
+    const OrgFileInfo& f = OrgFiles[slot];
+    int bps = OrgBytesPerSample(f);
+    int64_t values = stride * count - (stride - 1);
+    int fd = OrgFd(slot);
+    StoreCheckRegion(fd, pos, values * bps);
+    if (bps == 2 && stride == 1) {
+        // 16-bit mono is already the memory layout.
+        StoreReadAt(fd, pos, out, static_cast<size_t>(count) * 2);
+        return;
+    }
+    // Read in pieces so a long block needs no second copy of its size.
+    const int64_t piece = 1 << 18;   // samples per read
+    std::vector<unsigned char> raw;
+    for (int64_t done = 0; done < count; done += piece) {
+        int64_t n = std::min(piece, count - done);
+        int64_t v = stride * n - (stride - 1);
+        raw.resize(static_cast<size_t>(v * bps));
+        StoreReadAt(fd, pos + done * stride * bps, raw.data(), raw.size());
+        if (bps == 1) {
+            for (int64_t i = 0; i < n; ++i) out[done + i] = static_cast<int16_t>(int(raw[i * stride]) - 128);
+        } else {
+            for (int64_t i = 0; i < n; ++i) {
+                const unsigned char* s = raw.data() + i * stride * 2;
+                out[done + i] = static_cast<int16_t>(static_cast<uint16_t>(s[0] | (s[1] << 8)));
+            }
+        }
+    }
+}
+
+// A stereo pair from one read of 2L values: value 2i to left[i], 2i+1 to right[i]
+// (the right block keeps zeros past its own length). Read in pieces, so no
+// second copy of the pair's size is held.
+void ReadOrgPair(int32_t slot, int64_t pos, int64_t L, int16_t* left, int16_t* right, int64_t rightLen) {
+    if (L <= 0) return;
+    int bps = OrgBytesPerSample(OrgFiles[slot]);
+    int fd = OrgFd(slot);
+    StoreCheckRegion(fd, pos, 2 * L * bps);
+    const int64_t piece = 1 << 17;   // frames per read
+    std::vector<unsigned char> raw;
+    for (int64_t done = 0; done < L; done += piece) {
+        int64_t n = std::min(piece, L - done);
+        raw.resize(static_cast<size_t>(2 * n * bps));
+        StoreReadAt(fd, pos + done * 2 * bps, raw.data(), raw.size());
+        for (int64_t i = 0; i < n; ++i) {
+            int16_t a, b;
+            if (bps == 1) {
+                a = static_cast<int16_t>(int(raw[2 * i]) - 128);
+                b = static_cast<int16_t>(int(raw[2 * i + 1]) - 128);
+            } else {
+                const unsigned char* s = raw.data() + 4 * i;
+                a = static_cast<int16_t>(static_cast<uint16_t>(s[0] | (s[1] << 8)));
+                b = static_cast<int16_t>(static_cast<uint16_t>(s[2] | (s[3] << 8)));
+            }
+            left[done + i] = a;
+            if (done + i < rightLen) right[done + i] = b;
+        }
+    }
+}
+
+void ReadBlockFileSamples(int32_t slot, int64_t pos, int64_t count, int16_t* out) {
+    if (count <= 0) return;
+    int fd = BlockFd(slot);
+    StoreCheckRegion(fd, pos, count * 2);
+    StoreReadAt(fd, pos, out, static_cast<size_t>(count) * 2);
+}
+
+// The store's slot taking, shared by BlockNew, BlockDuplicate and the parts.
+int32_t TakeBlockSlot() {
+    for (int32_t i = std::max<int32_t>(FreeBlockHint, 1); i < static_cast<int32_t>(Blocks.size()); ++i) {
+        if (Blocks[i].Kind == BlkFree) {
+            FreeBlockHint = i + 1;
+            return i;
+        }
+    }
+    Blocks.emplace_back();
+    FreeBlockHint = static_cast<int32_t>(Blocks.size());
+    return static_cast<int32_t>(Blocks.size()) - 1;
+}
+
+void ClearBlockRecord(BlockInfo& b, int32_t slot) {
+    if (!b.Samples.empty()) DropSamples(b);
+    b.Kind = BlkFree;
+    b.FileIndex = 0;
+    b.Length = 0;
+    b.FileOffset = 0;
+    b.UseStamp = 0;
+    Touch();
+    if (slot < FreeBlockHint) FreeBlockHint = slot;
+}
+
+// A memory block of 'length' zeros, counted in MemoryInUse, without enforcing
+// the budget: the callers fill it first and enforce afterwards.
+int32_t NewMemoryBlockNoEnforce(int32_t length) {
+    int32_t n = TakeBlockSlot();
+    BlockInfo& b = Blocks[n];
+    b = BlockInfo{};
+    b.Kind = BlkMemory;
+    b.Length = length;
+    b.UseStamp = NextUseStamp();
+    b.Samples.assign(static_cast<size_t>(length), 0);
+    MemoryInUse += 2LL * length;
+    Touch();
+    return n;
+}
+
+int32_t NewEmptyBlock(int32_t length) {
+    int32_t n = TakeBlockSlot();
+    Blocks[n] = BlockInfo{};
+    Blocks[n].Kind = BlkSilence;
+    Blocks[n].Length = length;
+    return n;
+}
+
+void RemovePairOf(int32_t block) {
+    for (size_t i = 1; i < OrgBlockPairs.size(); ++i) {
+        if (OrgBlockPairs[i].Left == block || OrgBlockPairs[i].Right == block) {
+            OrgBlockPairs.erase(OrgBlockPairs.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+int32_t FindPair(int32_t block) {
+    for (size_t i = 1; i < OrgBlockPairs.size(); ++i)
+        if (OrgBlockPairs[i].Left == block || OrgBlockPairs[i].Right == block) return static_cast<int32_t>(i);
+    return 0;
+}
+
+// Closes, deletes (run-folder files only) and forgets a free original-file slot.
+void ForgetOrgSlot(int32_t slot) {
+    OrgFileInfo& f = OrgFiles[slot];
+    OrgFileCloseCached(slot);
+    if (f.UseCount == 0 && !f.FileName.empty()) {
+        StoreDeleteFile(f.FileName);
+        f.FileName.clear();
+    }
+}
+
+// Takes a block-file slot the way BlockFileNew does, without giving it a name.
+// A free slot that already carries 'keepName' is preferred and its file kept.
+int32_t TakeBlockFileSlot(const std::string& keepName) {
+    if (!keepName.empty()) {
+        for (int32_t i = 1; i < static_cast<int32_t>(BlockFiles.size()); ++i)
+            if (BlockFiles[i].UseCount == 0 && BlockFiles[i].FileName == keepName) {
+                BlockFileCloseCached(i);
+                return i;
+            }
+    }
+    for (int32_t i = 1; i < static_cast<int32_t>(BlockFiles.size()); ++i) {
+        if (BlockFiles[i].UseCount == 0) {
+            BlockFileCloseCached(i);
+            StoreDeleteFile(BlockFiles[i].FileName);
+            BlockFiles[i].FileName.clear();
+            return i;
+        }
+    }
+    BlockFiles.emplace_back();
+    return static_cast<int32_t>(BlockFiles.size()) - 1;
+}
+
+StoreLifetime::~StoreLifetime() {
+    g_storeAlive = false;
+    CloseHandle(CachedOrgFile);
+    CloseHandle(CachedBlockFile);
+}
+
+} // namespace
+
+bool BlockStoreAlive() { return g_storeAlive; }
+
+void RequireFullStore(const char* op) {
+    if (!StorePolicy.FullOperations)
+        RaiseVbError(vbErrInvalidCall, std::string(op) + " is not available in the playback server");
+}
+
+// Internal entry for the carriers: taking a named block-file slot.
+int32_t BlockFileSlotForName(const std::string& name) {
+    int32_t s = TakeBlockFileSlot(name);
+    BlockFiles[s].FileName = name;
+    BlockFiles[s].UseCount = 0;
+    return s;
+}
+
+void UseServerStorePolicy(int32_t memorySizeToUse, const std::string& appTmpDir) {
+    StorePolicy.DeletesFiles = false;
+    StorePolicy.CreatesFiles = false;
+    StorePolicy.FullOperations = false;
+    MemoryBudget = memorySizeToUse;
+    SessionTempDir = appTmpDir;
+}
+
+void UseMainStorePolicy() { StorePolicy = BlockStorePolicy{}; }
+
+void BlockStoreReset() {
+    CloseHandle(CachedOrgFile);
+    CloseHandle(CachedBlockFile);
+    Blocks.assign(1, BlockInfo{});
+    BlockFiles.assign(1, BlockFileInfo{});
+    OrgFiles.assign(1, OrgFileInfo{});
+    OrgBlockPairs.assign(1, OrgBlockPair{});
+    MemoryInUse = 0;
+    UseStampCounter = 0;
+    SpillCallCounter = 0;
+    FreeBlockHint = 1;
+    Touch();
+}
+
+int32_t StoreBlockLength() { return StandardBlockLength(MemoryBudget); }
+
+int32_t NextUseStamp() {
+    if (UseStampCounter == INT32_MAX) {
+        // Renumber in order rather than wrap: the spill order must stay true.
+        std::vector<int32_t> order;
+        for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i)
+            if (Blocks[i].UseStamp > 0) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [](int32_t a, int32_t b) { return Blocks[a].UseStamp < Blocks[b].UseStamp; });
+        int32_t s = 0;
+        for (int32_t i : order) Blocks[i].UseStamp = ++s;
+        UseStampCounter = s;
+    }
+    return ++UseStampCounter;
+}
+
+// ---- blocks -------------------------------------------------------------------
+
+int32_t BlockNew(int32_t Length, int32_t Kind) {
+    if (Length < 0) RaiseVbError(vbErrInvalidCall, "Negative block length");
+    if (Kind == BlkMemory) {
+        int32_t n = NewMemoryBlockNoEnforce(Length);
+        MemoryBudgetEnforce();
+        return n;
+    }
+    int32_t n = TakeBlockSlot();
+    BlockInfo& b = Blocks[n];
+    b = BlockInfo{};
+    b.Length = Length;
+    switch (Kind) {
+    case BlkFile: {
+        int32_t f = BlockFileNew();
+        BlockFiles[f].UseCount = 1;
+        b.Kind = BlkFile;
+        b.FileIndex = f;
+        b.FileOffset = 1;
+        try {
+            WriteZeroBlockFile(BlockFiles[f].FileName, Length);
+        } catch (...) {
+            BlockFiles[f].UseCount = 0;
+            ClearBlockRecord(Blocks[n], n);
+            throw;
+        }
+        break;
+    }
+    case BlkSilence:
+        b.Kind = BlkSilence;
+        break;
+    case BlkFree:
+        b.Length = 0;
+        StoreMsg("Error - can not make free block");
+        break;
+    default:
+        b.Length = 0;
+        StoreMsg("Error - Can not create buffer block in both (memory and file) or in Orgfile");
+        break;
+    }
+    if (b.Kind == BlkFree && n < FreeBlockHint) FreeBlockHint = n;
+    return n;
+}
+
+int32_t BlockDuplicate(int32_t Block) {
+    B(Block);
+    int32_t n = TakeBlockSlot();
+    const BlockInfo& s = Blocks[Block];
+    if (s.Kind == BlkFree) {
+        Blocks[n] = BlockInfo{};
+        if (n < FreeBlockHint) FreeBlockHint = n;
+        StoreMsg("Error - free block can not be copied");
+        return n;
+    }
+    Blocks[n] = s;   // separate copy of Samples
+    BlockInfo& d = Blocks[n];
+    switch (d.Kind) {
+    case BlkMemAndFile:
+        MemoryInUse += 2LL * d.Length;
+        BlockFileOf(d).UseCount += 1;
+        d.UseStamp = NextUseStamp();
+        MemoryBudgetEnforce();
+        break;
+    case BlkMemory:
+        MemoryInUse += 2LL * d.Length;
+        d.UseStamp = NextUseStamp();
+        MemoryBudgetEnforce();
+        break;
+    case BlkFile:
+        BlockFileOf(d).UseCount += 1;
+        d.UseStamp = NextUseStamp();
+        break;
+    case BlkOrgFile:
+        OrgOf(d).UseCount += 1;
+        d.UseStamp = NextUseStamp();
+        break;
+    default:
+        break;
+    }
+    return n;
+}
+
+int32_t BlockCopyPart(int32_t Block, int32_t FromPos, int32_t ToPos) {
+    RequireFullStore("BlockCopyPart");
+    B(Block);
+    int64_t S = Blocks[Block].WavePos, E = S + Blocks[Block].Length - 1;
+    int64_t start = 0, count = 0;
+    if (S <= FromPos && E >= ToPos) { start = FromPos; count = int64_t(ToPos) - FromPos + 1; }
+    else if (S >= FromPos && E <= ToPos) { start = S; count = Blocks[Block].Length; }
+    else if (S <= FromPos && FromPos <= E && E < ToPos) { start = FromPos; count = E - FromPos + 1; }
+    else if (FromPos < S && S <= ToPos && ToPos <= E) { start = S; count = ToPos - S + 1; }
+    else return 0;
+    if (count < 1 || Blocks[Block].Kind == BlkFree) return 0;
+    int64_t d = start - S;
+    int32_t wavePos = Narrow32(start - FromPos + 1);
+    int32_t n = 0;
+    switch (Blocks[Block].Kind) {
+    case BlkMemAndFile:
+    case BlkMemory: {
+        Blocks[Block].UseStamp = NextUseStamp();
+        int32_t off = 0;
+        if (Blocks[Block].Kind == BlkMemAndFile) off = Narrow32(Blocks[Block].FileOffset + 2 * d);
+        n = NewMemoryBlockNoEnforce(static_cast<int32_t>(count));
+        const BlockInfo& s = Blocks[Block];
+        std::copy_n(s.Samples.begin() + d, count, Blocks[n].Samples.begin());
+        if (s.Kind == BlkMemAndFile) {
+            Blocks[n].FileIndex = s.FileIndex;
+            Blocks[n].FileOffset = off;
+            Blocks[n].Kind = BlkMemAndFile;
+            BlockFiles[s.FileIndex].UseCount += 1;
+        }
+        Blocks[n].WavePos = wavePos;
+        MemoryBudgetEnforce();
+        return n;
+    }
+    case BlkFile: {
+        int32_t off = Narrow32(Blocks[Block].FileOffset + 2 * d);
+        n = NewEmptyBlock(static_cast<int32_t>(count));
+        Blocks[n].Kind = BlkFile;
+        Blocks[n].FileIndex = Blocks[Block].FileIndex;
+        Blocks[n].FileOffset = off;
+        BlockFileOf(Blocks[n]).UseCount += 1;
+        break;
+    }
+    case BlkOrgFile: {
+        const OrgFileInfo& f = OrgOf(Blocks[Block]);
+        int32_t off = Narrow32(Blocks[Block].FileOffset + d * OrgBytesPerFrame(f));
+        n = NewEmptyBlock(static_cast<int32_t>(count));
+        Blocks[n].Kind = BlkOrgFile;
+        Blocks[n].FileIndex = Blocks[Block].FileIndex;
+        Blocks[n].FileOffset = off;
+        OrgOf(Blocks[n]).UseCount += 1;
+        break;
+    }
+    default:
+        n = NewEmptyBlock(static_cast<int32_t>(count));
+        break;
+    }
+    Blocks[n].WavePos = wavePos;
+    return n;
+}
+
+namespace {
+// The two parts of a split share the source's block file.
+void PutPartsOnFile(int32_t src, int32_t first, int32_t second, int32_t secondOffset, int32_t kind) {
+    for (int32_t x : {first, second}) {
+        Blocks[x].Kind = kind;
+        Blocks[x].FileIndex = Blocks[src].FileIndex;
+    }
+    Blocks[first].FileOffset = Blocks[src].FileOffset;
+    Blocks[second].FileOffset = secondOffset;
+    BlockFiles[Blocks[src].FileIndex].UseCount += 2;
+}
+} // namespace
+
+void BlockSplit(int32_t Block, int32_t SplitPos, int32_t& First, int32_t& Second) {
+    B(Block);
+    int64_t a = int64_t(SplitPos) - Blocks[Block].WavePos;
+    int64_t b = Blocks[Block].Length - a;
+    if (a < 1 || b < 1 || Blocks[Block].Kind == BlkFree) {
+        StoreMsg("Error - Could not brake a block");
+        return;
+    }
+    int32_t kind = Blocks[Block].Kind;
+    int32_t f = 0, s = 0;
+    if (kind == BlkFile) {
+        int32_t off2 = Narrow32(Blocks[Block].FileOffset + 2 * a);
+        f = NewEmptyBlock(static_cast<int32_t>(a));
+        s = NewEmptyBlock(static_cast<int32_t>(b));
+        PutPartsOnFile(Block, f, s, off2, BlkFile);
+    } else {
+        if (kind == BlkOrgFile || kind == BlkSilence) BlockLoadToMemory(Block);
+        int32_t off2 = kind == BlkMemAndFile ? Narrow32(Blocks[Block].FileOffset + 2 * a) : 0;
+        Blocks[Block].UseStamp = NextUseStamp();
+        f = NewMemoryBlockNoEnforce(static_cast<int32_t>(a));
+        s = NewMemoryBlockNoEnforce(static_cast<int32_t>(b));
+        const BlockInfo& src = Blocks[Block];
+        std::copy_n(src.Samples.begin(), a, Blocks[f].Samples.begin());
+        std::copy_n(src.Samples.begin() + a, b, Blocks[s].Samples.begin());
+        if (kind == BlkMemAndFile) PutPartsOnFile(Block, f, s, off2, BlkMemAndFile);
+    }
+    Blocks[f].WavePos = Blocks[Block].WavePos;
+    Blocks[s].WavePos = Narrow32(Blocks[Block].WavePos + a);
+    First = f;
+    Second = s;
+    MemoryBudgetEnforce();
+}
+
+void BlockFree(int32_t Block) {
+    BlockInfo& b = B(Block);
+    switch (b.Kind) {
+    case BlkMemAndFile:
+        MemoryInUse -= 2LL * b.Length;
+        BlockFileOf(b).UseCount -= 1;
+        break;
+    case BlkMemory:
+        MemoryInUse -= 2LL * b.Length;
+        break;
+    case BlkFile:
+        BlockFileOf(b).UseCount -= 1;
+        break;
+    case BlkOrgFile: {
+        int32_t slot = b.FileIndex;
+        OrgOf(b).UseCount -= 1;
+        RemovePairOf(Block);
+        if (OrgFiles[slot].UseCount <= 0) {
+            OrgFiles[slot].UseCount = 0;
+            ClearBlockRecord(Blocks[Block], Block);
+            OrgFileRelease(slot);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    ClearBlockRecord(Blocks[Block], Block);
+}
+
+int16_t BlockReadSample(int32_t Block, int32_t Pos) {
+    RequireFullStore("BlockReadSample");
+    const BlockInfo& b = B(Block);
+    int64_t d = int64_t(Pos) - b.WavePos;
+    if (b.Kind == BlkFree || d < 0 || d >= b.Length) return 0;
+    switch (b.Kind) {
+    case BlkMemAndFile:
+    case BlkMemory:
+        return b.Samples[static_cast<size_t>(d)];
+    case BlkFile: {
+        int16_t v = 0;
+        ReadBlockFileSamples(b.FileIndex, b.FileOffset + 2 * d, 1, &v);
+        return v;
+    }
+    case BlkOrgFile: {
+        int16_t v = 0;
+        ReadOrgSamples(b.FileIndex, b.FileOffset + d * OrgBytesPerFrame(OrgOf(b)), 1, 1, &v);
+        return v;
+    }
+    default:
+        return 0;
+    }
+}
+
+void BlockReadRange(int32_t Block, int32_t FromPos, int32_t ToPos, int16_t* Out) {
+    const BlockInfo& b = B(Block);
+    int64_t n = int64_t(ToPos) - FromPos + 1;
+    if (n <= 0) return;
+    std::fill_n(Out, n, int16_t{0});
+    if (b.Kind == BlkFree) {
+        StoreMsg("Error - A block can not be read for quick buffer");
+        return;
+    }
+    // Only the part inside the block is read; the rest stays zero.
+    int64_t d = int64_t(FromPos) - b.WavePos;
+    int64_t skip = d < 0 ? -d : 0;
+    d += skip;
+    int64_t count = std::min<int64_t>(n - skip, b.Length - d);
+    if (count <= 0) return;
+    int16_t* out = Out + skip;
+    switch (b.Kind) {
+    case BlkMemAndFile:
+    case BlkMemory:
+        std::copy_n(b.Samples.begin() + d, count, out);
+        break;
+    case BlkFile:
+        ReadBlockFileSamples(b.FileIndex, b.FileOffset + 2 * d, count, out);
+        break;
+    case BlkOrgFile: {
+        const OrgFileInfo& f = OrgOf(b);
+        ReadOrgSamples(b.FileIndex, b.FileOffset + d * OrgBytesPerFrame(f), count, f.Channels == 2 ? 2 : 1, out);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void BlockReadRange(int32_t Block, int32_t FromPos, int32_t ToPos, std::vector<int16_t>& Buf) {
+    int64_t n = int64_t(ToPos) - FromPos + 1;
+    Buf.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), 0);
+    BlockReadRange(Block, FromPos, ToPos, Buf.data());
+}
+
+void BlockLoadToMemory(int32_t Block) {
+    BlockInfo& b = B(Block);
+    switch (b.Kind) {
+    case BlkMemAndFile:
+    case BlkMemory:
+        b.UseStamp = NextUseStamp();
+        return;
+    case BlkFile: {
+        std::vector<int16_t> s(static_cast<size_t>(b.Length));
+        ReadBlockFileSamples(b.FileIndex, b.FileOffset, b.Length, s.data());
+        BlockInfo& bb = Blocks[Block];
+        bb.Samples = std::move(s);
+        MemoryInUse += 2LL * bb.Length;
+        bb.Kind = BlkMemAndFile;
+        bb.UseStamp = NextUseStamp();
+        Touch();
+        MemoryBudgetEnforce();
+        return;
+    }
+    case BlkOrgFile: {
+        int32_t slot = b.FileIndex;
+        OrgFileInfo& f = OrgOf(b);
+        int32_t pair = f.Channels == 2 ? FindPair(Block) : 0;
+        if (pair != 0) {
+            int32_t l = OrgBlockPairs[pair].Left, r = OrgBlockPairs[pair].Right;
+            int64_t L = Blocks[l].Length, RL = Blocks[r].Length;
+            std::vector<int16_t> left(static_cast<size_t>(L)), right(static_cast<size_t>(RL), 0);
+            ReadOrgPair(slot, Blocks[l].FileOffset, L, left.data(), right.data(), std::min(L, RL));
+            OrgBlockPairs.erase(OrgBlockPairs.begin() + pair);
+            for (int32_t x : {l, r}) {
+                Blocks[x].Samples = x == l ? std::move(left) : std::move(right);
+                MemoryInUse += 2LL * Blocks[x].Length;
+                Blocks[x].FileIndex = 0;
+                Blocks[x].Kind = BlkMemory;
+            }
+            OrgFiles[slot].UseCount -= 2;
+        } else {
+            std::vector<int16_t> s(static_cast<size_t>(b.Length));
+            ReadOrgSamples(slot, b.FileOffset, b.Length, f.Channels == 2 ? 2 : 1, s.data());
+            BlockInfo& bb = Blocks[Block];
+            bb.Samples = std::move(s);
+            MemoryInUse += 2LL * bb.Length;
+            OrgFiles[slot].UseCount -= 1;
+            bb.FileIndex = 0;
+            bb.Kind = BlkMemory;
+        }
+        if (OrgFiles[slot].UseCount < 0) OrgFiles[slot].UseCount = 0;
+        Blocks[Block].UseStamp = NextUseStamp();
+        Touch();
+        MemoryBudgetEnforce();
+        return;
+    }
+    case BlkSilence:
+        b.UseStamp = NextUseStamp();
+        b.Samples.assign(static_cast<size_t>(b.Length), 0);
+        MemoryInUse += 2LL * b.Length;
+        b.Kind = BlkMemory;
+        Touch();
+        MemoryBudgetEnforce();
+        return;
+    default:
+        StoreMsg("Error - Free block can not be copied to buffer");
+        return;
+    }
+}
+
+void BlockMakeMemoryOnly(int32_t Block) {
+    BlockLoadToMemory(Block);
+    BlockInfo& b = Blocks[Block];
+    if (b.Kind == BlkMemAndFile) {
+        BlockFileOf(b).UseCount -= 1;
+        b.FileIndex = 0;
+        b.Kind = BlkMemory;
+        Touch();
+    } else if (b.Kind != BlkMemory) {
+        StoreMsg("Error - Block type has a problem in moving to buff");
+    }
+}
+
+void BlockWriteToFile(int32_t Block) {
+    RequireFullStore("BlockWriteToFile");
+    BlockInfo& b = B(Block);
+    if (b.Kind == BlkFree) {
+        StoreMsg("Error - Free block can not be written to file");
+        return;
+    }
+    if (b.Kind != BlkMemory && b.Kind != BlkSilence) return;
+    if (b.Kind == BlkSilence) {
+        b.Samples.assign(static_cast<size_t>(b.Length), 0);
+        MemoryInUse += 2LL * b.Length;
+        b.Kind = BlkMemory;
+    }
+    int32_t f = BlockFileNew();
+    BlockFiles[f].UseCount = 1;
+    BlockInfo& bb = Blocks[Block];
+    WriteBlockFile(BlockFiles[f].FileName, bb.Samples.data(), bb.Length);
+    bb.FileIndex = f;
+    bb.FileOffset = 1;
+    bb.Kind = BlkMemAndFile;
+    Touch();
+}
+
+void BlockSpillToFile(int32_t Block) {
+    BlockInfo& b = B(Block);
+    switch (b.Kind) {
+    case BlkFree:
+        StoreMsg("Error - Free block can not be written to file");
+        return;
+    case BlkMemAndFile:
+        DropSamples(b);
+        MemoryInUse -= 2LL * b.Length;
+        b.Kind = BlkFile;
+        return;
+    case BlkMemory: {
+        // The server writes nothing out: its memory blocks stay where they are.
+        if (!StorePolicy.CreatesFiles) return;
+        int32_t f = BlockFileNew();
+        BlockFiles[f].UseCount = 1;
+        BlockInfo& bb = Blocks[Block];
+        try {
+            WriteBlockFile(BlockFiles[f].FileName, bb.Samples.data(), bb.Length);
+        } catch (...) {
+            BlockFiles[f].UseCount = 0;
+            throw;
+        }
+        bb.FileIndex = f;
+        bb.FileOffset = 1;
+        DropSamples(bb);
+        MemoryInUse -= 2LL * bb.Length;
+        bb.Kind = BlkFile;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void MemoryBudgetEnforce() {
+    if (MemoryInUse <= MemoryBudget) return;
+    std::vector<int32_t> cand;
+    for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i)
+        if (Blocks[i].Kind == BlkMemAndFile || Blocks[i].Kind == BlkMemory) cand.push_back(i);
+    if (++SpillCallCounter >= 100) {
+        SpillCallCounter = 0;
+        int64_t sum = 0;
+        for (int32_t i : cand) sum += Blocks[i].Length;
+        MemoryInUse = 2 * sum;
+    }
+    if (cand.size() < 5) return;
+    bool swapped = true;
+    while (true) {
+        if (swapped) {
+            swapped = false;
+            for (size_t i = 0; i + 1 < cand.size(); ++i) {
+                if (Blocks[cand[i]].UseStamp < Blocks[cand[i + 1]].UseStamp) {
+                    std::swap(cand[i], cand[i + 1]);
+                    swapped = true;
+                }
+            }
+        }
+        BlockSpillToFile(cand.back());
+        cand.pop_back();
+        if (cand.size() < 5 || MemoryInUse < MemoryBudget) break;
+    }
+}
+
+// ---- block files and original files -------------------------------------------
+
+int32_t BlockFileNew() {
+    int32_t s = TakeBlockFileSlot({});
+    BlockFiles[s].FileName = StoreNewTempName();
+    BlockFiles[s].UseCount = 0;
+    return s;
+}
+
+int32_t OrgFileAdd(const std::string& FileName, int32_t Channels, int32_t Bits) {
+    int32_t take = 0;
+    for (int32_t i = 1; i < static_cast<int32_t>(OrgFiles.size()); ++i) {
+        OrgFileInfo& f = OrgFiles[i];
+        if (f.UseCount != 0) continue;
+        OrgFileCloseCached(i);
+        // A free slot of the file being added keeps it: deleting it would lose
+        // the very data about to be read.
+        if (!f.FileName.empty() && f.FileName != FileName) StoreDeleteFile(f.FileName);
+        take = i;
+    }
+    if (take == 0) {
+        OrgFiles.emplace_back();
+        take = static_cast<int32_t>(OrgFiles.size()) - 1;
+    }
+    OrgFiles[take].FileName = FileName;
+    OrgFiles[take].Channels = Channels;
+    OrgFiles[take].Bits = Bits;
+    OrgFiles[take].UseCount = 0;
+    return take;
+}
+
+void OrgBlockPairAdd(int32_t Left, int32_t Right) {
+    RequireFullStore("OrgBlockPairAdd");
+    OrgBlockPairs.push_back({Left, Right});
+}
+
+void OrgFileRelease(int32_t Slot) {
+    if (Slot < 1 || Slot >= static_cast<int32_t>(OrgFiles.size())) RaiseVbError(vbErrSubscript);
+    for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i)
+        if (Blocks[i].Kind == BlkOrgFile && Blocks[i].FileIndex == Slot) BlockLoadToMemory(i);
+    ForgetOrgSlot(Slot);
+}
+
+void OrgFileBlocksToTemp(const std::string& FileName) {
+    RequireFullStore("OrgFileBlocksToTemp");
+    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
+        if (OrgFiles[slot].FileName.empty() || !SamePath(OrgFiles[slot].FileName, FileName)) continue;
+        int32_t total = 0;
+        for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i)
+            if (Blocks[i].Kind == BlkOrgFile && Blocks[i].FileIndex == slot) ++total;
+        IProgressBar* bar = CoreProgressBar();
+        bool wasVisible = false;
+        int32_t oldColor = 0;
+        if (bar) {
+            wasVisible = bar->MakeVisible();
+            if (!wasVisible) bar->MakeVisible(true);
+            else oldColor = bar->ProgressBarColor();
+            bar->ProgressBarColor(16711680);
+            bar->CurrentProgress(0);
+        }
+        int32_t loaded = 0;
+        for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i) {
+            if (Blocks[i].Kind != BlkOrgFile || Blocks[i].FileIndex != slot) continue;
+            BlockLoadToMemory(i);
+            ++loaded;
+            if (bar && total > 0) bar->CurrentProgress(static_cast<float>(loaded) / static_cast<float>(total));
+        }
+        ForgetOrgSlot(slot);
+        if (bar) {
+            if (!wasVisible) bar->MakeVisible(false);
+            else bar->ProgressBarColor(oldColor);
+        }
+    }
+}
+
+namespace {
+// Points a cached handle at a table's file; the file held there before is closed.
+void OpenCached(CachedHandle& h, int32_t FileNo, int32_t count, const std::string& name, bool denyWrite) {
+    if (FileNo < 1 || FileNo > count) RaiseVbError(vbErrSubscript);
+    if (h.Slot == FileNo && h.Fd >= 0) return;
+    CloseHandle(h);
+    h.Fd = StoreOpenForRead(name, denyWrite);
+    h.Slot = FileNo;
+}
+} // namespace
+
+void OrgFileOpenCached(int32_t FileNo) {
+    OpenCached(CachedOrgFile, FileNo, OrgFilesCount(), FileNo >= 1 && FileNo <= OrgFilesCount() ? OrgFiles[FileNo].FileName : std::string(), true);
+}
+
+void BlockFileOpenCached(int32_t FileNo) {
+    OpenCached(CachedBlockFile, FileNo, BlockFilesCount(),
+               FileNo >= 1 && FileNo <= BlockFilesCount() ? BlockFiles[FileNo].FileName : std::string(), false);
+}
+
+void OrgFileCloseCached(int32_t FileNo) {
+    if (CachedOrgFile.Slot == FileNo) CloseHandle(CachedOrgFile);
+}
+
+void BlockFileCloseCached(int32_t FileNo) {
+    if (CachedBlockFile.Slot == FileNo) CloseHandle(CachedBlockFile);
+}
+
+void BlockFilesPurge() {
+    for (int32_t i = 1; i < static_cast<int32_t>(BlockFiles.size()); ++i) {
+        if (BlockFiles[i].UseCount != 0 || BlockFiles[i].FileName.empty()) continue;
+        BlockFileCloseCached(i);
+        StoreDeleteFile(BlockFiles[i].FileName);
+        BlockFiles[i].FileName.clear();
+    }
+    for (int32_t i = 1; i < static_cast<int32_t>(OrgFiles.size()); ++i)
+        if (OrgFiles[i].UseCount == 0 && !OrgFiles[i].FileName.empty()) ForgetOrgSlot(i);
+}
+
+void BlockFilesCloseAll() {
+    RequireFullStore("BlockFilesCloseAll");
+    for (int32_t i = 1; i < static_cast<int32_t>(BlockFiles.size()); ++i) {
+        BlockFileCloseCached(i);
+        StoreDeleteFile(BlockFiles[i].FileName);
+        BlockFiles[i].FileName.clear();
+    }
+    for (int32_t i = 1; i < static_cast<int32_t>(OrgFiles.size()); ++i) OrgFileCloseCached(i);
+    CloseHandle(CachedOrgFile);
+    CloseHandle(CachedBlockFile);
+}
+
+bool FileWriteDenied(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool denied = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);   // also drops the lock when it was taken
+    return denied;
+}
+
+} // namespace zv

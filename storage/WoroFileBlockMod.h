@@ -1,0 +1,154 @@
+#pragma once
+// The block store: every sample the program holds lives in a block of one
+// global table. A block is a run of 16-bit samples of one channel held in
+// memory, in a block file of the run folder, in both, as a range of an opened
+// audio file read in place, or as silence with no data at all. Memory blocks
+// are kept under MemoryBudget by spilling the least recently used ones.
+//
+// The playback server links the same code with the server policy (see
+// UseServerStorePolicy): it deletes no file, makes no temporary name, writes no
+// block out and offers only the operations it needs.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+// Block kinds (BlockInfo::Kind).
+enum BlockKind : int32_t {
+    BlkFree = 0,       // free slot
+    BlkMemAndFile = 1, // memory copy identical to the block file's data
+    BlkMemory = 2,     // memory only
+    BlkFile = 3,       // block file only
+    BlkOrgFile = 4,    // range of an opened audio file, read in place
+    BlkSilence = 5,    // no data; reads as 0
+};
+
+struct BlockInfo {
+    int32_t FileIndex = 0;   // slot in BlockFiles (kinds 1, 3) or OrgFiles (kind 4)
+    int32_t FileOffset = 0;  // byte position of the first sample, counted from 1
+    int32_t WavePos = 0;     // position of the first sample in the owner's wave, from 1
+    int32_t Kind = 0;
+    std::vector<int16_t> Samples;  // kinds 1 and 2 only, indexed from 0
+    int32_t Length = 0;      // samples
+    int32_t UseStamp = 0;
+};
+
+struct BlockFileInfo {
+    std::string FileName;    // run-folder file "tmN.tmp"
+    int32_t UseCount = 0;    // blocks of kinds 1 and 3 on it; 0 = slot free
+};
+
+struct OrgFileInfo {
+    std::string FileName;    // opened audio file (or decoded intermediate in the run folder)
+    int32_t Channels = 0;    // 1 or 2
+    int32_t Bits = 0;        // 8 or 16
+    int32_t UseCount = 0;    // kind-4 blocks on it; 0 = slot free
+};
+
+struct OrgBlockPair {
+    int32_t Left = 0;
+    int32_t Right = 0;
+};
+
+// Tables: element 0 of each is never used; the count is size() - 1.
+extern std::vector<BlockInfo> Blocks;
+extern std::vector<BlockFileInfo> BlockFiles;
+extern std::vector<OrgFileInfo> OrgFiles;
+extern std::vector<OrgBlockPair> OrgBlockPairs;
+
+inline int32_t BlocksCount() { return static_cast<int32_t>(Blocks.size()) - 1; }
+inline int32_t BlockFilesCount() { return static_cast<int32_t>(BlockFiles.size()) - 1; }
+inline int32_t OrgFilesCount() { return static_cast<int32_t>(OrgFiles.size()) - 1; }
+inline int32_t OrgBlockPairsCount() { return static_cast<int32_t>(OrgBlockPairs.size()) - 1; }
+
+// Bytes of samples held in memory: 2 x the lengths of all kind-1 and kind-2 blocks.
+// (64-bit so a large table can never wrap it.)
+extern int64_t MemoryInUse;
+extern int32_t UseStampCounter;
+extern int32_t SpillCallCounter;
+
+// Raised whenever any block's memory copy is dropped, replaced or changes kind;
+// carrier buffers compare it to know whether their cached sample pointer holds.
+extern uint32_t BlockSamplesEpoch;
+
+// ---- the build's policy -------------------------------------------------------
+struct BlockStorePolicy {
+    bool DeletesFiles = true;     // server: false
+    bool CreatesFiles = true;     // server: false (no temporary names, nothing written out)
+    bool FullOperations = true;   // server: false (only the operations the server uses)
+};
+extern BlockStorePolicy StorePolicy;
+
+// The playback server's build: budget and run folder are the values the main
+// program sends (MemorySizeToUse, AppTmpDir).
+void UseServerStorePolicy(int32_t memorySizeToUse, const std::string& appTmpDir);
+void UseMainStorePolicy();
+
+// Empties every table and closes the cached handles, deleting nothing. For a
+// fresh store in tests and at server start.
+void BlockStoreReset();
+
+// The standard block length for the current MemoryBudget.
+int32_t StoreBlockLength();
+
+// ---- blocks -------------------------------------------------------------------
+int32_t BlockNew(int32_t Length, int32_t Kind);               // Kind 2, 3 or 5
+int32_t BlockDuplicate(int32_t Block);
+int32_t BlockCopyPart(int32_t Block, int32_t FromPos, int32_t ToPos); // 0: no overlap
+void BlockSplit(int32_t Block, int32_t SplitPos, int32_t& First, int32_t& Second);
+void BlockFree(int32_t Block);
+int16_t BlockReadSample(int32_t Block, int32_t Pos);
+// Samples FromPos..ToPos (wave positions) without changing where the block lives.
+void BlockReadRange(int32_t Block, int32_t FromPos, int32_t ToPos, std::vector<int16_t>& Buf);
+void BlockReadRange(int32_t Block, int32_t FromPos, int32_t ToPos, int16_t* Out);
+void BlockLoadToMemory(int32_t Block);
+void BlockMakeMemoryOnly(int32_t Block);
+void BlockWriteToFile(int32_t Block);
+void BlockSpillToFile(int32_t Block);
+void MemoryBudgetEnforce();
+int32_t NextUseStamp();
+
+// ---- block files and original files -----------------------------------------
+int32_t BlockFileNew();
+int32_t OrgFileAdd(const std::string& FileName, int32_t Channels, int32_t Bits);
+void OrgBlockPairAdd(int32_t Left, int32_t Right);
+void OrgFileRelease(int32_t Slot);
+// Moves every block still reading FileName in place into memory (and on to
+// block files over the budget); afterwards no block refers to that file.
+void OrgFileBlocksToTemp(const std::string& FileName);
+// Cached handles, by table slot: one open original file (read, writing denied to
+// others through an advisory lock) and one open block file (shared read).
+void OrgFileOpenCached(int32_t FileNo);
+void BlockFileOpenCached(int32_t FileNo);
+void OrgFileCloseCached(int32_t FileNo);
+void BlockFileCloseCached(int32_t FileNo);
+void BlockFilesPurge();
+void BlockFilesCloseAll();
+
+// True while some reader (ours or the playback server's) holds the file open
+// with writing denied. Writers of audio files check this before replacing one.
+bool FileWriteDenied(const std::string& path);
+
+// ---- block list Long-array form ----------------------------------------------
+// Blocks: block numbers in elements 1..last (element 0 unused).
+void BlocksToFileList(const std::vector<int32_t>& BlockNos, std::vector<int32_t>& List);
+// Checks the array completely before making any block; a damaged array raises a
+// VbError and makes nothing. BlockNos gets elements 0..N (element 0 is 0).
+void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& BlockNos, bool LoadNow);
+
+// ---- for the carriers and the list reader -------------------------------------
+// Raises when the build's policy leaves 'op' out (the playback server's store).
+void RequireFullStore(const char* op);
+// False once the tables are being destroyed at process exit.
+bool BlockStoreAlive();
+// A block-file slot (taken the way BlockFileNew takes one) named 'name', use
+// count 0; a free slot already carrying that name is reused and its file kept.
+int32_t BlockFileSlotForName(const std::string& name);
+
+// A block list in a file: raw little-endian 32-bit values from element 0.
+bool WriteLongArrayFile(const std::string& path, const std::vector<int32_t>& List);
+// Element 0 must match the file's size; false (and List empty) otherwise.
+bool ReadLongArrayFile(const std::string& path, std::vector<int32_t>& List);
+
+} // namespace zv
