@@ -1,4 +1,5 @@
 #include <QApplication>
+#include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -7,5 +8,7 @@ int main(int argc, char** argv) {
     setenv("ZENTAVO_AUDIO", "sim", 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int rc = RUN_ALL_TESTS();
+    zvtest::RemoveTestRoot();
+    return rc;
 }

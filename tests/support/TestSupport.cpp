@@ -25,7 +25,16 @@ static std::string TestRoot() {
     return root;
 }
 
+static bool g_rootMade = false;
+
+void RemoveTestRoot() {
+    if (!g_rootMade) return;
+    std::error_code ec;
+    fs::remove_all(TestRoot(), ec);
+}
+
 std::string FreshFolder(const std::string& tag) {
+    g_rootMade = true;
     static std::atomic<int> n{0};
     std::string p = TestRoot() + "/" + tag + std::to_string(++n);
     fs::remove_all(p);

@@ -9,6 +9,9 @@
 
 namespace zvtest {
 
+// Removes this test run's temporary root (called once the tests have run).
+void RemoveTestRoot();
+
 // A new empty folder under the test run's temporary root.
 std::string FreshFolder(const std::string& tag);
 
