@@ -31,6 +31,8 @@ int32_t OneOf(int32_t v, std::initializer_list<int32_t> ok, int32_t otherwise) {
 int32_t InRange(int32_t v, int32_t lo, int32_t hi, int32_t otherwise) { return (v >= lo && v <= hi) ? v : otherwise; }
 } // namespace
 
+bool InitCommonControlClasses() { return true; }
+
 void RunCoreStartupSteps() {
     InitAppPaths();
     CreateWorkFolder();

@@ -11,6 +11,8 @@ namespace zv {
 // and colour records, the time-scale steps.
 void RunCoreStartupSteps();
 
+// Qt has no window classes to register; kept as the start-up step it was.
+bool InitCommonControlClasses();
 void InitAppPaths();
 // The program folder: ZENTAVO_HOME, else the executable's folder when writable,
 // else $XDG_DATA_HOME/Zentavo (~/.local/share/Zentavo).

@@ -72,6 +72,7 @@ bool Main(const std::string& commandLine) {
     try {
         // Steps 4 to 11: paths, work folder, settings, temporary folders,
         // memory budget, sound-output record, colours, time-scale steps.
+        InitCommonControlClasses();
         RunCoreStartupSteps();
         PlayObj = new DsPlayClass();
         ToolImg = new ToolImgClass();
@@ -90,7 +91,7 @@ bool Main(const std::string& commandLine) {
         MainWindowLoaded = true;
         WaveEditorForm->ForcedFormResize();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        InitSoundDriver(1);
+        InitSoundDriver(-1);
         mother->PlayPosLbl->setText(SoundDriverState > 0 ? "Ready" : "Failed");
         QApplication::restoreOverrideCursor();
         if (!Trim(commandLine).empty()) OpenFilesFromCommandLine(commandLine);
@@ -108,8 +109,12 @@ bool Main(const std::string& commandLine) {
 void ShutdownSteps() {
     SaveWindowPlacement();
     if (MotherForm) MotherForm->hide();
-    PlayCommand(2);
-    if (PlayObj) PlayObj->ReleasePlayingFiles(false);
+    try {
+        PlayCommand(6);
+        if (PlayObj) PlayObj->ReleasePlayingFiles(false);
+    } catch (const VbError&) {
+        // A playback server that is gone holds nothing any more.
+    }
     if (SoundDriverState != 0) InitSoundDriver(0);
     delete PlayObj;
     PlayObj = nullptr;

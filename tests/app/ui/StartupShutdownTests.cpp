@@ -1,5 +1,6 @@
 #include "app/AppGlobals.h"
 #include "app/Settings.h"
+#include "app/ui/CheckDx7Frm.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/Main.h"
 #include "mainwin/MotherFrm.h"
@@ -121,4 +122,17 @@ TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
         if (e.is_directory()) ++runFolders;
     EXPECT_EQ(runFolders, 0) << "the run folder was removed";
     EXPECT_EQ(ReadSetting("Play", "ScaleUsed", ""), "1") << "exit settings were written";
+}
+
+TEST(CheckDx7Frm, ExplainsTheDetectedVersion) {
+    struct { const char* forced; const char* start; } cases[] = {
+        {"0", "There was an error detecting DirectX version in your PC.\nThis software requires DirectX9 to run."},
+        {"8", "An earlier version (DirectX8) is found in your PC.\nThis software requires DirectX9 to run."},
+        {"9", "A higher version of DirectX is found in your PC. So it is fine."}};
+    for (auto& c : cases) {
+        setenv("ZENTAVO_DIRECTX_VERSION", c.forced, 1);
+        CheckDx7Frm frm;
+        EXPECT_EQ(frm.Msg1Lbl[1]->text().toStdString().rfind(c.start, 0), 0u) << c.forced;
+    }
+    unsetenv("ZENTAVO_DIRECTX_VERSION");
 }
