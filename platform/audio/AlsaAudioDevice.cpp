@@ -1,0 +1,175 @@
+#include "platform/audio/AlsaAudioDevice.h"
+#include <alsa/asoundlib.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace zv {
+
+namespace {
+
+std::string AlsaText(const char* what, int err) { return std::string(what) + ": " + snd_strerror(err); }
+
+class AlsaOutputStream : public IAudioOutputStream {
+public:
+    ~AlsaOutputStream() override {
+        if (Pcm) {
+            snd_pcm_drop(Pcm);
+            snd_pcm_close(Pcm);
+        }
+    }
+
+    bool Open(const std::string& name, int32_t rate, std::string* error) {
+        int err = snd_pcm_open(&Pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        if (err < 0) {
+            Pcm = nullptr;
+            return Fail(error, AlsaText(("Cannot open sound device " + name).c_str(), err));
+        }
+        // 60 ms of latency in periods of about 10 ms.
+        err = snd_pcm_set_params(Pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, DeviceChannels,
+                                 static_cast<unsigned>(rate), 1, 60000);
+        if (err < 0) return Fail(error, AlsaText("Cannot set the sound format", err));
+        snd_pcm_uframes_t buffer = 0, period = 0;
+        err = snd_pcm_get_params(Pcm, &buffer, &period);
+        if (err < 0 || buffer == 0 || period == 0) return Fail(error, AlsaText("Cannot read the sound buffer size", err));
+        BufferFrames = static_cast<int32_t>(buffer);
+        Period = static_cast<int32_t>(std::min(period, buffer));
+        Rate_ = rate;
+
+        // Start as soon as one period is queued.
+        snd_pcm_sw_params_t* sw = nullptr;
+        snd_pcm_sw_params_alloca(&sw);
+        if (snd_pcm_sw_params_current(Pcm, sw) == 0) {
+            snd_pcm_sw_params_set_start_threshold(Pcm, sw, period);
+            snd_pcm_sw_params_set_avail_min(Pcm, sw, period);
+            snd_pcm_sw_params(Pcm, sw);
+        }
+        const snd_pcm_type_t type = snd_pcm_type(Pcm);
+        ClockPaced = type == SND_PCM_TYPE_NULL || type == SND_PCM_TYPE_FILE;
+        return true;
+    }
+
+    int32_t Rate() const override { return Rate_; }
+    int32_t PeriodFrames() const override { return Period; }
+
+    // Waits at most a few milliseconds, so the caller's cursors stay fresh and
+    // a stop request is seen at once.
+    int32_t WaitRoom(int32_t frames) override {
+        if (Interrupted.exchange(false)) return 0;
+        const int32_t want = std::clamp(frames, 1, BufferFrames);
+        int32_t room = Room();
+        if (room < 0) return -1;
+        if (room >= want) return room;
+        if (ClockPaced) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        } else {
+            int err = snd_pcm_wait(Pcm, 5);
+            if (err < 0 && !Recover(err)) return -1;
+        }
+        if (Interrupted.exchange(false)) return 0;
+        room = Room();
+        return room < 0 ? -1 : room;
+    }
+
+    bool Write(const int16_t* data, int32_t frames) override {
+        if (ClockPaced && ClockConsumed() >= Written) {
+            // Starved (or first write): the clock starts again from here.
+            ClockStart = std::chrono::steady_clock::now();
+            ClockBase = Written;
+        }
+        int32_t done = 0;
+        int guard = 0;
+        while (done < frames) {
+            snd_pcm_sframes_t n = snd_pcm_writei(Pcm, data + 2 * static_cast<size_t>(done),
+                                                 static_cast<snd_pcm_uframes_t>(frames - done));
+            if (n == -EAGAIN) {
+                snd_pcm_wait(Pcm, 5);
+            } else if (n < 0) {
+                if (!Recover(static_cast<int>(n))) return false;
+            } else {
+                done += static_cast<int32_t>(n);
+                Written += n;
+            }
+            if (++guard > 1000) {
+                Error = "The sound device does not take data";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    int64_t FramesConsumed() override {
+        int64_t c = LastConsumed;
+        if (ClockPaced) {
+            c = ClockConsumed();
+        } else {
+            snd_pcm_sframes_t delay = 0;
+            const snd_pcm_state_t st = snd_pcm_state(Pcm);
+            if (st == SND_PCM_STATE_XRUN) c = Written;
+            else if (st == SND_PCM_STATE_RUNNING || st == SND_PCM_STATE_DRAINING) {
+                if (snd_pcm_delay(Pcm, &delay) == 0) c = Written - std::max<snd_pcm_sframes_t>(0, delay);
+            }
+        }
+        LastConsumed = std::clamp(c, LastConsumed, Written);
+        return LastConsumed;
+    }
+
+    void Interrupt() override { Interrupted = true; }
+    std::string LastError() const override { return Error; }
+
+private:
+    bool Fail(std::string* error, const std::string& text) {
+        Error = text;
+        if (error) *error = text;
+        return false;
+    }
+
+    bool Recover(int err) {
+        if (snd_pcm_recover(Pcm, err, 1) == 0) return true;
+        Error = AlsaText("Sound device failure", err);
+        return false;
+    }
+
+    int64_t ClockConsumed() const {
+        if (Written == 0) return 0;
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - ClockStart).count();
+        return std::min(Written, ClockBase + static_cast<int64_t>(secs * Rate_));
+    }
+
+    int32_t Room() {
+        if (ClockPaced) return static_cast<int32_t>(BufferFrames - (Written - ClockConsumed()));
+        snd_pcm_sframes_t avail = snd_pcm_avail_update(Pcm);
+        if (avail < 0) {
+            if (!Recover(static_cast<int>(avail))) return -1;
+            avail = snd_pcm_avail_update(Pcm);
+            if (avail < 0) return 0;
+        }
+        return static_cast<int32_t>(std::min<snd_pcm_sframes_t>(avail, BufferFrames));
+    }
+
+    snd_pcm_t* Pcm = nullptr;
+    int32_t Rate_ = DeviceRateHz;
+    int32_t BufferFrames = 0;
+    int32_t Period = 0;
+    bool ClockPaced = false;
+    int64_t Written = 0;
+    int64_t LastConsumed = 0;
+    int64_t ClockBase = 0;
+    std::chrono::steady_clock::time_point ClockStart{};
+    std::atomic<bool> Interrupted{false};
+    std::string Error;
+};
+
+} // namespace
+
+AlsaAudioDevice::AlsaAudioDevice(std::string pcmName, int32_t rate)
+    : PcmName(std::move(pcmName)), Rate_(rate > 0 ? rate : DeviceRateHz) {}
+
+std::unique_ptr<IAudioOutputStream> AlsaAudioDevice::OpenOutput(std::string* error) {
+    auto s = std::make_unique<AlsaOutputStream>();
+    if (!s->Open(PcmName, Rate_, error)) return nullptr;
+    return s;
+}
+
+} // namespace zv

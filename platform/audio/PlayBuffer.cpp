@@ -1,0 +1,443 @@
+#include "platform/audio/PlayBuffer.h"
+#include <soxr.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+
+namespace zv {
+
+namespace {
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+// Device frames [D0, D0 + N) play the source from U0 on at R source frames per
+// device frame. The device thread keeps the ones the device has not yet played.
+struct Segment {
+    int64_t D0;
+    int64_t N;
+    double U0;
+    double R;
+};
+
+struct SoxrHandle {
+    soxr_t S = nullptr;
+    ~SoxrHandle() {
+        if (S) soxr_delete(S);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<PlayBuffer> PlayBuffer::Create(AudioDevice& device, const PcmFormat& format, int32_t bytes,
+                                               std::string* error) {
+    auto fail = [&](const std::string& text) -> std::unique_ptr<PlayBuffer> {
+        if (error) *error = text;
+        return nullptr;
+    };
+    if (format.Channels != 1 && format.Channels != 2) return fail("Play buffer: 1 or 2 channels only");
+    if (format.BitsPerSample != 8 && format.BitsPerSample != 16) return fail("Play buffer: 8 or 16 bits only");
+    if (format.SamplesPerSec < MinFormatRate || format.SamplesPerSec > MaxFormatRate)
+        return fail("Play buffer: sampling rate out of range");
+    // Each half holds whole frames at every rate.
+    const int32_t pair = 2 * format.BlockAlign();
+    const int32_t size = bytes > 0 ? bytes - bytes % pair : 0;
+    if (size < pair) return fail("Play buffer: too small");
+    if (size > MaxPlayBufferBytes) return fail("Play buffer: too large");
+    return std::unique_ptr<PlayBuffer>(new PlayBuffer(device, format, size));
+}
+
+PlayBuffer::PlayBuffer(AudioDevice& device, const PcmFormat& format, int32_t bytes)
+    : Device(device), Fmt(format), Block(format.BlockAlign()), Size(bytes), RingFrames(bytes / format.BlockAlign()),
+      Ring(static_cast<size_t>(bytes), format.BitsPerSample == 8 ? 0x80 : 0), LockScratch(static_cast<size_t>(bytes)),
+      Freq(format.SamplesPerSec) {}
+
+PlayBuffer::~PlayBuffer() { StopThread(false); }
+
+bool PlayBuffer::OnDeviceThread() const { return DeviceThreadId.load() == std::this_thread::get_id(); }
+
+void PlayBuffer::SetError(const std::string& text) {
+    std::lock_guard<std::mutex> lk(ErrorM);
+    Error = text;
+}
+
+std::string PlayBuffer::LastError() const {
+    std::lock_guard<std::mutex> lk(ErrorM);
+    return Error;
+}
+
+bool PlayBuffer::Lock(int32_t offset, int32_t bytes, LockedRegions& out) {
+    out = LockedRegions{};
+    if (offset < 0 || offset >= Size || bytes <= 0 || bytes > Size) return false;
+    std::lock_guard<std::mutex> lk(RingM);
+    if (Locked) return false;
+    // The caller writes into a copy, so the device thread never reads bytes
+    // that are being written; Unlock puts them in place.
+    LockOffset = offset;
+    LockLen1 = std::min(bytes, Size - offset);
+    LockLen2 = bytes - LockLen1;
+    std::memcpy(LockScratch.data(), Ring.data() + offset, static_cast<size_t>(LockLen1));
+    if (LockLen2 > 0) std::memcpy(LockScratch.data() + LockLen1, Ring.data(), static_cast<size_t>(LockLen2));
+    Locked = true;
+    out.Ptr1 = LockScratch.data();
+    out.Bytes1 = LockLen1;
+    if (LockLen2 > 0) {
+        out.Ptr2 = LockScratch.data() + LockLen1;
+        out.Bytes2 = LockLen2;
+    }
+    return true;
+}
+
+bool PlayBuffer::Unlock(const LockedRegions& regions) {
+    std::lock_guard<std::mutex> lk(RingM);
+    if (!Locked) return false;
+    Locked = false;
+    if (regions.Ptr1 != LockScratch.data() || regions.Bytes1 < 0 || regions.Bytes1 > LockLen1 || regions.Bytes2 < 0 ||
+        regions.Bytes2 > LockLen2 || (regions.Bytes2 > 0 && regions.Ptr2 != LockScratch.data() + LockLen1))
+        return false;
+    std::memcpy(Ring.data() + LockOffset, LockScratch.data(), static_cast<size_t>(regions.Bytes1));
+    if (regions.Bytes2 > 0)
+        std::memcpy(Ring.data(), LockScratch.data() + LockLen1, static_cast<size_t>(regions.Bytes2));
+    return true;
+}
+
+bool PlayBuffer::Write(int32_t offset, const void* data, int32_t bytes) {
+    if (offset < 0 || offset >= Size || bytes < 0 || bytes > Size || (bytes > 0 && !data)) return false;
+    const auto* src = static_cast<const uint8_t*>(data);
+    const int32_t first = std::min(bytes, Size - offset);
+    std::lock_guard<std::mutex> lk(RingM);
+    if (first > 0) std::memcpy(Ring.data() + offset, src, static_cast<size_t>(first));
+    if (bytes > first) std::memcpy(Ring.data(), src + first, static_cast<size_t>(bytes - first));
+    return true;
+}
+
+bool PlayBuffer::SetFrequency(int32_t hz) {
+    Freq = hz == 0 ? Fmt.SamplesPerSec : std::clamp(hz, MinPlayFrequency, MaxPlayFrequency);
+    return true;
+}
+
+bool PlayBuffer::GetCurrentPosition(int32_t* playCursor, int32_t* writeCursor) const {
+    if (playCursor) *playCursor = PlayCursor.load();
+    if (writeCursor) *writeCursor = WriteCursor.load();
+    return true;
+}
+
+bool PlayBuffer::SetCurrentPosition(int32_t offset) {
+    if (offset < 0 || offset >= Size || OnDeviceThread()) return false;
+    const bool wasPlaying = IsPlaying();
+    const bool looping = Looping.load();
+    StopThread(false);   // also waits for a thread that is ending by itself
+    const int64_t frame = offset / Block;
+    PositionFrame = frame;
+    ResumeFiredByte = -1;
+    PlayCursor = static_cast<int32_t>(frame * Block);
+    WriteCursor = static_cast<int32_t>(frame * Block);
+    return wasPlaying ? Play(looping) : true;
+}
+
+bool PlayBuffer::SetNotificationPositions(const std::vector<int32_t>& offsets, NotifyCallback callback) {
+    if (OnDeviceThread() || IsPlaying()) return false;
+    for (int32_t o : offsets)
+        if (o != NotifyOffsetStop && (o < 0 || o >= Size)) return false;
+    StopThread(false);   // a thread that ended by itself is joined here
+    NotifyOffsets = offsets;
+    Callback = std::move(callback);
+    NotifyFlags = std::make_unique<std::atomic<bool>[]>(offsets.size());
+    for (size_t i = 0; i < offsets.size(); ++i) NotifyFlags[i] = false;
+    // Offsets in ring order, so several passed in one step fire as played.
+    NotifyOrder.clear();
+    for (size_t i = 0; i < offsets.size(); ++i)
+        if (offsets[i] != NotifyOffsetStop) NotifyOrder.push_back(i);
+    std::stable_sort(NotifyOrder.begin(), NotifyOrder.end(),
+                     [this](size_t a, size_t b) { return NotifyOffsets[a] < NotifyOffsets[b]; });
+    return true;
+}
+
+bool PlayBuffer::TakeNotification(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= NotifyOffsets.size()) return false;
+    return NotifyFlags[static_cast<size_t>(index)].exchange(false);
+}
+
+bool PlayBuffer::Play(bool looping) {
+    if (OnDeviceThread()) {
+        // From a callback: only the looping flag of the running play can change.
+        if (!IsPlaying()) return false;
+        Looping = looping;
+        return true;
+    }
+    if (IsPlaying() && Thread.joinable()) {
+        Looping = looping;
+        return true;
+    }
+    StopThread(false);
+    std::string err;
+    auto stream = Device.OpenOutput(&err);
+    if (!stream) {
+        SetError(err.empty() ? "Cannot open the sound device" : err);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lk(StreamM);
+        Stream = std::move(stream);
+    }
+    Looping = looping;
+    StopRequested = false;
+    NotifyOnStop = true;
+    Playing = true;
+    try {
+        Thread = std::thread(&PlayBuffer::DeviceThreadMain, this, PositionFrame.load(), ResumeFiredByte);
+    } catch (const std::system_error& e) {
+        Playing = false;
+        std::lock_guard<std::mutex> lk(StreamM);
+        Stream.reset();
+        SetError(std::string("Cannot start the sound thread: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+bool PlayBuffer::Stop() {
+    if (OnDeviceThread()) {
+        // From a callback: the device thread ends once the callback returns.
+        StopRequested = true;
+        return true;
+    }
+    return StopThread(true);
+}
+
+bool PlayBuffer::StopThread(bool notify) {
+    if (!Thread.joinable()) return true;
+    if (!notify) NotifyOnStop = false;
+    StopRequested = true;
+    {
+        std::lock_guard<std::mutex> lk(StreamM);
+        if (Stream) Stream->Interrupt();
+    }
+    Thread.join();
+    std::lock_guard<std::mutex> lk(StreamM);
+    Stream.reset();
+    return true;
+}
+
+int64_t PlayBuffer::RingFrameOf(double u) const {
+    const int64_t f = static_cast<int64_t>(std::floor(u));
+    return f - FloorDiv(f, RingFrames) * RingFrames;
+}
+
+void PlayBuffer::Fetch(int64_t u, int32_t frames, int64_t endU, int16_t* out) const {
+    std::lock_guard<std::mutex> lk(RingM);
+    const uint8_t* ring = Ring.data();
+    int64_t f = u - FloorDiv(u, RingFrames) * RingFrames;
+    for (int32_t i = 0; i < frames; ++i, ++u, ++f) {
+        if (f >= RingFrames) f = 0;
+        int16_t l = 0, r = 0;
+        if (endU < 0 || u < endU) {
+            const uint8_t* p = ring + f * Block;
+            if (Fmt.BitsPerSample == 8) {
+                l = static_cast<int16_t>((p[0] - 128) * 256);
+                r = Fmt.Channels == 2 ? static_cast<int16_t>((p[1] - 128) * 256) : l;
+            } else {
+                l = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+                r = Fmt.Channels == 2 ? static_cast<int16_t>(static_cast<uint16_t>(p[2] | (p[3] << 8))) : l;
+            }
+        }
+        out[2 * i] = l;
+        out[2 * i + 1] = r;
+    }
+}
+
+bool PlayBuffer::FireBetween(double fromByte, double toByte, double* stopByte) {
+    if (NotifyOffsets.empty() || !(toByte > fromByte)) return true;
+    const int64_t k0 = static_cast<int64_t>(std::floor(fromByte / Size));
+    const int64_t k1 = static_cast<int64_t>(std::floor(toByte / Size));
+    for (int64_t k = k0; k <= k1; ++k) {
+        for (size_t i : NotifyOrder) {
+            const double x = static_cast<double>(k) * Size + NotifyOffsets[i];
+            if (x < fromByte || x >= toByte) continue;
+            // While its callback runs, the cursor reads as the notification's
+            // position, which is where a stop from the callback leaves it.
+            PlayCursor = static_cast<int32_t>(RingFrameOf(x / Block) * Block);
+            NotifyFlags[i] = true;
+            if (Callback) Callback(static_cast<int32_t>(i));
+            if (StopRequested.load()) {
+                *stopByte = x;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void PlayBuffer::FireStop() {
+    for (size_t i = 0; i < NotifyOffsets.size(); ++i) {
+        if (NotifyOffsets[i] != NotifyOffsetStop) continue;
+        NotifyFlags[i] = true;
+        if (Callback) Callback(static_cast<int32_t>(i));
+    }
+}
+
+void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
+    DeviceThreadId = std::this_thread::get_id();
+    IAudioOutputStream* out = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(StreamM);
+        out = Stream.get();
+    }
+    const int32_t devRate = out->Rate();
+    const int32_t period = std::max<int32_t>(1, out->PeriodFrames());
+    const double maxRatio = std::max({static_cast<double>(MaxPlayFrequency), static_cast<double>(Fmt.SamplesPerSec),
+                                      static_cast<double>(devRate)}) / devRate;
+
+    std::vector<int16_t> devBuf(2 * static_cast<size_t>(period));
+    std::vector<int16_t> srcBuf;
+    std::deque<Segment> segs;
+    SoxrHandle sx;
+    bool inSoxr = false;
+    double soxrRatio = 0;
+
+    int64_t readU = startFrame;       // next source frame to fetch
+    double outU = static_cast<double>(startFrame);   // source position of the next device frame
+    int64_t rendered = 0;             // device frames written
+    int64_t endU = -1;                // once: where the source ends
+    // Cursor up to which notifications fired: after a stop from a callback, the
+    // one that stopped it (and any before it in its frame) does not fire again.
+    double fired = std::max(static_cast<double>(startFrame), firedByte / Block);
+    double cursor = fired;
+    double stopAt = -1;               // a callback stopped the buffer at this source frame
+    bool ended = false;
+    bool ownerStop = false;           // Stop or Release from the owner's thread
+
+    for (;;) {
+        // Where the device is.
+        const int64_t consumed = out->FramesConsumed();
+        while (segs.size() > 1 && segs[1].D0 <= consumed) segs.pop_front();
+        if (!segs.empty()) {
+            const Segment& s = segs.front();
+            const double d = static_cast<double>(std::clamp<int64_t>(consumed - s.D0, 0, s.N));
+            cursor = std::max(cursor, s.U0 + d * s.R);
+        }
+        const bool looping = Looping.load();
+        // Once: on to the end of the pass being heard. What was read beyond it is
+        // never heard, as the stream closes there.
+        if (!looping && endU < 0)
+            endU = (FloorDiv(static_cast<int64_t>(std::floor(cursor)), RingFrames) + 1) * RingFrames;
+        if (looping) endU = -1;
+        const bool atEnd = endU >= 0 && cursor >= static_cast<double>(endU) - 1e-6;
+        if (atEnd) cursor = static_cast<double>(endU);
+        WriteCursor = static_cast<int32_t>(RingFrameOf(static_cast<double>(readU)) * Block);
+        double stopByte = -1;
+        if (!FireBetween(fired * Block, cursor * Block, &stopByte)) {
+            stopAt = stopByte / Block;
+            break;
+        }
+        fired = cursor;
+        PlayCursor = static_cast<int32_t>(RingFrameOf(cursor) * Block);
+        if (atEnd) {
+            ended = true;
+            break;
+        }
+        if (StopRequested.load()) {
+            ownerStop = true;
+            break;
+        }
+
+        const int32_t room = out->WaitRoom(period);
+        if (room < 0) {
+            SetError(out->LastError().empty() ? "Sound device failure" : out->LastError());
+            break;
+        }
+        if (room == 0) continue;
+        const int32_t n = std::min(room, period);
+        const int32_t freq = Freq.load();
+        if (freq == devRate) {
+            if (inSoxr) {
+                // Back to straight copying from where the cursor is.
+                readU = static_cast<int64_t>(std::llround(outU));
+                outU = static_cast<double>(readU);
+                inSoxr = false;
+            }
+            Fetch(readU, n, endU, devBuf.data());
+            segs.push_back({rendered, n, outU, 1.0});
+            readU += n;
+            outU += n;
+        } else {
+            const double ratio = static_cast<double>(freq) / devRate;
+            if (!inSoxr) {
+                if (!sx.S) {
+                    soxr_error_t err = nullptr;
+                    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, SOXR_VR);
+                    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+                    sx.S = soxr_create(maxRatio, 1, DeviceChannels, &err, &io, &q, nullptr);
+                    if (err || !sx.S) {
+                        SetError(std::string("Cannot start the resampler: ") + (err ? err : "?"));
+                        break;
+                    }
+                } else {
+                    soxr_clear(sx.S);
+                }
+                readU = static_cast<int64_t>(std::llround(outU));
+                soxrRatio = 0;
+                inSoxr = true;
+            }
+            if (ratio != soxrRatio) {
+                soxr_set_io_ratio(sx.S, ratio, 0);
+                soxrRatio = ratio;
+            }
+            // Feed only what the next output needs, so the read runs just ahead
+            // of the cursor; but the resampler wants a few hundred frames before
+            // its first output (more at high ratios), so feed more while it
+            // gives nothing.
+            int32_t got = 0;
+            int32_t extra = 0;
+            for (int guard = 0; got < n && guard < 64; ++guard) {
+                const int32_t rem = n - got;
+                const int32_t ilen = std::max<int32_t>(1, static_cast<int32_t>(std::ceil(rem * ratio))) + extra;
+                if (srcBuf.size() < 2 * static_cast<size_t>(ilen)) srcBuf.resize(2 * static_cast<size_t>(ilen));
+                Fetch(readU, ilen, endU, srcBuf.data());
+                size_t idone = 0, odone = 0;
+                soxr_error_t err = soxr_process(sx.S, srcBuf.data(), static_cast<size_t>(ilen), &idone,
+                                                devBuf.data() + 2 * static_cast<size_t>(got), static_cast<size_t>(rem),
+                                                &odone);
+                if (err) break;
+                readU += static_cast<int64_t>(idone);
+                got += static_cast<int32_t>(odone);
+                extra = odone == 0 ? std::min<int32_t>(std::max<int32_t>(2 * extra, 64), 65536) : 0;
+            }
+            if (got < n) std::fill(devBuf.begin() + 2 * got, devBuf.begin() + 2 * n, 0);
+            segs.push_back({rendered, n, outU, ratio});
+            outU += n * ratio;
+        }
+        if (!out->Write(devBuf.data(), n)) {
+            SetError(out->LastError().empty() ? "Sound device failure" : out->LastError());
+            break;
+        }
+        rendered += n;
+    }
+
+    // Where play goes on from next time.
+    const double last = stopAt >= 0 ? stopAt : cursor;
+    const int64_t pos = ended ? 0 : RingFrameOf(last);
+    PositionFrame = pos;
+    if (stopAt >= 0) {
+        const double x = stopAt * Block;   // the notification's byte, unwrapped
+        ResumeFiredByte = x - std::floor(x / Size) * Size + 0.5;
+    } else {
+        ResumeFiredByte = -1;
+    }
+    PlayCursor = static_cast<int32_t>(pos * Block);
+    WriteCursor = static_cast<int32_t>(pos * Block);
+    Playing = false;
+    // A stop the owner asked for without notice (release, repositioning) is silent.
+    if (!ownerStop || NotifyOnStop.load()) FireStop();
+    {
+        std::lock_guard<std::mutex> lk(StreamM);
+        Stream.reset();
+    }
+    DeviceThreadId = std::thread::id();
+}
+
+} // namespace zv
