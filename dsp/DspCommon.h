@@ -1,0 +1,104 @@
+#pragma once
+// What the processing routines share: the level list type, the progress bar as
+// the routines see it (a seam the main window fills in), full scale and
+// clipping, and a rounding helper for the inner loops.
+#include "app/ProgressSeam.h"
+#include "storage/BlockCarrBuffClass.h"
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace zv {
+
+// A list of 32-bit values used from element 1; Items may be longer than Count.
+struct LongList {
+    std::vector<int32_t> Items = std::vector<int32_t>(1, 0);
+    int32_t Count = 0;
+};
+
+// The global progress bar as the routines use it: the bar installed through
+// app/ProgressSeam.h, or, when none is, a plain headless value.
+class ProgressAccess {
+public:
+    float CurrentProgress() const;
+    void SetCurrentProgress(float v) const;
+    bool MakeVisible() const;
+    void SetMakeVisible(bool v) const;
+};
+ProgressAccess Progress();
+
+// A bar for tests: keeps the value and visibility and every value written.
+class RecordingProgressBar : public IProgressBar {
+public:
+    bool MakeVisible() override { return Visible; }
+    void MakeVisible(bool v) override { Visible = v; }
+    int32_t ProgressBarColor() override { return Color; }
+    void ProgressBarColor(int32_t c) override { Color = c; }
+    void CurrentProgress(float v) override { Value = v; Writes.push_back(v); }
+    float CurrentProgress() override { return Value; }
+    float Value = 0.0f;
+    bool Visible = false;
+    int32_t Color = 0;
+    std::vector<float> Writes;
+};
+
+// Installs a RecordingProgressBar for the life of the object.
+class ScopedProgress {
+public:
+    ScopedProgress() : Previous(CoreProgressBar()) { SetCoreProgressBar(&Bar); }
+    ~ScopedProgress() { SetCoreProgressBar(Previous); }
+    ScopedProgress(const ScopedProgress&) = delete;
+    ScopedProgress& operator=(const ScopedProgress&) = delete;
+    RecordingProgressBar Bar;
+private:
+    IProgressBar* Previous;
+};
+
+// 127 for 8-bit audio, 32767 for 16-bit: 256^(bits/8)/2 - 1.
+int32_t FullScaleForBits(int32_t bits);
+
+// Symmetric clip to +-fs (so -32768 becomes -32767).
+inline int64_t ClipSymmetric(int64_t v, int32_t fs) {
+    return v > fs ? fs : (v < -fs ? -static_cast<int64_t>(fs) : v);
+}
+
+// Nearest integer, halves to even, for the inner loops (same result as
+// RoundHalfEven under the default rounding mode; adding and removing 1.5*2^52
+// leaves the value rounded by the hardware's own round-to-nearest-even).
+inline double RoundEvenFast(double v) {
+    constexpr double Magic = 6755399441055744.0;
+    if (std::fabs(v) < 2251799813685248.0) return (v + Magic) - Magic;
+    return std::nearbyint(v);
+}
+
+// Integer quotient n / d (d > 0) rounded to the nearest integer, halves to even.
+inline int64_t DivRoundEven(int64_t n, int64_t d) {
+    int64_t q = n / d, r = n % d;
+    if (r < 0) { r += d; --q; }          // floor quotient, 0 <= r < d
+    const int64_t twice = 2 * r;
+    if (twice > d || (twice == d && (q & 1))) ++q;
+    return q;
+}
+
+// A routine's input and result arguments may name the same buffer: the input
+// is then moved aside before the result is replaced, so that it stays readable.
+// Constructing this replaces the result by a new empty buffer.
+class InputApartFromResult {
+public:
+    InputApartFromResult(BlockCarrBuffClass& input, BlockCarrBuffClass& result)
+        : Input(&input == &result ? (Held = std::move(input)) : input), Result(result) {
+        result = BlockCarrBuffClass();
+    }
+    // The result becomes a copy of the input in blocks of its own.
+    void CopyInput();
+    // Copies when the input is shorter than 'length' samples (the routines
+    // hand such audio back unchanged); true when it did.
+    bool CopyWhenShorterThan(int64_t length);
+private:
+    BlockCarrBuffClass Held;   // declared first: Input may refer to it
+public:
+    BlockCarrBuffClass& Input;
+    BlockCarrBuffClass& Result;
+};
+
+} // namespace zv

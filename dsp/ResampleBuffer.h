@@ -1,0 +1,27 @@
+#pragma once
+// Resampling of one channel: the input read at a fractional position advancing
+// 100 / P input samples per output sample, values taken from a cubic Bezier
+// curve between neighbouring samples. P may move linearly from a start to an
+// end percentage across the input.
+#include "storage/BlockCarrBuffClass.h"
+#include <array>
+#include <cstdint>
+
+namespace zv {
+
+// Bernstein weights W0..W3 at u = k / 100, k = 0..100.
+struct BezierWeights {
+    std::array<double, 101> W0, W1, W2, W3;
+};
+const BezierWeights& ResampleWeights();
+
+// Output the given start and end percentages give for an input of n samples,
+// computed without storage (the arithmetic core of ResampleBuffer over a plain
+// array; lo/hi are the clipping limits).
+void ResampleSamples(const int16_t* x, int32_t n, double startPercent, double endPercent, int32_t lo, int32_t hi,
+                     std::vector<int16_t>& out);
+
+void ResampleBuffer(BlockCarrBuffClass& InBuf, int32_t Bits, double StartPercent, double EndPercent,
+                    BlockCarrBuffClass& OutBuf, float Share);
+
+} // namespace zv

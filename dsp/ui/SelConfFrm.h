@@ -1,0 +1,57 @@
+#pragma once
+// " Confirm Selection": shown when a command needs a kind of selection the
+// current file does not have. One instance serves the whole run; it is hidden,
+// never unloaded, so the options chosen last are preselected next time.
+#include "platform/qt/FormSeam.h"
+#include <array>
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace zv {
+
+class SelConfFrm : public ModalForm {
+    Q_OBJECT
+public:
+    explicit SelConfFrm(QWidget* parent = nullptr);
+
+    int32_t SelectNeed = 0;       // 1 one point, 2 a range, 3 one or two points
+    int32_t SelectAvailable = 0;  // 0 none, 1 one point, 2 a range
+    // OkClicked (ModalForm): true after OK; Cancel and the close box leave it false.
+
+    QLabel* NeedLbl = nullptr;
+    QLabel* AvailLbl = nullptr;
+    QGroupBox* OneZeroFrame = nullptr;
+    QGroupBox* OneTwoFrame = nullptr;
+    QGroupBox* TwoZeroFrame = nullptr;
+    QGroupBox* TwoOneFrame = nullptr;
+    QGroupBox* ThreeZeroFrame = nullptr;
+    std::array<QRadioButton*, 2> OneZeroOpn{};
+    std::array<QRadioButton*, 2> OneTwoOpn{};
+    std::array<QRadioButton*, 1> TwoZeroOpn{};
+    std::array<QRadioButton*, 4> TwoOneOpn{};
+    std::array<QRadioButton*, 3> ThreeZeroOpn{};
+    QLabel* Label1 = nullptr;
+    QLabel* HowToSelLbl = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+    void UpdateForm();
+    void OkBtn_Click();
+    void CancelBtn_Click();
+    void HelpBtn_Click();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+};
+
+// The one window of the run, made on first use.
+SelConfFrm& SelConfForm();
+// Makes ConfirmSelection ask through SelConfFrm (called once at start-up).
+void InstallSelConfFrm();
+
+} // namespace zv

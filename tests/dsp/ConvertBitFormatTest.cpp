@@ -1,0 +1,118 @@
+#include "app/AppGlobals.h"
+#include "dsp/ConvertBitFormat.h"
+#include "platform/VbError.h"
+#include "tests/dsp/RoutineTestKit.h"
+
+using namespace zv;
+using zvtest::MakeCarrier;
+using zvtest::SamplesOf;
+
+namespace {
+
+class ConvertBitFormatTest : public zvtest::RoutineFixture {
+protected:
+    std::vector<int16_t> Convert(const std::vector<int16_t>& in, int32_t from, int32_t to) {
+        auto src = MakeCarrier(in);
+        std::unique_ptr<BlockCarrBuffClass> out;
+        ConvertBitFormat(*src, from, out, to, 1.0f);
+        return SamplesOf(*out);
+    }
+};
+
+struct BitCase {
+    int16_t In;
+    int16_t Out;
+};
+
+TEST_F(ConvertBitFormatTest, SixteenToEightRoundsHalvesToEvenAndKeeps128At127) {
+    const std::vector<BitCase> table = {
+        {32767, 127}, {32640, 127}, {384, 2}, {640, 2}, {-640, -2},
+        {128, 0},     {-128, 0},    {-32768, -128}, {0, 0}, {-32640, -128}, {-384, -2},
+    };
+    std::vector<int16_t> in;
+    for (auto& c : table) in.push_back(c.In);
+    const auto out = Convert(in, 16, 8);
+    ASSERT_EQ(out.size(), table.size());
+    for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(out[i], table[i].Out) << "input " << table[i].In;
+}
+
+TEST_F(ConvertBitFormatTest, EightToSixteenMultipliesBy256) {
+    EXPECT_EQ(Convert({127, -128, 1, 0, -1}, 8, 16), (std::vector<int16_t>{32512, -32768, 256, 0, -256}));
+}
+
+TEST_F(ConvertBitFormatTest, EightBitSampleOutsideItsRangeIsAnOverflowNotAWrap) {
+    auto src = MakeCarrier({1, 200});
+    std::unique_ptr<BlockCarrBuffClass> out;
+    int32_t to = 16;
+    try {
+        ConvertBitFormat(*src, 8, out, to, 1.0f);
+        FAIL() << "no error";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.Number, vbErrOverflow);
+    }
+}
+
+TEST_F(ConvertBitFormatTest, RoundTripsStayWithinHalfAStep) {
+    // Every 8-bit value survives 8 -> 16 -> 8 exactly.
+    std::vector<int16_t> eight;
+    for (int v = -128; v <= 127; ++v) eight.push_back(static_cast<int16_t>(v));
+    EXPECT_EQ(Convert(Convert(eight, 8, 16), 16, 8), eight);
+
+    // Every 16-bit value comes back from 16 -> 8 -> 16 within 128 (half a step),
+    // except the top values that round to 128 and are held at 127.
+    std::vector<int16_t> all;
+    for (int v = -32768; v <= 32767; ++v) all.push_back(static_cast<int16_t>(v));
+    const auto back = Convert(Convert(all, 16, 8), 8, 16);
+    ASSERT_EQ(back.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] >= 32640)
+            EXPECT_EQ(back[i], 32512);
+        else
+            ASSERT_LE(std::abs(back[i] - all[i]), 128) << all[i];
+    }
+}
+
+TEST_F(ConvertBitFormatTest, EqualDepthsCopyIntoBlocksOfTheResultsOwn) {
+    auto src = MakeCarrier({5, -6, 7});
+    std::unique_ptr<BlockCarrBuffClass> out;
+    int32_t to = 16;
+    ConvertBitFormat(*src, 16, out, to, 1.0f);
+    EXPECT_EQ(SamplesOf(*out), (std::vector<int16_t>{5, -6, 7}));
+    out->WaveLR(2, 1000);
+    EXPECT_EQ(src->WaveLR(2), -6);
+    EXPECT_TRUE(Bar.Bar.Writes.empty());
+}
+
+TEST_F(ConvertBitFormatTest, ToBitsZeroTakesTheDefaultUnlessTheSourceIsEmpty) {
+    DefaultBits = 16;
+    auto src = MakeCarrier({1, -2});
+    std::unique_ptr<BlockCarrBuffClass> out;
+    int32_t to = 0;
+    ConvertBitFormat(*src, 8, out, to, 1.0f);
+    EXPECT_EQ(to, 16);
+    EXPECT_EQ(SamplesOf(*out), (std::vector<int16_t>{256, -512}));
+
+    BlockCarrBuffClass empty;
+    to = 0;
+    ConvertBitFormat(empty, 8, out, to, 1.0f);
+    EXPECT_EQ(to, 0);
+    EXPECT_EQ(out->WaveINos, 0);
+}
+
+TEST_F(ConvertBitFormatTest, OtherDepthPairsGiveAnEmptyResult) {
+    EXPECT_TRUE(Convert({1, 2, 3}, 12, 16).empty());
+    EXPECT_TRUE(Convert({1, 2, 3}, 16, 24).empty());
+}
+
+TEST_F(ConvertBitFormatTest, ProgressMovesEvery10000SamplesAndNotAtTheEnd) {
+    Bar.Bar.Value = 0.25f;
+    auto src = MakeCarrier(std::vector<int16_t>(25000, 300));
+    std::unique_ptr<BlockCarrBuffClass> out;
+    int32_t to = 8;
+    ConvertBitFormat(*src, 16, out, to, 0.5f);
+    ASSERT_EQ(Bar.Bar.Writes.size(), 2u);
+    EXPECT_FLOAT_EQ(Bar.Bar.Writes[0], 0.25f + 0.5f * 10000 / 25000);
+    EXPECT_FLOAT_EQ(Bar.Bar.Writes[1], 0.25f + 0.5f * 20000 / 25000);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "dsp/FFTOrlinMod.h"
+#include "dsp/PitchShiftBuffer.h"
+#include "platform/DynLib.h"
+#include "platform/Paths.h"
+#include "tests/dsp/DspaSupport.h"
+#include <gtest/gtest.h>
+#include <filesystem>
+
+using namespace zv;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The library keeps one stream per process image. A private copy under another
+// name is a separate image with its state as fresh as after loading.
+class FreshShifter {
+public:
+    FreshShifter() {
+        static int n = 0;
+        Path = zvtest::FreshFolder("shifter") + "/libShifterCopy" + std::to_string(++n) + ".so";
+        fs::copy_file(ProgramLibraryPath("KorvantaService5"), Path);
+        if (Lib.Load(Path)) Shift = Lib.Fn<PitchShiftService>("Service01");
+    }
+    DynLib Lib;
+    PitchShiftService Shift = nullptr;
+    std::string Path;
+};
+
+using Block = std::vector<int16_t>;
+
+Block ToneBlock(int first, double hz, double rate, double amplitude) {
+    Block b(8192);
+    for (int i = 0; i < 8192; ++i)
+        b[i] = static_cast<int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * (first + i) / rate)));
+    return b;
+}
+
+class PitchShift : public dspa::RoutineFixture {};
+
+} // namespace
+
+TEST(PitchShifterLibrary, RefusedArgumentsLeaveTheSamplesUntouched) {
+    FreshShifter lib;
+    ASSERT_NE(lib.Shift, nullptr) << lib.Lib.Error();
+    struct Case { float Factor; int32_t Rate, Frame; int32_t Result; };
+    const Case cases[] = {
+        {0.49f, 44100, 512, 0}, {2.01f, 44100, 512, 0}, {1.0f, 44100, 100, 0}, {1.0f, 44100, 1000, 0},
+        {1.0f, 0, 512, 0},      {1.0f, -8000, 512, 0},  {NAN, 44100, 512, 0},
+        {0.5f, 44100, 512, 1},  {2.0f, 44100, 512, 1},  {1.0f, 44100, 0, 1},   {1.0f, 44100, 32, 1},
+        {1.0f, 44100, 8192, 1},
+    };
+    for (const Case& c : cases) {
+        Block b = ToneBlock(0, 440, 44100, 8000);
+        const Block before = b;
+        EXPECT_EQ(lib.Shift(c.Factor, c.Rate, c.Frame, b.data()), c.Result) << c.Factor << " " << c.Rate << " " << c.Frame;
+        if (c.Result == 0) {
+            EXPECT_EQ(b, before);
+        }
+    }
+    EXPECT_EQ(lib.Shift(1.0f, 44100, 512, nullptr), 0);
+}
+
+TEST(PitchShifterLibrary, FirstOutputsAfterLoadingAreSilentThenTheInputComesBackAtGainPointEight) {
+    FreshShifter lib;
+    ASSERT_NE(lib.Shift, nullptr) << lib.Lib.Error();
+    const double rate = 44100;
+    std::vector<int16_t> in, out;
+    for (int k = 0; k < 6; ++k) {
+        Block b = ToneBlock(k * 8192, 440, rate, 10000);
+        in.insert(in.end(), b.begin(), b.end());
+        ASSERT_EQ(lib.Shift(1.0f, static_cast<int32_t>(rate), 512, b.data()), 1);
+        if (k == 0) {
+            for (int i = 0; i < 32; ++i) ASSERT_EQ(b[i], 0) << i;
+        }
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    // The output follows the input at 0.8 of its level, one frame late: a
+    // sample leaves once the last frame holding it has been added up.
+    const size_t lag = 512;
+    double num = 0, den = 0, err = 0, ref = 0;
+    for (size_t j = 8192; j < out.size(); ++j) {
+        num += static_cast<double>(out[j]) * in[j - lag];
+        den += static_cast<double>(in[j - lag]) * in[j - lag];
+    }
+    const double gain = num / den;
+    EXPECT_NEAR(gain, 0.8, 0.02);
+    for (size_t j = 8192; j < out.size(); ++j) {
+        const double d = out[j] - gain * in[j - lag];
+        err += d * d;
+        ref += static_cast<double>(out[j]) * out[j];
+    }
+    EXPECT_LT(err / ref, 0.01) << "aligned at the stated lag";
+    for (int16_t v : out) ASSERT_GE(v, -32767);
+}
+
+TEST(PitchShifterLibrary, FactorTwoDoublesTheFrequency) {
+    FreshShifter lib;
+    ASSERT_NE(lib.Shift, nullptr) << lib.Lib.Error();
+    std::vector<int16_t> out;
+    for (int k = 0; k < 4; ++k) {
+        Block b = ToneBlock(k * 8192, 440, 44100, 10000);
+        ASSERT_EQ(lib.Shift(2.0f, 44100, 512, b.data()), 1);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    EXPECT_NEAR(dspa::PeakFrequency(out, 16384, 8192, 44100, 300, 1200), 880, 3);
+}
+
+TEST_F(PitchShift, TwelveKeysUpMovesA440ToneTo880AndKeepsTheLength) {
+    setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
+    const int32_t rate = 44100;
+    const auto x = dspa::Tone(static_cast<size_t>(rate) * 2 + 1234, 440, rate, 12000);
+    BlockCarrBuffClass in = dspa::Carrier(x), out;
+    PitchShiftBuffer(in, 16, static_cast<float>(std::pow(2.0, 12 / 12.0)), rate, out, 1.0f);
+    ASSERT_EQ(out.WaveINos, static_cast<int32_t>(x.size()));
+    const auto y = dspa::Samples(out);
+    EXPECT_NEAR(dspa::PeakFrequency(y, 30000, 8192, rate, 300, 1200), 880, 3);
+    EXPECT_NEAR(dspa::PeakFrequency(x, 30000, 8192, rate, 300, 1200), 440, 3);
+    EXPECT_TRUE(dspa::Samples(in) == x);
+    ASSERT_FALSE(Bar.Bar.Writes.empty());
+    EXPECT_FLOAT_EQ(Bar.Bar.Writes.back(), static_cast<float>(1.0 * (1 + 8192 * 10) / x.size()));
+}
+
+TEST_F(PitchShift, LengthIsKeptAcrossBlockBorders) {
+    setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
+    for (int32_t n : {3, 8191, 8192, 8193, 20000}) {
+        BlockCarrBuffClass in = dspa::Carrier(dspa::Noise(static_cast<size_t>(n), 5000, static_cast<uint32_t>(n))), out;
+        PitchShiftBuffer(in, 16, 0.75f, 22050, out, 1.0f);
+        EXPECT_EQ(out.WaveINos, n);
+    }
+}
+
+TEST_F(PitchShift, ShortInputsComeBackAsCopies) {
+    for (std::vector<int16_t> x : {std::vector<int16_t>{123}, std::vector<int16_t>{-32768, 32767}}) {
+        BlockCarrBuffClass in = dspa::Carrier(x), out;
+        PitchShiftBuffer(in, 16, 2.0f, 44100, out, 1.0f);
+        EXPECT_EQ(dspa::Samples(out), x);
+    }
+}
+
+TEST_F(PitchShift, EightBitAudioStaysInItsRange) {
+    setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
+    std::vector<int16_t> x(30000);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = (i / 40) % 2 ? int16_t(-128) : int16_t(127);
+    BlockCarrBuffClass in = dspa::Carrier(x), out;
+    PitchShiftBuffer(in, 8, 0.5f, 8000, out, 1.0f);
+    const auto [lo, hi] = dspa::Extremes(dspa::Samples(out));
+    EXPECT_GE(lo, -128);
+    EXPECT_LE(hi, 127);
+    EXPECT_GT(hi, 20) << "the audio did come through";
+}
+
+TEST_F(PitchShift, TheLeadInFlushesTheOtherChannel) {
+    setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
+    BlockCarrBuffClass left = dspa::Carrier(dspa::Tone(40000, 440, 44100, 30000)), right = dspa::Carrier(std::vector<int16_t>(40000, 0));
+    BlockCarrBuffClass leftOut, rightOut;
+    PitchShiftBuffer(left, 16, 1.5f, 44100, leftOut, 0.5f);
+    PitchShiftBuffer(right, 16, 1.5f, 44100, rightOut, 0.5f);
+    for (int16_t v : dspa::Samples(rightOut)) ASSERT_LE(std::abs(v), 1);
+}
+
+TEST_F(PitchShift, MissingLibraryIsARunTimeErrorAndTheOutputKeepsItsLength) {
+    // The library, once found, stays loaded for the process; look for a missing
+    // one in a child that starts afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string empty = zvtest::FreshFolder("nolib");
+    auto shiftWithoutLibrary = [&] {
+        setenv("ZENTAVO_LIBDIR", empty.c_str(), 1);
+        BlockCarrBuffClass in = dspa::Carrier(dspa::Noise(10000, 1000, 1)), out;
+        int code = 1;
+        try {
+            PitchShiftBuffer(in, 16, 1.5f, 44100, out, 1.0f);
+        } catch (const VbError& e) {
+            if (e.Number == vbErrFileNotFound && out.WaveINos == 10000) code = 0;
+        }
+        std::exit(code);
+    };
+    EXPECT_EXIT(shiftWithoutLibrary(),
+        ::testing::ExitedWithCode(0), "");
+}
