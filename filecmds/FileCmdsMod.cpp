@@ -1,14 +1,19 @@
 #include "filecmds/FileCmdsMod.h"
+#include "storage/FileRecords.h"
 #include "view/WaveEditor_Frm.h"
 
 namespace zv {
 
-int32_t CurrentFile = 0;
-
 void CreateStartupFile() {
-    // The document itself comes with the file records; the editor shows a new file.
-    CurrentFile = 1;
-    if (WaveEditorForm) WaveEditorForm->SetCaption("New");
+    int32_t n = 0;
+    CreateFileRecord(n, 0, 0, 0, 0);
+    CurrentFile = n;
+    FileRecord& r = FileRecords[n];
+    r.View.SelectMouseMode = 0;
+    r.View.MouseToolMode = 0;
+    if (r.WavBox) r.WavBox->MakeVisible();
+    else if (WaveEditorForm) WaveEditorForm->SetCaption("New");   // no view object yet: show the caption at least
+    FileTabsRebuild();
 }
 
 void FileTabsRebuild() {}

@@ -110,6 +110,9 @@ extern int32_t FileActivateCounter;
 // The record numbered n, or nullptr when there is none.
 FileRecord* FileRecordAt(int32_t n);
 
+// The start values a new record gives its view (the histories, the drawing
+// geometry of the bookmark strip, the pointer fields and the ID3 tag are kept).
+void ResetViewInfo(ViewInfo& v, int32_t length);
 // Ten seconds at the rate, at least 10000 samples.
 int32_t NewFileDefaultLength(int32_t freq);
 

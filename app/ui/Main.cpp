@@ -5,6 +5,7 @@
 #include "app/StartupMod.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
+#include "dsp/ui/SelConfFrm.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/OpenAudioMod.h"
 #include "mainwin/MotherFrm.h"
@@ -13,6 +14,8 @@
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include "storage/FileRecords.h"
+#include "storage/ui/UndoClearFrm.h"
 #include "storage/WoroFileBlockMod.h"
 #include "storage/ui/ChkDskSpcFrm.h"
 #include "view/WaveEditor_Frm.h"
@@ -83,6 +86,8 @@ bool Main(const std::string& commandLine) {
         SetCoreProgressBar(ProgressBar);
         InstallChkDskSpcFrm();
         WaveEditorForm = new WaveEditor_Frm();
+        InstallSelConfFrm();
+        InstallUndoClearFrm();
         QMdiSubWindow* sub = mother->MdiArea->addSubWindow(WaveEditorForm);
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
         sub->showMaximized();
@@ -118,6 +123,7 @@ void ShutdownSteps() {
     if (SoundDriverState != 0) InitSoundDriver(0);
     delete PlayObj;
     PlayObj = nullptr;
+    ReleaseAllDocuments();
     WriteExitSettings();
     BlockFilesCloseAll();
     RemoveTempFolders();

@@ -1,0 +1,731 @@
+#include "storage/FileMemoClass.h"
+#include "app/AppGlobals.h"
+#include "app/ProgressSeam.h"
+#include "platform/CommandTrap.h"
+#include "platform/Dialogs.h"
+#include "platform/VbError.h"
+#include "storage/FileRecords.h"
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace zv {
+
+namespace {
+
+UndoMenuFn g_undoMenu;
+UndoClearFormFn g_undoClearForm;
+
+constexpr int32_t ProgressCollectColor = 25600;
+constexpr int32_t ProgressUndoColor = 16711680;
+
+bool UsesLeft(int32_t WorkChn) { return WorkChn == 0 || WorkChn == 1; }
+bool UsesRight(int32_t WorkChn) { return WorkChn == 0 || WorkChn == 2; }
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// A channel may hold at most 2^31 - 1 samples: an edit that would pass it is
+// refused before anything changes.
+bool RefuseTooLong(int64_t newLength) {
+    if (newLength <= INT32_MAX) return false;
+    MsgBox("Error - The audio would be longer than a channel can hold (2147483647 samples)", vbOKOnly);
+    return true;
+}
+
+// Shows the progress bar for the life of the object and hides it on every exit.
+class ProgressShown {
+public:
+    explicit ProgressShown(int32_t color) : bar_(CoreProgressBar()) {
+        if (!bar_) return;
+        bar_->MakeVisible(true);
+        bar_->ProgressBarColor(color);
+        bar_->CurrentProgress(0);
+    }
+    ~ProgressShown() {
+        if (bar_) bar_->MakeVisible(false);
+    }
+    void Progress(float f) {
+        if (bar_) bar_->CurrentProgress(f);
+    }
+
+private:
+    IProgressBar* bar_;
+};
+
+UndoInfo NewStep(int32_t kind, const std::string& name, bool isLast, int32_t pos, int32_t chn, int32_t len) {
+    UndoInfo step;
+    step.Kind = kind;
+    step.UndoName = name;
+    step.IsLastOperation = isLast;
+    step.PosStart = pos;
+    step.WorkChn = chn;
+    step.Length = len;
+    return step;
+}
+
+// The removed blocks of a channel go into a delete step.
+void GiveBlocks(std::vector<int32_t>& list, int32_t& count, std::vector<int32_t>&& removed) {
+    count = static_cast<int32_t>(removed.size()) - 1;
+    list = std::move(removed);
+}
+
+void FreeAllOf(const std::vector<int32_t>& blocks, size_t from = 0) {
+    for (size_t i = from; i < blocks.size(); ++i)
+        if (blocks[i] > 0) BlockFree(blocks[i]);
+}
+
+} // namespace
+
+void SetUndoMenuUpdater(UndoMenuFn fn) { g_undoMenu = std::move(fn); }
+void SetUndoClearForm(UndoClearFormFn fn) { g_undoClearForm = std::move(fn); }
+
+UndoMenuState UndoMenuStateFor(bool undoOn, int32_t undoCount, int32_t releasedUpTo, const std::string& newestName) {
+    if (!undoOn) return {"Undo [Off]", false};
+    if (undoCount <= releasedUpTo) return {"Undo [Nothing]", false};
+    return {"Undo [" + newestName + "]", true};
+}
+
+FileMemoClass::FileMemoClass() : PadBlockLength_(StoreBlockLength()) {}
+
+FileMemoClass::~FileMemoClass() {
+    if (!BlockStoreAlive()) return;
+    try {
+        ReleaseAll(false);
+    } catch (...) {
+        // A file fault while releasing must not leave a destructor.
+    }
+}
+
+bool FileMemoClass::Recording() const { return UndoOptionON && !SwitchUndoOff; }
+
+void FileMemoClass::UpdateLength() { WavWaveINos = std::max(Chn[1].Length, Chn[2].Length); }
+
+// ---- reading ---------------------------------------------------------------------
+
+namespace {
+int16_t ReadAt(const std::vector<int32_t>& list, int32_t pos) {
+    for (size_t i = 1; i < list.size(); ++i) {
+        const BlockInfo& b = Blocks[list[i]];
+        if (b.WavePos <= pos && pos < int64_t(b.WavePos) + b.Length) return BlockReadSample(list[i], pos);
+    }
+    return 0;
+}
+} // namespace
+
+int16_t FileMemoClass::WaveL(int32_t WPosition) const { return ReadAt(Chn[1].List, WPosition); }
+
+int16_t FileMemoClass::WaveR(int32_t WPosition) const {
+    if (WavFmtChannel != 2) return 0;
+    return ReadAt(Chn[2].List, WPosition);
+}
+
+void FileMemoClass::WaveCollectBuff(int32_t FromPos, int32_t ToPos, int32_t WorkChn, std::vector<int16_t>& WavBuffL,
+                                    std::vector<int16_t>& WavBuffR) {
+    WavBuffL.assign(1, 0);
+    WavBuffR.assign(1, 0);
+    int32_t from = std::max(FromPos, 1), to = std::min(ToPos, WavWaveINos);
+    if (from > to) return;
+    auto fill = [&](const Channel& ch, std::vector<int16_t>& out) {
+        out.assign(static_cast<size_t>(to - from) + 2, 0);
+        for (size_t i = 1; i < ch.List.size(); ++i) {
+            int32_t b = ch.List[i];
+            int64_t s = Blocks[b].WavePos, e = s + Blocks[b].Length - 1;
+            if (e < from || s > to) continue;
+            int32_t a = static_cast<int32_t>(std::max<int64_t>(s, from)), z = static_cast<int32_t>(std::min<int64_t>(e, to));
+            // Silence reads as the zeros already there.
+            if (Blocks[b].Kind == BlkSilence) continue;
+            BlockLoadToMemory(b);
+            const BlockInfo& blk = Blocks[b];
+            if ((blk.Kind == BlkMemory || blk.Kind == BlkMemAndFile) && !blk.Samples.empty())
+                std::copy_n(blk.Samples.begin() + (a - blk.WavePos), z - a + 1, out.begin() + (a - from + 1));
+            else
+                BlockReadRange(b, a, z, out.data() + (a - from + 1));
+        }
+    };
+    if (UsesLeft(WorkChn)) fill(Chn[1], WavBuffL);
+    if (UsesRight(WorkChn) && WavFmtChannel == 2) fill(Chn[2], WavBuffR);
+}
+
+void FileMemoClass::QuickBuffGet(int32_t FromPos, int32_t BuffSz, int32_t WorkChn, std::vector<int16_t>& QBuffL,
+                                 std::vector<int16_t>& QBuffR) const {
+    size_t n = static_cast<size_t>(std::max(BuffSz, 0));
+    QBuffR.assign(n + 1, 0);
+    auto fill = [&](const Channel& ch, std::vector<int16_t>& out) {
+        if (n == 0) return;
+        int64_t from = FromPos, to = int64_t(FromPos) + static_cast<int64_t>(n) - 1;
+        for (size_t i = 1; i < ch.List.size(); ++i) {
+            int32_t b = ch.List[i];
+            int64_t s = Blocks[b].WavePos, e = s + Blocks[b].Length - 1;
+            if (e < from || s > to || Blocks[b].Kind == BlkSilence) continue;
+            int64_t a = std::max(s, from), z = std::min(e, to);
+            BlockReadRange(b, static_cast<int32_t>(a), static_cast<int32_t>(z), out.data() + (a - from + 1));
+        }
+    };
+    if (UsesLeft(WorkChn)) {
+        QBuffL.assign(n + 1, 0);
+        fill(Chn[1], QBuffL);
+    }
+    if (UsesRight(WorkChn)) fill(Chn[2], QBuffR);
+}
+
+void FileMemoClass::CollectChannel(const Channel& ch, int32_t FromPos, int32_t ToPos, bool forPlay, float base,
+                                   float share, BlockCarrBuffClass& out) {
+    std::vector<int32_t> got(1, 0);
+    int32_t count = static_cast<int32_t>(ch.List.size()) - 1;
+    IProgressBar* bar = CoreProgressBar();
+    try {
+        for (int32_t i = 1; i <= count; ++i) {
+            int32_t src = ch.List[i];
+            int32_t n = BlockCopyPart(src, FromPos, ToPos);
+            if (n != 0) {
+                got.push_back(n);
+                if (forPlay && Blocks[n].Kind != BlkSilence) BlockWriteToFile(n);
+                if (forPlay && Blocks[src].Kind != BlkSilence) BlockWriteToFile(src);
+            }
+            if (bar) bar->CurrentProgress(base + share * static_cast<float>(i) / static_cast<float>(count));
+        }
+        out.BuffBlocksPutFresh(got);
+    } catch (...) {
+        // The carrier did not take them: they have no other owner.
+        FreeAllOf(got, 1);
+        throw;
+    }
+}
+
+void FileMemoClass::CollectData(int32_t FromPos, int32_t ToPos, int32_t WorkChn, BlockCarrBuffClass& FileObL,
+                                BlockCarrBuffClass& FileObR, bool forPlay) {
+    FileObL = BlockCarrBuffClass();
+    FileObR = BlockCarrBuffClass();
+    ProgressShown progress(ProgressCollectColor);
+    int32_t from = std::max(FromPos, 1), to = std::min(ToPos, WavWaveINos);
+    if (WavWaveINos == 0 || from > to) return;
+    float share = WorkChn == 0 ? 0.5f : 1.0f;
+    if (UsesLeft(WorkChn)) CollectChannel(Chn[1], from, to, forPlay, 0.0f, share, FileObL);
+    if (UsesRight(WorkChn) && WavFmtChannel == 2)
+        CollectChannel(Chn[2], from, to, forPlay, WorkChn == 0 ? 0.5f : 0.0f, share, FileObR);
+}
+
+void FileMemoClass::WaveCollectData(int32_t FromPos, int32_t ToPos, int32_t WorkChn, BlockCarrBuffClass& FileObL,
+                                    BlockCarrBuffClass& FileObR) {
+    CollectData(FromPos, ToPos, WorkChn, FileObL, FileObR, false);
+}
+
+void FileMemoClass::WaveCollectData_ForPlay(int32_t FromPos, int32_t ToPos, int32_t WorkChn,
+                                            BlockCarrBuffClass& FileObL, BlockCarrBuffClass& FileObR) {
+    CollectData(FromPos, ToPos, WorkChn, FileObL, FileObR, true);
+}
+
+// ---- edit primitives ------------------------------------------------------------
+
+// Only a block strictly containing P is cut; the first part takes its place in
+// the list, the second goes to the end.
+void FileMemoClass::SplitAt(Channel& ch, int32_t P) {
+    for (size_t i = 1; i < ch.List.size(); ++i) {
+        int32_t b = ch.List[i];
+        int64_t s = Blocks[b].WavePos;
+        if (s < P && P < s + Blocks[b].Length) {
+            int32_t first = 0, second = 0;
+            int32_t kind = Blocks[b].Kind;
+            if (kind == BlkOrgFile || kind == BlkSilence) {
+                // Two ranges of the same file (or two silences): nothing is read
+                // or held in memory, so an edit costs the same in a file of any length.
+                int32_t start = Blocks[b].WavePos;
+                int32_t last = static_cast<int32_t>(s + Blocks[b].Length - 1);
+                first = BlockCopyPart(b, start, P - 1);
+                try {
+                    second = BlockCopyPart(b, P, last);
+                } catch (...) {
+                    BlockFree(first);
+                    throw;
+                }
+                Blocks[first].WavePos = start;
+                Blocks[second].WavePos = P;
+            } else {
+                BlockSplit(b, P, first, second);
+            }
+            if (first == 0 || second == 0) return;
+            ch.List[i] = first;
+            ch.List.push_back(second);
+            BlockFree(b);
+            return;
+        }
+    }
+}
+
+void FileMemoClass::InsertChannel(Channel& ch, int32_t P, const BlockCarrBuffClass& carrier) {
+    int32_t len = carrier.WaveINos;
+    // Duplicates first: should the store fail half way, the document is untouched.
+    std::vector<int32_t> dups;
+    dups.reserve(static_cast<size_t>(carrier.BlockCount));
+    try {
+        for (int32_t i = 1; i <= carrier.BlockCount; ++i) dups.push_back(BlockDuplicate(carrier.BlockList[i]));
+        SplitAt(ch, P);
+    } catch (...) {
+        FreeAllOf(dups);
+        throw;
+    }
+    for (size_t i = 1; i < ch.List.size(); ++i) {
+        BlockInfo& b = Blocks[ch.List[i]];
+        if (b.WavePos >= P) b.WavePos += len;
+    }
+    for (int32_t d : dups) {
+        Blocks[d].WavePos += P - 1;
+        ch.List.push_back(d);
+    }
+    ch.Length += len;
+}
+
+std::vector<int32_t> FileMemoClass::DeleteChannel(Channel& ch, int32_t P, int32_t n) {
+    int64_t end = int64_t(P) + n;
+    SplitAt(ch, P);
+    if (end <= ch.Length) SplitAt(ch, static_cast<int32_t>(end));
+    std::vector<int32_t> removed(1, 0), kept(1, 0);
+    int64_t removedLen = 0;
+    for (size_t i = 1; i < ch.List.size(); ++i) {
+        int32_t b = ch.List[i];
+        if (P <= Blocks[b].WavePos && Blocks[b].WavePos < end) {
+            Blocks[b].WavePos = Blocks[b].WavePos - P + 1;
+            removedLen += Blocks[b].Length;
+            removed.push_back(b);
+        } else {
+            kept.push_back(b);
+        }
+    }
+    for (size_t i = 1; i < kept.size(); ++i) {
+        BlockInfo& b = Blocks[kept[i]];
+        if (b.WavePos >= end) b.WavePos -= n;
+    }
+    ch.List = std::move(kept);
+    ch.Length -= static_cast<int32_t>(removedLen);
+    return removed;
+}
+
+int32_t FileMemoClass::AddStep(UndoInfo step, bool withView) {
+    if (withView) {
+        if (FileRecord* r = FileRecordAt(ThisMonkNo)) {
+            step.SelStart = r->View.SelStart;
+            step.SelEnd = r->View.SelEnd;
+            step.ViewStart = r->View.ViewStart;
+            step.ViewLength = r->View.ViewLength;
+        }
+    }
+    UndoSteps_.resize(static_cast<size_t>(UndoCount_) + 1);
+    UndoSteps_.push_back(std::move(step));
+    UndoCount_ += 1;
+    return UndoCount_;
+}
+
+bool FileMemoClass::MovesBookmarks(int32_t WorkChn) const {
+    return !ReplaceActive && (WorkChn == 0 || WavFmtChannel != 2) && !SwitchUndoOff;
+}
+
+bool FileMemoClass::WaveDataInsert(int32_t PosStart, int32_t WorkChn, const BlockCarrBuffClass& FileObL,
+                                   const BlockCarrBuffClass& FileObR, const std::string& UndoName,
+                                   bool IsLastOperation) {
+    int32_t maxLen = 0;
+    for (int32_t c = 1; c <= 2; ++c) {
+        if (c == 1 ? !UsesLeft(WorkChn) : !UsesRight(WorkChn)) continue;
+        const BlockCarrBuffClass& carrier = c == 1 ? FileObL : FileObR;
+        if (RefuseTooLong(int64_t(Chn[c].Length) + carrier.WaveINos)) return false;
+        maxLen = std::max(maxLen, Chn[c].Length);
+    }
+    int32_t P = std::clamp(PosStart, 1, maxLen + 1);
+    if (UsesLeft(WorkChn)) InsertChannel(Chn[1], std::min(P, Chn[1].Length + 1), FileObL);
+    if (UsesRight(WorkChn)) InsertChannel(Chn[2], std::min(P, Chn[2].Length + 1), FileObR);
+    int32_t len = WorkChn == 2 ? FileObR.WaveINos : FileObL.WaveINos;
+    int32_t index = 0;
+    if (Recording()) {
+        index = AddStep(NewStep(UndoInsert, IsLastOperation ? UndoName : std::string(), IsLastOperation, P, WorkChn, len),
+                        true);
+    }
+    if (MovesBookmarks(WorkChn)) BookmarksOpenRange(P, len, index);
+    UpdateLength();
+    if (IsLastOperation) {
+        ChannelLengthsEqualize(UndoName);
+        UndoInfoUpdateMenu();
+    }
+    UpdateLength();
+    DataChanged = true;
+    return true;
+}
+
+bool FileMemoClass::WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t DeleteLen, const std::string& UndoName,
+                                   bool IsLastOperation) {
+    // The range is kept inside the chosen channels.
+    int32_t maxLen = 0;
+    if (UsesLeft(WorkChn)) maxLen = std::max(maxLen, Chn[1].Length);
+    if (UsesRight(WorkChn)) maxLen = std::max(maxLen, Chn[2].Length);
+    int32_t P = std::max(PosStart, 1);
+    int32_t n = static_cast<int32_t>(std::clamp<int64_t>(DeleteLen, 0, std::max<int64_t>(int64_t(maxLen) - P + 1, 0)));
+    std::vector<int32_t> removedL(1, 0), removedR(1, 0);
+    if (UsesLeft(WorkChn)) removedL = DeleteChannel(Chn[1], P, n);
+    try {
+        if (UsesRight(WorkChn)) removedR = DeleteChannel(Chn[2], P, n);
+    } catch (...) {
+        // The left part is out of the document already; keep it undoable.
+        if (Recording()) {
+            UndoInfo step = NewStep(UndoDelete, "", false, P, 1, n);
+            GiveBlocks(step.DelBlocksL, step.DelBlocksLCount, std::move(removedL));
+            AddStep(std::move(step), true);
+        } else {
+            FreeAllOf(removedL, 1);
+        }
+        UpdateLength();
+        DataChanged = true;
+        throw;
+    }
+    int32_t index = 0;
+    if (Recording()) {
+        UndoInfo step = NewStep(UndoDelete, IsLastOperation ? UndoName : std::string(), IsLastOperation, P, WorkChn, n);
+        GiveBlocks(step.DelBlocksL, step.DelBlocksLCount, std::move(removedL));
+        GiveBlocks(step.DelBlocksR, step.DelBlocksRCount, std::move(removedR));
+        index = AddStep(std::move(step), true);
+    } else {
+        FreeAllOf(removedL, 1);
+        FreeAllOf(removedR, 1);
+    }
+    if (MovesBookmarks(WorkChn)) BookmarksCutRange(P, n, index);
+    UpdateLength();
+    if (IsLastOperation) {
+        ChannelLengthsEqualize(UndoName);
+        UndoInfoUpdateMenu();
+    }
+    UpdateLength();
+    DataChanged = true;
+    return true;
+}
+
+bool FileMemoClass::WaveDataReplace(int32_t PosStart, int32_t WorkChn, const BlockCarrBuffClass& FileObL,
+                                    const BlockCarrBuffClass& FileObR, const std::string& UndoName,
+                                    bool IsLastOperation) {
+    int32_t del[3] = {0, 0, 0};
+    for (int32_t c = 1; c <= 2; ++c) {
+        if (c == 1 ? !UsesLeft(WorkChn) : !UsesRight(WorkChn)) continue;
+        const BlockCarrBuffClass& carrier = c == 1 ? FileObL : FileObR;
+        del[c] = static_cast<int32_t>(
+            std::clamp<int64_t>(carrier.WaveINos, 0, std::max<int64_t>(int64_t(Chn[c].Length) - PosStart + 1, 0)));
+        if (RefuseTooLong(int64_t(Chn[c].Length) - del[c] + carrier.WaveINos)) return false;
+    }
+    ReplaceActive = true;
+    try {
+        if (UsesLeft(WorkChn)) WaveDataDelete(PosStart, 1, del[1], UndoName, false);
+        if (UsesRight(WorkChn)) WaveDataDelete(PosStart, 2, del[2], UndoName, false);
+        WaveDataInsert(PosStart, WorkChn, FileObL, FileObR, UndoName, IsLastOperation);
+    } catch (...) {
+        ReplaceActive = false;
+        throw;
+    }
+    ReplaceActive = false;
+    return false;
+}
+
+void FileMemoClass::ChannelLengthsEqualize(const std::string& UndoName) {
+    if (WavFmtChannel != 2) return;
+    int32_t d = Chn[1].Length - Chn[2].Length;
+    if (d == 0) return;
+    int32_t c = d > 0 ? 2 : 1;
+    Channel& ch = Chn[c];
+    int32_t oldLen = ch.Length;
+    int32_t missing = d > 0 ? d : -d;
+    int32_t total = missing;
+    int32_t pad = std::max(PadBlockLength_, 1);
+    while (missing > 0) {
+        int32_t len = std::min(pad, missing);
+        int32_t b = BlockNew(len, BlkSilence);
+        Blocks[b].WavePos = ch.Length + 1;
+        ch.List.push_back(b);
+        ch.Length += len;
+        missing -= len;
+    }
+    if (Recording()) {
+        AddStep(NewStep(UndoPadding, UndoName, true, oldLen + 1, c, total), false);
+    }
+}
+
+bool FileMemoClass::WaveDataChangeFmt(int32_t NewChn, int32_t NewBits, int32_t NewFreq, const std::string& UndoName) {
+    if (Recording()) {
+        AddStep(NewStep(UndoFormat, UndoName, false, WavFmtBits, WavFmtChannel, WavFmtFreq), true);
+    }
+    if (NewChn != 0) WavFmtChannel = NewChn;
+    if (NewBits != 0) WavFmtBits = NewBits;
+    if (NewFreq != 0) WavFmtFreq = NewFreq;
+    return false;
+}
+
+void FileMemoClass::ReleaseAll(bool updateMenu) {
+    ResetHistory(updateMenu);
+    for (int32_t c = 1; c <= 2; ++c) {
+        Channel& ch = Chn[c];
+        // Leave the list consistent even when a free raises half way.
+        while (ch.List.size() > 1) {
+            int32_t b = ch.List.back();
+            ch.List.pop_back();
+            if (b > 0) BlockFree(b);
+        }
+        ch.Length = 0;
+    }
+    WavWaveINos = 0;
+    BlockFilesPurge();
+    DataChanged = false;
+}
+
+void FileMemoClass::StorageReset() { ReleaseAll(true); }
+
+// ---- floating bookmarks ---------------------------------------------------------
+
+namespace {
+void CompactBookmarks(BookmarkSet& set) {
+    std::vector<BookmarkInfo> items(1);
+    for (int32_t i = 1; i <= set.Count && i < static_cast<int32_t>(set.Items.size()); ++i)
+        if (set.Items[i].StartPos != 0 || set.Items[i].EndPos != 0) items.push_back(set.Items[i]);
+    if (static_cast<int32_t>(items.size()) - 1 != set.Count) {
+        set.Count = static_cast<int32_t>(items.size()) - 1;
+        set.Items = std::move(items);
+    }
+}
+
+// Floating bookmarks at or after P move by L; one that spans P grows by L.
+void OpenBookmarks(BookmarkSet& set, int32_t P, int32_t L) {
+    for (int32_t i = 1; i <= set.Count && i < static_cast<int32_t>(set.Items.size()); ++i) {
+        BookmarkInfo& m = set.Items[i];
+        if (m.PosMode != 1) continue;
+        if (m.StartPos >= P) {
+            m.StartPos = Clamp32(int64_t(m.StartPos) + L);
+            m.EndPos = Clamp32(int64_t(m.EndPos) + L);
+        } else if (m.EndPos >= P) {
+            m.EndPos = Clamp32(int64_t(m.EndPos) + L);
+        }
+    }
+}
+} // namespace
+
+void FileMemoClass::BookmarksOpenRange(int32_t P, int32_t L, int32_t index) {
+    FileRecord* r = FileRecordAt(ThisMonkNo);
+    if (!r) return;
+    if (index > 0) UndoSteps_[index].BookmarksSaved = 1;
+    OpenBookmarks(r->Bookmarks, P, L);
+    CompactBookmarks(r->Bookmarks);
+}
+
+void FileMemoClass::BookmarksCutRange(int32_t P, int32_t L, int32_t index) {
+    FileRecord* r = FileRecordAt(ThisMonkNo);
+    if (!r) return;
+    if (index > 0) UndoSteps_[index].BookmarksSaved = 1;
+    int64_t E = int64_t(P) + L - 1;
+    BookmarkSet& set = r->Bookmarks;
+    for (int32_t i = 1; i <= set.Count && i < static_cast<int32_t>(set.Items.size()); ++i) {
+        BookmarkInfo& m = set.Items[i];
+        if (m.PosMode != 1) continue;
+        bool remove = false;
+        if (m.StartPos > E) {
+            m.StartPos -= L;
+            m.EndPos -= L;
+        } else if (m.StartPos >= P) {
+            remove = true;
+        } else if (m.EndPos >= P && m.EndPos <= E) {
+            remove = true;
+        } else if (m.EndPos > E) {
+            m.EndPos -= L;
+        }
+        if (remove) {
+            if (index > 0) {
+                BookmarkSet& saved = UndoSteps_[index].SavedBookmarks;
+                saved.Count += 1;
+                saved.Items.resize(static_cast<size_t>(saved.Count) + 1);
+                saved.Items[saved.Count] = m;
+            }
+            m.StartPos = 0;
+            m.EndPos = 0;
+        }
+    }
+    CompactBookmarks(set);
+}
+
+void FileMemoClass::BookmarksRestoreRange(int32_t P, int32_t L, int32_t index) {
+    FileRecord* r = FileRecordAt(ThisMonkNo);
+    if (!r) return;
+    BookmarkSet& set = r->Bookmarks;
+    OpenBookmarks(set, P, L);
+    const BookmarkSet& saved = UndoSteps_[index].SavedBookmarks;
+    if (saved.Count >= 1) {
+        set.Items.resize(static_cast<size_t>(set.Count) + 1);
+        for (int32_t i = 1; i <= saved.Count && i < static_cast<int32_t>(saved.Items.size()); ++i)
+            set.Items.push_back(saved.Items[i]);
+        set.Count = static_cast<int32_t>(set.Items.size()) - 1;
+    }
+}
+
+// ---- undo -------------------------------------------------------------------------
+
+void FileMemoClass::ReleaseStepBlocks(UndoInfo& step) {
+    // Each list leaves the step before its blocks are freed: never freed twice.
+    std::vector<int32_t> l = std::exchange(step.DelBlocksL, std::vector<int32_t>(1));
+    std::vector<int32_t> r = std::exchange(step.DelBlocksR, std::vector<int32_t>(1));
+    int32_t lc = std::exchange(step.DelBlocksLCount, 0), rc = std::exchange(step.DelBlocksRCount, 0);
+    for (int32_t i = 1; i <= lc && i < static_cast<int32_t>(l.size()); ++i) BlockFree(l[i]);
+    for (int32_t i = 1; i <= rc && i < static_cast<int32_t>(r.size()); ++i) BlockFree(r[i]);
+}
+
+void FileMemoClass::ResetHistory(bool updateMenu) {
+    for (int32_t i = UndoReleasedUpTo_ + 1; i <= UndoCount_ && i < static_cast<int32_t>(UndoSteps_.size()); ++i)
+        ReleaseStepBlocks(UndoSteps_[i]);
+    UndoCount_ = 0;
+    UndoSteps_.assign(1, UndoInfo{});
+    UndoReleasedUpTo_ = 0;
+    BlockFilesPurge();
+    if (updateMenu) UndoInfoUpdateMenu();
+}
+
+void FileMemoClass::UndoInfoReset() { ResetHistory(true); }
+
+void FileMemoClass::UndoInfoReleaseUpto(int32_t UpToNo) {
+    int32_t upTo = std::clamp(UpToNo, UndoReleasedUpTo_, UndoCount_);
+    for (int32_t i = UndoReleasedUpTo_ + 1; i <= upTo; ++i) ReleaseStepBlocks(UndoSteps_[i]);
+    UndoReleasedUpTo_ = upTo;
+    while (UndoReleasedUpTo_ < UndoCount_ && UndoSteps_[UndoReleasedUpTo_ + 1].Kind == UndoPadding)
+        UndoReleasedUpTo_ += 1;
+    if (UndoReleasedUpTo_ >= UndoCount_) {
+        UndoCount_ = 0;
+        UndoSteps_.assign(1, UndoInfo{});
+        UndoReleasedUpTo_ = 0;
+    }
+    BlockFilesPurge();
+    UndoInfoUpdateMenu();
+}
+
+void FileMemoClass::UndoInfoUpdateMenu() const {
+    if (ThisMonkNo < 1 || CurrentFile != ThisMonkNo || !g_undoMenu) return;
+    std::string newest = UndoCount_ >= 1 && UndoCount_ < static_cast<int32_t>(UndoSteps_.size())
+                             ? UndoSteps_[UndoCount_].UndoName
+                             : std::string();
+    g_undoMenu(UndoMenuStateFor(UndoOptionON, UndoCount_, UndoReleasedUpTo_, newest));
+}
+
+void FileMemoClass::UndoGroup() {
+    ProgressShown progress(ProgressUndoColor);
+    // The newest group: padding steps on top belong to the group below them, and
+    // steps that did not close a group belong to the group recorded after them.
+    int32_t low = UndoCount_;
+    for (int32_t i = UndoCount_; i > UndoReleasedUpTo_ && UndoSteps_[i].Kind == UndoPadding; --i) low = i - 1;
+    for (int32_t i = low - 1; i > UndoReleasedUpTo_ && !UndoSteps_[i].IsLastOperation; --i) low = i;
+    low = std::max(low, UndoReleasedUpTo_ + 1);
+    int32_t total = UndoCount_ - low + 1;
+    std::vector<BlockCarrBuffClass> carriers;   // released when the undo ends
+    carriers.reserve(static_cast<size_t>(total) * 2);
+    BlockCarrBuffClass none;
+    for (int32_t i = UndoCount_; i >= low; --i) {
+        UndoInfo& step = UndoSteps_[i];
+        switch (step.Kind) {
+        case UndoInsert:
+        case UndoPadding: {
+            SwitchUndoOff = true;
+            WaveDataDelete(step.PosStart, step.WorkChn, step.Length, "", false);
+            SwitchUndoOff = false;
+            if (step.BookmarksSaved == 1) BookmarksCutRange(step.PosStart, step.Length, 0);
+            break;
+        }
+        case UndoDelete: {
+            carriers.emplace_back();
+            BlockCarrBuffClass& l = carriers.back();
+            carriers.emplace_back();
+            BlockCarrBuffClass& r = carriers.back();
+            if (UsesLeft(step.WorkChn)) {
+                std::vector<int32_t> list(step.DelBlocksL.begin(),
+                                          step.DelBlocksL.begin() + std::min<size_t>(step.DelBlocksL.size(),
+                                                                                    size_t(step.DelBlocksLCount) + 1));
+                l.BuffBlocksPutFresh(list);
+                // The carrier owns them now.
+                step.DelBlocksL.assign(1, 0);
+                step.DelBlocksLCount = 0;
+            }
+            if (UsesRight(step.WorkChn)) {
+                std::vector<int32_t> list(step.DelBlocksR.begin(),
+                                          step.DelBlocksR.begin() + std::min<size_t>(step.DelBlocksR.size(),
+                                                                                    size_t(step.DelBlocksRCount) + 1));
+                r.BuffBlocksPutFresh(list);
+                step.DelBlocksR.assign(1, 0);
+                step.DelBlocksRCount = 0;
+            }
+            SwitchUndoOff = true;
+            WaveDataInsert(step.PosStart, step.WorkChn, l, r, "", false);
+            SwitchUndoOff = false;
+            if (step.BookmarksSaved == 1) BookmarksRestoreRange(step.PosStart, step.Length, i);
+            break;
+        }
+        case UndoFormat:
+            WavFmtBits = step.PosStart;
+            WavFmtChannel = step.WorkChn;
+            WavFmtFreq = step.Length;
+            if (FileRecord* rec = FileRecordAt(ThisMonkNo); rec && rec->WavBox && CurrentFile == ThisMonkNo) {
+                rec->WavBox->SetMainMenuForThis();
+                rec->WavBox->ShowFormatOnStatusBar();
+            }
+            break;
+        default:
+            break;
+        }
+        progress.Progress(static_cast<float>(UndoCount_ - i + 1) / static_cast<float>(total));
+    }
+    if (FileRecord* r = FileRecordAt(ThisMonkNo)) {
+        const UndoInfo& first = UndoSteps_[low];
+        r->View.SelStart = first.SelStart;
+        r->View.SelEnd = first.SelEnd;
+        r->View.ViewStart = first.ViewStart;
+        r->View.ViewLength = first.ViewLength;
+    }
+    UndoCount_ = low - 1;
+    UndoSteps_.resize(static_cast<size_t>(UndoCount_) + 1);
+}
+
+void FileMemoClass::Undo() {
+    if (UndoCount_ <= UndoReleasedUpTo_) {
+        MsgBox("Undo Failed", vbOKOnly);
+        UndoInfoReset();
+        if (FileRecord* r = FileRecordAt(ThisMonkNo)) {
+            r->View.SelStart = 0;
+            r->View.SelEnd = 0;
+        }
+    } else {
+        bool done = TrapCommand("Undo Error", [&] { UndoGroup(); });
+        if (!done) {
+            SwitchUndoOff = false;
+            // No half-undone group may stay undoable.
+            try {
+                UndoInfoReset();
+            } catch (const std::exception& e) {
+                MsgBox(e.what(), vbOKOnly, "Undo Error");
+            }
+        }
+    }
+    UndoInfoUpdateMenu();
+    if (IProgressBar* bar = CoreProgressBar()) bar->MakeVisible(false);
+    DataChanged = true;
+}
+
+void FileMemoClass::UndoClearFiles_UserAssisted() {
+    do {
+        std::vector<UndoClearItem> items;
+        for (int32_t i = UndoReleasedUpTo_ + 1; i <= UndoCount_; ++i)
+            if (UndoSteps_[i].IsLastOperation && UndoSteps_[i].Kind != UndoPadding)
+                items.push_back({UndoSteps_[i].UndoName, i});
+        if (items.empty()) {
+            MsgBox("No undo data is left to clear.", vbOKOnly);
+            return;
+        }
+        int32_t selected = 0;
+        int32_t button = g_undoClearForm ? g_undoClearForm(items, selected) : 0;
+        if (button == 1) {
+            UndoInfoReleaseUpto(items.front().StepNo);
+        } else if (button == 2) {
+            bool listed = std::any_of(items.begin(), items.end(), [&](const UndoClearItem& it) { return it.StepNo == selected; });
+            if (!listed) return;
+            UndoInfoReleaseUpto(selected);
+        } else if (button == 3) {
+            UndoInfoReset();
+        } else {
+            return;
+        }
+    } while (UndoReleasedUpTo_ < UndoCount_);
+}
+
+} // namespace zv

@@ -1,0 +1,121 @@
+#pragma once
+// Documents for tests: a fresh block store and no file records, documents
+// filled with known samples, readers of a whole channel, and a check that every
+// block has exactly one owner and every channel is covered without a gap.
+#include "storage/FileRecords.h"
+#include "tests/storage/StoreTestSupport.h"
+#include <algorithm>
+#include <map>
+
+namespace zvtest {
+
+class DocFixture : public StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        zv::FileRecordsReset();
+        zv::UndoOptionON = true;
+        zv::DefaultSamplingRate = 44100;
+        zv::DefaultBits = 16;
+        zv::DefaultChannels = 1;
+        zv::LastWaveDir = Home;
+        zv::SetUndoMenuUpdater([this](const zv::UndoMenuState& s) { Menu.push_back(s); });
+    }
+    void TearDown() override {
+        zv::SetUndoMenuUpdater({});
+        zv::SetUndoClearForm({});
+        zv::SetWavBoxFactory({});
+        zv::FileRecordsReset();   // documents go before the store does
+        zv::UndoOptionON = true;
+        StoreFixture::TearDown();
+    }
+
+    // A carrier of the values in blocks of 'per' samples (memory blocks).
+    static zv::BlockCarrBuffClass Carrier(const std::vector<int16_t>& v, size_t per = 0) {
+        if (per == 0) per = std::max<size_t>(v.size(), 1);
+        std::vector<int32_t> list(1, 0);
+        for (size_t p = 0; p < v.size(); p += per) {
+            std::vector<int16_t> part(v.begin() + p, v.begin() + std::min(v.size(), p + per));
+            list.push_back(MemBlock(part, static_cast<int32_t>(p) + 1));
+        }
+        zv::BlockCarrBuffClass c;
+        c.BuffBlocksPutFresh(list);
+        return c;
+    }
+    // A file record (made current) whose document holds the samples, no undo
+    // history, unchanged. 'per' cuts the channels into blocks.
+    int32_t NewDoc(int32_t channels, const std::vector<int16_t>& left, const std::vector<int16_t>& right = {},
+                   size_t per = 0) {
+        int32_t n = 0;
+        zv::CreateFileRecord(n, 8000, 16, channels, 1);
+        zv::FileMemoClass& d = Doc(n);
+        d.StorageReset();
+        d.SwitchUndoOff = true;
+        zv::BlockCarrBuffClass l = Carrier(left, per), r = Carrier(right, per);
+        d.WaveDataInsert(1, channels == 2 ? 0 : 1, l, r, "", false);
+        d.SwitchUndoOff = false;
+        d.DataChanged = false;
+        zv::CurrentFile = n;
+        return n;
+    }
+    static zv::FileMemoClass& Doc(int32_t n) { return *zv::FileRecords[n].FileMemo; }
+    static zv::ViewInfo& View(int32_t n) { return zv::FileRecords[n].View; }
+
+    // Channel 1 or 2 as samples, read in place.
+    static std::vector<int16_t> Samples(const zv::FileMemoClass& d, int32_t chn) {
+        int32_t len = chn == 1 ? d.LengthL() : d.LengthR();
+        std::vector<int16_t> l, r;
+        d.QuickBuffGet(1, len, chn, l, r);
+        std::vector<int16_t>& v = chn == 1 ? l : r;
+        return std::vector<int16_t>(v.begin() + 1, v.end());
+    }
+    static std::vector<int16_t> Carried(zv::BlockCarrBuffClass& c) {
+        std::vector<int16_t> v(static_cast<size_t>(c.WaveINos));
+        c.ReadRange(1, c.WaveINos, v.data());
+        return v;
+    }
+
+    // Every live block belongs to exactly one list of the open documents (or of
+    // 'extra' carriers); the channels are covered from 1 to their length.
+    static void ExpectOwnership(const std::vector<const zv::BlockCarrBuffClass*>& extra = {}) {
+        std::map<int32_t, int> owners;
+        auto own = [&](const std::vector<int32_t>& list, int32_t count) {
+            for (int32_t i = 1; i <= count; ++i) owners[list[i]] += 1;
+        };
+        for (int32_t f = 1; f <= zv::FileRecordsMax; ++f) {
+            if (!zv::FileRecords[f].FileMemo) continue;
+            const zv::FileMemoClass& d = *zv::FileRecords[f].FileMemo;
+            own(d.BlockListL(), d.BlockCountL());
+            own(d.BlockListR(), d.BlockCountR());
+            for (int32_t s = d.UndoReleasedUpTo() + 1; s <= d.UndoCount(); ++s) {
+                own(d.UndoSteps()[s].DelBlocksL, d.UndoSteps()[s].DelBlocksLCount);
+                own(d.UndoSteps()[s].DelBlocksR, d.UndoSteps()[s].DelBlocksRCount);
+            }
+            for (int32_t c = 1; c <= 2; ++c) {
+                const auto& list = c == 1 ? d.BlockListL() : d.BlockListR();
+                std::vector<std::pair<int32_t, int32_t>> spans;
+                for (size_t i = 1; i < list.size(); ++i) spans.emplace_back(zv::Blocks[list[i]].WavePos, zv::Blocks[list[i]].Length);
+                std::sort(spans.begin(), spans.end());
+                int64_t next = 1;
+                for (auto [pos, len] : spans) {
+                    EXPECT_EQ(pos, next) << "file " << f << " channel " << c;
+                    next = int64_t(pos) + len;
+                }
+                EXPECT_EQ(next - 1, c == 1 ? d.LengthL() : d.LengthR()) << "file " << f << " channel " << c;
+            }
+            EXPECT_EQ(d.WavWaveINos, std::max(d.LengthL(), d.LengthR()));
+        }
+        for (const zv::BlockCarrBuffClass* c : extra) own(c->BlockList, c->BlockCount);
+        int live = 0;
+        for (int32_t b = 1; b <= zv::BlocksCount(); ++b) live += zv::Blocks[b].Kind != zv::BlkFree;
+        EXPECT_EQ(live, static_cast<int>(owners.size())) << "blocks without an owner";
+        for (auto [b, n] : owners) {
+            EXPECT_EQ(n, 1) << "block " << b << " has " << n << " owners";
+            EXPECT_NE(zv::Blocks[b].Kind, zv::BlkFree) << "block " << b << " is owned but free";
+        }
+    }
+
+    std::vector<zv::UndoMenuState> Menu;
+};
+
+} // namespace zvtest
