@@ -392,6 +392,17 @@ int32_t BlockNew(int32_t Length, int32_t Kind) {
     return n;
 }
 
+// A new block whose making spills others: when the spill fails the caller
+// never gets the block's number, so it is freed here rather than leaked.
+static void EnforceBudgetOrFree(int32_t n) {
+    try {
+        MemoryBudgetEnforce();
+    } catch (...) {
+        BlockFree(n);
+        throw;
+    }
+}
+
 int32_t BlockDuplicate(int32_t Block) {
     B(Block);
     int32_t n = TakeBlockSlot();
@@ -409,12 +420,12 @@ int32_t BlockDuplicate(int32_t Block) {
         MemoryInUse += 2LL * d.Length;
         BlockFileOf(d).UseCount += 1;
         d.UseStamp = NextUseStamp();
-        MemoryBudgetEnforce();
+        EnforceBudgetOrFree(n);
         break;
     case BlkMemory:
         MemoryInUse += 2LL * d.Length;
         d.UseStamp = NextUseStamp();
-        MemoryBudgetEnforce();
+        EnforceBudgetOrFree(n);
         break;
     case BlkFile:
         BlockFileOf(d).UseCount += 1;
@@ -460,7 +471,7 @@ int32_t BlockCopyPart(int32_t Block, int32_t FromPos, int32_t ToPos) {
             BlockFiles[s.FileIndex].UseCount += 1;
         }
         Blocks[n].WavePos = wavePos;
-        MemoryBudgetEnforce();
+        EnforceBudgetOrFree(n);
         return n;
     }
     case BlkFile: {

@@ -467,6 +467,23 @@ TEST_F(BlockStore, SpillTakesTheOldestFirstAndStopsUnderBudget) {
     EXPECT_EQ(Read(b[3]), std::vector<int16_t>(100, 3));   // spilled data kept in its file
 }
 
+TEST_F(BlockStore, ACopyWhoseSpillFailsIsNotLeaked) {
+    MemoryBudget = 1000000;
+    std::vector<int32_t> b;
+    for (int i = 0; i < 5; ++i) b.push_back(MemBlock(std::vector<int16_t>(100, 7)));
+    int64_t before = MemoryInUse;
+    MemoryBudget = 1000;
+    std::string run = SessionTempDir;
+    SessionTempDir = run + "/gone";   // no block file can be made now
+    EXPECT_ANY_THROW(BlockDuplicate(b[0]));
+    EXPECT_ANY_THROW(BlockCopyPart(b[1], 1, 50));
+    SessionTempDir = run;
+    EXPECT_EQ(MemoryInUse, before) << "the copies were freed again";
+    int live = 0;
+    for (int i = 1; i <= BlocksCount(); ++i) live += Blocks[i].Kind != BlkFree;
+    EXPECT_EQ(live, 5);
+}
+
 TEST_F(BlockStore, SpilledMemoryAndFileBlockOnlyDropsItsCopy) {
     MemoryBudget = 1000000;
     std::vector<int32_t> b;
