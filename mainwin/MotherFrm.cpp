@@ -1,6 +1,7 @@
 #include "mainwin/MotherFrm.h"
 #include "app/AppGlobals.h"
 #include "app/RecentFilesMod.h"
+#include "app/ui/DsPlayClass.h"
 #include "app/ui/Main.h"
 #include "view/WaveEditor_Frm.h"
 #include "platform/Dialogs.h"
@@ -51,6 +52,7 @@ MotherFrm::MotherFrm() {
     statusBar()->addPermanentWidget(PlayPosLbl);
     PlayPosTimer = new QTimer(this);
     PlayPosTimer->setInterval(40);
+    connect(PlayPosTimer, &QTimer::timeout, this, &MotherFrm::PlayPosTimer_Timer);
     resize(1000, 700);
 }
 
@@ -91,6 +93,11 @@ void MotherFrm::ApplyRecentFiles(const std::array<std::string, 6>& entries) {
         if (FileLastFilesMnu[i]) FileMnu->insertAction(sep, FileLastFilesMnu[i]);
     if (any) FileLastFilesMnu[0]->setVisible(false);
     else FileLastFilesMnu[0]->setEnabled(false);
+}
+
+void MotherFrm::PlayPosTimer_Timer() {
+    PlayPosTimer->stop();
+    if (PlayPositionTick()) PlayPosTimer->start();
 }
 
 void MotherFrm::closeEvent(QCloseEvent* e) {

@@ -32,6 +32,9 @@ public:
 
     // Mirrors the stored recent-file entries into the File menu.
     void ApplyRecentFiles(const std::array<std::string, 6>& entries);
+    // Every 40 ms while play runs: switches itself off, shows the play
+    // position and goes on unless play has stopped.
+    void PlayPosTimer_Timer();
     // True once the close handler's exit steps have run.
     bool ShutdownDone = false;
 

@@ -1,58 +1,434 @@
 #include "app/ui/DsPlayClass.h"
-#include "platform/ChildProcess.h"
-#include "platform/Env.h"
-#include "platform/Paths.h"
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "app/AppGlobals.h"
+#include "app/ConfirmSelection.h"
+#include "app/TimeText.h"
+#include "mainwin/MotherFrm.h"
+#include "mainwin/ProgressBarClass.h"
+#include "platform/Dialogs.h"
+#include "platform/VbError.h"
+#include "storage/FileRecords.h"
+#include "storage/WoroFileBlockMod.h"
+#include <QApplication>
+#include <QLabel>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 
 namespace zv {
 
 int32_t SoundDriverState = 0;
 DsPlayClass* PlayObj = nullptr;
 
+int32_t PlayFileNo = 0;
+int32_t PlayDataFrom = 0;
+int32_t PlayDataTo = 0;
+int32_t PlayWaveNos = 0;
+int32_t PlayFmtBits = 0;
+int32_t PlayFmtChannels = 0;
+int32_t PlayFmtFreq = 0;
+int32_t PlayChannel = 0;
+int32_t PlayDirection = 0;
+std::unique_ptr<BlockCarrBuffClass> PlayBufferLeft;
+std::unique_ptr<BlockCarrBuffClass> PlayBufferRight;
+int32_t BmPlayFrom = 0;
+int32_t BmPlayTo = 0;
+int32_t BmPlayDirection = 1;
+
+// ---- DsPlayClass ---------------------------------------------------------------------
+
 DsPlayClass::DsPlayClass() {
-    int sv[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return;
-    std::string server = JoinPath(EnvOr("ZENTAVO_LIBDIR", ExecutableFolder()), "ZentavoDll");
-    Pid = SpawnWithChannel({server}, sv[1]);
-    ::close(sv[1]);
-    if (Pid <= 0) {
-        ::close(sv[0]);
-        Pid = -1;
-        return;
+    auto proxy = std::make_unique<PlayDllProxy>([this](const std::string& m, const std::string& t) { Dll_MsgBoxOb(m, t); });
+    Proxy = proxy.get();
+    Dll = std::move(proxy);
+    Created();
+    WatchEvents();
+}
+
+DsPlayClass::DsPlayClass(std::unique_ptr<IPlayDll> dll) : Dll(std::move(dll)) {
+    Proxy = dynamic_cast<PlayDllProxy*>(Dll.get());
+    Created();
+    WatchEvents();
+}
+
+void DsPlayClass::Created() {
+    if (!PlayBufferLeft) PlayBufferLeft = std::make_unique<BlockCarrBuffClass>();
+    if (!PlayBufferRight) PlayBufferRight = std::make_unique<BlockCarrBuffClass>();
+    try {
+        Dll->MemorySizeToUse(MemoryBudget);
+        Dll->AppTmpDir(SessionTempDir);
+        Dll->LoopPlayON(LoopOn);
+    } catch (const VbError&) {
+        // A server that did not start: every later call fails the same way,
+        // and switching sound on reports it.
     }
-    Channel = sv[0];
+}
+
+void DsPlayClass::WatchEvents() {
+    if (!Proxy || Proxy->EventFd() < 0 || !QCoreApplication::instance()) return;
+    // Events that come while no call waits (the end of play, a loop restart).
+    Notifier = new QSocketNotifier(Proxy->EventFd(), QSocketNotifier::Read);
+    QObject::connect(Notifier, &QSocketNotifier::activated, [this] {
+        if (InEvent || !Proxy) return;
+        Proxy->PumpEvents();
+    });
+    // The watch ends before the descriptor does, however the channel closes.
+    Proxy->SetBeforeClose([this] {
+        if (Notifier) Notifier->setEnabled(false);
+        if (Notifier) Notifier->deleteLater();
+        Notifier = nullptr;
+    });
 }
 
 DsPlayClass::~DsPlayClass() { Release(); }
 
-void DsPlayClass::ReleasePlayingFiles(bool) {
-    // The server holds no files until the play members arrive.
+void DsPlayClass::Release() {
+    if (Proxy) Proxy->SetBeforeClose({});
+    delete Notifier;
+    Notifier = nullptr;
+    Proxy = nullptr;
+    Dll.reset();
 }
 
-void DsPlayClass::Release() {
-    if (Channel >= 0) ::close(Channel);
-    Channel = -1;
-    if (Pid > 0) {
-        // The server sees the channel close, waits 300 ms and ends by itself.
-        if (WaitChild(Pid, 3000) == -1) {
-            ::kill(Pid, SIGKILL);
-            WaitChild(Pid, -1);
+bool DsPlayClass::ServerRunning() const { return Proxy ? Proxy->Running() : static_cast<bool>(Dll); }
+pid_t DsPlayClass::ServerPid() const { return Proxy ? Proxy->ServerPid() : -1; }
+
+void DsPlayClass::Dll_MsgBoxOb(const std::string& Msg, const std::string& Ttl) {
+    // While a box is open the notifier must not deliver the next event inside it.
+    bool outer = !InEvent;
+    InEvent = true;
+    if (Msg == "S2") {
+        if (MotherForm && MotherForm->PlayStatusLbl) MotherForm->PlayStatusLbl->setText(QString::fromStdString(Ttl));
+    } else {
+        MsgBox(Msg, vbOKOnly, Ttl);
+    }
+    if (outer) InEvent = false;
+}
+
+namespace {
+bool ReadsOpenedFile(const BlockCarrBuffClass* buf) {
+    if (!buf) return false;
+    std::vector<int32_t> blocks;
+    buf->BuffBlocksGet(blocks);
+    for (size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i] >= 1 && blocks[i] <= BlocksCount() && Blocks[blocks[i]].Kind == BlkOrgFile) return true;
+    return false;
+}
+} // namespace
+
+void DsPlayClass::ReleasePlayingFiles(bool OnlyOriginal) {
+    if (OnlyOriginal) {
+        bool any = ReadsOpenedFile(PlayBufferLeft.get()) ||
+                   (PlayFmtChannels == 2 && ReadsOpenedFile(PlayBufferRight.get()));
+        if (!any) return;
+    }
+    Dll->ReleaseFiles();
+    if (ToolImg) ToolImg->ChangePictureToEnabledByName("Play Pause");
+}
+
+void InitSoundDriver(int16_t Mode) {
+    if (!PlayObj || !PlayObj->Dll) return;
+    if (Mode == -1) {
+        std::string why;
+        try {
+            int32_t h = MotherForm ? static_cast<int32_t>(MotherForm->winId() & 0x7fffffff) : 1;
+            if (h <= 0) h = 1;
+            PlayObj->Dll->DxObj(h);
+            SoundDriverState = h;
+        } catch (const VbError& e) {
+            SoundDriverState = 0;
+            why = e.Description;
+        }
+        if (SoundDriverState == -1 || SoundDriverState == 0)
+            MsgBox("There is an error initializing Sound Driver", vbOKOnly, why);
+    } else if (Mode == 0) {
+        int32_t h = 0;
+        // Switching off a server that is gone leaves it off all the same.
+        try {
+            PlayObj->Dll->DxObj(h);
+        } catch (const VbError&) {
+        }
+        SoundDriverState = 0;
+    }
+}
+
+// ---- PlayCommand ---------------------------------------------------------------------
+
+namespace {
+
+// The hourglass over the collection and hand-over.
+struct Hourglass {
+    bool On = false;
+    Hourglass() {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            On = true;
         }
     }
-    Pid = -1;
+    ~Hourglass() {
+        if (On) QApplication::restoreOverrideCursor();
+    }
+};
+
+std::vector<int32_t> ListOf(const BlockCarrBuffClass* buf) {
+    std::vector<int32_t> blocks, list;
+    if (buf) buf->BuffBlocksGet(blocks);
+    else blocks.assign(1, 0);
+    BlocksToFileList(blocks, list);
+    return list;
 }
 
-void InitSoundDriver(int32_t on) {
-    if (on == 0) {
-        SoundDriverState = 0;
+// Steps 7 and 8 of the hand-over: the play buffers as block lists to the server.
+void SendPlayBuffers() {
+    std::vector<int32_t> left = ListOf(PlayBufferLeft.get()), right;
+    if (PlayFmtChannels == 2) {
+        right = ListOf(PlayBufferRight.get());
+    } else {
+        PlayBufferRight.reset();
+        right.assign(1, 0);
+    }
+    int32_t bits = PlayFmtBits, chn = PlayFmtChannels, freq = PlayFmtFreq, nos = PlayWaveNos;
+    PlayObj->Dll->WriteWaveMemo(bits, chn, freq, nos, left, right);
+}
+
+// Collects first..last of the current file's channel choice into the play
+// buffers and hands them over. False: too short (already reported).
+bool HandOver(FileRecord& rec, int32_t first, int32_t last, int32_t channel) {
+    FileMemoClass& doc = *rec.FileMemo;
+    const int32_t N = doc.WavWaveINos;
+    if (first == 0 || last == 0) {
+        first = 1;
+        last = N;
+    }
+    // What the server is given lies inside the file, start before end.
+    if (N >= 1) {
+        first = std::clamp(first, 1, N);
+        last = std::clamp(last, 1, N);
+        if (first > last) std::swap(first, last);
+    }
+    PlayFmtBits = doc.WavFmtBits;
+    PlayFmtFreq = doc.WavFmtFreq;
+    double seconds = PlayFmtFreq > 0 ? (static_cast<double>(last) - first + 1) / PlayFmtFreq : 0.0;
+    if (N < 1 || seconds < 0.005) {
+        PlayCommand(2, 0);
+        MsgBox("Too small to play", vbOKOnly);
+        return false;
+    }
+    PlayDataFrom = first;
+    PlayDataTo = last;
+    PlayWaveNos = last - first + 1;
+    Hourglass wait;
+    PlayBufferLeft = std::make_unique<BlockCarrBuffClass>();
+    PlayBufferRight = std::make_unique<BlockCarrBuffClass>();
+    if (channel == 2) doc.WaveCollectData_ForPlay(first, last, channel, *PlayBufferRight, *PlayBufferLeft);
+    else doc.WaveCollectData_ForPlay(first, last, channel, *PlayBufferLeft, *PlayBufferRight);
+    PlayFmtChannels = channel == 0 ? doc.WavFmtChannel : 1;
+    PlayChannel = channel;
+    SendPlayBuffers();
+    // The editor window shows the current file.
+    FileRecord* shown = FileRecordAt(CurrentFile);
+    if (shown && shown->View.PlayFrom != 0 && ToolImg) {
+        for (const char* name : {"Play Replay", "Play Replay Reverse", "Play Pause", "Play Stop", "Play U - Turn"})
+            ToolImg->ChangePictureToEnabledByName(name);
+    }
+    return true;
+}
+
+// The file's play range takes the range and its scales are redrawn.
+void StoreRange(FileRecord& rec, int32_t first, int32_t last) {
+    rec.View.PlayFrom = first;
+    rec.View.PlayTo = last;
+    if (rec.WavBox) {
+        rec.WavBox->RefreshPlayScale();
+        rec.WavBox->RefreshScrollScale();
+    }
+}
+
+void UpdatePlayButtons() {
+    int32_t state = PlayObj->Dll->PlayRunningDx7State();
+    QTimer* timer = MotherForm ? MotherForm->PlayPosTimer : nullptr;
+    switch (state) {
+    case 0:
+        if (ToolImg) ToolImg->ChangePictureToDisabledByName("Play Pause");
+        break;
+    case 1:
+    case 2:
+    case 3:
+        if (timer) timer->start();
+        if (ToolImg) {
+            ToolImg->ChangePictureToEnabledByName("Play Pause");
+            ToolImg->ChangePictureByName("Play Pause", state == 3 ? "Play Continue" : "Play Pause");
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The record of the current file when it has a document; nullptr otherwise.
+FileRecord* CurrentDocument() {
+    FileRecord* rec = FileRecordAt(CurrentFile);
+    return rec && !rec->IsFree && rec->FileMemo ? rec : nullptr;
+}
+
+// Runs an action; false when it returned early (no button update).
+bool RunAction(int32_t Action, int32_t Pos) {
+    IPlayDll& dll = *PlayObj->Dll;
+    switch (Action) {
+    case 1:
+    case 10:
+    case 15:
+    case 16: {
+        FileRecord* rec = CurrentDocument();
+        if (!rec) return true;   // no file: nothing to play
+        PlayFileNo = CurrentFile;
+        const int32_t N = rec->FileMemo->WavWaveINos;
+        int32_t first = 0, last = 0, channel = 0;
+        if (Action == 15) {
+            first = 1;
+            last = N;
+        } else if (Action == 16) {
+            first = rec->View.ViewStart;
+            last = rec->View.ViewStart + rec->View.ViewLength;
+        } else if (!ConfirmSelection(first, last, channel, 0, "Play")) {
+            first = 1;
+            last = N;
+        }
+        StoreRange(*rec, first, last);
+        first = rec->View.PlayFrom;
+        last = rec->View.PlayTo;
+        if (first == last) {
+            if (Action == 10) first = 1;
+            else last = N;
+        }
+        if (!HandOver(*rec, first, last, channel)) return false;
+        if (Action == 10) {
+            PlayDirection = -1;
+            dll.PlayAgainRev();
+        } else {
+            PlayDirection = 1;
+            dll.PlayAgain();
+        }
+        return true;
+    }
+    case 11:
+    case 12:
+    case 13:
+    case 14: {
+        FileRecord* rec = CurrentDocument();
+        if (!rec) return true;
+        PlayFileNo = CurrentFile;
+        int32_t first = rec->View.PlayFrom, last = rec->View.PlayTo;
+        if (first == last) {
+            if (Action == 12) first = 1;
+            else last = rec->FileMemo->WavWaveINos;
+        }
+        if (!HandOver(*rec, first, last, PlayChannel)) return false;
+        int32_t pos = Pos;
+        if (Action == 11) {
+            PlayDirection = 1;
+            dll.PlayAgain();
+        } else if (Action == 12) {
+            PlayDirection = -1;
+            dll.PlayAgainRev();
+        } else if (Action == 13) {
+            PlayDirection = 1;
+            dll.PlayAtPos(pos);
+        } else {
+            PlayDirection = -1;
+            dll.PlayAtPosRev(pos);
+        }
+        return true;
+    }
+    case 7: {
+        FileRecord* rec = CurrentDocument();
+        if (!rec) return true;
+        PlayFileNo = CurrentFile;
+        const int32_t N = rec->FileMemo->WavWaveINos;
+        int32_t first = BmPlayFrom, last = BmPlayTo;
+        PlayDirection = BmPlayDirection;
+        if (first == last) {
+            if (BmPlayDirection == -1) first = 1;
+            else last = N;
+        }
+        if (first < 1) first = 1;
+        if (last > N) last = N;
+        if (first >= last) return false;
+        StoreRange(*rec, first, last);
+        if (!HandOver(*rec, first, last, 0)) return false;
+        if (BmPlayDirection == -1) dll.PlayAgainRev();
+        else dll.PlayAgain();
+        return true;
+    }
+    case 5:
+        PlayFileNo = CurrentFile;
+        {
+            Hourglass wait;
+            SendPlayBuffers();
+        }
+        PlayDirection = 1;
+        dll.PlayAgain();
+        return true;
+    case 2:
+        dll.StopPlay();
+        return true;
+    case 6:
+        dll.StopPlay();
+        PlayBufferLeft.reset();
+        PlayBufferRight.reset();
+        return true;
+    case 3: {
+        int32_t state = dll.PlayRunningDx7State();
+        if (state == 1 || state == 2) {
+            dll.PlayPause();
+            dll.UpdatePlayPosition();
+        } else if (state == 3) {
+            dll.PlayContinue();
+        }
+        return true;
+    }
+    case 4:
+        if (PlayDirection == -1 || PlayDirection == 1) {
+            PlayDirection = -PlayDirection;
+            dll.PlayUTurn();
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+void PlayCommand(int32_t Action, int32_t Pos) {
+    if (SoundDriverState == 0) {
+        MsgBox("Put ON the Sound driver in Options box (Tools-Options menu) to play", vbOKOnly, "Play failed");
         return;
     }
-    // Without the server's engines nothing can be switched on: say so.
-    SoundDriverState = -1;
+    if (!PlayObj || !PlayObj->Dll) return;
+    PlayObj->Dll->PlayTempoFor(TempoFor * GearFactor);
+    PlayObj->Dll->PlayTempoRev(TempoRev * GearFactor);
+    if (!RunAction(Action, Pos)) return;
+    UpdatePlayButtons();
 }
 
-void PlayCommand(int32_t) {}
+bool PlayPositionTick() {
+    if (!PlayObj || !PlayObj->Dll) return false;
+    try {
+        int32_t state = PlayObj->Dll->PlayRunningDx7State();
+        QLabel* lbl = MotherForm ? MotherForm->PlayPosLbl : nullptr;
+        if (state == 0) {
+            if (lbl) lbl->setText("");
+            return false;
+        }
+        int64_t p = int64_t(PlayDataFrom) + PlayObj->Dll->PlayCurrentPosition();
+        if (p > PlayDataTo) p = PlayDataTo;
+        if (lbl && PlayFmtFreq > 0)
+            lbl->setText(QString::fromStdString(SecondsToTimeText(static_cast<float>(double(p) / PlayFmtFreq))));
+        return true;
+    } catch (const VbError&) {
+        // The server is gone: the display stops; the next play action says so.
+        return false;
+    }
+}
 
 } // namespace zv

@@ -1,36 +1,91 @@
 #pragma once
-// Owner of the playback server: starts ZentavoDll as a child process connected
-// by a socket pair and holds it until the main window closes.
+// Owner of the playback server and the play dispatcher. DsPlayClass starts the
+// server (ZentavoDll, a child process on a socket pair), hands it the memory
+// budget, the run folder and the loop setting, keeps it in Dll for the whole
+// run and turns its MsgBoxOb events into the play-status label or message
+// boxes. PlayCommand is the one way every play action reaches the server.
+#include "app/PlayDllProxy.h"
+#include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
+class QSocketNotifier;
+
 namespace zv {
 
-extern int32_t SoundDriverState;   // 1 DirectSound engine, 2 waveOut, -1 server failed, 0 off
+// 1 a DirectSound engine, 2 waveOut, -1 the server failed to switch on, 0 off.
+extern int32_t SoundDriverState;
 
 class DsPlayClass {
 public:
-    DsPlayClass();    // starts the server and hands it the budget, run folder and loop setting
+    // Starts the real server.
+    DsPlayClass();
+    // Uses the given server object instead (a test's recording fake, or a
+    // proxy of another server program, whose events are then watched too);
+    // the creation steps are the same.
+    explicit DsPlayClass(std::unique_ptr<IPlayDll> dll);
     ~DsPlayClass();   // releases the server: it stops, waits 300 ms and ends
     DsPlayClass(const DsPlayClass&) = delete;
     DsPlayClass& operator=(const DsPlayClass&) = delete;
 
-    bool ServerRunning() const { return Pid > 0; }
-    pid_t ServerPid() const { return Pid; }
-    // Has the server stop play and let go of the files it reads.
-    void ReleasePlayingFiles(bool onlyOriginal);
+    // The server object; every call of the program into the server goes here.
+    std::unique_ptr<IPlayDll> Dll;
+
+    // Has the server stop and close every file it holds; with OnlyOriginal
+    // only when the wave last handed over reads an opened audio file in place.
+    void ReleasePlayingFiles(bool OnlyOriginal = false);
+    // The server's event: "S2" puts Ttl into the play-status label, anything
+    // else is a message box.
+    void Dll_MsgBoxOb(const std::string& Msg, const std::string& Ttl);
+
+    bool ServerRunning() const;
+    pid_t ServerPid() const;
     void Release();
+
 private:
-    pid_t Pid = -1;
-    int Channel = -1;
+    void Created();
+    void WatchEvents();
+    PlayDllProxy* Proxy = nullptr;   // Dll when it is the real server
+    QSocketNotifier* Notifier = nullptr;
+    bool InEvent = false;
 };
 
 extern DsPlayClass* PlayObj;
 
-// Switches sound output on (1) or off (0) through the server.
-void InitSoundDriver(int32_t on);
-// Every play action by code; the actions come with the play dispatcher.
-void PlayCommand(int32_t action);
+// Mode -1 switches sound output on with the main window's handle, 0 off;
+// other values do nothing.
+void InitSoundDriver(int16_t Mode);
+
+// ---- the play dispatcher -----------------------------------------------------------
+// The wave last handed to the server (changed only by PlayCommand; the effect
+// previews fill the play buffers themselves before action 5).
+extern int32_t PlayFileNo;
+extern int32_t PlayDataFrom;
+extern int32_t PlayDataTo;
+extern int32_t PlayWaveNos;
+extern int32_t PlayFmtBits;
+extern int32_t PlayFmtChannels;
+extern int32_t PlayFmtFreq;
+extern int32_t PlayChannel;      // 0 both, 1 left, 2 right
+extern int32_t PlayDirection;    // 1 forward, -1 reverse, 0 before the first start
+extern std::unique_ptr<BlockCarrBuffClass> PlayBufferLeft;
+extern std::unique_ptr<BlockCarrBuffClass> PlayBufferRight;
+// A play request of the bookmark edit window, placed before action 7.
+extern int32_t BmPlayFrom;
+extern int32_t BmPlayTo;
+extern int32_t BmPlayDirection;
+
+// Action codes: 1 selection, 2 stop, 3 pause/continue, 4 U-turn, 5 the play
+// buffers again, 6 stop and drop the play buffers, 7 the bookmark window's
+// range, 10 selection reversed, 11 replay, 12 replay reversed, 13/14 from Pos
+// in the play range forwards/reversed, 15 all, 16 the view; others only send
+// the speed factors and update the play buttons.
+void PlayCommand(int32_t Action, int32_t Pos = 0);
+
+// The main window's 40 ms play-position tick: shows the play position and
+// answers whether the timer goes on (false once play has stopped).
+bool PlayPositionTick();
 
 } // namespace zv

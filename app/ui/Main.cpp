@@ -8,6 +8,7 @@
 #include "dsp/ui/SelConfFrm.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/OpenAudioMod.h"
+#include "formats/ui/LoadRawFrm.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "platform/Dialogs.h"
@@ -88,6 +89,7 @@ bool Main(const std::string& commandLine) {
         WaveEditorForm = new WaveEditor_Frm();
         InstallSelConfFrm();
         InstallUndoClearFrm();
+        InstallLoadRawFrm();
         QMdiSubWindow* sub = mother->MdiArea->addSubWindow(WaveEditorForm);
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
         sub->showMaximized();

@@ -3,6 +3,7 @@
 #include "platform/audio/AlsaAudioDevice.h"
 #include "platform/audio/AudioProbe.h"
 #include "platform/audio/SimulatedAudioDevice.h"
+#include <cstdlib>
 #include <mutex>
 
 namespace zv {
@@ -16,6 +17,25 @@ std::mutex& DeviceMutex() {
 }
 } // namespace
 
+void ApplySimulatedAudioOptions(SimulatedAudioDevice& sim, const std::string& setting) {
+    if (setting.rfind("sim:", 0) != 0) return;
+    std::string rest = setting.substr(4);
+    while (!rest.empty()) {
+        // The capture path may hold colons itself, so it takes the rest.
+        if (rest.rfind("capture=", 0) == 0) {
+            sim.SetCaptureFile(rest.substr(8));
+            return;
+        }
+        const size_t colon = rest.find(':');
+        const std::string opt = rest.substr(0, colon);
+        if (opt.rfind("speed=", 0) == 0) {
+            const double f = std::strtod(opt.c_str() + 6, nullptr);
+            if (f > 0 && f <= 1000) sim.SetClockSpeed(f);
+        }
+        rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+    }
+}
+
 AudioDevice& DefaultAudioDevice() {
     std::lock_guard<std::mutex> lk(DeviceMutex());
     if (!AudioOutDevice) {
@@ -24,6 +44,7 @@ AudioDevice& DefaultAudioDevice() {
             // in real time and keeps no capture, so long play costs no memory.
             auto sim = std::make_unique<SimulatedAudioDevice>();
             sim->SetCapture(false);
+            ApplySimulatedAudioOptions(*sim, EnvOr("ZENTAVO_AUDIO", ""));
             sim->SetRealTime(true);
             AudioOutDevice = std::move(sim);
         } else {

@@ -68,10 +68,18 @@ public:
 // The device of the process: the simulated device when ZENTAVO_AUDIO=sim
 // (its clock then runs in real time), else ALSA on the PCM named by
 // ZENTAVO_PCM_OUT (default "default"). Made on first use.
+// Options for the simulated one, so a test can hear another process:
+// ZENTAVO_AUDIO=sim:speed=4:capture=/path/out.raw runs the clock 4 times as
+// fast as real time and appends what plays to the file (48000 Hz stereo
+// S16LE); capture= comes last, its path takes the rest of the text.
 AudioDevice& DefaultAudioDevice();
 // Replaces the process device (tests); nullptr returns to the default choice.
 // Only while no buffer plays on the old one.
 void SetDefaultAudioDevice(std::unique_ptr<AudioDevice> device);
+
+class SimulatedAudioDevice;
+// The options above after "sim:" (a setting without them changes nothing).
+void ApplySimulatedAudioOptions(SimulatedAudioDevice& sim, const std::string& setting);
 
 // The process device, once made.
 extern std::unique_ptr<AudioDevice> AudioOutDevice;

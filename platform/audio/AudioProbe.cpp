@@ -4,7 +4,10 @@
 
 namespace zv {
 
-bool UsingSimulatedAudio() { return EnvOr("ZENTAVO_AUDIO", "") == "sim"; }
+bool UsingSimulatedAudio() {
+    const std::string v = EnvOr("ZENTAVO_AUDIO", "");
+    return v == "sim" || v.rfind("sim:", 0) == 0;
+}
 
 namespace {
 // ALSA prints its own complaints to stderr; a missing card is an answer, not noise.

@@ -3,5 +3,5 @@
 // otherwise the ALSA PCM named by ZENTAVO_PCM_OUT (default "default").
 namespace zv {
 bool SoundOutputAvailable();
-bool UsingSimulatedAudio();   // ZENTAVO_AUDIO=sim
+bool UsingSimulatedAudio();   // ZENTAVO_AUDIO=sim, or sim: with options (AudioDevice.h)
 } // namespace zv

@@ -80,7 +80,10 @@ public:
 SimulatedAudioDevice::SimulatedAudioDevice(int32_t rate, int32_t periodFrames)
     : Rate_(rate > 0 ? rate : DeviceRateHz), Period_(std::max<int32_t>(1, periodFrames)) {}
 
-SimulatedAudioDevice::~SimulatedAudioDevice() { SetRealTime(false); }
+SimulatedAudioDevice::~SimulatedAudioDevice() {
+    SetRealTime(false);
+    SetCaptureFile({});
+}
 
 std::unique_ptr<IAudioOutputStream> SimulatedAudioDevice::OpenOutput(std::string* error) {
     std::lock_guard<std::mutex> lk(M);
@@ -117,6 +120,17 @@ void SimulatedAudioDevice::Advance(int64_t frames) {
         }
         if (CaptureOn)
             for (int32_t v : mix) Capture.push_back(static_cast<int16_t>(std::clamp(v, -32768, 32767)));
+        if (CaptureFile && !Streams.empty()) {
+            // Another process reads the file as it grows: whole steps, flushed.
+            std::vector<uint8_t> bytes(mix.size() * 2);
+            for (size_t i = 0; i < mix.size(); ++i) {
+                const auto u = static_cast<uint16_t>(static_cast<int16_t>(std::clamp(mix[i], -32768, 32767)));
+                bytes[2 * i] = static_cast<uint8_t>(u & 0xFF);
+                bytes[2 * i + 1] = static_cast<uint8_t>(u >> 8);
+            }
+            std::fwrite(bytes.data(), 1, bytes.size(), CaptureFile);
+            std::fflush(CaptureFile);
+        }
         Now_ += step;
         frames -= step;
         Cv.notify_all();
@@ -186,6 +200,20 @@ void SimulatedAudioDevice::SetRealTime(bool on) {
     }
 }
 
+void SimulatedAudioDevice::SetClockSpeed(double factor) {
+    std::lock_guard<std::mutex> lk(ClockM);
+    if (factor > 0) ClockSpeed = factor;
+}
+
+bool SimulatedAudioDevice::SetCaptureFile(const std::string& path) {
+    std::lock_guard<std::mutex> lk(M);
+    if (CaptureFile) std::fclose(CaptureFile);
+    CaptureFile = nullptr;
+    if (path.empty()) return true;
+    CaptureFile = std::fopen(path.c_str(), "ab");
+    return CaptureFile != nullptr;
+}
+
 void SimulatedAudioDevice::ClockThreadMain() {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
@@ -195,7 +223,7 @@ void SimulatedAudioDevice::ClockThreadMain() {
         ClockCv.wait_for(lk, std::chrono::milliseconds(2));
         if (ClockStop) break;
         const double secs = std::chrono::duration<double>(clock::now() - start).count();
-        const int64_t due = static_cast<int64_t>(secs * Rate_);
+        const int64_t due = static_cast<int64_t>(secs * ClockSpeed * Rate_);
         if (due > played) {
             lk.unlock();
             Advance(due - played);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,6 +50,13 @@ public:
     void FailOpenStreams(const std::string& reason);
     // Real time: a clock thread advances the clock as the monotonic clock runs.
     void SetRealTime(bool on);
+    // The real-time clock runs this many times as fast as the monotonic clock
+    // (default 1). Set before SetRealTime(true).
+    void SetClockSpeed(double factor);
+    // Appends every frame played while a stream is open to this file, as raw
+    // 16-bit little-endian stereo at the device rate; an empty path stops it.
+    // False when the file cannot be opened.
+    bool SetCaptureFile(const std::string& path);
 
 private:
     class Stream;
@@ -65,6 +73,8 @@ private:
     bool CaptureOn = true;
     std::vector<int16_t> Capture;
     std::string FailReason;
+    std::FILE* CaptureFile = nullptr;
+    double ClockSpeed = 1.0;
 
     std::thread ClockThread;
     std::atomic<bool> ClockStop{false};

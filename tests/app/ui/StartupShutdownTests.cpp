@@ -38,8 +38,8 @@ TEST(StartupShutdown, StartsShowsBothWindowsAndCleansUpOnClose) {
     ASSERT_EQ(subs.size(), 1);
     EXPECT_EQ(subs[0]->widget(), WaveEditorForm) << "the editor lives inside the main window";
     EXPECT_EQ(WaveEditorForm->windowTitle(), "New");
-    // No engine answers yet, so play is honestly reported as unavailable.
-    EXPECT_EQ(MotherForm->PlayPosLbl->text(), "Failed");
+    // The playback server switched its engine on.
+    EXPECT_EQ(MotherForm->PlayPosLbl->text(), "Ready");
     ASSERT_NE(PlayObj, nullptr);
     EXPECT_TRUE(PlayObj->ServerRunning()) << "the playback server was started";
     pid_t server = PlayObj->ServerPid();
