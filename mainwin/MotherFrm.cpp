@@ -4,10 +4,15 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/Main.h"
 #include "view/WaveEditor_Frm.h"
+#include "mainwin/ProgressBarClass.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
+#include "storage/FileMemoClass.h"
+#include "storage/FileRecords.h"
 #include "platform/VbNum.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -37,6 +42,18 @@ MotherFrm::MotherFrm() {
     exitAct->setObjectName("FileExitMnu");
     connect(exitAct, &QAction::triggered, this, &QWidget::close);
 
+    EditMnu = menuBar()->addMenu("&Edit");
+    const char* undoCaptions[4] = {"", "Undo", "Clear Undo Backup Data", "Undo On/Off"};
+    for (int i = 1; i <= 3; ++i) {
+        Undo_Mnu[i] = EditMnu->addAction(undoCaptions[i]);
+        Undo_Mnu[i]->setObjectName(QString("Undo_Mnu%1").arg(i));
+        connect(Undo_Mnu[i], &QAction::triggered, this, [this, i] { Undo_Mnu_Click(i); });
+    }
+    Undo_Mnu[1]->setShortcut(QKeySequence::Undo);
+    Undo_Mnu[1]->setEnabled(false);
+    Undo_Mnu[2]->setEnabled(false);
+    Undo_Mnu[3]->setCheckable(true);
+
     StatusGuidsLbl = new QLabel(this);
     StatusGuidsLbl->setObjectName("StatusGuidsLbl");
     PlayStatusLbl = new QLabel(this);
@@ -58,6 +75,16 @@ MotherFrm::MotherFrm() {
 
 void MotherFrm::Form_Load() {
     MotherForm = this;
+    Undo_Mnu[3]->setChecked(UndoOptionON);
+    SetUndoMenuUpdater([this](const UndoMenuState& st) {
+        Undo_Mnu[1]->setText(QString::fromStdString(st.Caption));
+        Undo_Mnu[1]->setEnabled(st.Enabled);
+        Undo_Mnu[2]->setEnabled(st.Enabled);
+        if (ToolImg) {
+            if (st.Enabled) ToolImg->ChangePictureToEnabledByName("Edit Undo");
+            else ToolImg->ChangePictureToDisabledByName("Edit Undo");
+        }
+    });
     SetRecentMenuApplier(&ApplyRecent);
     SetHelpFile(static_cast<intptr_t>(winId()));
     UpdateRecentFiles("");
@@ -98,6 +125,25 @@ void MotherFrm::ApplyRecentFiles(const std::array<std::string, 6>& entries) {
 void MotherFrm::PlayPosTimer_Timer() {
     PlayPosTimer->stop();
     if (PlayPositionTick()) PlayPosTimer->start();
+}
+
+void MotherFrm::Undo_Mnu_Click(int index) {
+    TrapCommand("Undo", [&] {
+        FileRecord* r = FileRecordAt(CurrentFile);
+        if (index == 3) {
+            SetUndoOption(!UndoOptionON);
+            Undo_Mnu[3]->setChecked(UndoOptionON);
+            if (r && r->FileMemo) r->FileMemo->UndoInfoUpdateMenu();
+            return;
+        }
+        if (!r || !r->FileMemo) return;
+        if (index == 1) {
+            r->FileMemo->Undo();
+            if (r->WavBox) r->WavBox->RefreshView();
+        } else if (index == 2) {
+            r->FileMemo->UndoClearFiles_UserAssisted();
+        }
+    });
 }
 
 void MotherFrm::closeEvent(QCloseEvent* e) {

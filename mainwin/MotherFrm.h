@@ -27,6 +27,10 @@ public:
     QWidget* ProgressHost = nullptr;
     QTimer* PlayPosTimer = nullptr;
     QMenu* FileMnu = nullptr;
+    QMenu* EditMnu = nullptr;
+    // Edit menu: 1 "Undo", 2 "Clear Undo Backup Data", 3 "Undo On/Off".
+    std::array<QAction*, 4> Undo_Mnu{};
+    void Undo_Mnu_Click(int index);
     // Element 0 is "Open Last File"; 1..5 the recent files.
     std::array<QAction*, 6> FileLastFilesMnu{};
 

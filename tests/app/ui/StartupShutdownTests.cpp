@@ -9,6 +9,9 @@
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 #include "view/WaveEditor_Frm.h"
+#include "storage/BlockCarrBuffClass.h"
+#include "storage/FileMemoClass.h"
+#include "storage/FileRecords.h"
 #include <QApplication>
 #include <QAction>
 #include <QMenu>
@@ -135,4 +138,28 @@ TEST(CheckDx7Frm, ExplainsTheDetectedVersion) {
         EXPECT_EQ(frm.Msg1Lbl[1]->text().toStdString().rfind(c.start, 0), 0u) << c.forced;
     }
     unsetenv("ZENTAVO_DIRECTX_VERSION");
+}
+
+TEST(EditMenu, UndoIsReachableFromTheMenu) {
+    ScopedScript script;
+    std::string home = zvtest::FreshFolder("undohome");
+    std::string tmp = zvtest::FreshFolder("undotmp");
+    setenv("ZENTAVO_HOME", home.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    ASSERT_TRUE(Main(""));
+    FileRecord* r = FileRecordAt(CurrentFile);
+    ASSERT_TRUE(r && r->FileMemo);
+    int32_t before = r->FileMemo->LengthL();
+    EXPECT_FALSE(MotherForm->Undo_Mnu[1]->isEnabled());
+    BlockCarrBuffClass left, right;
+    left.ReDimSize(1000);
+    right.ReDimSize(1000);
+    ASSERT_TRUE(r->FileMemo->WaveDataInsert(1, 0, left, right, "Paste", true));
+    EXPECT_EQ(r->FileMemo->LengthL(), before + 1000);
+    EXPECT_TRUE(MotherForm->Undo_Mnu[1]->isEnabled());
+    EXPECT_EQ(MotherForm->Undo_Mnu[1]->text(), "Undo [Paste]");
+    MotherForm->Undo_Mnu[1]->trigger();
+    EXPECT_EQ(r->FileMemo->LengthL(), before);
+    EXPECT_FALSE(MotherForm->Undo_Mnu[1]->isEnabled());
+    MotherForm->close();
 }
