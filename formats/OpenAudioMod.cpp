@@ -1,10 +1,19 @@
 #include "formats/OpenAudioMod.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
-#include "platform/Dialogs.h"
+#include "formats/OpenSaveBookClass.h"
+#include "formats/OpenSaveClass.h"
 #include "platform/Paths.h"
+#include "storage/FileRecords.h"
 
 namespace zv {
+
+namespace {
+BusyPointerFn g_busy;
+
+} // namespace
+
+void SetOpenBusyPointer(BusyPointerFn fn) { g_busy = std::move(fn); }
 
 bool IsOpenableAudioExtension(const std::string& fileName) {
     std::string e = GetFileExtension(fileName);
@@ -14,9 +23,49 @@ bool IsOpenableAudioExtension(const std::string& fileName) {
 void OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileName, int32_t recordIndex) {
     LastWaveDir = folder;
     std::string full = JoinPath(folder, fileName);
-    // The readers come with the file-format layer; until then say so plainly.
-    MsgBox("This file type cannot be opened yet.", vbOKOnly, "Error Loading " + full);
-    (void)recordIndex;
+    FileRecord* rec = FileRecordAt(recordIndex);
+    if (!rec) return;
+    if (!rec->FileMemo) rec->FileMemo = std::make_unique<FileMemoClass>();
+    FileMemoClass& doc = *rec->FileMemo;
+
+    std::string ext = GetFileExtension(fileName);
+    bool ok = false;
+    if (g_busy) g_busy(true);
+    {
+        OpenSaveClass reader;
+        if (ext == "wav") ok = reader.FileLoadWave(doc, full);
+        else if (ext == "mp3") ok = reader.FileLoadMp3(doc, full);
+        else if (ext == "au") ok = reader.FileLoadAuSnd(doc, full);
+        else if (ext == "raw" || ext == "snd") ok = reader.FileLoadRaw(doc, full);
+    }
+    if (g_busy) g_busy(false);
+
+    if (ok) {
+        rec->FileName = fileName;
+        rec->FilePath = full;
+        ResetViewInfo(rec->View, doc.WavWaveINos);
+        if (ext == "mp3" && FormatDecoders.ReadID3Tag) rec->View.ID3TagSet = FormatDecoders.ReadID3Tag(full, rec->View.ID3Tag);
+        BookmarkSet& set = rec->Bookmarks;
+        set.Items.assign(1, BookmarkInfo{});
+        set.Count = 0;
+        set.CurrentItem = 0;
+        std::string companion = BookmarkCompanionName(full, "KvBok");
+        std::string older = BookmarkCompanionName(full, "bok");
+        if (FileExists(companion)) OpenSaveBookClass().LoadTimeLine(companion, recordIndex);
+        else if (FileExists(older)) OpenSaveBookClass().LoadTimeLine(older, recordIndex);
+        doc.DataChanged = false;
+        set.Changed = false;
+    } else {
+        // The reader has said why; the record becomes a new file again.
+        int32_t n = recordIndex;
+        CreateFileRecord(n, 0, 0, 0, 0);
+    }
+    if (rec->WavBox) {
+        rec->WavBox->SetBoxCaption();
+        rec->WavBox->SetMainMenuForThis();
+        rec->WavBox->RefreshView();
+        rec->WavBox->ViewPrevNoteValues();
+    }
 }
 
 } // namespace zv

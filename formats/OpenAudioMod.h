@@ -1,13 +1,20 @@
 #pragma once
 // Opening an audio file by its extension.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zv {
 
 bool IsOpenableAudioExtension(const std::string& fileName);
-// Loads folder/fileName into record recordIndex. Until a reader exists for the
-// format, the open fails with its message and the record stays a new file.
+
+// The hourglass while a file is read (true) and the default pointer after it
+// (false); the window side installs it.
+using BusyPointerFn = std::function<void(bool busy)>;
+void SetOpenBusyPointer(BusyPointerFn fn);
+// Loads folder/fileName into record recordIndex (made or reused by the caller)
+// with the reader of its extension, and its companion bookmark file. After a
+// failure, which the reader has reported, the record is a new "_new" file.
 void OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileName, int32_t recordIndex);
 
 } // namespace zv

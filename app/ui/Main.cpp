@@ -8,6 +8,7 @@
 #include "dsp/ui/SelConfFrm.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/OpenAudioMod.h"
+#include "formats/OpenSaveClass.h"
 #include "formats/ui/LoadRawFrm.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
@@ -79,6 +80,14 @@ bool Main(const std::string& commandLine) {
         InitCommonControlClasses();
         RunCoreStartupSteps();
         PlayObj = new DsPlayClass();
+        // Writers let the server go of a file before they replace it.
+        SetReleasePlayingFiles([] {
+            try {
+                if (PlayObj) PlayObj->ReleasePlayingFiles(true);
+            } catch (const VbError&) {
+                // A server that is gone holds no files.
+            }
+        });
         ToolImg = new ToolImgClass();
         auto* mother = new MotherFrm();
         mother->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -1,0 +1,924 @@
+#include "formats/OpenSaveClass.h"
+#include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
+#include "app/ProgressSeam.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include "storage/WoroFileBlockMod.h"
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv {
+
+static_assert(std::endian::native == std::endian::little, "sample buffers are written as they lie in memory");
+
+int32_t AuSndEncoding = 0;
+DecoderEntryPoints FormatDecoders;
+
+namespace {
+
+const std::string CRLF = "\r\n";
+RawFormatAskFn g_rawAsk;
+ReleasePlayingFilesFn g_releasePlaying;
+
+// The largest file the WAVE reader uses in place: block offsets are 32-bit.
+constexpr int64_t WaveMaxLen = 2146435072;   // 2047 x 1,048,576
+
+// ---- raw file access ------------------------------------------------------------
+
+int OpenRead(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) RaiseVbError(vbErrFileNotFound, "File not found: " + path);
+    return fd;
+}
+
+// Exactly n bytes at pos (counted from 1); a file that ends early raises.
+void ReadAt(int fd, int64_t pos, void* buf, size_t n) {
+    auto* p = static_cast<char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(pos - 1 + static_cast<int64_t>(done)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) RaiseVbError(vbErrInputPastEnd);
+        done += static_cast<size_t>(r);
+    }
+}
+
+int32_t ReadLe32(int fd, int64_t pos) {
+    unsigned char b[4];
+    ReadAt(fd, pos, b, 4);
+    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+int16_t ReadLe16(int fd, int64_t pos) {
+    unsigned char b[2];
+    ReadAt(fd, pos, b, 2);
+    return static_cast<int16_t>(uint16_t(b[0] | b[1] << 8));
+}
+std::string ReadText(int fd, int64_t pos, size_t n) {
+    std::string s(n, '\0');
+    ReadAt(fd, pos, s.data(), n);
+    return s;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// ---- the progress bar for the life of one operation ---------------------------------
+class ProgressShown {
+public:
+    explicit ProgressShown(int32_t color, bool showNow = true) : color_(color) {
+        if (showNow) Show();
+    }
+    ~ProgressShown() { Hide(); }
+    void Show() {
+        if (IProgressBar* b = CoreProgressBar()) {
+            b->MakeVisible(true);
+            b->ProgressBarColor(color_);
+            b->CurrentProgress(0);
+            shown_ = true;
+        }
+    }
+    void Set(double fraction) {
+        if (IProgressBar* b = CoreProgressBar(); b && shown_) b->CurrentProgress(static_cast<float>(fraction));
+    }
+    void Hide() {
+        if (IProgressBar* b = CoreProgressBar(); b && shown_) b->MakeVisible(false);
+        shown_ = false;
+    }
+
+private:
+    int32_t color_;
+    bool shown_ = false;
+};
+
+// Blocks made by a reader that no carrier owns yet; freed when the read fails.
+class LooseBlocks {
+public:
+    ~LooseBlocks() {
+        for (int32_t b : list_[0]) BlockFree(b);
+        for (int32_t b : list_[1]) BlockFree(b);
+    }
+    void Add(int c, int32_t b) { list_[c].push_back(b); }
+    // Hands the lists over to the carriers (element 0 unused).
+    void PutInto(BlockCarrBuffClass& left, BlockCarrBuffClass& right) {
+        for (int c = 0; c < 2; ++c) {
+            if (list_[c].empty()) continue;
+            std::vector<int32_t> l(1, 0);
+            l.insert(l.end(), list_[c].begin(), list_[c].end());
+            list_[c].clear();
+            (c == 0 ? left : right).BuffBlocksPutFresh(l);
+        }
+    }
+
+private:
+    std::vector<int32_t> list_[2];
+};
+
+// Common completion of the readers: the audio goes in with no undo step.
+bool InsertLoaded(FileMemoClass& doc, BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t channels) {
+    doc.SwitchUndoOff = true;
+    bool ok = doc.WaveDataInsert(1, channels == 2 ? 0 : 1, left, right, "", true);
+    doc.SwitchUndoOff = false;
+    doc.DataChanged = false;
+    return ok;
+}
+
+// The size message shared by the WAVE and AU readers.
+void ShowSizeMessage(int64_t claimed, int64_t held, int32_t rate) {
+    MsgBox("Header shows that the size of audio is" + CRLF + NumText(claimed) + " Samples (" +
+               Format(static_cast<double>(claimed) / rate, "0.000") + " Seconds)" + CRLF +
+               "But as per the size of the file it will be" + CRLF + NumText(held) + " Samples (" +
+               Format(static_cast<double>(held) / rate, "0.000") + " Seconds)",
+           vbOKOnly);
+}
+
+// The frame of a reader: the file handle, the failure exit and the error exit.
+struct ReaderRun {
+    const char* FinalMsg;
+    const char* TrapTitle;
+    int Fd = -1;
+    ProgressShown Bar;
+    ReaderRun(const char* finalMsg, const char* trapTitle, bool showBar)
+        : FinalMsg(finalMsg), TrapTitle(trapTitle), Bar(25600, showBar) {}
+    ~ReaderRun() { CloseFd(Fd); }
+    bool Fail() {
+        CloseFd(Fd);
+        Bar.Hide();
+        MsgBox(FinalMsg, vbOKOnly);
+        return false;
+    }
+    bool Fail(const std::string& msg, const std::string& title) {
+        MsgBox(msg, vbOKOnly, title);
+        return Fail();
+    }
+    // Common completion: the file closed, the audio in with no undo step.
+    bool Complete(FileMemoClass& doc, BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t channels) {
+        CloseFd(Fd);
+        if (!InsertLoaded(doc, left, right, channels)) return Fail();
+        Bar.Hide();
+        return true;
+    }
+    // A run-time fault: shown with the reader's title while the error trap is on.
+    bool Trapped(const std::string& desc) {
+        CloseFd(Fd);
+        Bar.Hide();
+        if (!ErrTrap) throw;
+        MsgBox(desc, vbOKOnly, TrapTitle);
+        return false;
+    }
+};
+
+template <class F>
+bool RunReader(ReaderRun& run, F&& body) {
+    try {
+        return body();
+    } catch (const VbError& e) {
+        return run.Trapped(e.Description);
+    } catch (const std::bad_alloc&) {
+        return run.Trapped(VbErrorText(vbErrOutOfMemory));
+    } catch (const std::exception& e) {
+        return run.Trapped(e.what());
+    }
+}
+
+bool NameUsable(const std::string& name) { return !Trim(name).empty() && IsRegularFile(name); }
+
+// Reads frames of a file in chunks and converts them into memory blocks, one
+// per channel per chunk. decode(bytes, n, left, right) fills n samples.
+template <class Decode>
+void LoadConverted(LooseBlocks& made, int fd, int64_t startPos, int64_t frames, int32_t frameBytes,
+                   int32_t channels, int64_t chunkFrames, ProgressShown& bar, Decode&& decode) {
+    std::vector<unsigned char> raw;
+    for (int64_t done = 0; done < frames;) {
+        bar.Set(static_cast<double>(done) / static_cast<double>(frames));
+        int32_t n = static_cast<int32_t>(std::min(chunkFrames, frames - done));
+        raw.resize(static_cast<size_t>(n) * frameBytes);
+        ReadAt(fd, startPos + done * frameBytes, raw.data(), raw.size());
+        int32_t l = BlockNew(n, BlkMemory);
+        made.Add(0, l);
+        int32_t r = 0;
+        if (channels == 2) {
+            r = BlockNew(n, BlkMemory);
+            made.Add(1, r);
+        }
+        // BlockNew may grow the table: take the pointers only now.
+        decode(raw.data(), n, Blocks[l].Samples.data(), channels == 2 ? Blocks[r].Samples.data() : nullptr);
+        Blocks[l].WavePos = static_cast<int32_t>(done + 1);
+        if (r) Blocks[r].WavePos = static_cast<int32_t>(done + 1);
+        ++BlockSamplesEpoch;
+        done += n;
+    }
+}
+
+// ---- writing: a temporary file beside the target, renamed over it at the end --------
+class TargetWriter {
+public:
+    explicit TargetWriter(const std::string& target) : target_(target) {
+        std::string folder = FolderPart(target);
+        std::string tmpl = JoinPath(folder.empty() ? "." : folder, "." + NamePart(target) + ".XXXXXX");
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        fd_ = ::mkstemp(buf.data());
+        if (fd_ < 0) RaiseVbError(vbErrPathFileAccess, "Cannot write in the folder of " + target + ": " + std::strerror(errno));
+        tmp_ = buf.data();
+        struct stat st;
+        ::fchmod(fd_, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    }
+    ~TargetWriter() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!tmp_.empty()) ::unlink(tmp_.c_str());
+    }
+    void Write(const void* data, size_t n) {
+        const char* p = static_cast<const char*>(data);
+        while (n > 0) {
+            ssize_t w = ::write(fd_, p, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) RaiseVbError(errno == ENOSPC ? vbErrDiskFull : vbErrDeviceIO, std::strerror(errno));
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+    }
+    void Commit() {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
+        if (::rename(tmp_.c_str(), target_.c_str()) != 0) RaiseVbError(vbErrPathFileAccess, std::strerror(errno));
+        tmp_.clear();
+    }
+
+private:
+    std::string target_, tmp_;
+    int fd_ = -1;
+};
+
+void PutLe32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+void PutLe16(std::string& s, uint16_t v) {
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>(v >> 8);
+}
+void PutBe32(std::string& s, uint32_t v) { PutLe32(s, static_cast<uint32_t>(SwapLongBytes(static_cast<int32_t>(v)))); }
+
+std::string WaveHeader(int32_t channels, int32_t bits, int32_t rate, uint32_t dataBytes) {
+    int32_t frameBytes = bits / 8 * channels;
+    std::string h = "RIFF";
+    PutLe32(h, dataBytes + 36);
+    h += "WAVEfmt ";
+    PutLe32(h, 16);
+    PutLe16(h, 1);
+    PutLe16(h, static_cast<uint16_t>(channels));
+    PutLe32(h, static_cast<uint32_t>(rate));
+    PutLe32(h, static_cast<uint32_t>(int64_t(rate) * frameBytes));
+    PutLe16(h, static_cast<uint16_t>(frameBytes));
+    PutLe16(h, static_cast<uint16_t>(bits));
+    h += "data";
+    PutLe32(h, dataBytes);
+    return h;
+}
+
+// An 8-bit sample as its unsigned byte; values outside the 8-bit range are an
+// overflow, as the document never holds them.
+inline unsigned char Unsigned8(int16_t s) {
+    if (s < -128 || s > 127) RaiseVbError(vbErrOverflow);
+    return static_cast<unsigned char>(s + 128);
+}
+
+// Before a file is replaced: the server lets go, our blocks move off it, and no
+// other reader may still hold it. False (after a message) when it is held.
+bool ReadyToReplace(const std::string& target, const std::string& title) {
+    if (!PathExists(target)) return true;
+    if (g_releasePlaying) g_releasePlaying();
+    OrgFileBlocksToTemp(target);
+    if (FileWriteDenied(target)) {
+        MsgBox("This file is in use by another program and cannot be replaced:" + CRLF + target, vbOKOnly, title);
+        return false;
+    }
+    return true;
+}
+
+bool RefuseTooLongFor(int64_t headerAndData, const std::string& kind) {
+    if (headerAndData <= int64_t(UINT32_MAX) - 1) return false;
+    MsgBox("The audio is too long to be saved as a " + kind + " file." + CRLF +
+               "Its size would pass the 4 GB the file format can describe.",
+           vbOKOnly, "Writing wave error");
+    return true;
+}
+
+// Samples into file bytes, frames interleaved left first. Coding: -1 16-bit
+// little-endian, 0 8-bit unsigned (WAVE, RAW); AU 1 µ-law, 2 8-bit signed,
+// 3 16-bit big-endian. One loop per coding so the inner loops stay simple.
+void EncodeFrames(int coding, int32_t chOut, const int16_t* l, const int16_t* r, const int16_t* mono, int32_t n,
+                  unsigned char* p);
+
+const std::array<int16_t, 256>& MuLawTable() {
+    static const std::array<int16_t, 256> t = [] {
+        std::array<int16_t, 256> a{};
+        BuildMuLawTable(a);
+        return a;
+    }();
+    return t;
+}
+
+} // namespace
+
+void SetRawFormatAsk(RawFormatAskFn fn) { g_rawAsk = std::move(fn); }
+void SetReleasePlayingFiles(ReleasePlayingFilesFn fn) { g_releasePlaying = std::move(fn); }
+
+// ---- helpers ------------------------------------------------------------------------
+
+int32_t SwapLongBytes(int32_t X) {
+    uint32_t u = static_cast<uint32_t>(X);
+    return static_cast<int32_t>((u >> 24) | ((u >> 8) & 0xff00u) | ((u << 8) & 0xff0000u) | (u << 24));
+}
+
+int16_t SwapIntegerBytes(int16_t X) {
+    uint16_t u = static_cast<uint16_t>(X);
+    return static_cast<int16_t>(static_cast<uint16_t>((u >> 8) | (u << 8)));
+}
+
+void BuildMuLawTable(std::array<int16_t, 256>& Table) {
+    static const int32_t base[8] = {0, 132, 396, 924, 1980, 4092, 8316, 16764};
+    for (int c = 0; c < 256; ++c) {
+        int u = c ^ 255;
+        int e = (u & 112) / 16;
+        int m = u & 15;
+        int32_t mag = base[e] + m * (1 << (e + 3));
+        Table[c] = static_cast<int16_t>((u & 128) == 128 ? -mag : mag);
+    }
+}
+
+uint8_t MuLawCode(int16_t s) {
+    // For every sample value the code nearest to it, searched from the largest
+    // magnitude down so that of two equally near codes the larger one wins.
+    static const std::vector<uint8_t> codes = [] {
+        const auto& T = MuLawTable();
+        std::vector<uint8_t> c(65536);
+        for (int32_t v = -32768; v <= 32767; ++v) {
+            int first = v >= 0 ? 128 : 0;
+            int best = first;
+            int32_t bestD = std::abs(T[first] - v);
+            for (int k = first + 1; k < first + 128; ++k) {
+                int32_t d = std::abs(T[k] - v);
+                if (d < bestD) {
+                    bestD = d;
+                    best = k;
+                }
+            }
+            c[v + 32768] = static_cast<uint8_t>(best);
+        }
+        return c;
+    }();
+    return codes[s + 32768];
+}
+
+OpenSaveClass::OpenSaveClass() : BlockLength(StoreBlockLength()) {}
+
+// ---- WAVE reader ----------------------------------------------------------------------
+
+RiffChunk OpenSaveClass::FindRiffChunk(const std::string& Name, int fd, int64_t FileLen, int64_t StartPos,
+                                       int64_t RegionEnd) {
+    // Chunks of odd size are followed by a pad byte. Some writers leave it out,
+    // so a search that finds nothing is repeated without it.
+    for (int pad = 1; pad >= 0; --pad) {
+        int64_t pos = StartPos;
+        int64_t walkEnd = std::min(RegionEnd, FileLen);
+        while (pos + 7 <= walkEnd) {
+            std::string id = ReadText(fd, pos, 4);
+            int32_t size = ReadLe32(fd, pos + 4);
+            if (EqualsNoCase(id, Name)) {
+                RiffChunk c;
+                c.DataPos = pos + 8;
+                // A size that reaches past the region (measured from the region's
+                // start, as files have always been read) runs to the region's end.
+                c.DataLen = (size >= 1 && StartPos + size - 1 <= RegionEnd) ? size : RegionEnd - c.DataPos + 1;
+                if (c.DataLen < 0) c.DataLen = 0;
+                return c;
+            }
+            if (size < 0) break;   // a size that does not move forward ends the walk
+            int64_t next = pos + 8 + int64_t(size) + (pad ? (size & 1) : 0);
+            if (next <= pos) break;
+            pos = next;
+        }
+    }
+    return {};
+}
+
+namespace {
+// The PCM part of the WAVE reader, on the file itself or on a decoded intermediate.
+bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& shownName, const std::string& readName,
+                 int fd, int64_t len, int64_t regionEnd, const RiffChunk& fmt, ReaderRun& run) {
+    const std::string errTitle = "Error Loading " + shownName;
+    if (len > WaveMaxLen) {
+        MsgBox("This wav file is too large" + CRLF + "Only about 2GB will be opened", vbOKOnly);
+        len = WaveMaxLen;
+    }
+    WarnIfDiskSpaceLow(2 * len);
+    RiffChunk data = OpenSaveClass::FindRiffChunk("DATA", fd, len, 13, regionEnd);
+    if (data.DataPos == 0) return run.Fail("Data chunk is not found in this file", errTitle);
+    int32_t rate = ReadLe32(fd, fmt.DataPos + 4);
+    if (rate < 1000 || rate > 200000)
+        return run.Fail("Sampling rate " + NumText(rate) + " Hz is not supported", "");
+    unsigned char chByte = 0;
+    ReadAt(fd, fmt.DataPos + 2, &chByte, 1);
+    int32_t channels = chByte;
+    if (channels != 1 && channels != 2)
+        return run.Fail("Channel info invalid at byte location 23", "Error Loading " + readName);
+    int32_t bits = ReadLe16(fd, fmt.DataPos + 14);
+    if (bits != 8 && bits != 16)
+        return run.Fail("Bits per sample " + NumText(bits) + " is invalid or not supported (at byte location 35)",
+                        "Error Loading " + readName);
+    int32_t frameBytes = bits / 8 * channels;
+    if (data.DataLen < frameBytes) return run.Fail("Data chunk is too small in this file", errTitle);
+    int64_t frames = static_cast<int64_t>(RoundHalfEven(static_cast<double>(data.DataLen) / frameBytes));
+    int64_t fileFrames = (len - data.DataPos + 1) / frameBytes;
+    if (fileFrames < 0) fileFrames = 0;
+    if (frames > fileFrames) {
+        ShowSizeMessage(frames, fileFrames, rate);
+        frames = fileFrames;
+    }
+
+    // Every check passed: the document is replaced by blocks reading the file in place.
+    doc.StorageReset();
+    doc.WavFmtFreq = rate;
+    doc.WavFmtChannel = channels;
+    BlockCarrBuffClass left, right;
+    AuSndEncoding = 0;
+    int32_t org = OrgFileAdd(readName, channels, bits);
+    doc.OrgRoFileInUse = org;
+    doc.WavFmtBits = bits;
+    int64_t perChunk = int64_t(BlockLength) * 2 / frameBytes;
+    int32_t bytesPerSample = bits / 8;
+    {
+        LooseBlocks made;
+        for (int64_t done = 0; done < frames;) {
+            run.Bar.Set(static_cast<double>(done) / static_cast<double>(frames));
+            int32_t n = static_cast<int32_t>(std::min(perChunk, frames - done));
+            int32_t pair[2] = {0, 0};
+            for (int c = 0; c < channels; ++c) {
+                int32_t b = BlockNew(n, BlkSilence);
+                made.Add(c, b);
+                BlockInfo& blk = Blocks[b];
+                blk.Kind = BlkOrgFile;
+                blk.FileIndex = org;
+                blk.FileOffset = static_cast<int32_t>(data.DataPos + done * frameBytes + c * bytesPerSample);
+                blk.WavePos = static_cast<int32_t>(done + 1);
+                OrgFiles[org].UseCount += 1;
+                pair[c] = b;
+            }
+            if (channels == 2) OrgBlockPairAdd(pair[0], pair[1]);
+            done += n;
+        }
+        made.PutInto(left, right);
+    }
+    if (!run.Complete(doc, left, right, channels)) return false;
+    // The document holds copies of the blocks made here: pair them again so a
+    // stereo range is read from the file in one pass.
+    if (channels == 2) {
+        const auto& L = doc.BlockListL();
+        const auto& R = doc.BlockListR();
+        for (size_t i = 1; i < L.size() && i < R.size(); ++i) {
+            const BlockInfo& a = Blocks[L[i]];
+            const BlockInfo& b = Blocks[R[i]];
+            if (a.Kind == BlkOrgFile && b.Kind == BlkOrgFile && a.FileIndex == org && b.FileIndex == org &&
+                a.WavePos == b.WavePos && a.Length == b.Length && b.FileOffset == a.FileOffset + bytesPerSample)
+                OrgBlockPairAdd(L[i], R[i]);
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool OpenSaveClass::FileLoadWave(FileMemoClass& FilMemOb, const std::string& FileName1) {
+    ReaderRun run("Wave file loading failed", "Wave file load error", true);
+    const std::string errTitle = "Error Loading " + FileName1;
+    return RunReader(run, [&]() -> bool {
+        if (!NameUsable(FileName1)) return run.Fail();
+        int64_t len = FileLength(FileName1);
+        if (len < 45) return run.Fail("No wave Data found in file", errTitle);
+        run.Fd = OpenRead(FileName1);
+        if (!EqualsNoCase(ReadText(run.Fd, 1, 4), "RIFF"))
+            return run.Fail("\"RIFF\" chunk is not found in this file", errTitle);
+        int32_t riffSize = ReadLe32(run.Fd, 5);
+        // The chunks lie inside the RIFF chunk: from position 13 to 8 + its size.
+        int64_t regionEnd = INT64_MAX / 2;
+        if (int64_t(riffSize) - 12 > 0) {
+            regionEnd = int64_t(riffSize) + 8;
+            if (len < riffSize)
+                MsgBox("\"RIFF\" chunk is shown as bigger then the file size." + CRLF +
+                           "If loading this file failes you can try renaming it to .raw file",
+                       vbOKOnly, errTitle);
+        }
+        if (!EqualsNoCase(ReadText(run.Fd, 9, 4), "WAVE"))
+            return run.Fail("\"RIFF\" chunk is not starting with \"WAVE\" in this file", errTitle);
+        RiffChunk fmt = FindRiffChunk("fmt ", run.Fd, len, 13, regionEnd);
+        if (fmt.DataPos == 0) return run.Fail("Format chunk is not found in this file", errTitle);
+        if (fmt.DataLen < 16) return run.Fail("Format chunk is smaller then required in this file", errTitle);
+        int16_t tag = ReadLe16(run.Fd, fmt.DataPos);
+        if (tag == 1) return LoadWavePcm(BlockLength, FilMemOb, FileName1, FileName1, run.Fd, len, regionEnd, fmt, run);
+
+        // Compressed: decoded into a PCM intermediate in the run folder, used in place.
+        CloseFd(run.Fd);
+        OrgFileBlocksToTemp(FileName1);
+        std::string tmp = NewTempFileName();
+        auto codecExit = [&]() {
+            CloseFd(run.Fd);
+            run.Bar.Hide();
+            std::string hex, name, company, desc;
+            if (FormatDecoders.GetCodedInfo) FormatDecoders.GetCodedInfo(tag, hex, name, company, desc);
+            if (hex.empty()) hex = "????";
+            if (name.empty()) name = "Unknown";
+            if (company.empty()) company = "Unknown";
+            if (desc.empty()) desc = "Unknown";
+            MsgBox("Failed to decode the compressed wave file." + CRLF +
+                       "You need to install the codec needed to open this file." + CRLF +
+                       "Contact us if you need help and write us the format tag number." + CRLF + CRLF +
+                       "Format Tag No = " + NumText(int32_t(tag)) + CRLF + "Format Tag Hex No = " + hex + CRLF +
+                       "Format Name = " + name + CRLF + "Format's Company Name = " + company + CRLF +
+                       "Codec Description = " + desc,
+                   vbOKOnly);
+            DeleteRunFolderFile(tmp);
+            return false;
+        };
+        if (!FormatDecoders.AcmDecodeFile) return codecExit();
+        int decoded = FormatDecoders.AcmDecodeFile(FileName1, tmp, 0.8f);
+        if (decoded < 0) {
+            DeleteRunFolderFile(tmp);
+            return false;
+        }
+        if (decoded == 0) return codecExit();
+        if (!IsRegularFile(tmp)) {
+            MsgBox("There was some problem opening this compressed wave file." + CRLF +
+                       "The decodeing was started but could not continue." + CRLF +
+                       "If the free space in the disk is low, you can try again by freeing up the space.",
+                   vbOKOnly);
+            return codecExit();
+        }
+        int64_t tlen = FileLength(tmp);
+        if (tlen < 45) return run.Fail("No wave Data found in file", errTitle);
+        run.Fd = OpenRead(tmp);
+        int32_t tRiff = ReadLe32(run.Fd, 5);
+        int64_t tEnd = int64_t(tRiff) - 12 > 0 ? int64_t(tRiff) + 8 : INT64_MAX / 2;
+        RiffChunk tfmt = FindRiffChunk("fmt ", run.Fd, tlen, 13, tEnd);
+        if (tfmt.DataPos == 0) return run.Fail("Format chunk is not found in the decoded file", "Error Loading ");
+        if (tfmt.DataLen < 16)
+            return run.Fail("Format chunk is smaller then required in the decoded file", "Error Loading ");
+        return LoadWavePcm(BlockLength, FilMemOb, FileName1, tmp, run.Fd, tlen, tEnd, tfmt, run);
+    });
+}
+
+// ---- RAW reader -----------------------------------------------------------------------
+
+bool OpenSaveClass::FileLoadRaw(FileMemoClass& FilMemOb, const std::string& FileName1) {
+    ReaderRun run("Raw file loading failed", "Raw file load error", false);
+    return RunReader(run, [&]() -> bool {
+        if (!NameUsable(FileName1)) return run.Fail();
+        int64_t len = FileLength(FileName1);
+        if (len < 8) return run.Fail("File size is too small to load", "Error Loading " + FileName1);
+        RawFormatChoice fmt;
+        if (!g_rawAsk || !g_rawAsk(fmt)) return false;
+        run.Bar.Show();
+        WarnIfDiskSpaceLow(2 * len);
+        run.Fd = OpenRead(FileName1);
+        int32_t frameBytes = fmt.Bits / 8 * fmt.Channels;
+        int64_t frames = (len - fmt.StartPos + 1) / frameBytes;
+        if (frames > INT32_MAX)
+            return run.Fail("This file is too large to load as audio", "Error Loading " + FileName1);
+        FilMemOb.StorageReset();
+        FilMemOb.WavFmtFreq = fmt.Rate;
+        FilMemOb.WavFmtChannel = fmt.Channels;
+        FilMemOb.WavFmtBits = fmt.Bits;
+        BlockCarrBuffClass left, right;
+        AuSndEncoding = 0;
+        {
+            LooseBlocks made;
+            int64_t chunk = int64_t(BlockLength) * 2 / frameBytes;
+            bool eight = fmt.Bits == 8;
+            LoadConverted(made, run.Fd, fmt.StartPos, frames, frameBytes, fmt.Channels, chunk, run.Bar,
+                          [&](const unsigned char* p, int32_t n, int16_t* l, int16_t* r) {
+                              for (int32_t i = 0; i < n; ++i) {
+                                  for (int c = 0; c < (r ? 2 : 1); ++c) {
+                                      int16_t v = eight ? static_cast<int16_t>(int(*p++) - 128)
+                                                        : static_cast<int16_t>(uint16_t(p[0] | p[1] << 8));
+                                      if (!eight) p += 2;
+                                      (c == 0 ? l : r)[i] = v;
+                                  }
+                              }
+                          });
+            made.PutInto(left, right);
+        }
+        return run.Complete(FilMemOb, left, right, fmt.Channels);
+    });
+}
+
+// ---- AU/SND reader ----------------------------------------------------------------------
+
+bool OpenSaveClass::FileLoadAuSnd(FileMemoClass& FilMemOb, const std::string& FileName1) {
+    ReaderRun run("Sound Clip (Au) file loading failed", "Sound Clip (Au) file load error", true);
+    const std::string errTitle = "Error Loading " + FileName1;
+    return RunReader(run, [&]() -> bool {
+        if (!NameUsable(FileName1)) return run.Fail();
+        int64_t len = FileLength(FileName1);
+        if (len < 45) return run.Fail("No audio Data found in file", errTitle);
+        WarnIfDiskSpaceLow(2 * len);
+        run.Fd = OpenRead(FileName1);
+        if (!EqualsNoCase(ReadText(run.Fd, 1, 4), ".snd"))
+            return run.Fail("This is not a Sound Clip (au) file", errTitle);
+        auto be32 = [&](int64_t off) { return static_cast<uint32_t>(SwapLongBytes(ReadLe32(run.Fd, off + 1))); };
+        uint32_t dataOffset = be32(4), dataSize = be32(8), encoding = be32(12);
+        int32_t rate = static_cast<int32_t>(be32(16));
+        if (rate < 1000 || rate > 200000) return run.Fail("Sampling rate " + NumText(rate) + " Hz is not supported", "");
+        int32_t channels = static_cast<int32_t>(be32(20));
+        if (channels != 1 && channels != 2) return run.Fail("Channel info invalid", errTitle);
+        int32_t bits = 0;
+        switch (encoding) {
+        case 1:
+        case 2: bits = 8; break;
+        case 3: bits = 16; break;
+        default: {
+            static const std::pair<uint32_t, const char*> named[] = {
+                {4, "24-bit linear PCM"},           {5, "32-bit linear PCM"},
+                {6, "32-bit IEEE floating point"}, {7, "64-bit IEEE floating point"},
+                {23, "8-bit ISDN u-law compressed (CCITT)"}};
+            std::string msg = "Could not open this format .au file";
+            for (const auto& [code, name] : named)
+                if (code == encoding) msg += CRLF + name;
+            return run.Fail(msg, "");
+        }
+        }
+        int32_t B = bits / 8 * channels;
+        // The data must start after the 24-byte header and inside the file.
+        if (dataOffset < 24 || int64_t(dataOffset) >= len) return run.Fail("No audio Data found in file", errTitle);
+        int64_t F = (len - dataOffset) / B;
+        // All bits set is the format's "size unknown": the data run to the end of the file.
+        int64_t H = dataSize == 0xffffffffu ? F
+                                            : static_cast<int64_t>(RoundHalfEven(static_cast<double>(dataSize) / B));
+        int64_t N = H;
+        if (H > F) {
+            ShowSizeMessage(H, F, rate);
+            N = F;
+        }
+        if (N < 1) return run.Fail("No audio Data found in file", errTitle);
+        if (N > INT32_MAX) return run.Fail("This file is too large to load as audio", errTitle);
+
+        FilMemOb.StorageReset();
+        FilMemOb.WavFmtFreq = rate;
+        FilMemOb.WavFmtChannel = channels;
+        FilMemOb.WavFmtBits = bits;
+        BlockCarrBuffClass left, right;
+        AuSndEncoding = static_cast<int32_t>(encoding);
+        int64_t L = BlockLength;
+        int64_t C = bits == 8 ? (channels == 1 ? 2 * L : L) : (channels == 1 ? L : CLng(L / 2.0));
+        if (encoding == 1) FilMemOb.WavFmtBits = 16;
+        const auto& T = MuLawTable();
+        {
+            LooseBlocks made;
+            LoadConverted(made, run.Fd, int64_t(dataOffset) + 1, N, B, channels, C, run.Bar,
+                          [&](const unsigned char* p, int32_t n, int16_t* l, int16_t* r) {
+                              for (int32_t i = 0; i < n; ++i) {
+                                  for (int c = 0; c < channels; ++c) {
+                                      int16_t v;
+                                      if (encoding == 1) v = T[*p++];
+                                      else if (encoding == 2) v = static_cast<int8_t>(*p++);   // signed, as AU defines it
+                                      else {
+                                          v = static_cast<int16_t>(uint16_t(p[0] << 8 | p[1]));
+                                          p += 2;
+                                      }
+                                      (c == 0 ? l : r)[i] = v;
+                                  }
+                              }
+                          });
+            made.PutInto(left, right);
+        }
+        return run.Complete(FilMemOb, left, right, channels);
+    });
+}
+
+// ---- MP3 ------------------------------------------------------------------------------------
+
+bool OpenSaveClass::FileLoadMp3(FileMemoClass& FilMemOb, const std::string& FileName1) {
+    if (FormatDecoders.LoadMp3) return FormatDecoders.LoadMp3(*this, FilMemOb, FileName1);
+    // No decoder built in: the program's own "no intermediate wave file" failure.
+    MsgBox("Failed in decoding to intermediate wave file", vbOKOnly);
+    return false;
+}
+
+namespace {
+template <class Put>
+void EachSample(int32_t chOut, const int16_t* l, const int16_t* r, const int16_t* mono, int32_t n, Put&& put) {
+    if (chOut == 2) {
+        for (int32_t i = 0; i < n; ++i) {
+            put(l[i]);
+            put(r[i]);
+        }
+    } else {
+        for (int32_t i = 0; i < n; ++i) put(mono[i]);
+    }
+}
+
+void EncodeFrames(int coding, int32_t chOut, const int16_t* l, const int16_t* r, const int16_t* mono, int32_t n,
+                  unsigned char* p) {
+    switch (coding) {
+    case -1:
+        if (chOut == 1) {
+            std::memcpy(p, mono, static_cast<size_t>(n) * 2);   // memory is little-endian already
+            return;
+        }
+        EachSample(chOut, l, r, mono, n, [&](int16_t s) {
+            std::memcpy(p, &s, 2);
+            p += 2;
+        });
+        return;
+    case 0: EachSample(chOut, l, r, mono, n, [&](int16_t s) { *p++ = Unsigned8(s); }); return;
+    case 1: EachSample(chOut, l, r, mono, n, [&](int16_t s) { *p++ = MuLawCode(s); }); return;
+    case 2:
+        EachSample(chOut, l, r, mono, n, [&](int16_t s) {
+            *p++ = static_cast<unsigned char>(static_cast<int8_t>(std::clamp<int>(s, -128, 127)));
+        });
+        return;
+    default:
+        EachSample(chOut, l, r, mono, n, [&](int16_t s) {
+            *p++ = static_cast<unsigned char>(uint16_t(s) >> 8);
+            *p++ = static_cast<unsigned char>(s & 0xff);
+        });
+    }
+}
+} // namespace
+
+// ---- writers -----------------------------------------------------------------------------
+
+bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_t to, int32_t WorkChn,
+                               const std::string& target, int32_t auEncoding) {
+    const std::string trapTitle = fmt == Fmt::Au ? "Sound Clip (.au) file write error" : "Wave file write error";
+    ProgressShown bar(255);
+    try {
+        if (doc.WavWaveINos == 0) {
+            MsgBox("Zero size wave found", vbOKOnly, "Writing wave error");
+            return false;
+        }
+        if (!(from >= 1 && to <= doc.WavWaveINos && to >= from)) {
+            MsgBox("Invalid selection to save selected", vbOKOnly);
+            return false;
+        }
+        if (target.empty()) {
+            MsgBox("No file name given to write", vbOKOnly);
+            return false;
+        }
+        if (fmt != Fmt::Raw && doc.WavFmtBits != 8 && doc.WavFmtBits != 16) {
+            MsgBox("Format not Known to write wave file", vbOKOnly);
+            return false;
+        }
+        int64_t frames = int64_t(to) - from + 1;
+        int32_t readChoice = doc.WavFmtChannel == 2 ? WorkChn : 1;
+        if (readChoice < 0 || readChoice > 2) readChoice = 0;
+        int32_t chOut = readChoice == 0 ? 2 : 1;
+        bool fromRight = readChoice == 2;
+        int32_t bytesPerSample = fmt == Fmt::Au ? (auEncoding == 3 ? 2 : 1) : doc.WavFmtBits / 8;
+        int32_t frameBytes = bytesPerSample * chOut;
+        int64_t dataBytes = frames * frameBytes;
+        if (fmt == Fmt::Wave && RefuseTooLongFor(dataBytes + 36, "WAVE")) return false;
+        if (fmt == Fmt::Au && RefuseTooLongFor(dataBytes, "Sound Clip (au)")) return false;
+        if (!ReadyToReplace(target, trapTitle)) return false;
+
+        TargetWriter out(target);
+        if (fmt == Fmt::Wave) {
+            out.Write(WaveHeader(chOut, doc.WavFmtBits, doc.WavFmtFreq, static_cast<uint32_t>(dataBytes)).data(), 44);
+        } else if (fmt == Fmt::Au) {
+            std::string h = ".snd";
+            PutBe32(h, 24);
+            PutBe32(h, static_cast<uint32_t>(dataBytes));
+            PutBe32(h, static_cast<uint32_t>(auEncoding));
+            PutBe32(h, static_cast<uint32_t>(doc.WavFmtFreq));
+            PutBe32(h, static_cast<uint32_t>(chOut));
+            out.Write(h.data(), h.size());
+        }
+        // Steps of at most 2 x BlockLength bytes of output, and at most 1 MB, so
+        // the samples stay in the cache between collecting, coding and writing.
+        int64_t perStep = std::max<int64_t>(1, std::min<int64_t>(int64_t(BlockLength) * 2, 1 << 20) / frameBytes);
+        std::vector<int16_t> L, R;
+        std::vector<unsigned char> buf;
+        for (int64_t done = 0; done < frames;) {
+            bar.Set(static_cast<double>(done) / static_cast<double>(frames));
+            int32_t n = static_cast<int32_t>(std::min(perStep, frames - done));
+            doc.QuickBuffGet(static_cast<int32_t>(from + done), n, readChoice, L, R);
+            const std::vector<int16_t>& mono = fromRight ? R : L;
+            buf.resize(static_cast<size_t>(n) * frameBytes);
+            EncodeFrames(fmt == Fmt::Au ? auEncoding : (bytesPerSample == 1 ? 0 : -1), chOut, L.data() + 1,
+                         R.data() + 1, mono.data() + 1, n, buf.data());
+            out.Write(buf.data(), buf.size());
+            done += n;
+        }
+        out.Commit();
+        return true;
+    } catch (const VbError& e) {
+        bar.Hide();
+        if (!ErrTrap) throw;
+        MsgBox(e.Description, vbOKOnly, trapTitle);
+    } catch (const std::bad_alloc&) {
+        bar.Hide();
+        if (!ErrTrap) throw;
+        MsgBox(VbErrorText(vbErrOutOfMemory), vbOKOnly, trapTitle);
+    }
+    return false;
+}
+
+bool OpenSaveClass::FileWriteWavePart(FileMemoClass& FilMemOb, int32_t SavFromPos, int32_t SavToPos,
+                                      int32_t WorkChn, const std::string& FileName1) {
+    return WriteRange(Fmt::Wave, FilMemOb, SavFromPos, SavToPos, WorkChn, FileName1, 0);
+}
+
+bool OpenSaveClass::FileWriteWave(FileMemoClass& FilMemOb, const std::string& FileName1) {
+    return FileWriteWavePart(FilMemOb, 1, FilMemOb.WavWaveINos, 0, FileName1);
+}
+
+bool OpenSaveClass::FileWriteRawPart(FileMemoClass& FilMemOb, int32_t SavFromPos, int32_t SavToPos, int32_t WorkChn,
+                                     const std::string& FileName1) {
+    return WriteRange(Fmt::Raw, FilMemOb, SavFromPos, SavToPos, WorkChn, FileName1, 0);
+}
+
+bool OpenSaveClass::FileWriteRaw(FileMemoClass& FilMemOb, const std::string& FileName1) {
+    return FileWriteRawPart(FilMemOb, 1, FilMemOb.WavWaveINos, 0, FileName1);
+}
+
+namespace {
+// A remembered encoding holds only where it suits the document: 8-bit audio is
+// written 8-bit linear, and 16-bit audio is never narrowed to 8-bit linear.
+bool EncodingSuits(int32_t enc, int32_t bits) { return bits == 16 ? (enc == 1 || enc == 3) : enc == 2; }
+
+int32_t AskAuEncoding(int32_t bits, const std::string& middleLine) {
+    if (bits != 16) return 2;
+    int a = MsgBox("Do you wish compress the 16-bit data to 8-bit uLaw?" + CRLF + middleLine + CRLF +
+                       "Click 'No' - retain quality",
+                   vbYesNo | vbDefaultButton2, "Choose .au file compress option");
+    return a == vbYes ? 1 : 3;
+}
+} // namespace
+
+bool OpenSaveClass::FileWriteAuSnd(FileMemoClass& FilMemOb, const std::string& FileName1) {
+    if (!EncodingSuits(AuSndEncoding, FilMemOb.WavFmtBits))
+        AuSndEncoding = AskAuEncoding(FilMemOb.WavFmtBits, "Click 'Yes' - save space & loose quality");
+    return FileWriteAuSndPart(FilMemOb, 1, FilMemOb.WavWaveINos, 0, FileName1);
+}
+
+bool OpenSaveClass::FileWriteAuSndPart(FileMemoClass& FilMemOb, int32_t SavFromPos, int32_t SavToPos,
+                                       int32_t WorkChn, const std::string& FileName1) {
+    // The question comes only once the arguments are known to be good.
+    bool argsOk = FilMemOb.WavWaveINos != 0 && SavFromPos >= 1 && SavToPos <= FilMemOb.WavWaveINos &&
+                  SavToPos >= SavFromPos && !FileName1.empty() && (FilMemOb.WavFmtBits == 8 || FilMemOb.WavFmtBits == 16);
+    int32_t enc = AuSndEncoding;
+    if (argsOk && !EncodingSuits(enc, FilMemOb.WavFmtBits))
+        enc = AskAuEncoding(FilMemOb.WavFmtBits, "Click 'Yes' - save space loose quality");
+    return WriteRange(Fmt::Au, FilMemOb, SavFromPos, SavToPos, WorkChn, FileName1, enc);
+}
+
+bool WriteWaveFile(const AudioPart& Part, const std::string& FileName1) {
+    try {
+        if (FileName1.empty()) {
+            MsgBox("No file name given to write", vbOKOnly);
+            return false;
+        }
+        if (Part.Length <= 0) {
+            MsgBox("Zero size wave found", vbOKOnly, "Writing wave error");
+            return false;
+        }
+        if ((Part.Channels != 1 && Part.Channels != 2) || (Part.Bits != 8 && Part.Bits != 16)) {
+            MsgBox("Format not Known to write wave file", vbOKOnly);
+            return false;
+        }
+        size_t need = static_cast<size_t>(Part.Length) + 1;
+        if (Part.Left.size() < need || (Part.Channels == 2 && Part.Right.size() < need)) RaiseVbError(vbErrSubscript);
+        int32_t frameBytes = Part.Bits / 8 * Part.Channels;
+        int64_t dataBytes = int64_t(frameBytes) * Part.Length;
+        if (RefuseTooLongFor(dataBytes + 36, "WAVE")) return false;
+        if (!ReadyToReplace(FileName1, "Wav file Write error")) return false;
+        std::string bytes = WaveHeader(Part.Channels, Part.Bits, Part.Rate, static_cast<uint32_t>(dataBytes));
+        bytes.reserve(bytes.size() + static_cast<size_t>(dataBytes));
+        for (int32_t i = 1; i <= Part.Length; ++i) {
+            for (int c = 0; c < Part.Channels; ++c) {
+                int16_t s = c == 0 ? Part.Left[i] : Part.Right[i];
+                if (Part.Bits == 8) bytes += static_cast<char>(Unsigned8(s));
+                else PutLe16(bytes, static_cast<uint16_t>(s));
+            }
+        }
+        TargetWriter out(FileName1);
+        out.Write(bytes.data(), bytes.size());
+        out.Commit();
+        return true;
+    } catch (const VbError& e) {
+        if (!ErrTrap) throw;
+        MsgBox(e.Description, vbOKOnly, "Wav file Write error");
+    }
+    return false;
+}
+
+} // namespace zv
