@@ -1,4 +1,5 @@
 #include "playserver/PlayEngine.h"
+#include "playserver/StreamDx9Class.h"
 #include "playserver/BufferPlayEngine.h"
 #include "playserver/PlayDllMod.h"
 
@@ -26,9 +27,7 @@ std::unique_ptr<IPlayEngine> MakePlayEngine(int32_t kind, EngineHost& host) {
     if (g_factory) return g_factory(kind, host);
     switch (kind) {
     case EngineSlots:
-        // The streaming-slot engine plugs in here; until then the plain engine
-        // over the device layer's play buffer plays in its place.
-        return std::make_unique<BufferPlayEngine>(host);
+        return std::make_unique<StreamDx9Class>(host);
     case EngineDx7:
         return nullptr;
     case EngineWaveOut:

@@ -21,8 +21,8 @@
 namespace {
 
 constexpr int32_t SlotCount = 10;
-// A half may hold at most this many interval points (the handles one wait
-// could watch where the caller comes from).
+// A half may hold at most this many interval points; callers use about 40
+// (one every 100 ms of a 4 s half).
 constexpr int32_t MaxIntervalPoints = 64;
 
 // Indexes of the notification list given to the play buffer.
@@ -269,8 +269,17 @@ ZV_EXPORT int32_t Service07(int32_t slot, int32_t* loopCount, int32_t* cursor) {
     if (!s || !loopCount || !cursor) return 0;
     *loopCount = s->Flags.LoopCount.load();
     *cursor = 0;
-    int32_t play = 0, write = 0;
-    if (!s->Buffer->GetCurrentPosition(&play, &write)) return 0;
+    // Count and cursors from the same pass: read again if the count moved.
+    int32_t loops = 0, play = 0, write = 0;
+    for (int tries = 0; tries < 8; ++tries) {
+        loops = s->Flags.LoopCount.load();
+        if (!s->Buffer->GetCurrentPosition(&play, &write)) return 0;
+        if (s->Flags.LoopCount.load() == loops) break;
+    }
+    // The write cursor runs ahead: once it has wrapped while the play cursor
+    // has not yet reached the last frame, it belongs to the next pass.
+    const bool aheadByAPass = write < play && play < s->Buffer->Bytes() - s->Buffer->Format().BlockAlign();
+    *loopCount = aheadByAPass ? loops + 1 : loops;
     *cursor = write;
     return 1;
 }

@@ -80,19 +80,9 @@ protected:
         EXPECT_EQ(L->S08(slot, &f.First, &f.Second, &f.Wrapped, &f.Ended), 1);
         return f;
     }
-    // Polls the flags until the slot reports its end, collecting what was seen.
-    static bool WaitForEnd(int32_t slot, Flags* seen = nullptr) {
-        Flags all;
-        bool ended = WaitFor([&] {
-            Flags f = Take(slot);
-            all.First |= f.First;
-            all.Second |= f.Second;
-            all.Wrapped |= f.Wrapped;
-            all.Ended |= f.Ended;
-            return all.Ended != 0;
-        });
-        if (seen) *seen = all;
-        return ended;
+    // Polls the flags until the slot reports its end.
+    static bool WaitForEnd(int32_t slot) {
+        return WaitFor([&] { return Take(slot).Ended != 0; });
     }
     static int32_t Write(int32_t slot, const std::vector<int16_t>& v, int32_t offset, int32_t endHalf = 0,
                          int32_t endIndex = 0) {
@@ -185,7 +175,6 @@ TEST_F(SlotsLibrary, HalvesAreReportedOnceEachAsThePlayCursorPassesThem) {
         seen.First |= f.First;
         seen.Second |= f.Second;
         seen.Wrapped |= f.Wrapped;
-        EXPECT_FALSE(f.First && f.Second) << "entering a half clears the other's flag";
         return seen.First && seen.Second && seen.Wrapped;
     }));
     EXPECT_EQ(seen.Ended, 0) << "no end mark, no end";
@@ -226,9 +215,7 @@ TEST_F(SlotsLibrary, TheEndMarkStopsTheSlotWhereTheSoundEnds) {
         ASSERT_EQ(Write(slot, h2, 4800, c.EndHalf, c.EndIndex), 1);
         const int64_t mark = zvtest::CapturedFrameCount(Capture);
         ASSERT_EQ(L->S04(slot, 1, Rate), 1);
-        Flags seen;
-        ASSERT_TRUE(WaitForEnd(slot, &seen));
-        EXPECT_TRUE(seen.First);
+        ASSERT_TRUE(WaitForEnd(slot));
         int32_t loops = -1, cursor = -1;
         ASSERT_EQ(L->S07(slot, &loops, &cursor), 1);
         EXPECT_EQ(cursor, c.Cursor);

@@ -242,23 +242,27 @@ TEST_F(StreamSlotEngine, StereoPlaysAsTheSourceForwardsAndAsSoxReversesIt) {
 TEST_F(StreamSlotEngine, TheTempoSetsTheFrequencyThePollAndTheLengthHeard) {
     struct Case {
         int32_t Rate, Direction;
-        float Tempo;
-        int32_t Frequency, PollMs;
+        float Forward, Reverse;
+        int32_t Frequency, PollAtLoad, PollAtPlay;
     };
     // A steady level, so the sound's length shows in what the device played.
     const int level = 12000;
-    for (Case c : {Case{24000, 1, 2.0f, 48000, 50}, Case{22050, 1, 2.0f, 44100, 50}, Case{8000, 1, 3.0f, 24000, 33},
-                   Case{48000, -1, 0.5f, 24000, 200}}) {
-        SCOPED_TRACE(std::to_string(c.Rate) + " Hz at tempo " + std::to_string(c.Tempo));
+    for (Case c : {Case{24000, 1, 2.0f, 1.0f, 48000, 50, 50}, Case{22050, 1, 2.0f, 1.0f, 44100, 50, 50},
+                   Case{8000, 1, 3.0f, 1.0f, 24000, 33, 33}, Case{48000, -1, 0.5f, 0.5f, 24000, 200, 200},
+                   // The poll follows the wave's loading tempo, but never lags the one playing.
+                   Case{12000, -1, 0.5f, 4.0f, 48000, 200, 25}}) {
+        SCOPED_TRACE(std::to_string(c.Rate) + " Hz at tempo " + std::to_string(c.Direction == 1 ? c.Forward : c.Reverse));
         Events.clear();
         const int32_t n = c.Rate / 2;
-        ForwardTempo = ReverseTempo = c.Tempo;
+        ForwardTempo = c.Forward;
+        ReverseTempo = c.Reverse;
         ASSERT_TRUE(LoadMono(std::vector<int16_t>(n, level), c.Rate));
-        EXPECT_EQ(Eng->PollIntervalMs(), c.PollMs);
+        EXPECT_EQ(Eng->PollIntervalMs(), c.PollAtLoad);
         Direction = c.Direction;
         const int64_t mark = zvtest::CapturedFrameCount(Capture);
         ASSERT_TRUE(Eng->PlayMe());
         EXPECT_EQ(PlayFrequency, c.Frequency);
+        EXPECT_EQ(Eng->PollIntervalMs(), c.PollAtPlay);
         ASSERT_TRUE(RunUntilStatus("Play Done"));
         const double want = static_cast<double>(n) * DevRate / c.Frequency;
         // Within 1 % and the resampler's edges.
@@ -353,9 +357,30 @@ TEST_F(StreamSlotEngine, PauseContinueAndUTurnCarryOnFromThePosition) {
     std::vector<int16_t> tail(src.begin(), src.begin() + 2000);
     std::reverse(tail.begin(), tail.end());
     EXPECT_NE(std::search(heard.begin(), heard.end(), tail.begin(), tail.end()), heard.end());
-    // Continue after the end has nothing to go on with.
+    // Pause and continue after the end have nothing to act on.
+    Eng->PlayPause();
+    EXPECT_EQ(RunningState, 0);
     Eng->PlayContinue();
     EXPECT_EQ(RunningState, 0);
+}
+
+TEST_F(StreamSlotEngine, ThePositionNeverRunsBackAsTheRingWraps) {
+    // 1000 Hz at tempo 40: rings of 0.2 s, the wave goes round almost four times.
+    const int32_t n = 30000;
+    ForwardTempo = 40.0f;
+    ASSERT_TRUE(LoadMono(Ramp(n), 1000));
+    ASSERT_TRUE(Eng->PlayMe());
+    int32_t last = 0, readings = 0, backwards = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        const int32_t p = Position();
+        ++readings;
+        if (p < last) ++backwards;
+        last = std::max(last, p);
+        return RunningState == 0;
+    }));
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Playing", "Play Done"}));
+    EXPECT_EQ(backwards, 0) << "of " << readings << " readings";
+    EXPECT_EQ(last, n);
 }
 
 TEST_F(StreamSlotEngine, PlayAtAPositionStartsThereInEitherDirection) {
