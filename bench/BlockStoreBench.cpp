@@ -4,6 +4,7 @@
 // same number of samples and sox reading the same file. Peak memory (maxrss) is
 // reported with each store benchmark; the vector baseline runs last because it
 // holds the whole hour in memory.
+#include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "platform/ChildProcess.h"
@@ -28,9 +29,7 @@ const int32_t Frames = 3600 * Rate;   // one hour per channel
 
 std::string Folder() {
     static std::string f = [] {
-        const char* t = getenv("TMPDIR");
-        std::string d = std::string(t && *t ? t : "/tmp") + "/zvbench-store-" + std::to_string(getpid());
-        std::filesystem::create_directories(d + "/run");
+        std::string d = zvbench::BenchFolder("store");
         return d;
     }();
     return f;

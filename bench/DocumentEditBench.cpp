@@ -4,6 +4,7 @@
 // pastes it elsewhere and undoes both. The per-round time should not depend on
 // the length. Beside it the same round on the audio held in one vector, and sox
 // making the cut alone (it rewrites the whole file each time).
+#include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "platform/ChildProcess.h"
@@ -26,9 +27,7 @@ const int32_t Rounds = 1000;
 
 std::string Folder() {
     static std::string f = [] {
-        const char* t = getenv("TMPDIR");
-        std::string d = std::string(t && *t ? t : "/tmp") + "/zvbench-doc-" + std::to_string(getpid());
-        std::filesystem::create_directories(d + "/run");
+        std::string d = zvbench::BenchFolder("doc");
         return d;
     }();
     return f;

@@ -3,6 +3,7 @@
 // sox reading the header (sox --i) and the whole file (sox in.wav -n stat).
 // Writing the document back as WAVE runs next to sox copying the file. Times
 // are wall-clock: sox runs as a child process.
+#include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "formats/OpenSaveClass.h"
@@ -21,9 +22,7 @@ namespace {
 
 std::string Folder() {
     static std::string f = [] {
-        const char* t = getenv("TMPDIR");
-        std::string d = std::string(t && *t ? t : "/tmp") + "/zvbench-formats-" + std::to_string(getpid());
-        std::filesystem::create_directories(d + "/run");
+        std::string d = zvbench::BenchFolder("formats");
         SessionTempDir = d + "/run";
         TempRoot = d;
         AppPath = d;

@@ -5,6 +5,7 @@
 // ZV_BENCH_PITCH_SECONDS (default 600) of it, ours and sox alike, and is
 // scaled to the full length in the summary. Prints each ratio, the peak
 // resident memory of our runs and the memory the block store held at the end.
+#include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "app/StartupMod.h"
@@ -127,15 +128,8 @@ Material& Input() {
 const std::vector<std::string> RawIn = {"-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c", "2"};
 const std::vector<std::string> RawOut = {"-t", "raw", "-e", "signed", "-b", "16"};
 
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double PeakMemoryMB() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
-}
+using zvbench::PeakMemoryMB;
+using zvbench::ResetPeakMemory;
 
 double Seconds(const std::chrono::steady_clock::time_point& t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -3,6 +3,7 @@
 // otherwise), each next to the closest sox effect on the same input, in the
 // same run. Prints the time ratios, the peak resident memory of each of our
 // runs and the size of the run folder its result left.
+#include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "app/StartupMod.h"
@@ -113,17 +114,8 @@ int64_t FolderBytes(const std::string& dir, const std::string& skip) {
     return total;
 }
 
-// Peak resident memory since the last reset, in MB (VmHWM).
-void ResetPeakMemory() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-double PeakMemoryMB() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    return -1;
-}
+using zvbench::PeakMemoryMB;
+using zvbench::ResetPeakMemory;
 
 std::map<std::string, double> OursSeconds, SoxSeconds;
 

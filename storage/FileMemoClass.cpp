@@ -319,6 +319,18 @@ bool FileMemoClass::MovesBookmarks(int32_t WorkChn) const {
     return !ReplaceActive && (WorkChn == 0 || WavFmtChannel != 2) && !SwitchUndoOff;
 }
 
+// The end of every insert and delete: lengths brought up to date and, at the
+// group's last step, the channels padded to one length and the menu set.
+void FileMemoClass::FinishEdit(const std::string& UndoName, bool IsLastOperation) {
+    UpdateLength();
+    if (IsLastOperation) {
+        ChannelLengthsEqualize(UndoName);
+        UndoInfoUpdateMenu();
+    }
+    UpdateLength();
+    DataChanged = true;
+}
+
 bool FileMemoClass::WaveDataInsert(int32_t PosStart, int32_t WorkChn, const BlockCarrBuffClass& FileObL,
                                    const BlockCarrBuffClass& FileObR, const std::string& UndoName,
                                    bool IsLastOperation) {
@@ -339,13 +351,7 @@ bool FileMemoClass::WaveDataInsert(int32_t PosStart, int32_t WorkChn, const Bloc
                         true);
     }
     if (MovesBookmarks(WorkChn)) BookmarksOpenRange(P, len, index);
-    UpdateLength();
-    if (IsLastOperation) {
-        ChannelLengthsEqualize(UndoName);
-        UndoInfoUpdateMenu();
-    }
-    UpdateLength();
-    DataChanged = true;
+    FinishEdit(UndoName, IsLastOperation);
     return true;
 }
 
@@ -385,13 +391,7 @@ bool FileMemoClass::WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t De
         FreeAllOf(removedR, 1);
     }
     if (MovesBookmarks(WorkChn)) BookmarksCutRange(P, n, index);
-    UpdateLength();
-    if (IsLastOperation) {
-        ChannelLengthsEqualize(UndoName);
-        UndoInfoUpdateMenu();
-    }
-    UpdateLength();
-    DataChanged = true;
+    FinishEdit(UndoName, IsLastOperation);
     return true;
 }
 

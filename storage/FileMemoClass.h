@@ -141,6 +141,7 @@ private:
     void CollectData(int32_t FromPos, int32_t ToPos, int32_t WorkChn, BlockCarrBuffClass& FileObL,
                      BlockCarrBuffClass& FileObR, bool forPlay);
     void UpdateLength();
+    void FinishEdit(const std::string& UndoName, bool IsLastOperation);
     int32_t AddStep(UndoInfo step, bool withView);
     bool MovesBookmarks(int32_t WorkChn) const;
     void BookmarksOpenRange(int32_t P, int32_t L, int32_t index);
