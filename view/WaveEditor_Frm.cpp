@@ -1,6 +1,10 @@
 #include "view/WaveEditor_Frm.h"
 #include "app/DirectXMod.h"
 #include "platform/qt/WinColor.h"
+#include "app/ui/DsPlayClass.h"
+#include "platform/CommandTrap.h"
+#include "platform/qt/KeyCodes.h"
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -16,9 +20,32 @@ WaveEditor_Frm::WaveEditor_Frm() {
     lay->addWidget(CaptionLbl);
     lay->addStretch(1);
     setWindowTitle("New");
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void WaveEditor_Frm::ForcedFormResize() { update(); }
+
+void WaveEditor_Frm::Form_KeyDown(int KeyCode, int) {
+    TrapCommand("Play", [&] {
+        if (KeyCode == 32) {
+            int32_t state = (PlayObj && PlayObj->Dll) ? PlayObj->Dll->PlayRunningDx7State() : 0;
+            if (state == 0) PlayCommand(PlayFileNo != 0 ? 11 : 1);
+            else PlayCommand(2);
+        } else if (KeyCode == 85) {
+            PlayCommand(4);
+        }
+    });
+}
+
+void WaveEditor_Frm::Form_KeyPress(int KeyAscii) {
+    if (KeyAscii == 96 || KeyAscii == 126) TrapCommand("Play", [] { PlayCommand(1); });
+}
+
+void WaveEditor_Frm::keyPressEvent(QKeyEvent* e) {
+    Form_KeyDown(VbKeyCodeOf(*e), VbShiftState(e->modifiers()));
+    int ascii = VbKeyAsciiOf(*e);
+    if (ascii) Form_KeyPress(ascii);
+}
 
 // Until the wave pictures arrive: the empty view in the scheme's background
 // with the centre lines of two channels.

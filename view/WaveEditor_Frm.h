@@ -14,8 +14,13 @@ public:
     void ForcedFormResize();
     void SetCaption(const QString& caption);
     QLabel* CaptionLbl = nullptr;
+    // The play keys of the editor: Space plays, replays or stops; U turns the
+    // play round; back-quote (or tilde) plays the selection.
+    void Form_KeyDown(int KeyCode, int Shift);
+    void Form_KeyPress(int KeyAscii);
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 extern WaveEditor_Frm* WaveEditorForm;

@@ -163,3 +163,20 @@ TEST(EditMenu, UndoIsReachableFromTheMenu) {
     EXPECT_FALSE(MotherForm->Undo_Mnu[1]->isEnabled());
     MotherForm->close();
 }
+
+TEST(EditorKeys, SpacePlaysTheNewFileAndStopsIt) {
+    ScopedScript script;
+    std::string home = zvtest::FreshFolder("keyhome");
+    std::string tmp = zvtest::FreshFolder("keytmp");
+    setenv("ZENTAVO_HOME", home.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    ASSERT_TRUE(Main(""));
+    ASSERT_GT(SoundDriverState, 0);
+    WaveEditorForm->Form_KeyDown(32, 0);
+    EXPECT_EQ(PlayFileNo, CurrentFile) << "Space played the current file";
+    EXPECT_NE(PlayObj->Dll->PlayRunningDx7State(), 0);
+    WaveEditorForm->Form_KeyDown(32, 0);
+    EXPECT_EQ(PlayObj->Dll->PlayRunningDx7State(), 0) << "Space again stops";
+    EXPECT_TRUE(script.Script.Messages().empty());
+    MotherForm->close();
+}
