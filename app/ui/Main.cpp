@@ -20,6 +20,7 @@
 #include "storage/ui/UndoClearFrm.h"
 #include "storage/WoroFileBlockMod.h"
 #include "storage/ui/ChkDskSpcFrm.h"
+#include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
 #include <QLabel>
@@ -36,6 +37,7 @@ void OpenFilesFromCommandLine(const std::string& commandLine) {
         if (full.empty()) return;
         OpenAudioOrBookmarkFile(FolderPart(full), NamePart(full), 1);
         UpdateRecentFiles(full);
+        if (FileRecord* r = FileRecordAt(1); r && r->WavBox) r->WavBox->MakeVisible();
         FileTabsRebuild();
     } catch (const VbError& e) {
         MsgBox(e.Description, vbOKOnly);
@@ -96,6 +98,7 @@ bool Main(const std::string& commandLine) {
         SetCoreProgressBar(ProgressBar);
         InstallChkDskSpcFrm();
         WaveEditorForm = new WaveEditor_Frm();
+        InstallKvWavBoxFactory();
         InstallSelConfFrm();
         InstallUndoClearFrm();
         InstallLoadRawFrm();

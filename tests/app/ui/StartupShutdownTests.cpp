@@ -180,3 +180,25 @@ TEST(EditorKeys, SpacePlaysTheNewFileAndStopsIt) {
     EXPECT_TRUE(script.Script.Messages().empty());
     MotherForm->close();
 }
+
+TEST(StartupShutdown, AFileOnTheCommandLineOpensAndIsShown) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    ScopedScript script;
+    std::string home = zvtest::FreshFolder("clhome");
+    std::string tmp = zvtest::FreshFolder("cltmp");
+    setenv("ZENTAVO_HOME", home.c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    std::string wav = home + "/take one.wav";
+    ASSERT_EQ(RunProcess({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "2", "sine", "300"}).ExitStatus, 0);
+    ASSERT_TRUE(Main(wav));
+    EXPECT_TRUE(script.Script.Messages().empty());
+    FileRecord* r = FileRecordAt(CurrentFile);
+    ASSERT_TRUE(r && r->FileMemo);
+    EXPECT_EQ(CurrentFile, 1);
+    EXPECT_EQ(r->FileName, "take one.wav");
+    EXPECT_EQ(r->FileMemo->LengthL(), 44100);
+    EXPECT_EQ(WaveEditorForm->windowTitle(), "take one.wav");
+    EXPECT_EQ(WaveEditorForm->CaptionLbl->text().toStdString(), "take one.wav   22050 Hz, 16 bit, mono   02");
+    EXPECT_EQ(ReadSetting("LastFiles", "1", ""), wav);
+    MotherForm->close();
+}
