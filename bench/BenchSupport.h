@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers the benchmark programs share.
+#include "app/AppGlobals.h"
+#include "platform/ChildProcess.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,33 @@ inline std::string BenchFolder(const std::string& tag) {
     std::string d = std::string(t && *t ? t : "/tmp") + "/zvbench-" + tag + "-" + std::to_string(getpid());
     std::filesystem::create_directories(d + "/run");
     return d;
+}
+
+// A working folder that is also the program's folder and run folder, with a
+// budget large enough that nothing spills while measuring.
+inline std::string ProgramBenchFolder(const std::string& tag) {
+    static std::string f = [&] {
+        std::string d = BenchFolder(tag);
+        zv::SessionTempDir = d + "/run";
+        zv::TempRoot = d;
+        zv::AppPath = d;
+        zv::MemoryBudget = 256 * 1024 * 1024;
+        zv::ErrTrap = true;
+        return d;
+    }();
+    return f;
+}
+
+// One hour of 44.1 kHz 16-bit stereo made by sox in 'folder' (made once).
+inline std::string SoxHourWave(const std::string& folder) {
+    static std::string p = [&] {
+        std::string path = folder + "/hour.wav";
+        zv::ProcessResult r = zv::RunProcess({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth",
+                                              "3600", "sine", "440", "sine", "660"});
+        if (r.ExitStatus != 0) std::abort();
+        return path;
+    }();
+    return p;
 }
 
 } // namespace zvbench

@@ -20,29 +20,8 @@ using namespace zv;
 
 namespace {
 
-std::string Folder() {
-    static std::string f = [] {
-        std::string d = zvbench::BenchFolder("formats");
-        SessionTempDir = d + "/run";
-        TempRoot = d;
-        AppPath = d;
-        MemoryBudget = 256 * 1024 * 1024;
-        ErrTrap = true;
-        return d;
-    }();
-    return f;
-}
-
-std::string HourWave() {
-    static std::string p = [] {
-        std::string path = Folder() + "/hour.wav";
-        ProcessResult r = RunProcess({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth", "3600",
-                                      "sine", "440", "sine", "660"});
-        if (r.ExitStatus != 0) std::abort();
-        return path;
-    }();
-    return p;
-}
+std::string Folder() { return zvbench::ProgramBenchFolder("formats"); }
+std::string HourWave() { return zvbench::SoxHourWave(Folder()); }
 
 void Sox(benchmark::State& state, std::vector<std::string> args) {
     std::string in = HourWave();
