@@ -182,7 +182,21 @@ int16_t BlockCarrBuffClass::WaveLRRead(int32_t WavPos) {
         return 0;
     }
     int32_t k = Blocks[CurrentBlock].Kind;
-    if (k == BlkFile || k == BlkOrgFile) BlockLoadToMemory(CurrentBlock);
+    if (k == BlkFile || k == BlkOrgFile) {
+        // Reading does not load the block: a window of it is read in place, so a
+        // pass over a long file neither fills memory nor writes spilled blocks.
+        const BlockInfo& f = Blocks[CurrentBlock];
+        int64_t first = std::max<int64_t>(f.WavePos, int64_t(WavPos) - ReadWindowSize / 2);
+        int64_t last = std::min<int64_t>(int64_t(f.WavePos) + f.Length - 1, first + ReadWindowSize - 1);
+        ReadWindow.resize(static_cast<size_t>(last - first + 1));
+        BlockReadRange(CurrentBlock, static_cast<int32_t>(first), static_cast<int32_t>(last), ReadWindow.data());
+        CacheData = ReadWindow.data();
+        CacheStart = static_cast<int32_t>(first);
+        CacheCount = static_cast<uint32_t>(ReadWindow.size());
+        CacheEpoch = BlockSamplesEpoch;
+        CacheWritable = false;
+        return ReadWindow[static_cast<size_t>(WavPos - first)];
+    }
     const BlockInfo& b = Blocks[CurrentBlock];
     if (b.Kind != BlkMemAndFile && b.Kind != BlkMemory) {
         DropCache();

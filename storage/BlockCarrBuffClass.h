@@ -84,6 +84,9 @@ private:
     uint32_t CacheCount = 0;
     uint32_t CacheEpoch = 0;
     bool CacheWritable = false;
+    // Samples of a block-file or opened-file block read in place for WaveLR.
+    static constexpr int32_t ReadWindowSize = 65536;
+    std::vector<int16_t> ReadWindow;
 };
 
 } // namespace zv

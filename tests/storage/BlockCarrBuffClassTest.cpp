@@ -260,7 +260,18 @@ TEST_F(CarrierBuffer, StereoChannelsThroughTwoBuffers) {
         ASSERT_EQ(L.WaveLR(i), i);
         ASSERT_EQ(R.WaveLR(i), -i);
     }
+    // Reading loads nothing: both blocks still read the file in place.
+    EXPECT_EQ(OrgFiles[slot].UseCount, 2);
+    EXPECT_EQ(Blocks[l].Kind, BlkOrgFile);
+    EXPECT_EQ(MemoryInUse, 0);
+    // Writing a sample detaches the block (its pair partner is loaded with it),
+    // and reads see the new value.
+    L.WaveLR(5, 500);
+    EXPECT_EQ(Blocks[L.BlockList[1]].Kind, BlkMemory);
     EXPECT_EQ(OrgFiles[slot].UseCount, 0);
+    EXPECT_EQ(L.WaveLR(5), 500);
+    EXPECT_EQ(L.WaveLR(6), 6);
+    EXPECT_EQ(R.WaveLR(5), -5);
 }
 
 } // namespace
