@@ -1,6 +1,9 @@
 #include "mainwin/MotherFrm.h"
 #include "app/AppGlobals.h"
+#include "app/DirectXMod.h"
 #include "app/RecentFilesMod.h"
+#include "app/Settings.h"
+#include "app/ui/OptionsFrm.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/Main.h"
 #include "view/WaveEditor_Frm.h"
@@ -53,6 +56,11 @@ MotherFrm::MotherFrm() {
     Undo_Mnu[1]->setEnabled(false);
     Undo_Mnu[2]->setEnabled(false);
     Undo_Mnu[3]->setCheckable(true);
+
+    ToolsMnu = menuBar()->addMenu("&Tools");
+    ToolsOptionsMnu = ToolsMnu->addAction("Options");
+    ToolsOptionsMnu->setObjectName("ToolsOptionsMnu");
+    connect(ToolsOptionsMnu, &QAction::triggered, this, &MotherFrm::ToolsOptionsMnu_Click);
 
     StatusGuidsLbl = new QLabel(this);
     StatusGuidsLbl->setObjectName("StatusGuidsLbl");
@@ -146,6 +154,15 @@ void MotherFrm::Undo_Mnu_Click(int index) {
     });
 }
 
+void MotherFrm::ToolsOptionsMnu_Click() {
+    {
+        OptionsFrm form(this);
+        form.ShowModal();
+    }
+    CheckColorConflicts();
+    if (WaveEditorForm) WaveEditorForm->ForcedFormResize();
+}
+
 void MotherFrm::closeEvent(QCloseEvent* e) {
     if (!ShutdownDone) {
         ShutdownSteps();
@@ -158,6 +175,12 @@ void MotherFrm::closeEvent(QCloseEvent* e) {
 void MotherFrm::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     if (MainWindowLoaded && WaveEditorForm) WaveEditorForm->ForcedFormResize();
+}
+
+void PlayLoopToggle() {
+    if (ToolImg) ToolImg->ChangePictureByName("Play Loop", LoopOn ? "Play Loop On" : "Play Loop Off");
+    WriteSetting("Setting", "LoopOn", BoolText(LoopOn));
+    if (PlayObj && PlayObj->Dll) PlayObj->Dll->LoopPlayON(LoopOn);
 }
 
 void ShowStatusText(const std::string& text) {

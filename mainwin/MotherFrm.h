@@ -28,6 +28,10 @@ public:
     QTimer* PlayPosTimer = nullptr;
     QMenu* FileMnu = nullptr;
     QMenu* EditMnu = nullptr;
+    QMenu* ToolsMnu = nullptr;
+    QAction* ToolsOptionsMnu = nullptr;
+    // Tools, Options: the options window, then the colour check and a new layout.
+    void ToolsOptionsMnu_Click();
     // Edit menu: 1 "Undo", 2 "Clear Undo Backup Data", 3 "Undo On/Off".
     std::array<QAction*, 4> Undo_Mnu{};
     void Undo_Mnu_Click(int index);
@@ -50,5 +54,8 @@ protected:
 extern MotherFrm* MotherForm;
 
 void ShowStatusText(const std::string& text);
+// Applies LoopOn without changing it: the "Play Loop" button's picture,
+// Setting/LoopOn and the server's loop flag.
+void PlayLoopToggle();
 
 } // namespace zv

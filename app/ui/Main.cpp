@@ -7,6 +7,7 @@
 #include "app/ui/GuideTipMod.h"
 #include "dsp/ui/SelConfFrm.h"
 #include "filecmds/FileCmdsMod.h"
+#include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
 #include "formats/OpenSaveClass.h"
 #include "formats/ui/LoadRawFrm.h"
@@ -102,6 +103,7 @@ bool Main(const std::string& commandLine) {
         InstallSelConfFrm();
         InstallUndoClearFrm();
         InstallLoadRawFrm();
+        InstallID3Module();
         QMdiSubWindow* sub = mother->MdiArea->addSubWindow(WaveEditorForm);
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
         sub->showMaximized();

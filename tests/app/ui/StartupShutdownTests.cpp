@@ -24,8 +24,26 @@
 
 using namespace zv;
 
+namespace {
+// Answers every modal window start-up shows (the first guide tip) with its
+// close box, and records which ones came.
+struct CloseForms {
+    std::vector<std::string> Shown;
+    std::vector<std::string> Texts;
+    CloseForms() {
+        SetFormHook([this](QDialog* d, const std::string& name) {
+            Shown.push_back(name);
+            if (auto* lbl = d->findChild<QLabel*>("GuideLbl")) Texts.push_back(lbl->text().toStdString());
+            d->reject();
+        });
+    }
+    ~CloseForms() { SetFormHook({}); }
+};
+} // namespace
+
 TEST(StartupShutdown, StartsShowsBothWindowsAndCleansUpOnClose) {
     ScopedScript script;
+    CloseForms forms;
     std::string home = zvtest::FreshFolder("mainhome");
     std::string tmp = zvtest::FreshFolder("maintmp");
     setenv("ZENTAVO_HOME", home.c_str(), 1);
@@ -50,7 +68,8 @@ TEST(StartupShutdown, StartsShowsBothWindowsAndCleansUpOnClose) {
     auto msgs = script.Script.Messages();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0], "Command line string is not a wave file name to open\r\n" + home + "/notes.txt");
-    EXPECT_EQ(MotherForm->StatusGuidsLbl->text().toStdString().rfind("Move the mouse pointer", 0), 0u);
+    ASSERT_EQ(forms.Texts.size(), 1u) << "the first guide tip was shown";
+    EXPECT_EQ(forms.Texts[0].rfind("Move the mouse pointer", 0), 0u);
 
     std::string run = SessionTempDir;
     EXPECT_TRUE(IsDirectory(run));
@@ -101,6 +120,8 @@ TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
     if (!IsRegularFile(exe)) GTEST_SKIP() << "program not built";
     std::string home = zvtest::FreshFolder("e2ehome");
     std::string tmp = zvtest::FreshFolder("e2etmp");
+    // Nobody can answer the first guide tip of a headless program.
+    zvtest::WriteBytes(home + "/Zentavo.ini", "[General]\r\nShowNewUserGuide=0\r\n");
     pid_t pid = SpawnWithChannel({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "ZENTAVO_HOME=" + home,
                                   "TMPDIR=" + tmp, "ZENTAVO_AUDIO=sim", exe},
                                  -1);
@@ -142,6 +163,7 @@ TEST(CheckDx7Frm, ExplainsTheDetectedVersion) {
 
 TEST(EditMenu, UndoIsReachableFromTheMenu) {
     ScopedScript script;
+    CloseForms forms;
     std::string home = zvtest::FreshFolder("undohome");
     std::string tmp = zvtest::FreshFolder("undotmp");
     setenv("ZENTAVO_HOME", home.c_str(), 1);
@@ -166,6 +188,7 @@ TEST(EditMenu, UndoIsReachableFromTheMenu) {
 
 TEST(EditorKeys, SpacePlaysTheNewFileAndStopsIt) {
     ScopedScript script;
+    CloseForms forms;
     std::string home = zvtest::FreshFolder("keyhome");
     std::string tmp = zvtest::FreshFolder("keytmp");
     setenv("ZENTAVO_HOME", home.c_str(), 1);
@@ -184,6 +207,7 @@ TEST(EditorKeys, SpacePlaysTheNewFileAndStopsIt) {
 TEST(StartupShutdown, AFileOnTheCommandLineOpensAndIsShown) {
     if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
     ScopedScript script;
+    CloseForms forms;
     std::string home = zvtest::FreshFolder("clhome");
     std::string tmp = zvtest::FreshFolder("cltmp");
     setenv("ZENTAVO_HOME", home.c_str(), 1);
