@@ -111,7 +111,8 @@ void LoadColorScheme() {
     }
     WaveFormDrawStyle = ValLng(ReadSetting("Color", "WaveFormDrawStyle", "-1"));
     if (WaveFormDrawStyle != -1) {
-        if (WaveFormDrawStyle < 1 || WaveFormDrawStyle > 4) WaveFormDrawStyle = 3;
+        // All five styles the options window offers are kept (the old reader lost 5).
+        if (WaveFormDrawStyle < 1 || WaveFormDrawStyle > 5) WaveFormDrawStyle = 3;
         SchemeColors = ParseColorScheme(
             ReadSettingLong("Color", "ColorList", "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1"));
     } else {

@@ -9,7 +9,6 @@ FormHook formHook;
 }
 
 void SetFormHook(FormHook hook) { formHook = std::move(hook); }
-bool FormHookSet() { return static_cast<bool>(formHook); }
 
 int ShowModalForm(QDialog* dlg) {
     if (!dlg) return QDialog::Rejected;

@@ -18,8 +18,6 @@ int ShowModalForm(QDialog* dlg);
 // the hook leaves open is cancelled. Pass an empty function to remove it.
 using FormHook = std::function<void(QDialog*, const std::string&)>;
 void SetFormHook(FormHook hook);
-// True while a test hook is installed.
-bool FormHookSet();
 
 // Base of the program's modal windows. The caller fills the window, calls
 // ShowModal and reads OkClicked and the values the window left. The close box

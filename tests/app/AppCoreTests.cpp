@@ -171,6 +171,9 @@ TEST_F(AppFixture, ColourListFallsBackEntryByEntry) {
     WriteSetting("Color", "WaveFormDrawStyle", "5");
     WriteSetting("Color", "ColorList", "255,,-1,16777216");
     LoadColorScheme();
+    EXPECT_EQ(WaveFormDrawStyle, 5) << "every style the options offer survives a restart";
+    WriteSetting("Color", "WaveFormDrawStyle", "6");
+    LoadColorScheme();
     EXPECT_EQ(WaveFormDrawStyle, 3);
     EXPECT_EQ(SchemeColors[1], 255);
     for (int i = 2; i <= 16; ++i) EXPECT_EQ(SchemeColors[i], DefaultSchemeColor(i)) << i;
