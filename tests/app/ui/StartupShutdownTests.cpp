@@ -39,15 +39,31 @@ struct CloseForms {
     }
     ~CloseForms() { SetFormHook({}); }
 };
+
+// A fresh program folder and temporary root for one start of the program,
+// with the message seam scripted and modal windows closed.
+class ProgramStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Home = zvtest::FreshFolder("home");
+        Tmp = zvtest::FreshFolder("tmp");
+        setenv("ZENTAVO_HOME", Home.c_str(), 1);
+        setenv("TMPDIR", Tmp.c_str(), 1);
+    }
+    void TearDown() override {
+        if (MotherForm && !MotherForm->ShutdownDone) MotherForm->close();
+    }
+    ScopedScript Seam;
+    CloseForms Forms;
+    std::string Home, Tmp;
+};
 } // namespace
 
-TEST(StartupShutdown, StartsShowsBothWindowsAndCleansUpOnClose) {
-    ScopedScript script;
-    CloseForms forms;
-    std::string home = zvtest::FreshFolder("mainhome");
-    std::string tmp = zvtest::FreshFolder("maintmp");
-    setenv("ZENTAVO_HOME", home.c_str(), 1);
-    setenv("TMPDIR", tmp.c_str(), 1);
+TEST_F(ProgramStart, StartsShowsBothWindowsAndCleansUpOnClose) {
+    const std::string& home = Home;
+    const std::string& tmp = Tmp;
+    auto& script = Seam;
+    auto& forms = Forms;
     zvtest::WriteBytes(home + "/notes.txt", "not audio");
 
     ASSERT_TRUE(Main(home + "/notes.txt"));
@@ -161,13 +177,7 @@ TEST(CheckDx7Frm, ExplainsTheDetectedVersion) {
     unsetenv("ZENTAVO_DIRECTX_VERSION");
 }
 
-TEST(EditMenu, UndoIsReachableFromTheMenu) {
-    ScopedScript script;
-    CloseForms forms;
-    std::string home = zvtest::FreshFolder("undohome");
-    std::string tmp = zvtest::FreshFolder("undotmp");
-    setenv("ZENTAVO_HOME", home.c_str(), 1);
-    setenv("TMPDIR", tmp.c_str(), 1);
+TEST_F(ProgramStart, UndoIsReachableFromTheEditMenu) {
     ASSERT_TRUE(Main(""));
     FileRecord* r = FileRecordAt(CurrentFile);
     ASSERT_TRUE(r && r->FileMemo);
@@ -186,13 +196,7 @@ TEST(EditMenu, UndoIsReachableFromTheMenu) {
     MotherForm->close();
 }
 
-TEST(EditorKeys, SpacePlaysTheNewFileAndStopsIt) {
-    ScopedScript script;
-    CloseForms forms;
-    std::string home = zvtest::FreshFolder("keyhome");
-    std::string tmp = zvtest::FreshFolder("keytmp");
-    setenv("ZENTAVO_HOME", home.c_str(), 1);
-    setenv("TMPDIR", tmp.c_str(), 1);
+TEST_F(ProgramStart, SpaceInTheEditorPlaysTheNewFileAndStopsIt) {
     ASSERT_TRUE(Main(""));
     ASSERT_GT(SoundDriverState, 0);
     WaveEditorForm->Form_KeyDown(32, 0);
@@ -200,22 +204,16 @@ TEST(EditorKeys, SpacePlaysTheNewFileAndStopsIt) {
     EXPECT_NE(PlayObj->Dll->PlayRunningDx7State(), 0);
     WaveEditorForm->Form_KeyDown(32, 0);
     EXPECT_EQ(PlayObj->Dll->PlayRunningDx7State(), 0) << "Space again stops";
-    EXPECT_TRUE(script.Script.Messages().empty());
+    EXPECT_TRUE(Seam.Script.Messages().empty());
     MotherForm->close();
 }
 
-TEST(StartupShutdown, AFileOnTheCommandLineOpensAndIsShown) {
+TEST_F(ProgramStart, AFileOnTheCommandLineOpensAndIsShown) {
     if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
-    ScopedScript script;
-    CloseForms forms;
-    std::string home = zvtest::FreshFolder("clhome");
-    std::string tmp = zvtest::FreshFolder("cltmp");
-    setenv("ZENTAVO_HOME", home.c_str(), 1);
-    setenv("TMPDIR", tmp.c_str(), 1);
-    std::string wav = home + "/take one.wav";
+    std::string wav = Home + "/take one.wav";
     ASSERT_EQ(RunProcess({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", "2", "sine", "300"}).ExitStatus, 0);
     ASSERT_TRUE(Main(wav));
-    EXPECT_TRUE(script.Script.Messages().empty());
+    EXPECT_TRUE(Seam.Script.Messages().empty());
     FileRecord* r = FileRecordAt(CurrentFile);
     ASSERT_TRUE(r && r->FileMemo);
     EXPECT_EQ(CurrentFile, 1);
