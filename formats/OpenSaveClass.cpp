@@ -704,6 +704,8 @@ bool OpenSaveClass::FileLoadAuSnd(FileMemoClass& FilMemOb, const std::string& Fi
     });
 }
 
+bool ReadyToReplaceFile(const std::string& target, const std::string& title) { return ReadyToReplace(target, title); }
+
 // ---- MP3 ------------------------------------------------------------------------------------
 
 bool OpenSaveClass::FileLoadMp3(FileMemoClass& FilMemOb, const std::string& FileName1) {

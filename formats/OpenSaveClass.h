@@ -65,6 +65,10 @@ struct AudioPart {
 };
 bool WriteWaveFile(const AudioPart& Part, const std::string& FileName1);
 
+// Before a file is replaced: the server lets go and our blocks move off it.
+// False (after a message titled 'title') when another program holds it.
+bool ReadyToReplaceFile(const std::string& target, const std::string& title);
+
 // ---- helpers shared by the AU reader and writer ----------------------------------
 int32_t SwapLongBytes(int32_t X);
 int16_t SwapIntegerBytes(int16_t X);
@@ -101,6 +105,13 @@ public:
     bool FileWriteAuSnd(FileMemoClass& FilMemOb, const std::string& FileName1);
     bool FileWriteAuSndPart(FileMemoClass& FilMemOb, int32_t SavFromPos, int32_t SavToPos, int32_t WorkChn,
                             const std::string& FileName1);
+    // MP3 through the outside encoder: true when the target now holds the
+    // encoded file; a failed encoding leaves the target and the input as they were.
+    bool FileWriteMp3(FileMemoClass& FilMemOb, const std::string& FileName1, bool blnUsePrevPrm);
+    bool FileWriteMp3Part(FileMemoClass& FilMemOb, int32_t SavFromPos, int32_t SavToPos, int32_t WorkChn,
+                          const std::string& FileName1);
+    bool ConvertWaveFileToMp3File(const std::string& WavFileName1, const std::string& Mp3FileName1,
+                                  bool blnUsePrevPrm);
 
     // The chunk search over an open file of FileLen bytes: the region runs from
     // StartPos to RegionEnd. An odd-sized chunk is followed by its pad byte.

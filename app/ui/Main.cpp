@@ -10,7 +10,10 @@
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
 #include "formats/OpenSaveClass.h"
+#include "formats/ui/EncChoseAppFrm.h"
 #include "formats/ui/LoadRawFrm.h"
+#include "formats/ui/Mp3ParamFrm.h"
+#include "formats/EncoderProgramMod.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "platform/Dialogs.h"
@@ -104,6 +107,9 @@ bool Main(const std::string& commandLine) {
         InstallUndoClearFrm();
         InstallLoadRawFrm();
         InstallID3Module();
+        InstallMp3Module();
+        InstallMp3ParamFrm();
+        InstallEncChoseAppFrm();
         QMdiSubWindow* sub = mother->MdiArea->addSubWindow(WaveEditorForm);
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
         sub->showMaximized();

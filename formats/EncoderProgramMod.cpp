@@ -1,0 +1,260 @@
+#include "formats/EncoderProgramMod.h"
+#include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
+#include "app/Settings.h"
+#include "formats/OpenSaveClass.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include "storage/FileRecords.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv {
+
+namespace {
+
+const std::string CRLF = "\r\n";
+EncoderChoiceFn g_encoderChoice;
+Mp3ParamAskFn g_mp3ParamAsk;
+
+bool UsableProgram(const std::string& path) { return !Trim(path).empty() && FileExists(path); }
+
+std::string NotOption(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
+
+// A file is usable output only when it exists and holds something.
+bool NonEmptyFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+// The encoder's output name beside the target, created empty so no one else
+// takes it; the program writes over it and we rename it over the target.
+std::string NewNameBeside(const std::string& target) {
+    std::string folder = FolderPart(target);
+    std::string tmpl = JoinPath(folder.empty() ? "." : folder, "." + NamePart(target) + ".XXXXXX");
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = ::mkstemp(buf.data());
+    if (fd < 0) RaiseVbError(vbErrPathFileAccess, "Cannot write in the folder of " + target + ": " + std::strerror(errno));
+    struct stat st;
+    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    ::close(fd);
+    return buf.data();
+}
+
+std::string OutputTail(const std::string& out) {
+    std::string t = out.size() > 400 ? out.substr(out.size() - 400) : out;
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    return t;
+}
+
+// The current file, whose rate the parameters are chosen for and whose record
+// remembers that they were chosen; null when there is none.
+FileRecord* CurrentRecord() {
+    if (CurrentFile < 1 || CurrentFile >= static_cast<int32_t>(FileRecords.size())) return nullptr;
+    FileRecord& r = FileRecords[CurrentFile];
+    return r.IsFree || !r.FileMemo ? nullptr : &r;
+}
+
+// Asks the parameters for the current file (with none, at 'docRate').
+bool AskForCurrentFile(int32_t docRate, bool usePrev, int32_t& bitRate) {
+    FileRecord* rec = CurrentRecord();
+    bool chosen = rec ? rec->View.Mp3ParamsChosen : false;
+    int32_t mode = 0;
+    if (!AskMp3Parameters(rec ? rec->FileMemo->WavFmtFreq : docRate, usePrev, bitRate, mode, chosen)) return false;
+    if (rec) rec->View.Mp3ParamsChosen = chosen;
+    return true;
+}
+
+// Encodes an existing WAVE file into the target through a name beside it.
+// True when the target now holds the encoder's output.
+bool EncodeWaveToMp3(const std::string& program, int32_t bitRate, const std::string& wave, const std::string& target) {
+    const std::string title = "Mp3 file write error";
+    std::string tmp = NewNameBeside(target);
+    ProcessResult r = RunExternalProgram(Mp3EncodeArgs(program, bitRate, wave, tmp));
+    if (!r.Started || r.ExitStatus != 0 || !NonEmptyFile(tmp)) {
+        ::unlink(tmp.c_str());
+        std::string why = !r.Started ? r.Error : OutputTail(r.Output);
+        MsgBox("Encoding to mp3 file failed" + CRLF + target + (why.empty() ? "" : CRLF + why), vbOKOnly, title);
+        return false;
+    }
+    if (!ReadyToReplaceFile(target, title)) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        MsgBox(std::string(std::strerror(e)) + CRLF + target, vbOKOnly, title);
+        return false;
+    }
+    return true;
+}
+
+bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileName1) {
+    try {
+        std::string program = FindEncoderProgram(EncoderMp3);
+        if (program.empty()) return false;
+        std::string wave = NewIntermediateWaveName();
+        ProcessResult r = RunExternalProgram(Mp3DecodeArgs(program, FileName1, wave));
+        if (!r.Started || r.ExitStatus != 0 || !NonEmptyFile(wave)) {
+            DeleteRunFolderFile(wave);
+            MsgBox("Failed in decoding to intermediate wave file", vbOKOnly);
+            return false;
+        }
+        // The reader uses the intermediate's samples in place: it stays until
+        // the run folder goes.
+        return os.FileLoadWave(doc, wave);
+    } catch (const VbError& e) {
+        if (!ErrTrap) throw;
+        MsgBox(e.Description, vbOKOnly);
+    }
+    return false;
+}
+
+} // namespace
+
+const char* const Mp3StereoModes[5] = {"Default", "Stereo", "Joint Stereo", "Forced Joint Stereo", "Mono"};
+
+std::string EncoderSettingSection(int32_t w) { return w == EncoderMp3 ? "Mp3" : w == EncoderWma ? "Wma" : ""; }
+std::string EncoderSettingKey(int32_t w) { return w == EncoderMp3 ? "ExeName" : w == EncoderWma ? "WM8EUTILExe" : ""; }
+std::string EncoderDefaultPath(int32_t w) {
+    if (w == EncoderMp3) return "/usr/bin/lame";
+    if (w == EncoderWma) return JoinPath(AppPath, "WM8EUTIL");
+    return {};
+}
+std::string EncoderExpectedName(int32_t w) { return w == EncoderMp3 ? "lame" : w == EncoderWma ? "WM8EUTIL" : ""; }
+std::string EncoderSetupName(int32_t w) {
+    return w == EncoderMp3 ? "lamewin32.exe" : w == EncoderWma ? "wm8eutil_setup.exe" : "";
+}
+
+void SetEncoderChoiceWindow(EncoderChoiceFn fn) { g_encoderChoice = std::move(fn); }
+void SetMp3ParamAsk(Mp3ParamAskFn fn) { g_mp3ParamAsk = std::move(fn); }
+
+std::string FindEncoderProgram(int32_t WhichEncoder) {
+    std::string section = EncoderSettingSection(WhichEncoder);
+    if (section.empty()) return {};
+    std::string key = EncoderSettingKey(WhichEncoder);
+    std::string path = ReadSetting(section, key, "");
+    if (path.empty()) {
+        std::string candidate = EncoderDefaultPath(WhichEncoder);
+        if (FileExists(candidate)) {
+            path = candidate;
+            WriteSetting(section, key, path);
+        }
+    }
+    if (UsableProgram(path)) return path;
+    if (g_encoderChoice) g_encoderChoice(WhichEncoder);
+    path = ReadSetting(section, key, "");
+    if (UsableProgram(path)) return path;
+    if (!Trim(path).empty()) MsgBox("File not found" + CRLF + path, vbOKOnly);
+    return {};
+}
+
+ProcessResult RunExternalProgram(const std::vector<std::string>& args) { return RunProcess(args, true); }
+
+std::string NewIntermediateWaveName() { return NewTempFileName("wav"); }
+
+std::vector<std::string> Mp3DecodeArgs(const std::string& Program, const std::string& Mp3Path,
+                                       const std::string& WavePath) {
+    return {Program, "--decode", NotOption(Mp3Path), NotOption(WavePath)};
+}
+std::vector<std::string> Mp3EncodeArgs(const std::string& Program, int32_t BitRate, const std::string& WavePath,
+                                       const std::string& Mp3Path) {
+    return {Program, "-b", std::to_string(BitRate), NotOption(WavePath), NotOption(Mp3Path)};
+}
+
+const std::vector<int32_t>& Mp3BitRateList(int32_t Freq) {
+    static const std::vector<int32_t> upper{32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static const std::vector<int32_t> lower{8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    return Freq > 25000 ? upper : lower;
+}
+int32_t Mp3FallbackBitRate(int32_t Freq) { return Freq > 25000 ? 128 : 64; }
+
+bool AskMp3Parameters(int32_t Freq, bool UsePrev, int32_t& BitRate, int32_t& StereoMode, bool& ParamsChosen) {
+    BitRate = CLngClamp(Val(ReadSetting("Mp3", "BitRate", "128")));
+    StereoMode = CLngClamp(Val(ReadSetting("Mp3", "StereoMode", "0")));
+    const auto& list = Mp3BitRateList(Freq);
+    bool found = std::find(list.begin(), list.end(), BitRate) != list.end();
+    if (UsePrev && found) return true;
+    int32_t rate = BitRate, mode = StereoMode;
+    if (!g_mp3ParamAsk || !g_mp3ParamAsk(Freq, rate, mode)) return false;
+    BitRate = rate;
+    StereoMode = mode;
+    WriteSetting("Mp3", "BitRate", std::to_string(BitRate));
+    WriteSetting("Mp3", "StereoMode", std::to_string(StereoMode));
+    ParamsChosen = true;
+    return true;
+}
+
+void InstallMp3Module() { FormatDecoders.LoadMp3 = &LoadMp3Body; }
+
+// ---- the MP3 writers of OpenSaveClass ------------------------------------------------
+
+namespace {
+// Shared by the whole and range writers: the program, the parameters, an
+// intermediate WAVE written by 'writeWave', then the encoding.
+template <class WriteWave>
+bool WriteMp3Through(FileMemoClass& doc, const std::string& target, bool usePrev, WriteWave&& writeWave) {
+    std::string wave;
+    try {
+        std::string program = FindEncoderProgram(EncoderMp3);
+        if (program.empty()) return false;
+        int32_t bitRate = 0;
+        if (!AskForCurrentFile(doc.WavFmtFreq, usePrev, bitRate)) return false;
+        wave = NewIntermediateWaveName();
+        if (!writeWave(wave) || !NonEmptyFile(wave)) {
+            DeleteRunFolderFile(wave);
+            MsgBox("Error writing intermediate wave file", vbOKOnly);
+            return false;
+        }
+        bool ok = EncodeWaveToMp3(program, bitRate, wave, target);
+        DeleteRunFolderFile(wave);
+        return ok;
+    } catch (const VbError& e) {
+        if (!wave.empty()) DeleteRunFolderFile(wave);
+        if (!ErrTrap) throw;
+        MsgBox(e.Description, vbOKOnly);
+    }
+    return false;
+}
+} // namespace
+
+bool OpenSaveClass::FileWriteMp3(FileMemoClass& FilMemOb, const std::string& FileName1, bool blnUsePrevPrm) {
+    return WriteMp3Through(FilMemOb, FileName1, blnUsePrevPrm,
+                           [&](const std::string& wave) { return FileWriteWave(FilMemOb, wave); });
+}
+
+bool OpenSaveClass::FileWriteMp3Part(FileMemoClass& FilMemOb, int32_t SavFromPos, int32_t SavToPos, int32_t WorkChn,
+                                     const std::string& FileName1) {
+    return WriteMp3Through(FilMemOb, FileName1, false, [&](const std::string& wave) {
+        return FileWriteWavePart(FilMemOb, SavFromPos, SavToPos, WorkChn, wave);
+    });
+}
+
+bool OpenSaveClass::ConvertWaveFileToMp3File(const std::string& WavFileName1, const std::string& Mp3FileName1,
+                                             bool blnUsePrevPrm) {
+    try {
+        if (!FileExists(WavFileName1)) return false;
+        std::string program = FindEncoderProgram(EncoderMp3);
+        if (program.empty()) return false;
+        int32_t bitRate = 0;
+        if (!AskForCurrentFile(0, blnUsePrevPrm, bitRate)) return false;
+        // The input stays when encoding failed, so nothing is lost.
+        if (!EncodeWaveToMp3(program, bitRate, WavFileName1, Mp3FileName1)) return false;
+        DeleteFileIfExists(WavFileName1);
+        return true;
+    } catch (const VbError& e) {
+        if (!ErrTrap) throw;
+        MsgBox(e.Description, vbOKOnly);
+    }
+    return false;
+}
+
+} // namespace zv

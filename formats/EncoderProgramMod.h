@@ -1,0 +1,60 @@
+#pragma once
+// The outside MP3 (and WMA) encoder programs: finding them, running them with an
+// argument list, the intermediate WAVE names that pass between them and us, and
+// the MP3 bit-rate choice. The windows that ask the user plug in through seams.
+#include "platform/ChildProcess.h"
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+// Encoder kinds: 1 the MP3 encoder and decoder, 2 the WMA encoder.
+constexpr int32_t EncoderMp3 = 1;
+constexpr int32_t EncoderWma = 2;
+
+std::string EncoderSettingKey(int32_t WhichEncoder);        // "ExeName" / "WM8EUTILExe" ("" other kinds)
+std::string EncoderSettingSection(int32_t WhichEncoder);    // "Mp3" / "Wma"
+std::string EncoderDefaultPath(int32_t WhichEncoder);       // where the program is normally installed
+std::string EncoderExpectedName(int32_t WhichEncoder);      // for the plausibility check after Browse
+std::string EncoderSetupName(int32_t WhichEncoder);
+
+// The program's path, or "" when none is usable; a stored path that names no
+// file gets "File not found" and the path after the window had its chance.
+std::string FindEncoderProgram(int32_t WhichEncoder);
+// Runs the program with these arguments (no shell) and waits for it to end.
+ProcessResult RunExternalProgram(const std::vector<std::string>& args);
+// A new, empty file "tmN.wav" in the run folder, never handed out twice.
+std::string NewIntermediateWaveName();
+
+// Argument lists; a path starting with '-' is passed as "./-..." so the
+// program cannot take it for an option.
+std::vector<std::string> Mp3DecodeArgs(const std::string& Program, const std::string& Mp3Path,
+                                       const std::string& WavePath);
+std::vector<std::string> Mp3EncodeArgs(const std::string& Program, int32_t BitRate, const std::string& WavePath,
+                                       const std::string& Mp3Path);
+
+// Bit rates in kbit/s offered for a sampling rate (above 25000 Hz the MPEG-1
+// list), and the rate proposed when the stored one is not in the list.
+const std::vector<int32_t>& Mp3BitRateList(int32_t Freq);
+int32_t Mp3FallbackBitRate(int32_t Freq);
+extern const char* const Mp3StereoModes[5];
+
+// Bit rate and stereo mode for an encoding: the stored ones when UsePrev and the
+// rate fits Freq, else as chosen in the parameters window (then stored and
+// ParamsChosen set). False when the window was cancelled.
+bool AskMp3Parameters(int32_t Freq, bool UsePrev, int32_t& BitRate, int32_t& StereoMode, bool& ParamsChosen);
+
+// ---- seams to the windows ------------------------------------------------------
+// EncChoseAppFrm: lets the user name the program; on OK it writes the setting.
+using EncoderChoiceFn = std::function<void(int32_t WhichEncoder)>;
+void SetEncoderChoiceWindow(EncoderChoiceFn fn);
+// Mp3ParamFrm: in the proposed rate and mode, out the chosen ones; false on Cancel.
+using Mp3ParamAskFn = std::function<bool(int32_t Freq, int32_t& BitRate, int32_t& StereoMode)>;
+void SetMp3ParamAsk(Mp3ParamAskFn fn);
+
+// Makes opening an MP3 file decode it through the program (start-up).
+void InstallMp3Module();
+
+} // namespace zv
