@@ -75,26 +75,9 @@ bool AskForCurrentFile(int32_t docRate, bool usePrev, int32_t& bitRate) {
 // Encodes an existing WAVE file into the target through a name beside it.
 // True when the target now holds the encoder's output.
 bool EncodeWaveToMp3(const std::string& program, int32_t bitRate, const std::string& wave, const std::string& target) {
-    const std::string title = "Mp3 file write error";
-    std::string tmp = NewNameBeside(target);
-    ProcessResult r = RunExternalProgram(Mp3EncodeArgs(program, bitRate, wave, tmp));
-    if (!r.Started || r.ExitStatus != 0 || !NonEmptyFile(tmp)) {
-        ::unlink(tmp.c_str());
-        std::string why = !r.Started ? r.Error : OutputTail(r.Output);
-        MsgBox("Encoding to mp3 file failed" + CRLF + target + (why.empty() ? "" : CRLF + why), vbOKOnly, title);
-        return false;
-    }
-    if (!ReadyToReplaceFile(target, title)) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        MsgBox(std::string(std::strerror(e)) + CRLF + target, vbOKOnly, title);
-        return false;
-    }
-    return true;
+    return EncodeIntoTarget(
+        [&](const std::string& out) { return Mp3EncodeArgs(program, bitRate, wave, out); }, target,
+        "Encoding to mp3 file failed", "Mp3 file write error");
 }
 
 bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileName1) {
@@ -119,6 +102,54 @@ bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileN
 }
 
 } // namespace
+
+bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::string& out)>& makeArgs,
+                      const std::string& target, const std::string& failText, const std::string& title,
+                      const std::string& replaceFailText) {
+    std::string tmp = NewNameBeside(target);
+    ProcessResult r = RunExternalProgram(makeArgs(tmp));
+    if (!r.Started || r.ExitStatus != 0 || !NonEmptyFile(tmp)) {
+        ::unlink(tmp.c_str());
+        std::string why = !r.Started ? r.Error : OutputTail(r.Output);
+        MsgBox(failText + CRLF + target + (why.empty() ? "" : CRLF + why), vbOKOnly, title);
+        return false;
+    }
+    if (!ReadyToReplaceFile(target, title)) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        int e = errno;
+        ::unlink(tmp.c_str());
+        if (replaceFailText.empty())
+            MsgBox(std::string(std::strerror(e)) + CRLF + target, vbOKOnly, title);
+        else
+            MsgBox(replaceFailText, vbOKOnly);
+        return false;
+    }
+    return true;
+}
+
+bool TrapEncoderFaults(const std::function<bool(std::string& wave)>& body) {
+    std::string wave;
+    try {
+        bool ok = body(wave);
+        if (!wave.empty()) DeleteRunFolderFile(wave);
+        return ok;
+    } catch (const VbError& e) {
+        if (!wave.empty()) DeleteRunFolderFile(wave);
+        if (!ErrTrap) throw;
+        MsgBox(e.Description, vbOKOnly);
+    }
+    return false;
+}
+
+bool WriteIntermediateWave(const std::function<bool(const std::string& wave)>& write, std::string& wave) {
+    wave = NewIntermediateWaveName();
+    if (write(wave) && NonEmptyFile(wave)) return true;
+    MsgBox("Error writing intermediate wave file", vbOKOnly);
+    return false;
+}
 
 const char* const Mp3StereoModes[5] = {"Default", "Stereo", "Joint Stereo", "Forced Joint Stereo", "Mono"};
 
@@ -202,27 +233,14 @@ namespace {
 // intermediate WAVE written by 'writeWave', then the encoding.
 template <class WriteWave>
 bool WriteMp3Through(FileMemoClass& doc, const std::string& target, bool usePrev, WriteWave&& writeWave) {
-    std::string wave;
-    try {
+    return TrapEncoderFaults([&](std::string& wave) {
         std::string program = FindEncoderProgram(EncoderMp3);
         if (program.empty()) return false;
         int32_t bitRate = 0;
         if (!AskForCurrentFile(doc.WavFmtFreq, usePrev, bitRate)) return false;
-        wave = NewIntermediateWaveName();
-        if (!writeWave(wave) || !NonEmptyFile(wave)) {
-            DeleteRunFolderFile(wave);
-            MsgBox("Error writing intermediate wave file", vbOKOnly);
-            return false;
-        }
-        bool ok = EncodeWaveToMp3(program, bitRate, wave, target);
-        DeleteRunFolderFile(wave);
-        return ok;
-    } catch (const VbError& e) {
-        if (!wave.empty()) DeleteRunFolderFile(wave);
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly);
-    }
-    return false;
+        if (!WriteIntermediateWave(writeWave, wave)) return false;
+        return EncodeWaveToMp3(program, bitRate, wave, target);
+    });
 }
 } // namespace
 

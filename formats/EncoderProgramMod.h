@@ -28,6 +28,21 @@ ProcessResult RunExternalProgram(const std::vector<std::string>& args);
 // A new, empty file "tmN.wav" in the run folder, never handed out twice.
 std::string NewIntermediateWaveName();
 
+// Runs the encoder with makeArgs(out), 'out' a fresh name beside the target,
+// and renames that over the target only when the program ended well and left
+// something there. Failures show failText (or replaceFailText when the target
+// could not be replaced) and leave the target as it was.
+bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::string& out)>& makeArgs,
+                      const std::string& target, const std::string& failText, const std::string& title,
+                      const std::string& replaceFailText = {});
+// Runs an encoding whose body may name a run-folder intermediate in 'wave';
+// that file goes afterwards whatever happened, and a run-time fault is shown
+// and taken as failure while error trapping is on.
+bool TrapEncoderFaults(const std::function<bool(std::string& wave)>& body);
+// Names the intermediate and has 'write' fill it; "Error writing intermediate
+// wave file" when it is missing or empty afterwards.
+bool WriteIntermediateWave(const std::function<bool(const std::string& wave)>& write, std::string& wave);
+
 // Argument lists; a path starting with '-' is passed as "./-..." so the
 // program cannot take it for an option.
 std::vector<std::string> Mp3DecodeArgs(const std::string& Program, const std::string& Mp3Path,

@@ -112,6 +112,9 @@ public:
                           const std::string& FileName1);
     bool ConvertWaveFileToMp3File(const std::string& WavFileName1, const std::string& Mp3FileName1,
                                   bool blnUsePrevPrm);
+    // WMA through the outside encoder program (WmaWriteMod): true when the
+    // target now holds the encoded file; a failure leaves the old one.
+    bool FileWriteWma(FileMemoClass& FilMemOb, const std::string& FileName1);
 
     // The chunk search over an open file of FileLen bytes: the region runs from
     // StartPos to RegionEnd. An odd-sized chunk is followed by its pad byte.

@@ -1,6 +1,8 @@
 #include "playserver/PlayEngine.h"
 #include "playserver/StreamDx9Class.h"
 #include "playserver/BufferPlayEngine.h"
+#include "playserver/PlayApiClass.h"
+#include "playserver/StreamDx7Class.h"
 #include "playserver/PlayDllMod.h"
 
 namespace zv {
@@ -17,6 +19,14 @@ bool NullPlayEngine::StopPlay() {
     return true;
 }
 
+void RestartLoop(IPlayEngine& engine, int32_t& LoopCount, const EngineHost& host) {
+    const int32_t old = LoopCount;
+    if (engine.PlayMe()) {
+        LoopCount = old + 1;
+        host.Status(PlayingLoopText(LoopCount));
+    }
+}
+
 namespace {
 PlayEngineFactory g_factory;
 } // namespace
@@ -29,9 +39,9 @@ std::unique_ptr<IPlayEngine> MakePlayEngine(int32_t kind, EngineHost& host) {
     case EngineSlots:
         return std::make_unique<StreamDx9Class>(host);
     case EngineDx7:
-        return nullptr;
+        return std::make_unique<StreamDx7Class>(host);
     case EngineWaveOut:
-        return std::make_unique<NullPlayEngine>(host);
+        return std::make_unique<PlayApiClass>(host);
     default:
         return nullptr;
     }

@@ -37,6 +37,10 @@ public:
     virtual bool PlayAtCurrentPosition() = 0;
 };
 
+// The loop restart at the end of the wave: PlayMe from the start, then the
+// restarts so far, one more, in the status ("Playing Loop 2").
+void RestartLoop(IPlayEngine& engine, int32_t& LoopCount, const EngineHost& host);
+
 // EngineKind values.
 enum EngineKindNo : int32_t { EngineNone = 0, EngineDx7 = 1, EngineWaveOut = 2, EngineSlots = 3 };
 

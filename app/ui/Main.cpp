@@ -9,9 +9,11 @@
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
+#include "formats/OpenSaveAcmClass.h"
 #include "formats/OpenSaveClass.h"
 #include "formats/ui/EncChoseAppFrm.h"
 #include "formats/ui/LoadRawFrm.h"
+#include "formats/ui/WmaParamFrm.h"
 #include "formats/ui/Mp3ParamFrm.h"
 #include "formats/EncoderProgramMod.h"
 #include "mainwin/MotherFrm.h"
@@ -108,7 +110,9 @@ bool Main(const std::string& commandLine) {
         InstallLoadRawFrm();
         InstallID3Module();
         InstallMp3Module();
+        InstallAcmModule();
         InstallMp3ParamFrm();
+        InstallWmaParamFrm();
         InstallEncChoseAppFrm();
         QMdiSubWindow* sub = mother->MdiArea->addSubWindow(WaveEditorForm);
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);

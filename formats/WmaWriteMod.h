@@ -1,0 +1,42 @@
+#pragma once
+// Writing WMA files through the outside encoder program: the bit rates each
+// format offers, the encoder's setting and command line, and the bit-rate
+// question (the window plugs in through a seam).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+// The bit rates in kbit/s offered for a channel count and sampling rate, as
+// the comma-separated list text; "" when the format has none.
+std::string WmaBitRateListText(int32_t Channels, int32_t Freq);
+
+// One entry of the bit-rate list: "48000bps (48kbps" and 48000.
+struct WmaBitRateItem {
+    std::string Text;
+    int32_t Bps = 0;
+};
+std::vector<WmaBitRateItem> WmaBitRateItems(int32_t Channels, int32_t Freq);
+// The item offering 'BitRate' (bit/s), else the first one; -1 when there is none.
+int WmaProposedItem(const std::vector<WmaBitRateItem>& Items, int32_t BitRate);
+
+// "128_44_2": whole kbit/s, whole kHz (rounded down), channels.
+std::string WmaSettingText(int32_t BitRate, int32_t Freq, int32_t Channels);
+// The encoder's arguments, and the same as one quoted command line.
+std::vector<std::string> WmaEncodeArgs(const std::string& Program, const std::string& WavePath,
+                                       const std::string& WmaPath, const std::string& Setting);
+std::string WmaCommandLine(const std::string& Program, const std::string& WavePath, const std::string& WmaPath,
+                           const std::string& Setting);
+
+// WmaParamFrm: in the proposed bit rate (bit/s), out the chosen one; false on
+// Cancel. None installed: every question is cancelled.
+using WmaParamAskFn = std::function<bool(int32_t Freq, int32_t Channels, int32_t& BitRate)>;
+void SetWmaParamAsk(WmaParamAskFn fn);
+
+// The bit rate for an encoding, proposed from "Wma/BitRate" and stored there
+// on OK. False when cancelled or nothing was chosen.
+bool AskWmaParameters(int32_t Freq, int32_t Channels, int32_t& BitRate);
+
+} // namespace zv

@@ -1,0 +1,96 @@
+#include "formats/ui/WmaParamFrm.h"
+#include "formats/WmaWriteMod.h"
+#include "platform/qt/HelpOpener.h"
+#include "platform/qt/MousePointer.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zv {
+
+WmaParamFrm::WmaParamFrm(QWidget* parent) : ModalForm(parent) {
+    setObjectName("WmaParamFrm");
+    setWindowTitle(" Select Wma Compressing Parameters");
+
+    CurFreqLbl = new QLabel("Current Sampling rate:");
+    CurFreqLbl->setObjectName("CurFreqLbl");
+    CurChnLbl = new QLabel("Current Channel:");
+    CurChnLbl->setObjectName("CurChnLbl");
+    auto* label1 = new QLabel("Supported Bit Rates");
+    label1->setObjectName("Label1");
+    auto* label2 = new QLabel(
+        "Supported bit rate (for the current sampling rate and channel) are shown here. Please select one.");
+    label2->setObjectName("Label2");
+    label2->setWordWrap(true);
+    BitRateList = new QListWidget;
+    BitRateList->setObjectName("BitRateList");
+    BitRateList->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    OkBtn = new QPushButton("Ok");
+    OkBtn->setObjectName("OkBtn");
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton("Cancel");
+    CancelBtn->setObjectName("CancelBtn");
+    HelpBtn = new QPushButton("Help");
+    HelpBtn->setObjectName("HelpBtn");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (auto* b : {OkBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
+
+    auto* all = new QVBoxLayout(this);
+    for (QWidget* w : {static_cast<QWidget*>(CurFreqLbl), static_cast<QWidget*>(CurChnLbl),
+                       static_cast<QWidget*>(label1), static_cast<QWidget*>(BitRateList),
+                       static_cast<QWidget*>(label2)})
+        all->addWidget(w);
+    all->addLayout(buttons);
+
+    connect(OkBtn, &QPushButton::clicked, this, &WmaParamFrm::OkBtn_Click);
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CloseCancel(); });
+    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpContextID); });
+}
+
+void WmaParamFrm::InitilizeForm() {
+    CurFreqLbl->setText("Current Sampling rate: " + QString::number(CurrentFreq));
+    if (CurrentChannel == 1 || CurrentChannel == 2)
+        CurChnLbl->setText(QString("Current Channel: ") + (CurrentChannel == 1 ? "Mono" : "Stereo"));
+    BitRateList->clear();
+    auto items = WmaBitRateItems(CurrentChannel, CurrentFreq);
+    for (const auto& it : items) {
+        auto* item = new QListWidgetItem(QString::fromStdString(it.Text), BitRateList);
+        item->setData(Qt::UserRole, it.Bps);
+    }
+    int sel = WmaProposedItem(items, CurrentBitRate);
+    if (sel >= 0) {
+        BitRateList->setCurrentRow(sel);
+        CurrentBitRate = items[static_cast<size_t>(sel)].Bps;
+    }
+}
+
+// With nothing to choose the window stays open; Cancel leaves it.
+void WmaParamFrm::OkBtn_Click() {
+    QListWidgetItem* item = BitRateList->currentItem();
+    if (!item || !item->isSelected()) return;
+    CurrentBitRate = item->data(Qt::UserRole).toInt();
+    CloseOk();
+}
+
+bool AskWmaParamsWindow(int32_t Freq, int32_t Channels, int32_t& BitRate) {
+    WmaParamFrm f;
+    f.CurrentBitRate = BitRate;
+    f.CurrentChannel = Channels;
+    f.CurrentFreq = Freq;
+    f.InitilizeForm();
+    int pointer = ScreenMousePointer();
+    SetScreenMousePointer(vbDefault);
+    f.ShowModal();
+    SetScreenMousePointer(pointer);
+    if (!f.OkClicked) return false;
+    BitRate = f.CurrentBitRate;
+    return true;
+}
+
+void InstallWmaParamFrm() { SetWmaParamAsk(&AskWmaParamsWindow); }
+
+} // namespace zv

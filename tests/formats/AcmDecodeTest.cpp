@@ -1,0 +1,177 @@
+// Compressed WAVE files opened through the reader, decoded by the decoder
+// library into a run-folder intermediate.
+#include "app/FileHelpers.h"
+#include "app/ProgressSeam.h"
+#include "formats/CodecLstFrm.h"
+#include "formats/OpenSaveAcmClass.h"
+#include "tests/formats/FormatsTestSupport.h"
+#include <filesystem>
+
+using namespace zv;
+
+namespace {
+
+class AcmDecode : public zvtest::FormatsFixture {
+protected:
+    void SetUp() override {
+        FormatsFixture::SetUp();
+        InstallAcmModule();
+    }
+    void TearDown() override {
+        FormatDecoders = {};
+        SetCoreProgressBar(nullptr);
+        FormatsFixture::TearDown();
+    }
+    bool Load(const std::string& path) { return OpenSaveClass().FileLoadWave(Doc, path); }
+    size_t RunFolderFiles() const {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(RunDir)) n += e.is_regular_file();
+        return n;
+    }
+    FileMemoClass Doc;
+};
+
+class RecordingBar : public IProgressBar {
+public:
+    bool Visible = false;
+    float Value = 0;
+    std::vector<float> Values;
+    int Shows = 0, Hides = 0;
+    bool MakeVisible() override { return Visible; }
+    void MakeVisible(bool v) override {
+        (v ? Shows : Hides) += 1;
+        Visible = v;
+    }
+    int32_t ProgressBarColor() override { return 0; }
+    void ProgressBarColor(int32_t) override {}
+    void CurrentProgress(float f) override {
+        Value = f;
+        Values.push_back(f);
+    }
+    float CurrentProgress() override { return Value; }
+};
+
+// sox's compressed files open with sox's own 16-bit decode of them.
+TEST_F(AcmDecode, OpensCompressedFilesMadeBySox) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    struct Case {
+        const char* encoding;
+        const char* bits;
+        int channels, rate;
+    } cases[] = {
+        {"a-law", "8", 1, 8000},     {"a-law", "8", 2, 22050},    {"u-law", "8", 1, 8000},
+        {"u-law", "8", 2, 11025},    {"ima-adpcm", "4", 1, 8000}, {"ima-adpcm", "4", 2, 44100},
+        {"ms-adpcm", "4", 1, 8000},  {"ms-adpcm", "4", 2, 22050},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(c.channels) + " ch");
+        const std::string path = Home + "/c" + std::to_string(++n) + ".wav";
+        std::vector<std::string> make{"-n", "-r", std::to_string(c.rate), "-c", std::to_string(c.channels),
+                                      "-e", c.encoding, "-b", c.bits, path, "synth", "1.3", "sine", "440"};
+        if (c.channels == 2) make.insert(make.end(), {"sine", "1000"});
+        Sox(make);
+        ASSERT_TRUE(Load(path)) << ::testing::PrintToString(Messages());
+        EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+        EXPECT_EQ(Doc.WavFmtChannel, c.channels);
+        EXPECT_EQ(Doc.WavFmtBits, 16);
+        EXPECT_EQ(Doc.WavFmtFreq, c.rate);
+        EXPECT_FALSE(Doc.DataChanged);
+        EXPECT_EQ(Both(Doc), SoxSamples({path}));
+        EXPECT_TRUE(IsRunFolderFile(OrgFiles[Doc.OrgRoFileInUse].FileName));
+    }
+}
+
+// No codec for the tag, or a header the codec refuses: the codec message
+// names the tag, the document keeps its audio and no intermediate is left.
+TEST_F(AcmDecode, MissingCodecNamesTheTagAndChangesNothing) {
+    struct Case {
+        int tag, bits;
+        const char* lines;
+    } cases[] = {
+        {0x55, 16, "Format Tag No = 85\r\nFormat Tag Hex No = 0055\r\nFormat Name = WAVE_FORMAT_MPEGLAYER3\r\n"
+                   "Format's Company Name = Not specified.\r\nCodec Description = ISO/MPEG Layer 3 format tag"},
+        {0x0400, 16, "Format Tag No = 1024\r\nFormat Tag Hex No = 0400\r\nFormat Name = WAVE_FORMAT_BTV_DIGITAL\r\n"
+                     "Format's Company Name = Brooktree Corporation\r\n"
+                     "Codec Description = Brooktree digital audio format"},
+        {0x1234, 16, "Format Tag No = 4660\r\nFormat Tag Hex No = ????\r\nFormat Name = Unknown\r\n"
+                     "Format's Company Name = Unknown\r\nCodec Description = Unknown"},
+        // IMA ADPCM with 16 bits a sample and no block layout: refused by the codec.
+        {0x11, 16, "Format Tag No = 17\r\nFormat Tag Hex No = 0011\r\nFormat Name = WAVE_FORMAT_DVI_ADPCM\r\n"
+                   "Format's Company Name = Intel Corporation\r\nCodec Description = Intel's DVI ADPCM (IMA ADPCM)"},
+    };
+    const size_t before = RunFolderFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        Script.Shown.clear();
+        Fill(Doc, 8000, 16, {5, 6, 7});
+        const std::string path =
+            UserFile("x.wav", WaveBytes(1, c.bits, 8000, Chunk("data", std::string(400, '\x11')), c.tag));
+        EXPECT_FALSE(Load(path));
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], std::string("Failed to decode the compressed wave file.\r\n"
+                                             "You need to install the codec needed to open this file.\r\n"
+                                             "Contact us if you need help and write us the format tag number.\r\n\r\n") +
+                                     c.lines);
+        EXPECT_EQ(Channel(Doc, 1), (std::vector<int16_t>{5, 6, 7}));
+        EXPECT_EQ(RunFolderFiles(), before);
+    }
+}
+
+TEST(CodecList, LooksUpTagsBySignedNumber) {
+    struct Case {
+        int16_t tag;
+        const char *hex, *name, *company, *desc;
+    } cases[] = {
+        {85, "0055", "WAVE_FORMAT_MPEGLAYER3", "Not specified.", "ISO/MPEG Layer 3 format tag"},
+        {-20480, "b000", "WAVE_FORMAT_WMSP2", "Microsoft Corporation", "Windows Media RT Voice"},
+        {0, "0000", "WAVE_FORMAT_UNKNOWN", "Microsoft Corporation", "Unknown or unspecified format"},
+        {0x83, "0083", "WAVE_FORMAT_G729A", "AT&amp;T Labs, Inc.", "AT&amp;T G.729A"},
+        {9999, "????", "Unknown", "Unknown", "Unknown"},
+        {-1, "????", "Unknown", "Unknown", "Unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        std::string hex, name, company, desc;
+        CodecLstFrm::GetCodedInfo(c.tag, hex, name, company, desc);
+        EXPECT_EQ(hex, c.hex);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(company, c.company);
+        EXPECT_EQ(desc, c.desc);
+    }
+    const std::string& t = CodecLstFrm::CodecTxt();
+    EXPECT_EQ(t.rfind("[Codec]\r\n", 0), 0u);
+    EXPECT_NE(t.find("\r\nTag-20480=b000|"), std::string::npos);
+    EXPECT_EQ(t.substr(t.size() - 2), "\r\n");
+}
+
+// The bar advances by the share from where it stood, and is hidden again only
+// when the decoding showed it; a failure gives the library's error text.
+TEST_F(AcmDecode, ProgressBarShareAndErrorText) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    const std::string src = Home + "/a.wav";
+    Sox({"-n", "-r", "8000", "-e", "a-law", src, "synth", "0.5", "sine", "300"});
+    for (bool visible : {true, false}) {
+        SCOPED_TRACE(visible);
+        RecordingBar bar;
+        bar.Visible = visible;
+        bar.Value = 0.1f;
+        SetCoreProgressBar(&bar);
+        OpenSaveAcmClass acm;
+        ASSERT_TRUE(acm.HandleReady);
+        EXPECT_TRUE(acm.AcmDecodeFile(src, NewTempFileName("wav"), 0.8f));
+        ASSERT_FALSE(bar.Values.empty());
+        EXPECT_FLOAT_EQ(bar.Values.back(), 0.9f);
+        EXPECT_EQ(bar.Visible, visible);
+        EXPECT_EQ(bar.Shows, visible ? 0 : 1);
+        EXPECT_EQ(acm.GetLastError(), "");
+        SetCoreProgressBar(nullptr);
+    }
+    OpenSaveAcmClass acm;
+    const std::string missing = Home + "/none.wav";
+    EXPECT_FALSE(acm.AcmDecodeFile(missing, NewTempFileName("wav"), 0.8f));
+    EXPECT_EQ(acm.GetLastError(), "Decoding failed.\nUnable to open " + missing + " for reading.");
+    EXPECT_TRUE(Messages().empty());
+}
+
+} // namespace
