@@ -7,6 +7,7 @@
 #include "playserver/ServerLoop.h"
 #include "playserver/StreamDx7Class.h"
 #include "storage/WoroFileBlockMod.h"
+#include "tests/playserver/EngineFixture.h"
 #include "tests/playserver/PlayServerTestKit.h"
 #include "tests/support/SimCapture.h"
 #include "tests/support/TestSupport.h"
@@ -24,115 +25,22 @@ namespace {
 
 constexpr int32_t DevRate = 48000;
 
-std::vector<int16_t> Ramp(int32_t n, int32_t from = 1) {
-    std::vector<int16_t> v(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) v[i] = static_cast<int16_t>((from + i) % 30000 + 1);
-    return v;
-}
+using zvtest::Ramp;
+using zvtest::StartsWith;
 
-bool StartsWith(const std::vector<int16_t>& heard, const std::vector<int16_t>& want) {
-    return heard.size() >= want.size() && std::equal(want.begin(), want.end(), heard.begin());
-}
-
-class Dx7AndWaveOut : public zvtest::AppFixture, public ::testing::WithParamInterface<int32_t> {
+class Dx7AndWaveOut : public zvtest::EngineFixture<IPlayEngine>, public ::testing::WithParamInterface<int32_t> {
 protected:
-    static void SetUpTestSuite() { Capture = zvtest::UseSimCapture("speed=4"); }
     void SetUp() override {
-        AppFixture::SetUp();
-        BlockStoreReset();
-        PlayStateReset();
-        UseServerStorePolicy(Budget, RunDir);
-        Host.Loop = &Loop;
-        Host.MsgBoxOb = [this](const std::string& m, const std::string& t) { Events.emplace_back(m, t); };
+        EngineFixture::SetUp();
         Eng = MakePlayEngine(GetParam(), Host);
         ASSERT_TRUE(Eng);
         ASSERT_TRUE(Eng->PutON(4711));
     }
-    void TearDown() override {
-        Eng.reset();
-        PlayStateReset();
-        WaveBuffL.reset();
-        WaveBuffR.reset();
-        UseMainStorePolicy();
-        BlockStoreReset();
-        AppFixture::TearDown();
-    }
     bool IsDx7() const { return GetParam() == EngineDx7; }
-
-    // Takes block files as the server class's WriteWaveMemo does, then prepares the device.
     bool Load(int32_t rate, const std::vector<int16_t>& l, const std::vector<int16_t>& r = {}) {
-        const int32_t n = static_cast<int32_t>(l.size());
-        Direction = 1;
-        ReadPos = 1;
-        WaveBuffL = std::make_unique<BlockCarrBuffClass>();
-        WaveBuffR = std::make_unique<BlockCarrBuffClass>();
-        std::vector<int32_t> blocks;
-        BlockPath = zvtest::WriteBlockFile(RunDir + "/tl" + std::to_string(++Files) + ".tmp", l);
-        BlocksFromFileList(zvtest::MakeBlockList({{BlockPath, n, 3, 1, 1, 0, 0}}), blocks, false);
-        WaveBuffL->BuffBlocksPutFresh(blocks);
-        if (!r.empty()) {
-            const std::string right = zvtest::WriteBlockFile(RunDir + "/tr" + std::to_string(Files) + ".tmp", r);
-            BlocksFromFileList(zvtest::MakeBlockList({{right, n, 3, 1, 1, 0, 0}}), blocks, false);
-            WaveBuffR->BuffBlocksPutFresh(blocks);
-        }
-        WaveLength = n;
-        PlayBits = 16;
-        PlayChannels = r.empty() ? 1 : 2;
-        PlayRate = rate;
-        return Eng->CreateSoundBuffer();
+        return LoadSamples(rate, l, r);
     }
-
-    std::vector<std::string> Statuses() const {
-        std::vector<std::string> out;
-        for (auto& [m, t] : Events)
-            if (m == "S2") out.push_back(t);
-        return out;
-    }
-    // Runs the server loop (the engine's timers) until done() holds.
-    bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            Loop.FireDueTimers();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    bool RunUntilStatus(const std::string& text, int ms = 10000) {
-        return RunUntil([&] {
-            auto s = Statuses();
-            return std::find(s.begin(), s.end(), text) != s.end();
-        }, ms);
-    }
-    void RunFor(int ms) { RunUntil([] { return false; }, ms); }
-    int32_t Position() {
-        Eng->UpdatePlayPosition();
-        return PlayPosition;
-    }
-    std::vector<int16_t> HeardSince(int64_t mark, int channel = 0) const {
-        return zvtest::ChannelOf(zvtest::CapturedSince(Capture, mark), channel);
-    }
-    // Device frames from the first to the last frame louder than half of level.
-    static int64_t SoundLength(const std::vector<int16_t>& heard, int level) {
-        int64_t first = -1, last = -1;
-        for (size_t i = 0; i < heard.size(); ++i)
-            if (std::abs(heard[i]) > level / 2) {
-                if (first < 0) first = static_cast<int64_t>(i);
-                last = static_cast<int64_t>(i);
-            }
-        return first < 0 ? 0 : last - first + 1;
-    }
-
-    static std::string Capture;
-    ServerLoop Loop;
-    EngineHost Host;
-    std::unique_ptr<IPlayEngine> Eng;
-    std::vector<std::pair<std::string, std::string>> Events;
-    std::string BlockPath;
-    int Files = 0;
 };
-
-std::string Dx7AndWaveOut::Capture;
 
 std::string EngineName(const ::testing::TestParamInfo<int32_t>& info) {
     return info.param == EngineDx7 ? "Dx7" : "WaveOut";

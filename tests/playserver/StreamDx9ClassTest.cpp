@@ -10,6 +10,7 @@
 #include "playserver/ServerLoop.h"
 #include "playserver/StreamDx9Class.h"
 #include "storage/WoroFileBlockMod.h"
+#include "tests/playserver/EngineFixture.h"
 #include "tests/playserver/PlayServerTestKit.h"
 #include "tests/support/SimCapture.h"
 #include "tests/support/TestSupport.h"
@@ -79,122 +80,24 @@ std::vector<int16_t> Interleave(const std::vector<int16_t>& l, const std::vector
     return out;
 }
 
-std::vector<int16_t> Ramp(int32_t n, int32_t from = 1) {
-    std::vector<int16_t> v(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) v[i] = static_cast<int16_t>((from + i) % 30000 + 1);
-    return v;
-}
+using zvtest::Ramp;
+using zvtest::StartsWith;
 
-// The engine with its own server loop, the way the server class drives it.
-class StreamSlotEngine : public zvtest::AppFixture {
+class StreamSlotEngine : public zvtest::EngineFixture<StreamDx9Class> {
 protected:
-    static void SetUpTestSuite() { Capture = zvtest::UseSimCapture("speed=4"); }
     void SetUp() override {
-        AppFixture::SetUp();
-        BlockStoreReset();
-        PlayStateReset();
-        UseServerStorePolicy(Budget, RunDir);
-        Host.Loop = &Loop;
-        Host.MsgBoxOb = [this](const std::string& m, const std::string& t) { Events.emplace_back(m, t); };
+        EngineFixture::SetUp();
         Eng = std::make_unique<StreamDx9Class>(Host);
         ASSERT_TRUE(Eng->PutONDx9Ds(4711));
     }
-    void TearDown() override {
-        Eng.reset();
-        PlayStateReset();
-        WaveBuffL.reset();
-        WaveBuffR.reset();
-        UseMainStorePolicy();
-        BlockStoreReset();
-        AppFixture::TearDown();
-    }
-
-    // Takes block lists as the server class's WriteWaveMemo does, then prepares the slot.
-    bool LoadLists(int32_t channels, int32_t rate, int32_t nos, const std::vector<int32_t>& l,
-                   const std::vector<int32_t>& r) {
-        Direction = 1;
-        ReadPos = 1;
-        WaveBuffL = std::make_unique<BlockCarrBuffClass>();
-        WaveBuffR = std::make_unique<BlockCarrBuffClass>();
-        std::vector<int32_t> blocks;
-        BlocksFromFileList(l, blocks, false);
-        WaveBuffL->BuffBlocksPutFresh(blocks);
-        if (channels == 2) {
-            BlocksFromFileList(r, blocks, false);
-            WaveBuffR->BuffBlocksPutFresh(blocks);
-        }
-        WaveLength = nos;
-        PlayBits = 16;
-        PlayChannels = channels;
-        PlayRate = rate;
-        return Eng->CreateSoundBuffer();
-    }
     // A mono wave in one block file.
-    bool LoadMono(const std::vector<int16_t>& s, int32_t rate, int32_t nos = 0) {
-        BlockPath = zvtest::WriteBlockFile(RunDir + "/tm" + std::to_string(++Files) + ".tmp", s);
-        const int32_t n = static_cast<int32_t>(s.size());
-        return LoadLists(1, rate, nos > 0 ? nos : n, zvtest::MakeBlockList({{BlockPath, n, 3, 1, 1, 0, 0}}), {0});
-    }
+    bool LoadMono(const std::vector<int16_t>& s, int32_t rate, int32_t nos = 0) { return LoadSamples(rate, s, {}, nos); }
     // A stereo WAVE played in place from the opened file.
     bool LoadStereoWave(const std::string& wav, int32_t rate, int32_t n) {
         return LoadLists(2, rate, n, zvtest::MakeBlockList({{wav, n, 4, 1, 45, 2, 16}}),
                          zvtest::MakeBlockList({{wav, n, 4, 1, 47, 2, 16}}));
     }
-
-    std::vector<std::string> Statuses() const {
-        std::vector<std::string> out;
-        for (auto& [m, t] : Events)
-            if (m == "S2") out.push_back(t);
-        return out;
-    }
-    // Runs the server loop (the poll timer) until done() holds.
-    bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            Loop.FireDueTimers();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    bool RunUntilStatus(const std::string& text, int ms = 10000) {
-        return RunUntil([&] {
-            auto s = Statuses();
-            return std::find(s.begin(), s.end(), text) != s.end();
-        }, ms);
-    }
-    int32_t Position() {
-        Eng->UpdatePlayPosition();
-        return PlayPosition;
-    }
-    std::vector<int16_t> HeardSince(int64_t mark, int channel = 0) const {
-        return zvtest::ChannelOf(zvtest::CapturedSince(Capture, mark), channel);
-    }
-    // Device frames from the first to the last frame louder than half of level.
-    static int64_t SoundLength(const std::vector<int16_t>& heard, int level) {
-        int64_t first = -1, last = -1;
-        for (size_t i = 0; i < heard.size(); ++i)
-            if (std::abs(heard[i]) > level / 2) {
-                if (first < 0) first = static_cast<int64_t>(i);
-                last = static_cast<int64_t>(i);
-            }
-        return first < 0 ? 0 : last - first + 1;
-    }
-
-    static std::string Capture;
-    ServerLoop Loop;
-    EngineHost Host;
-    std::unique_ptr<StreamDx9Class> Eng;
-    std::vector<std::pair<std::string, std::string>> Events;
-    std::string BlockPath;
-    int Files = 0;
 };
-
-std::string StreamSlotEngine::Capture;
-
-bool StartsWith(const std::vector<int16_t>& heard, const std::vector<int16_t>& want) {
-    return heard.size() >= want.size() && std::equal(want.begin(), want.end(), heard.begin());
-}
 
 } // namespace
 
