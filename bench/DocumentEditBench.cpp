@@ -174,7 +174,7 @@ BENCHMARK(BM_VectorCutPasteUndo)->Arg(10)->Arg(60)->Iterations(20)->Unit(benchma
 // sox: the cut alone, written as a new file (what an editor without block
 // storage does for every edit).
 void BM_SoxCut(benchmark::State& st) {
-    if (system("command -v sox >/dev/null 2>&1") != 0) {
+    if (!RunProcess({"sox", "--version"}).Started) {
         st.SkipWithError("sox not found");
         return;
     }

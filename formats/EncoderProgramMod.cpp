@@ -36,16 +36,11 @@ bool NonEmptyFile(const std::string& path) {
 // The encoder's output name beside the target, created empty so no one else
 // takes it; the program writes over it and we rename it over the target.
 std::string NewNameBeside(const std::string& target) {
-    std::string folder = FolderPart(target);
-    std::string tmpl = JoinPath(folder.empty() ? "." : folder, "." + NamePart(target) + ".XXXXXX");
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = ::mkstemp(buf.data());
+    std::string tmp;
+    int fd = CreateTempBeside(target, tmp);
     if (fd < 0) RaiseVbError(vbErrPathFileAccess, "Cannot write in the folder of " + target + ": " + std::strerror(errno));
-    struct stat st;
-    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     ::close(fd);
-    return buf.data();
+    return tmp;
 }
 
 std::string OutputTail(const std::string& out) {

@@ -99,13 +99,9 @@ void RewriteWithTail(const Fd& src, const std::string& path, int64_t keep, const
     if (FileWriteDenied(path))
         RaiseVbError(vbErrPermissionDenied, "This file is in use by another program and cannot be replaced:\r\n" + path);
 
-    std::string folder = FolderPart(path);
-    std::string tmpl = JoinPath(folder.empty() ? "." : folder, "." + NamePart(path) + ".XXXXXX");
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int out = ::mkstemp(name.data());
+    std::string tmp;
+    int out = CreateTempBeside(path, tmp);
     if (out < 0) RaiseIo("Cannot write in the folder of", path);
-    std::string tmp(name.data());
     struct Cleanup {
         int fd;
         std::string tmp;

@@ -224,15 +224,8 @@ void LoadConverted(LooseBlocks& made, int fd, int64_t startPos, int64_t frames, 
 class TargetWriter {
 public:
     explicit TargetWriter(const std::string& target) : target_(target) {
-        std::string folder = FolderPart(target);
-        std::string tmpl = JoinPath(folder.empty() ? "." : folder, "." + NamePart(target) + ".XXXXXX");
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        fd_ = ::mkstemp(buf.data());
+        fd_ = CreateTempBeside(target, tmp_);
         if (fd_ < 0) RaiseVbError(vbErrPathFileAccess, "Cannot write in the folder of " + target + ": " + std::strerror(errno));
-        tmp_ = buf.data();
-        struct stat st;
-        ::fchmod(fd_, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
     }
     ~TargetWriter() {
         if (fd_ >= 0) ::close(fd_);

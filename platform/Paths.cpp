@@ -128,18 +128,24 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     return !f.bad();
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& data) {
-    std::string folder = FolderPart(path);
-    std::string tmpl = JoinPath(folder.empty() ? "." : folder, "." + NamePart(path) + ".XXXXXX");
+int CreateTempBeside(const std::string& target, std::string& tmpName) {
+    std::string folder = FolderPart(target);
+    std::string tmpl = JoinPath(folder.empty() ? "." : folder, "." + NamePart(target) + ".XXXXXX");
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     int fd = ::mkstemp(buf.data());
-    if (fd < 0) return false;
-    std::string tmp(buf.data());
-    // Keep the target's permissions when it exists.
+    if (fd < 0) return -1;
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-    else ::fchmod(fd, 0644);
+    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+    tmpName = buf.data();
+    return fd;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& data) {
+    std::string tmp;
+    int fd = CreateTempBeside(path, tmp);
+    if (fd < 0) return false;
     size_t done = 0;
     bool ok = true;
     while (done < data.size()) {
