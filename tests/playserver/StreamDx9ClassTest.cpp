@@ -208,65 +208,6 @@ TEST_F(StreamSlotEngine, TheSlotStopsAtTheMarkWhereTheWaveEnds) {
     }
 }
 
-TEST_F(StreamSlotEngine, LoopPlayRestartsAndCountsItsRestarts) {
-    LoopFlag = true;
-    ASSERT_TRUE(LoadMono(Ramp(4800), DevRate));
-    ASSERT_TRUE(Eng->PlayMe());
-    EXPECT_EQ(RunningState, 2);
-    ASSERT_TRUE(RunUntilStatus("Playing Loop 3"));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Playing Loop", "Playing Loop", "Playing Loop 1", "Playing Loop",
-                                                    "Playing Loop 2", "Playing Loop", "Playing Loop 3"}));
-    EXPECT_EQ(RunningState, 2);
-    // A U-turn keeps counting in its status.
-    Events.clear();
-    ASSERT_TRUE(Eng->UTurn());
-    EXPECT_EQ(Statuses(), std::vector<std::string>{"Playing Loop 3"});
-    ASSERT_TRUE(Eng->StopPlay());
-    EXPECT_EQ(Statuses().back(), "Stopped");
-    EXPECT_EQ(RunningState, 0);
-}
-
-TEST_F(StreamSlotEngine, PauseContinueAndUTurnCarryOnFromThePosition) {
-    const int32_t n = DevRate * 2;
-    const auto src = Ramp(n);
-    ASSERT_TRUE(LoadMono(src, DevRate));
-    const int64_t mark = zvtest::CapturedFrameCount(Capture);
-    ASSERT_TRUE(Eng->PlayMe());
-    ASSERT_TRUE(RunUntil([&] { return Position() > n / 4; }));
-    Eng->PlayPause();
-    EXPECT_EQ(RunningState, 3);
-    const int32_t p = Position();
-    RunUntil([] { return false; }, 40);
-    EXPECT_EQ(Position(), p) << "a paused slot keeps its place";
-    Eng->PlayContinue();
-    EXPECT_EQ(RunningState, 1);
-    ASSERT_TRUE(RunUntil([&] { return Position() > p + n / 8; }));
-    EXPECT_EQ(Statuses(), std::vector<std::string>{"Playing"}) << "pause and continue say nothing";
-    // What played so far is the wave from its start, with no gap at the pause.
-    const auto before = HeardSince(mark);
-    ASSERT_GT(before.size(), static_cast<size_t>(p));
-    EXPECT_TRUE(std::equal(src.begin(), src.begin() + p - 4096, before.begin()));
-
-    const int32_t q = Position();
-    ASSERT_TRUE(Eng->UTurn());
-    EXPECT_EQ(Direction, -1);
-    EXPECT_EQ(Statuses().back(), "Playing");
-    const int32_t r = Position();
-    EXPECT_LT(std::abs(r - q), 4096) << "reverse play starts where forward play was";
-    ASSERT_TRUE(RunUntilStatus("Play Done"));
-    EXPECT_EQ(Position(), 1);
-    // The reversal ran down to the wave's first frame.
-    const auto heard = HeardSince(mark);
-    std::vector<int16_t> tail(src.begin(), src.begin() + 2000);
-    std::reverse(tail.begin(), tail.end());
-    EXPECT_NE(std::search(heard.begin(), heard.end(), tail.begin(), tail.end()), heard.end());
-    // Pause and continue after the end have nothing to act on.
-    Eng->PlayPause();
-    EXPECT_EQ(RunningState, 0);
-    Eng->PlayContinue();
-    EXPECT_EQ(RunningState, 0);
-}
-
 TEST_F(StreamSlotEngine, ThePositionNeverRunsBackAsTheRingWraps) {
     // 1000 Hz at tempo 40: rings of 0.2 s, the wave goes round almost four times.
     const int32_t n = 30000;
@@ -286,27 +227,6 @@ TEST_F(StreamSlotEngine, ThePositionNeverRunsBackAsTheRingWraps) {
     EXPECT_EQ(last, n);
 }
 
-TEST_F(StreamSlotEngine, PlayAtAPositionStartsThereInEitherDirection) {
-    const int32_t n = DevRate;
-    const auto src = Ramp(n);
-    ASSERT_TRUE(LoadMono(src, DevRate));
-    const int32_t at = 30000;
-    for (int32_t dir : {1, -1}) {
-        SCOPED_TRACE(dir);
-        Events.clear();
-        Direction = dir;
-        PlayPosition = at;
-        const int64_t mark = zvtest::CapturedFrameCount(Capture);
-        ASSERT_TRUE(Eng->PlayAtCurrentPosition());
-        EXPECT_EQ(Statuses(), std::vector<std::string>{"Playing"});
-        ASSERT_TRUE(RunUntilStatus("Play Done"));
-        std::vector<int16_t> want;
-        if (dir == 1) want.assign(src.begin() + at - 1, src.end());
-        else want.assign(src.rend() - at, src.rend());
-        EXPECT_TRUE(StartsWith(HeardSince(mark), want)) << "from frame " << at;
-    }
-}
-
 TEST_F(StreamSlotEngine, ReadsPastTheBlockListsPlaySilence) {
     const auto src = Ramp(4800);
     ASSERT_TRUE(LoadMono(src, DevRate, 9600));
@@ -316,28 +236,6 @@ TEST_F(StreamSlotEngine, ReadsPastTheBlockListsPlaySilence) {
     auto want = src;
     want.resize(9600, 0);
     EXPECT_TRUE(StartsWith(HeardSince(mark), want));
-}
-
-TEST_F(StreamSlotEngine, ABlockFileThatCannotBeReadStopsPlayWithPlayFailed) {
-    // Unreadable before the start: nothing plays.
-    ASSERT_TRUE(LoadMono(Ramp(4800), DevRate));
-    std::filesystem::resize_file(BlockPath, 100);
-    EXPECT_FALSE(Eng->PlayMe());
-    EXPECT_EQ(Statuses(), std::vector<std::string>{"Play Failed"});
-    EXPECT_EQ(RunningState, 0);
-    Events.clear();
-    PlayPosition = 2000;
-    EXPECT_FALSE(Eng->PlayAtCurrentPosition());
-    EXPECT_EQ(Statuses(), std::vector<std::string>{"Play Failed"});
-
-    // Unreadable at the refill of half 2: play stops there.
-    ASSERT_TRUE(LoadMono(Ramp(DevRate * 5), DevRate));
-    Events.clear();
-    ASSERT_TRUE(Eng->PlayMe());
-    std::filesystem::resize_file(BlockPath, 100);
-    ASSERT_TRUE(RunUntilStatus("Play Failed"));
-    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Playing", "Play Failed"}));
-    EXPECT_EQ(RunningState, 0);
 }
 
 TEST_F(StreamSlotEngine, NoFreeSlotFailsTheBufferAndThePlay) {

@@ -1,4 +1,4 @@
-// The DirectX 7 and the waveOut engine, each made as the server makes it, on
+// The play engines, each made as the server makes it, on
 // the simulated device of this process (clock at 4 times real time), whose
 // output the tests read back from its capture file.
 #include "playserver/PlayApiClass.h"
@@ -42,9 +42,13 @@ protected:
     }
 };
 
+// What every engine does alike, the streaming-slot engine included.
+using AllEngines = Dx7AndWaveOut;
+
 std::string EngineName(const ::testing::TestParamInfo<int32_t>& info) {
-    return info.param == EngineDx7 ? "Dx7" : "WaveOut";
+    return info.param == EngineDx7 ? "Dx7" : info.param == EngineWaveOut ? "WaveOut" : "Slots";
 }
+
 
 TEST_P(Dx7AndWaveOut, StereoPlaysAsTheSourceForwardsAndReversed) {
     // 4.5 s: a full half, then a refill that ends inside half 2.
@@ -129,7 +133,7 @@ TEST_P(Dx7AndWaveOut, AShortWaveEndsWithPlayDoneAndNothingPlaysTwice) {
     }
 }
 
-TEST_P(Dx7AndWaveOut, LoopPlayRestartsAndCountsItsRestarts) {
+TEST_P(AllEngines, LoopPlayRestartsAndCountsItsRestarts) {
     LoopFlag = true;
     ASSERT_TRUE(Load(DevRate, Ramp(4800)));
     ASSERT_TRUE(Eng->PlayMe());
@@ -150,7 +154,7 @@ TEST_P(Dx7AndWaveOut, LoopPlayRestartsAndCountsItsRestarts) {
     EXPECT_TRUE(Events.empty()) << "no restart after the stop";
 }
 
-TEST_P(Dx7AndWaveOut, PauseContinueAndUTurnCarryOnFromThePosition) {
+TEST_P(AllEngines, PauseContinueAndUTurnCarryOnFromThePosition) {
     const int32_t n = DevRate * 2;
     const auto src = Ramp(n);
     ASSERT_TRUE(Load(DevRate, src));
@@ -192,7 +196,7 @@ TEST_P(Dx7AndWaveOut, PauseContinueAndUTurnCarryOnFromThePosition) {
     EXPECT_EQ(RunningState, 0);
 }
 
-TEST_P(Dx7AndWaveOut, PlayAtAPositionStartsThereInEitherDirection) {
+TEST_P(AllEngines, PlayAtAPositionStartsThereInEitherDirection) {
     const int32_t n = DevRate;
     const auto src = Ramp(n);
     ASSERT_TRUE(Load(DevRate, src));
@@ -213,7 +217,7 @@ TEST_P(Dx7AndWaveOut, PlayAtAPositionStartsThereInEitherDirection) {
     }
 }
 
-TEST_P(Dx7AndWaveOut, ABlockFileThatCannotBeReadStopsPlayWithPlayFailed) {
+TEST_P(AllEngines, ABlockFileThatCannotBeReadStopsPlayWithPlayFailed) {
     // Unreadable before the start: nothing plays.
     ASSERT_TRUE(Load(DevRate, Ramp(4800)));
     std::filesystem::resize_file(BlockPath, 100);
@@ -250,6 +254,7 @@ TEST_P(Dx7AndWaveOut, NothingLoadedRefusesToStart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Dx7AndWaveOut, ::testing::Values(EngineDx7, EngineWaveOut), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, AllEngines, ::testing::Values(EngineSlots, EngineDx7, EngineWaveOut), EngineName);
 
 // What only the DirectX 7 engine has: the ring-end count and the stop timer.
 using Dx7Engine = Dx7AndWaveOut;
