@@ -1,6 +1,5 @@
 #include "playserver/PlayEngine.h"
 #include "playserver/StreamDx9Class.h"
-#include "playserver/BufferPlayEngine.h"
 #include "playserver/PlayApiClass.h"
 #include "playserver/StreamDx7Class.h"
 #include "playserver/PlayDllMod.h"

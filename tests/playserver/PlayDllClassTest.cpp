@@ -1,4 +1,4 @@
-#include "playserver/BufferPlayEngine.h"
+#include "tests/playserver/BufferPlayEngine.h"
 #include "playserver/PlayDllClass.h"
 #include "playserver/PlayDllMod.h"
 #include "platform/audio/SimulatedAudioDevice.h"

@@ -182,9 +182,11 @@ TEST_F(StreamSlotEngine, TheSlotStopsAtTheMarkWhereTheWaveEnds) {
         const char* What;
     };
     for (Case c : {Case{44100, 22050, 1.0f, 1, 6, 28800, "0.5 s: the sixth 100 ms mark of half 1"},
-                   Case{1000, 4000, 40.0f, 1, -1, 4800, "exactly one half: its end"},
-                   Case{1000, 8000, 40.0f, 0, 0, 9600, "exactly two halves: the end of half 2"},
-                   Case{1000, 10100, 40.0f, 0, 0, 12240, "two halves and 2.1 s: mark 22 of half 1"}}) {
+                   // Tempo 10 leaves each half 100 ms of real time at the test clock's
+                   // speed, so a poll that comes late on a busy machine still finds it.
+                   Case{1000, 4000, 10.0f, 1, -1, 19200, "exactly one half: its end"},
+                   Case{1000, 8000, 10.0f, 0, 0, 38400, "exactly two halves: the end of half 2"},
+                   Case{1000, 10100, 10.0f, 0, 0, 48960, "two halves and 2.1 s: mark 22 of half 1"}}) {
         SCOPED_TRACE(c.What);
         Events.clear();
         ForwardTempo = c.Tempo;

@@ -1,4 +1,4 @@
-#include "playserver/BufferPlayEngine.h"
+#include "tests/playserver/BufferPlayEngine.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "platform/audio/PlayBuffer.h"

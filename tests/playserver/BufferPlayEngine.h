@@ -1,9 +1,9 @@
 #pragma once
 // A plain engine over one play buffer of the sound-device layer: it plays the
 // ring of the play state looping, refills each half once the play cursor has
-// left it, and ends the wave by counting the frames really played. It stands
-// in for the streaming-slot engine until that one is built, and keeps the same
-// contract (statuses, states, positions).
+// left it, and ends the wave by counting the frames really played. The server
+// class's tests drive it step by step on a device they advance themselves; it
+// keeps the engines' contract (statuses, states, positions).
 #include "playserver/PlayEngine.h"
 #include <memory>
 
