@@ -17,16 +17,7 @@ namespace {
 // A folder name no shell would pass through unquoted.
 const char* const Awkward = "dir with space $(echo x) ;&'\"`*";
 
-std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> v;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") v.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-}
+using zvtest::FilesIn;
 
 std::vector<std::string> IntermediatesIn(const std::string& folder) {
     std::vector<std::string> v;

@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "platform/Paths.h"
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +79,15 @@ std::string ReadBytes(const std::string& path) {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> v;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        v.push_back(it->path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 bool HaveProgram(const std::string& name) {

@@ -32,6 +32,8 @@ protected:
 // Writes bytes to a file; returns its path.
 std::string WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
+// The names of everything in a folder, sorted (empty when it is missing).
+std::vector<std::string> FilesIn(const std::string& folder);
 // True when a program is on PATH (sox, ffmpeg, lame ...).
 bool HaveProgram(const std::string& name);
 
