@@ -29,16 +29,16 @@ void WaveEditor_Frm::Form_KeyDown(int KeyCode, int) {
     TrapCommand("Play", [&] {
         if (KeyCode == 32) {
             int32_t state = (PlayObj && PlayObj->Dll) ? PlayObj->Dll->PlayRunningDx7State() : 0;
-            if (state == 0) PlayCommand(PlayFileNo != 0 ? 11 : 1);
-            else PlayCommand(2);
+            if (state == 0) PlayCommand(PlayFileNo != 0 ? PlayAction::Replay : PlayAction::PlaySelection);
+            else PlayCommand(PlayAction::Stop);
         } else if (KeyCode == 85) {
-            PlayCommand(4);
+            PlayCommand(PlayAction::UTurn);
         }
     });
 }
 
 void WaveEditor_Frm::Form_KeyPress(int KeyAscii) {
-    if (KeyAscii == 96 || KeyAscii == 126) TrapCommand("Play", [] { PlayCommand(1); });
+    if (KeyAscii == 96 || KeyAscii == 126) TrapCommand("Play", [] { PlayCommand(PlayAction::PlaySelection); });
 }
 
 void WaveEditor_Frm::keyPressEvent(QKeyEvent* e) {

@@ -209,7 +209,7 @@ bool HandOver(FileRecord& rec, int32_t first, int32_t last, int32_t channel) {
     PlayFmtFreq = doc.WavFmtFreq;
     double seconds = PlayFmtFreq > 0 ? (static_cast<double>(last) - first + 1) / PlayFmtFreq : 0.0;
     if (N < 1 || seconds < 0.005) {
-        PlayCommand(2, 0);
+        PlayCommand(PlayAction::Stop, 0);
         MsgBox("Too small to play", vbOKOnly);
         return false;
     }
@@ -271,22 +271,22 @@ FileRecord* CurrentDocument() {
 }
 
 // Runs an action; false when it returned early (no button update).
-bool RunAction(int32_t Action, int32_t Pos) {
+bool RunAction(PlayAction Action, int32_t Pos) {
     IPlayDll& dll = *PlayObj->Dll;
     switch (Action) {
-    case 1:
-    case 10:
-    case 15:
-    case 16: {
+    case PlayAction::PlaySelection:
+    case PlayAction::PlaySelectionReversed:
+    case PlayAction::PlayAll:
+    case PlayAction::PlayView: {
         FileRecord* rec = CurrentDocument();
         if (!rec) return true;   // no file: nothing to play
         PlayFileNo = CurrentFile;
         const int32_t N = rec->FileMemo->WavWaveINos;
         int32_t first = 0, last = 0, channel = 0;
-        if (Action == 15) {
+        if (Action == PlayAction::PlayAll) {
             first = 1;
             last = N;
-        } else if (Action == 16) {
+        } else if (Action == PlayAction::PlayView) {
             first = rec->View.ViewStart;
             last = rec->View.ViewStart + rec->View.ViewLength;
         } else if (!ConfirmSelection(first, last, channel, 0, "Play")) {
@@ -297,11 +297,11 @@ bool RunAction(int32_t Action, int32_t Pos) {
         first = rec->View.PlayFrom;
         last = rec->View.PlayTo;
         if (first == last) {
-            if (Action == 10) first = 1;
+            if (Action == PlayAction::PlaySelectionReversed) first = 1;
             else last = N;
         }
         if (!HandOver(*rec, first, last, channel)) return false;
-        if (Action == 10) {
+        if (Action == PlayAction::PlaySelectionReversed) {
             PlayDirection = -1;
             dll.PlayAgainRev();
         } else {
@@ -310,27 +310,27 @@ bool RunAction(int32_t Action, int32_t Pos) {
         }
         return true;
     }
-    case 11:
-    case 12:
-    case 13:
-    case 14: {
+    case PlayAction::Replay:
+    case PlayAction::ReplayReversed:
+    case PlayAction::PlayFromPosition:
+    case PlayAction::PlayReversedFromPosition: {
         FileRecord* rec = CurrentDocument();
         if (!rec) return true;
         PlayFileNo = CurrentFile;
         int32_t first = rec->View.PlayFrom, last = rec->View.PlayTo;
         if (first == last) {
-            if (Action == 12) first = 1;
+            if (Action == PlayAction::ReplayReversed) first = 1;
             else last = rec->FileMemo->WavWaveINos;
         }
         if (!HandOver(*rec, first, last, PlayChannel)) return false;
         int32_t pos = Pos;
-        if (Action == 11) {
+        if (Action == PlayAction::Replay) {
             PlayDirection = 1;
             dll.PlayAgain();
-        } else if (Action == 12) {
+        } else if (Action == PlayAction::ReplayReversed) {
             PlayDirection = -1;
             dll.PlayAgainRev();
-        } else if (Action == 13) {
+        } else if (Action == PlayAction::PlayFromPosition) {
             PlayDirection = 1;
             dll.PlayAtPos(pos);
         } else {
@@ -339,7 +339,7 @@ bool RunAction(int32_t Action, int32_t Pos) {
         }
         return true;
     }
-    case 7: {
+    case PlayAction::PlayRequestedRange: {
         FileRecord* rec = CurrentDocument();
         if (!rec) return true;
         PlayFileNo = CurrentFile;
@@ -359,7 +359,7 @@ bool RunAction(int32_t Action, int32_t Pos) {
         else dll.PlayAgain();
         return true;
     }
-    case 5:
+    case PlayAction::PlayBuffersAgain:
         PlayFileNo = CurrentFile;
         {
             Hourglass wait;
@@ -368,15 +368,15 @@ bool RunAction(int32_t Action, int32_t Pos) {
         PlayDirection = 1;
         dll.PlayAgain();
         return true;
-    case 2:
+    case PlayAction::Stop:
         dll.StopPlay();
         return true;
-    case 6:
+    case PlayAction::StopAndDropBuffers:
         dll.StopPlay();
         PlayBufferLeft.reset();
         PlayBufferRight.reset();
         return true;
-    case 3: {
+    case PlayAction::PauseOrContinue: {
         int32_t state = dll.PlayRunningDx7State();
         if (state == 1 || state == 2) {
             dll.PlayPause();
@@ -386,7 +386,7 @@ bool RunAction(int32_t Action, int32_t Pos) {
         }
         return true;
     }
-    case 4:
+    case PlayAction::UTurn:
         if (PlayDirection == -1 || PlayDirection == 1) {
             PlayDirection = -PlayDirection;
             dll.PlayUTurn();
@@ -399,7 +399,7 @@ bool RunAction(int32_t Action, int32_t Pos) {
 
 } // namespace
 
-void PlayCommand(int32_t Action, int32_t Pos) {
+void PlayCommand(PlayAction Action, int32_t Pos) {
     if (SoundDriverState == 0) {
         MsgBox("Put ON the Sound driver in Options box (Tools-Options menu) to play", vbOKOnly, "Play failed");
         return;

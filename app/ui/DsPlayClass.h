@@ -77,12 +77,27 @@ extern int32_t BmPlayFrom;
 extern int32_t BmPlayTo;
 extern int32_t BmPlayDirection;
 
-// Action codes: 1 selection, 2 stop, 3 pause/continue, 4 U-turn, 5 the play
-// buffers again, 6 stop and drop the play buffers, 7 the bookmark window's
-// range, 10 selection reversed, 11 replay, 12 replay reversed, 13/14 from Pos
-// in the play range forwards/reversed, 15 all, 16 the view; others only send
-// the speed factors and update the play buttons.
-void PlayCommand(int32_t Action, int32_t Pos = 0);
+// The play actions, numbered as every caller has always numbered them. Any
+// other number (8 and 9 among them) only sends the speed factors and updates
+// the play buttons.
+enum class PlayAction : int32_t {
+    PlaySelection = 1,
+    Stop = 2,
+    PauseOrContinue = 3,
+    UTurn = 4,
+    PlayBuffersAgain = 5,          // the effect previews fill the play buffers first
+    StopAndDropBuffers = 6,        // shutdown
+    PlayRequestedRange = 7,        // BmPlayFrom..BmPlayTo in BmPlayDirection
+    PlaySelectionReversed = 10,
+    Replay = 11,
+    ReplayReversed = 12,
+    PlayFromPosition = 13,         // Pos counts from the first sample of the play range
+    PlayReversedFromPosition = 14,
+    PlayAll = 15,
+    PlayView = 16,
+};
+
+void PlayCommand(PlayAction Action, int32_t Pos = 0);
 
 // The main window's 40 ms play-position tick: shows the play position and
 // answers whether the timer goes on (false once play has stopped).

@@ -141,7 +141,7 @@ void ShutdownSteps() {
     SaveWindowPlacement();
     if (MotherForm) MotherForm->hide();
     try {
-        PlayCommand(6);
+        PlayCommand(PlayAction::StopAndDropBuffers);
         if (PlayObj) PlayObj->ReleasePlayingFiles(false);
     } catch (const VbError&) {
         // A playback server that is gone holds nothing any more.

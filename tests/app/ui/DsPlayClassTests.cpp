@@ -135,7 +135,7 @@ TEST_F(PlayCommandTest, WithSoundOffEveryActionOnlySaysSo) {
     Fake->Calls.clear();
     for (int32_t action : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 42}) {
         Script.Clear();
-        PlayCommand(action, 0);
+        PlayCommand(static_cast<PlayAction>(action), 0);
         ASSERT_EQ(Script.Shown.size(), 1u) << action;
         EXPECT_EQ(Script.Shown[0].Text, "Put ON the Sound driver in Options box (Tools-Options menu) to play");
         EXPECT_EQ(Script.Shown[0].Title, "Play failed");
@@ -151,7 +151,7 @@ TEST_F(PlayCommandTest, EveryActionSendsTempoTimesGearFirstAndUpdatesTheButtons)
     GearFactor = 2.0f;
     for (int32_t action : {2, 8, 9, 99}) {
         Fake->Calls.clear();
-        PlayCommand(action, 0);
+        PlayCommand(static_cast<PlayAction>(action), 0);
         ASSERT_GE(Fake->Calls.size(), 3u) << action;
         EXPECT_EQ(Fake->Calls[0], "PlayTempoFor " + SngText(0.85f * 2.0f));
         EXPECT_EQ(Fake->Calls[1], "PlayTempoRev 2.5");
@@ -159,14 +159,15 @@ TEST_F(PlayCommandTest, EveryActionSendsTempoTimesGearFirstAndUpdatesTheButtons)
     }
     EXPECT_EQ(Fake->Calls.size(), 3u) << "codes without an action only send the factors";
     Fake->State = 2;
-    PlayCommand(2, 0);
+    PlayCommand(PlayAction::Stop, 0);
     EXPECT_TRUE(Mother->PlayPosTimer->isActive()) << "a running play starts the play-position timer";
 }
 
 TEST_F(PlayCommandTest, RangesHandedToTheServer) {
     struct Case {
         const char* Name;
-        int32_t Action, SelStart, SelEnd, PlayFrom, PlayTo, Pos;
+        PlayAction Action;
+        int32_t SelStart, SelEnd, PlayFrom, PlayTo, Pos;
         bool RightOnly;
         const char* Write;   // the WriteWaveMemo line
         const char* Start;
@@ -174,19 +175,25 @@ TEST_F(PlayCommandTest, RangesHandedToTheServer) {
     };
     const int32_t N = 44100;
     const Case cases[] = {
-        {"no selection plays all", 1, 0, 0, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 44100", "PlayAgain", 1, N, 1},
-        {"a point plays to the end", 1, 1000, 1000, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 43101", "PlayAgain", 1000, N, 1},
-        {"a point reversed plays back to the start", 10, 1000, 1000, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 1000",
-         "PlayAgainRev", 1, 1000, -1},
-        {"221 samples play", 1, 100, 320, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 221", "PlayAgain", 100, 320, 1},
-        {"the right channel alone is one channel", 1, 100, 5000, 0, 0, 0, true, "WriteWaveMemo 16 1 44100 4901",
-         "PlayAgain", 100, 5000, 1},
-        {"all", 15, 100, 5000, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 44100", "PlayAgain", 1, N, 1},
-        {"replay never played plays all", 11, 0, 0, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 44100", "PlayAgain", 1, N, 1},
-        {"replay reversed of a point", 12, 0, 0, 500, 500, 0, false, "WriteWaveMemo 16 2 44100 500", "PlayAgainRev", 1, 500, -1},
-        {"from a position", 13, 0, 0, 2000, 9000, 300, false, "WriteWaveMemo 16 2 44100 7001", "PlayAtPos 300", 2000, 9000, 1},
-        {"reversed from a position of a point", 14, 0, 0, 2000, 2000, 7, false, "WriteWaveMemo 16 2 44100 42101",
-         "PlayAtPosRev 7", 2000, N, -1},
+        {"no selection plays all", PlayAction::PlaySelection, 0, 0, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 44100",
+         "PlayAgain", 1, N, 1},
+        {"a point plays to the end", PlayAction::PlaySelection, 1000, 1000, 0, 0, 0, false,
+         "WriteWaveMemo 16 2 44100 43101", "PlayAgain", 1000, N, 1},
+        {"a point reversed plays back to the start", PlayAction::PlaySelectionReversed, 1000, 1000, 0, 0, 0, false,
+         "WriteWaveMemo 16 2 44100 1000", "PlayAgainRev", 1, 1000, -1},
+        {"221 samples play", PlayAction::PlaySelection, 100, 320, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 221",
+         "PlayAgain", 100, 320, 1},
+        {"the right channel alone is one channel", PlayAction::PlaySelection, 100, 5000, 0, 0, 0, true,
+         "WriteWaveMemo 16 1 44100 4901", "PlayAgain", 100, 5000, 1},
+        {"all", PlayAction::PlayAll, 100, 5000, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 44100", "PlayAgain", 1, N, 1},
+        {"replay never played plays all", PlayAction::Replay, 0, 0, 0, 0, 0, false, "WriteWaveMemo 16 2 44100 44100",
+         "PlayAgain", 1, N, 1},
+        {"replay reversed of a point", PlayAction::ReplayReversed, 0, 0, 500, 500, 0, false,
+         "WriteWaveMemo 16 2 44100 500", "PlayAgainRev", 1, 500, -1},
+        {"from a position", PlayAction::PlayFromPosition, 0, 0, 2000, 9000, 300, false, "WriteWaveMemo 16 2 44100 7001",
+         "PlayAtPos 300", 2000, 9000, 1},
+        {"reversed from a position of a point", PlayAction::PlayReversedFromPosition, 0, 0, 2000, 2000, 7, false,
+         "WriteWaveMemo 16 2 44100 42101", "PlayAtPosRev 7", 2000, N, -1},
     };
     for (const Case& c : cases) {
         FileRecordsReset();
@@ -230,7 +237,7 @@ TEST_F(PlayCommandTest, ARangeShorterThanFiveMillisecondsIsTooSmallToPlay) {
         PlayDataFrom = 77;
         Script.Clear();
         Fake->Calls.clear();
-        PlayCommand(1, 0);
+        PlayCommand(PlayAction::PlaySelection, 0);
         if (c.Plays) {
             EXPECT_TRUE(Script.Shown.empty()) << c.Samples;
             EXPECT_EQ(ActionCalls()[1], "PlayAgain");
@@ -247,7 +254,7 @@ TEST_F(PlayCommandTest, ARangeShorterThanFiveMillisecondsIsTooSmallToPlay) {
     FileRecords[CurrentFile].FileMemo->StorageReset();
     FileRecords[CurrentFile].FileMemo->WavWaveINos = 0;
     Script.Clear();
-    PlayCommand(15, 0);
+    PlayCommand(PlayAction::PlayAll, 0);
     EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Too small to play"});
 }
 
@@ -256,7 +263,7 @@ TEST_F(PlayCommandTest, TheViewAndTheBookmarkWindowsRange) {
     rec.View.ViewStart = 1;
     rec.View.ViewLength = 8000;
     Fake->Calls.clear();
-    PlayCommand(16, 0);
+    PlayCommand(PlayAction::PlayView, 0);
     // The whole file in view: what is handed over stays inside the file.
     EXPECT_EQ(ActionCalls()[0], "WriteWaveMemo 16 2 8000 8000");
     EXPECT_EQ(rec.View.PlayTo, 8001) << "the play range is stored as asked";
@@ -266,7 +273,7 @@ TEST_F(PlayCommandTest, TheViewAndTheBookmarkWindowsRange) {
     BmPlayDirection = -1;
     PlayDirection = 1;
     Fake->Calls.clear();
-    PlayCommand(7, 0);
+    PlayCommand(PlayAction::PlayRequestedRange, 0);
     EXPECT_TRUE(ActionCalls().empty()) << "an inverted request returns silently";
     EXPECT_EQ(PlayDirection, -1);
 
@@ -274,7 +281,7 @@ TEST_F(PlayCommandTest, TheViewAndTheBookmarkWindowsRange) {
     BmPlayTo = 99999;
     BmPlayDirection = -1;
     Fake->Calls.clear();
-    PlayCommand(7, 0);
+    PlayCommand(PlayAction::PlayRequestedRange, 0);
     EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"WriteWaveMemo 16 2 8000 8000", "PlayAgainRev", "PlayRunningDx7State"}));
     EXPECT_EQ(rec.View.PlayFrom, 1);
     EXPECT_EQ(rec.View.PlayTo, 8000);
@@ -284,32 +291,34 @@ TEST_F(PlayCommandTest, TheViewAndTheBookmarkWindowsRange) {
 TEST_F(PlayCommandTest, PauseContinueUTurnStopAndTheBuffersAgain) {
     MakeFile(8000, 1, 8000);
     Fake->Calls.clear();
-    PlayCommand(4, 0);
+    PlayCommand(PlayAction::UTurn, 0);
     EXPECT_EQ(ActionCalls(), std::vector<std::string>{"PlayRunningDx7State"}) << "no U-turn before any play";
 
-    PlayCommand(1, 0);
+    PlayCommand(PlayAction::PlaySelection, 0);
     EXPECT_EQ(PlayDirection, 1);
     struct Case {
-        int32_t Action, State;
+        PlayAction Action;
+        int32_t State;
         std::vector<std::string> Calls;
     };
     const Case cases[] = {
-        {3, 1, {"PlayRunningDx7State", "PlayPause", "UpdatePlayPosition", "PlayRunningDx7State"}},
-        {3, 3, {"PlayRunningDx7State", "PlayContinue", "PlayRunningDx7State"}},
-        {3, 0, {"PlayRunningDx7State", "PlayRunningDx7State"}},
-        {4, 1, {"PlayUTurn", "PlayRunningDx7State"}},
-        {2, 1, {"StopPlay", "PlayRunningDx7State"}},
-        {5, 0, {"WriteWaveMemo 16 1 8000 8000", "PlayAgain", "PlayRunningDx7State"}},
+        {PlayAction::PauseOrContinue, 1,
+         {"PlayRunningDx7State", "PlayPause", "UpdatePlayPosition", "PlayRunningDx7State"}},
+        {PlayAction::PauseOrContinue, 3, {"PlayRunningDx7State", "PlayContinue", "PlayRunningDx7State"}},
+        {PlayAction::PauseOrContinue, 0, {"PlayRunningDx7State", "PlayRunningDx7State"}},
+        {PlayAction::UTurn, 1, {"PlayUTurn", "PlayRunningDx7State"}},
+        {PlayAction::Stop, 1, {"StopPlay", "PlayRunningDx7State"}},
+        {PlayAction::PlayBuffersAgain, 0, {"WriteWaveMemo 16 1 8000 8000", "PlayAgain", "PlayRunningDx7State"}},
     };
     for (const Case& c : cases) {
         Fake->State = c.State;
         Fake->Calls.clear();
         PlayCommand(c.Action, 0);
-        EXPECT_EQ(ActionCalls(), c.Calls) << c.Action << " in state " << c.State;
+        EXPECT_EQ(ActionCalls(), c.Calls) << static_cast<int32_t>(c.Action) << " in state " << c.State;
     }
     EXPECT_EQ(PlayDirection, 1) << "the U-turn reversed it, action 5 set it forwards";
     Fake->Calls.clear();
-    PlayCommand(6, 0);
+    PlayCommand(PlayAction::StopAndDropBuffers, 0);
     EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"StopPlay", "PlayRunningDx7State"}));
     EXPECT_FALSE(PlayBufferLeft);
     EXPECT_FALSE(PlayBufferRight);
@@ -403,7 +412,7 @@ TEST_F(PlayCommandTest, TheRealServerPlaysAndItsDeathFailsTheNextCallCleanly) {
     FileRecord& rec = MakeFile(8000, 2, 2000);
     rec.View.SelStart = 1;
     rec.View.SelEnd = 1600;   // 0.2 s
-    PlayCommand(10, 0);
+    PlayCommand(PlayAction::PlaySelectionReversed, 0);
     EXPECT_EQ(Mother->PlayStatusLbl->text(), "Playing");
     EXPECT_TRUE(Mother->PlayPosTimer->isActive());
     for (int i = 0; i < 400 && Mother->PlayStatusLbl->text() != "Play Done"; ++i) {
@@ -418,7 +427,7 @@ TEST_F(PlayCommandTest, TheRealServerPlaysAndItsDeathFailsTheNextCallCleanly) {
     EXPECT_FALSE(Mother->PlayPosTimer->isActive()) << "the position display stops with play";
 
     ::kill(PlayObj->ServerPid(), SIGKILL);
-    EXPECT_THROW(PlayCommand(2, 0), VbError);
+    EXPECT_THROW(PlayCommand(PlayAction::Stop, 0), VbError);
     EXPECT_FALSE(PlayPositionTick());
     EXPECT_THROW(PlayObj->ReleasePlayingFiles(false), VbError);
     InitSoundDriver(0);
@@ -437,7 +446,7 @@ TEST_F(PlayCommandTest, AServerThatCannotStartLeavesSoundOffWithAMessage) {
     EXPECT_EQ(Script.Shown[0].Text, "There is an error initializing Sound Driver");
     EXPECT_EQ(Script.Shown[0].Title, ServerGoneText);
     Script.Clear();
-    PlayCommand(1, 0);
+    PlayCommand(PlayAction::PlaySelection, 0);
     EXPECT_EQ(Script.Messages(),
               std::vector<std::string>{"Put ON the Sound driver in Options box (Tools-Options menu) to play"});
 }
