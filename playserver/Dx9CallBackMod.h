@@ -21,4 +21,19 @@ int32_t SlotService06(int32_t slot, const void* data, int32_t bytes, int32_t off
 int32_t SlotService07(int32_t slot, int32_t& loops, int32_t& cursor);
 int32_t SlotService08(int32_t slot, int32_t& firstHalf, int32_t& secondHalf, int32_t& wrapped, int32_t& stopped);
 
+// The exports, as functions of this process.
+struct SlotExports {
+    int32_t (*Service02)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
+    int32_t (*Service03)(int32_t);
+    int32_t (*Service04)(int32_t, int32_t, int32_t);
+    int32_t (*Service05)(int32_t);
+    int32_t (*Service06)(int32_t, const void*, int32_t, int32_t, int32_t, int32_t);
+    int32_t (*Service07)(int32_t, int32_t*, int32_t*);
+    int32_t (*Service08)(int32_t, int32_t*, int32_t*, int32_t*, int32_t*);
+};
+// Sends the calls above to these functions in place of the library (tests run
+// the slots in-process on a device whose clock they drive); nullptr sends them
+// to the library again.
+void UseSlotExports(const SlotExports* exports);
+
 } // namespace zv

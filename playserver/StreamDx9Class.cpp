@@ -135,8 +135,7 @@ void StreamDx9Class::UpdatePlayPosition() {
                                   static_cast<double>(cursor) / (static_cast<double>(PlayChannels) * 2);
             played = static_cast<int64_t>(RoundHalfEven(frames));
         }
-        // The write cursor runs ahead and the slot stops at a mark after the
-        // end: the position stays on the wave.
+        // The slot stops at a mark after the end: the position stays on the wave.
         played = std::clamp<int64_t>(played, 0, std::max<int64_t>(0, int64_t(WaveLength) - BufferBase));
         PositionFromPlayed(played);
     } catch (const std::exception&) {

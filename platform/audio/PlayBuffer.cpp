@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 
 namespace zv {
 
@@ -24,11 +25,74 @@ struct Segment {
     double R;
 };
 
-struct SoxrHandle {
-    soxr_t S = nullptr;
-    ~SoxrHandle() {
+// Source frames Fetch puts into out from u on.
+using FetchFn = std::function<void(int64_t u, int32_t frames, int16_t* out)>;
+
+// libsoxr in variable-rate mode, handed only the source frames the output it is
+// asked for needs: the frames up to the output's end position plus the
+// resampler's look-ahead, which it learns by being short of input. So what it
+// holds stays a few hundred frames, and the source position of each output
+// frame is the position its ratio steps say (libsoxr makes up its own delay).
+class RateConverter {
+public:
+    ~RateConverter() {
         if (S) soxr_delete(S);
     }
+    // Starts afresh with source frame `from` next; false (*error) when the
+    // resampler cannot be made.
+    bool Restart(double maxRatio, int64_t from, std::string* error) {
+        if (!S) {
+            soxr_error_t err = nullptr;
+            const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, SOXR_VR);
+            const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+            S = soxr_create(maxRatio, 1, DeviceChannels, &err, &io, &q, nullptr);
+            if (err || !S) {
+                if (S) soxr_delete(S);
+                S = nullptr;
+                *error = std::string("Cannot start the resampler: ") + (err ? err : "?");
+                return false;
+            }
+        } else {
+            soxr_clear(S);
+        }
+        Ratio = 0;
+        ReadU = from;
+        return true;
+    }
+    // n device frames into out, the first at source position outU, the rest
+    // `ratio` source frames apart; frames it could not make are silence.
+    void Render(int32_t n, double ratio, double outU, const FetchFn& fetch, int16_t* out) {
+        if (ratio != Ratio) {
+            soxr_set_io_ratio(S, ratio, 0);
+            Ratio = ratio;
+        }
+        const double outEnd = outU + n * ratio;
+        int32_t got = 0;
+        for (int guard = 0; got < n && guard < 4096; ++guard) {
+            const int64_t want = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(outEnd + Lookahead)) - ReadU);
+            // Never an empty input pointer: that would flush the resampler.
+            if (In.size() < 2 * static_cast<size_t>(want) + 2) In.resize(2 * static_cast<size_t>(want) + 2);
+            if (want > 0) fetch(ReadU, static_cast<int32_t>(want), In.data());
+            size_t idone = 0, odone = 0;
+            if (soxr_process(S, In.data(), static_cast<size_t>(want), &idone, out + 2 * static_cast<size_t>(got),
+                             static_cast<size_t>(n - got), &odone))
+                break;
+            ReadU += static_cast<int64_t>(idone);
+            got += static_cast<int32_t>(odone);
+            // It took all it was given and still owes output: it looks further ahead.
+            if (got < n && idone == static_cast<size_t>(want)) Lookahead += LookaheadStep;
+        }
+        if (got < n) std::fill(out + 2 * static_cast<size_t>(got), out + 2 * static_cast<size_t>(n), int16_t{0});
+    }
+
+    int64_t ReadU = 0;   // the next source frame it has not taken
+
+private:
+    static constexpr double LookaheadStep = 32;
+    soxr_t S = nullptr;
+    double Ratio = 0;
+    double Lookahead = 0;   // source frames past the output's end it needs to give that output
+    std::vector<int16_t> In;
 };
 
 } // namespace
@@ -133,6 +197,8 @@ bool PlayBuffer::SetCurrentPosition(int32_t offset) {
     StopThread(false);   // also waits for a thread that is ending by itself
     const int64_t frame = offset / Block;
     PositionFrame = frame;
+    PassBase = 0;
+    Played = frame;
     ResumeFiredByte = -1;
     PlayCursor = static_cast<int32_t>(frame * Block);
     WriteCursor = static_cast<int32_t>(frame * Block);
@@ -260,7 +326,7 @@ bool PlayBuffer::FireBetween(double fromByte, double toByte, double* stopByte) {
             if (x < fromByte || x >= toByte) continue;
             // While its callback runs, the cursor reads as the notification's
             // position, which is where a stop from the callback leaves it.
-            PlayCursor = static_cast<int32_t>(RingFrameOf(x / Block) * Block);
+            PublishPlayCursor(x / Block);
             NotifyFlags[i] = true;
             if (Callback) Callback(static_cast<int32_t>(i));
             if (StopRequested.load()) {
@@ -280,6 +346,12 @@ void PlayBuffer::FireStop() {
     }
 }
 
+void PlayBuffer::PublishPlayCursor(double u) {
+    const int64_t f = static_cast<int64_t>(std::floor(u));
+    PlayCursor = static_cast<int32_t>(RingFrameOf(u) * Block);
+    Played = PassBase * RingFrames + f;
+}
+
 void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
     DeviceThreadId = std::this_thread::get_id();
     IAudioOutputStream* out = nullptr;
@@ -293,16 +365,15 @@ void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
                                       static_cast<double>(devRate)}) / devRate;
 
     std::vector<int16_t> devBuf(2 * static_cast<size_t>(period));
-    std::vector<int16_t> srcBuf;
     std::deque<Segment> segs;
-    SoxrHandle sx;
-    bool inSoxr = false;
-    double soxrRatio = 0;
+    RateConverter conv;
+    bool converting = false;
 
-    int64_t readU = startFrame;       // next source frame to fetch
+    int64_t readU = startFrame;       // next source frame to copy straight through
     double outU = static_cast<double>(startFrame);   // source position of the next device frame
     int64_t rendered = 0;             // device frames written
     int64_t endU = -1;                // once: where the source ends
+    const FetchFn fetch = [&](int64_t u, int32_t frames, int16_t* to) { Fetch(u, frames, endU, to); };
     // Cursor up to which notifications fired: after a stop from a callback, the
     // one that stopped it (and any before it in its frame) does not fire again.
     double fired = std::max(static_cast<double>(startFrame), firedByte / Block);
@@ -328,14 +399,14 @@ void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
         if (looping) endU = -1;
         const bool atEnd = endU >= 0 && cursor >= static_cast<double>(endU) - 1e-6;
         if (atEnd) cursor = static_cast<double>(endU);
-        WriteCursor = static_cast<int32_t>(RingFrameOf(static_cast<double>(readU)) * Block);
+        WriteCursor = static_cast<int32_t>(RingFrameOf(static_cast<double>(converting ? conv.ReadU : readU)) * Block);
         double stopByte = -1;
         if (!FireBetween(fired * Block, cursor * Block, &stopByte)) {
             stopAt = stopByte / Block;
             break;
         }
         fired = cursor;
-        PlayCursor = static_cast<int32_t>(RingFrameOf(cursor) * Block);
+        PublishPlayCursor(cursor);
         if (atEnd) {
             ended = true;
             break;
@@ -354,11 +425,11 @@ void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
         const int32_t n = std::min(room, period);
         const int32_t freq = Freq.load();
         if (freq == devRate) {
-            if (inSoxr) {
-                // Back to straight copying from where the cursor is.
+            if (converting) {
+                // Back to straight copying from where the output has got to.
                 readU = static_cast<int64_t>(std::llround(outU));
                 outU = static_cast<double>(readU);
-                inSoxr = false;
+                converting = false;
             }
             Fetch(readU, n, endU, devBuf.data());
             segs.push_back({rendered, n, outU, 1.0});
@@ -366,48 +437,16 @@ void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
             outU += n;
         } else {
             const double ratio = static_cast<double>(freq) / devRate;
-            if (!inSoxr) {
-                if (!sx.S) {
-                    soxr_error_t err = nullptr;
-                    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, SOXR_VR);
-                    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-                    sx.S = soxr_create(maxRatio, 1, DeviceChannels, &err, &io, &q, nullptr);
-                    if (err || !sx.S) {
-                        SetError(std::string("Cannot start the resampler: ") + (err ? err : "?"));
-                        break;
-                    }
-                } else {
-                    soxr_clear(sx.S);
+            if (!converting) {
+                std::string err;
+                if (!conv.Restart(maxRatio, static_cast<int64_t>(std::llround(outU)), &err)) {
+                    SetError(err);
+                    break;
                 }
-                readU = static_cast<int64_t>(std::llround(outU));
-                soxrRatio = 0;
-                inSoxr = true;
+                outU = static_cast<double>(conv.ReadU);
+                converting = true;
             }
-            if (ratio != soxrRatio) {
-                soxr_set_io_ratio(sx.S, ratio, 0);
-                soxrRatio = ratio;
-            }
-            // Feed only what the next output needs, so the read runs just ahead
-            // of the cursor; but the resampler wants a few hundred frames before
-            // its first output (more at high ratios), so feed more while it
-            // gives nothing.
-            int32_t got = 0;
-            int32_t extra = 0;
-            for (int guard = 0; got < n && guard < 64; ++guard) {
-                const int32_t rem = n - got;
-                const int32_t ilen = std::max<int32_t>(1, static_cast<int32_t>(std::ceil(rem * ratio))) + extra;
-                if (srcBuf.size() < 2 * static_cast<size_t>(ilen)) srcBuf.resize(2 * static_cast<size_t>(ilen));
-                Fetch(readU, ilen, endU, srcBuf.data());
-                size_t idone = 0, odone = 0;
-                soxr_error_t err = soxr_process(sx.S, srcBuf.data(), static_cast<size_t>(ilen), &idone,
-                                                devBuf.data() + 2 * static_cast<size_t>(got), static_cast<size_t>(rem),
-                                                &odone);
-                if (err) break;
-                readU += static_cast<int64_t>(idone);
-                got += static_cast<int32_t>(odone);
-                extra = odone == 0 ? std::min<int32_t>(std::max<int32_t>(2 * extra, 64), 65536) : 0;
-            }
-            if (got < n) std::fill(devBuf.begin() + 2 * got, devBuf.begin() + 2 * n, 0);
+            conv.Render(n, ratio, outU, fetch, devBuf.data());
             segs.push_back({rendered, n, outU, ratio});
             outU += n * ratio;
         }
@@ -419,8 +458,9 @@ void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
     }
 
     // Where play goes on from next time.
-    const double last = stopAt >= 0 ? stopAt : cursor;
-    const int64_t pos = ended ? 0 : RingFrameOf(last);
+    const double last = ended ? static_cast<double>(endU) : stopAt >= 0 ? stopAt : cursor;
+    const int64_t pos = RingFrameOf(last);
+    PassBase += FloorDiv(static_cast<int64_t>(std::floor(last)), RingFrames);
     PositionFrame = pos;
     if (stopAt >= 0) {
         const double x = stopAt * Block;   // the notification's byte, unwrapped
@@ -430,6 +470,7 @@ void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
     }
     PlayCursor = static_cast<int32_t>(pos * Block);
     WriteCursor = static_cast<int32_t>(pos * Block);
+    Played = PassBase * RingFrames + pos;
     Playing = false;
     // A stop the owner asked for without notice (release, repositioning) is silent.
     if (!ownerStop || NotifyOnStop.load()) FireStop();

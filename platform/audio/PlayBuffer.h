@@ -5,7 +5,10 @@
 // playing buffer converts the ring to the device rate (straight through at the
 // device rate, libsoxr in variable-rate mode otherwise), reports the cursors
 // from the frames the device has really played, and signals notification
-// positions as the play cursor reaches them.
+// positions as the play cursor reaches them. The resampler is given only the
+// ring frames the output it is asked for needs, so what it has read never
+// runs ahead of the play cursor by more than the device queue and its own
+// look-ahead, at any frequency and through frequency changes.
 //
 // The owner calls from one thread; the device outlives its buffers.
 // Callbacks run on the device thread. They may call Stop, Write, Lock/Unlock,
@@ -95,6 +98,9 @@ public:
     // Play cursor: the byte being heard. Write cursor: the byte up to which the
     // device thread has already read the ring (writing before it is too late).
     bool GetCurrentPosition(int32_t* playCursor, int32_t* writeCursor) const;
+    // The play cursor in frames, counted on across the ring's wraps from the
+    // position last set (SetCurrentPosition; 0 at creation).
+    int64_t PlayedFrames() const { return Played.load(); }
     // Moves the play position to the frame holding offset; a playing buffer
     // goes on from there. Not from a callback.
     bool SetCurrentPosition(int32_t offset);
@@ -122,6 +128,8 @@ private:
     // false (with *stopByte) when a callback stopped the buffer.
     bool FireBetween(double fromByte, double toByte, double* stopByte);
     void FireStop();
+    // Publishes the play cursor at source position u of the device thread.
+    void PublishPlayCursor(double u);
 
     AudioDevice& Device;
     const PcmFormat Fmt;
@@ -147,11 +155,15 @@ private:
     std::atomic<bool> StopRequested{false};
     std::atomic<bool> NotifyOnStop{true};
     std::atomic<int64_t> PositionFrame{0};   // where play goes on from
+    // Whole passes of the ring since the position was last set; written by the
+    // device thread as it ends, by the owner only while no thread runs.
+    int64_t PassBase = 0;
     // Ring byte up to which notifications have fired there, or -1; written by
     // the device thread as it ends, read by the owner after the join.
     double ResumeFiredByte = -1;
     std::atomic<int32_t> PlayCursor{0};
     std::atomic<int32_t> WriteCursor{0};
+    std::atomic<int64_t> Played{0};
 
     std::thread Thread;
     std::atomic<std::thread::id> DeviceThreadId{};

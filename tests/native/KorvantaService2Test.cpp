@@ -195,16 +195,17 @@ TEST_F(SlotsLibrary, HalvesAreReportedOnceEachAsThePlayCursorPassesThem) {
 }
 
 // The slot stops by itself at its end mark: at the end of a half, or at an
-// interval point of the half named, never of the other one.
+// interval point of the half named, never of the other one. Loop count and
+// cursor name the frame heard: the buffer's last frame is in the first pass.
 TEST_F(SlotsLibrary, TheEndMarkStopsTheSlotWhereTheSoundEnds) {
     struct Case {
         int32_t Interval, EndHalf, EndIndex, Cursor, Loops;
         const char* What;
     };
     // 9600 bytes mono: H = 4800, A = 2; with interval 960 the points are 960..3840.
-    for (Case c : {Case{960, 1, 0, 4798, 0, "end of half 1"}, Case{960, 2, 0, 9598, 1, "end of the buffer"},
+    for (Case c : {Case{960, 1, 0, 4798, 0, "end of half 1"}, Case{960, 2, 0, 9598, 0, "end of the buffer"},
                    Case{960, 1, 2, 1920, 0, "point 2 of half 1"}, Case{960, 2, 2, 4800 + 1920, 0, "point 2 of half 2"},
-                   Case{960, 2, 99, 9598, 1, "an index past the points means the half's end"},
+                   Case{960, 2, 99, 9598, 0, "an index past the points means the half's end"},
                    Case{960, 1, -1, 4798, 0, "index -1: the half's end"},
                    Case{4800, 1, 1, 4798, 0, "no points when the interval is a whole half"}}) {
         SCOPED_TRACE(c.What);

@@ -357,6 +357,47 @@ TEST_F(SimAudio, FrequencyChangeWhilePlayingChangesTheCursorSpeed) {
     b->Stop();
 }
 
+// The resampler is handed only what its output needs: the ring is read no
+// further ahead of the play cursor than the device's queue and the resampler's
+// look-ahead, however long play runs and however the frequency changes. (It
+// once took a little more than it played each period, so after minutes the
+// read ran a whole half ahead and the ring played old audio.)
+TEST_F(SimAudio, TheRingIsReadJustAheadOfThePlayCursorAtEveryFrequency) {
+    // Source frames the device queue (two periods) and the look-ahead may hold.
+    auto bound = [](int32_t hz) { return 2.0 * Period * hz / DeviceRateHz + 1024; };
+    struct Case { int32_t Rate; std::vector<int32_t> Frequencies; } cases[] = {
+        {8000, {8000, 4000, 16000}}, {11025, {11025}}, {22050, {11025, 44100}}, {44100, {44100, 100000, 22050}},
+        {96000, {96000, 100000}}, {1000, {100, 1000, 2000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Rate);
+        Dev.SetCapture(false);
+        const int32_t ringFrames = 8 * c.Rate;
+        auto b = Make(Fmt(1, 16, c.Rate), ringFrames * 2);
+        ASSERT_TRUE(b->Play(true));
+        int64_t expected = 0;
+        double worst = 0;
+        for (int32_t hz : c.Frequencies) {
+            b->SetFrequency(hz);
+            for (int second = 0; second < 12; ++second) {
+                Dev.Advance(DeviceRateHz);
+                expected += hz;
+                int32_t p = -1, w = -1;
+                ASSERT_TRUE(b->GetCurrentPosition(&p, &w));
+                const double lead = ((w - p) / 2 + ringFrames) % ringFrames;
+                worst = std::max(worst, lead);
+                ASSERT_LE(lead, bound(hz)) << hz << " Hz after " << second + 1 << " s";
+                // The count goes on across the wraps and keeps the cursor's pace.
+                EXPECT_EQ(b->PlayedFrames() % ringFrames, p / 2);
+                ASSERT_NEAR(static_cast<double>(b->PlayedFrames()), static_cast<double>(expected),
+                            2.0 * Period * 100000 / DeviceRateHz + 2);
+            }
+        }
+        b->Stop();
+        EXPECT_GT(worst, 0);
+    }
+    Dev.SetCapture(true);
+}
+
 TEST_F(SimAudio, FrequencyIsClampedTo100To100000) {
     auto b = Make(Fmt(2, 16, 22050), 4000);
     EXPECT_EQ(b->Frequency(), 22050);
