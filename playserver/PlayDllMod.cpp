@@ -14,7 +14,7 @@ std::unique_ptr<BlockCarrBuffClass> WaveBuffL;
 std::unique_ptr<BlockCarrBuffClass> WaveBuffR;
 
 int32_t Direction = 1;
-int32_t ReadPos = 1;
+int64_t ReadPos = 1;
 int32_t BufferBase = 0;
 int32_t PlayPosition = 0;
 float ForwardTempo = 1.0f;
@@ -87,7 +87,7 @@ bool FillPlayHalf(int32_t HalfNo) {
     std::fill_n(StagingBuffer.begin() + Base + 1, HalfValues, int16_t{0});
     if (Direction != 1 && Direction != -1) return false;
 
-    const int64_t need = int64_t(ReadPos) + HalfSamples - 1;
+    const int64_t need = ReadPos + HalfSamples - 1;
     if (WaveLength >= need) {
         FillFrames = HalfSamples;
         EndDelayMs = 0;
@@ -117,7 +117,7 @@ bool FillPlayHalf(int32_t HalfNo) {
     }
 
     const int32_t n = FillFrames;
-    const int64_t fromPos = Direction == 1 ? int64_t(ReadPos) : int64_t(WaveLength) - ReadPos - n + 2;
+    const int64_t fromPos = Direction == 1 ? ReadPos : int64_t(WaveLength) - ReadPos - n + 2;
     const bool stereo = PlayChannels == 2;
     // Parts of the range no block covers read as silence.
     ChunkL.assign(static_cast<size_t>(n) + 1, 0);
@@ -176,8 +176,8 @@ void ReadPosFromPosition(int32_t direction) {
     int64_t r = direction == 1 ? int64_t(PlayPosition) : int64_t(WaveLength) - PlayPosition + 1;
     if (r > WaveLength) r = WaveLength;
     if (r < 1) r = 1;
-    ReadPos = static_cast<int32_t>(r);
-    BufferBase = ReadPos - 1;
+    ReadPos = r;
+    BufferBase = static_cast<int32_t>(r - 1);
 }
 
 std::string PlayingLoopText(int32_t loopCount) { return "Playing Loop" + Str(loopCount); }

@@ -21,7 +21,10 @@ extern std::unique_ptr<BlockCarrBuffClass> WaveBuffR;   // empty for mono
 
 // Play control.
 extern int32_t Direction;       // 1 forward, -1 reverse
-extern int32_t ReadPos;         // next frame to fetch, from 1 in the direction of play
+// Next frame to fetch, from 1 in the direction of play; one past the last
+// frame once the wave is used up, which for a wave of 2^31 - 1 frames needs
+// more than 32 bits.
+extern int64_t ReadPos;
 extern int32_t BufferBase;      // frames fetched before the device was last started
 extern int32_t PlayPosition;    // frames, forward numbering
 extern float ForwardTempo;

@@ -132,6 +132,26 @@ TEST_F(PlayRingFill, ReadsBeyondTheBlockListsAreSilence) {
     EXPECT_EQ(EndDelayMs, 1);
 }
 
+// The longest wave a block list can describe: play that reaches its far end,
+// either way, steps one past the last frame and stops there.
+TEST_F(PlayRingFill, TheLastFrameOfTheLongestWaveEndsPlayInEitherDirection) {
+    for (int32_t dir : {-1, 1}) {
+        SCOPED_TRACE(dir);
+        Load({5, 6, 7}, {}, 1);
+        WaveLength = INT32_MAX;
+        Direction = dir;
+        PlayPosition = dir == -1 ? 1 : INT32_MAX;
+        ReadPosFromPosition(dir);
+        EXPECT_EQ(ReadPos, INT32_MAX);
+        ASSERT_TRUE(FillPlayHalf(1));
+        EXPECT_EQ(FillFrames, 1);
+        EXPECT_EQ(Half(1), (std::vector<int16_t>{dir == -1 ? int16_t{5} : int16_t{0}, 0, 0, 0}));
+        EXPECT_EQ(ReadPos, int64_t{INT32_MAX} + 1);
+        EXPECT_FALSE(FillPlayHalf(2)) << "nothing is left after the last frame";
+        EXPECT_EQ(FillFrames, 0);
+    }
+}
+
 TEST_F(PlayRingFill, PositionsAndRestartsFollowTheDirection) {
     WaveLength = 100;
     BufferBase = 10;
