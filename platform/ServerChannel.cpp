@@ -102,6 +102,7 @@ bool DecodeFrameBody(const uint8_t* data, size_t n, Frame& out, std::string* why
     out.Kind = static_cast<FrameKind>(kind);
     uint32_t count = Get32(data + 1);
     size_t p = 5;
+    if (count > MaxFrameValues) return Bad(why, "more values than a frame may hold");
     // Every value takes at least two bytes: a count that cannot fit is refused
     // before anything is reserved for it.
     if (uint64_t(count) * 2 > n - p) return Bad(why, "value count does not fit the frame");
@@ -173,6 +174,10 @@ void ServerChannel::Close() {
 bool ServerChannel::Send(const Frame& f, int timeoutMs) {
     if (FdNo < 0) {
         LastError = "channel closed";
+        return false;
+    }
+    if (f.Values.size() > MaxFrameValues) {
+        LastError = "frame has too many values";
         return false;
     }
     std::vector<uint8_t> bytes = EncodeFrame(f);

@@ -45,6 +45,10 @@ struct Frame {
 
 // Largest frame either side accepts (block lists are far smaller).
 constexpr uint32_t MaxFrameBytes = 64u * 1024u * 1024u;
+// Most values a frame may hold: the longest call has seven. A decoded value
+// is far larger than its two bytes in a frame, so this keeps what a frame
+// decodes to within its own size and a few kilobytes.
+constexpr uint32_t MaxFrameValues = 64;
 // Reply status values (the reply's first value).
 constexpr int32_t ReplyOk = 0;
 constexpr int32_t ReplyFault = 1;
@@ -70,7 +74,8 @@ public:
     void Close();
 
     // Writes the whole frame; false when the other end is gone or does not
-    // take it within timeoutMs.
+    // take it within timeoutMs, or when the frame is larger or holds more
+    // values than the other end takes.
     bool Send(const Frame& f, int timeoutMs = 5000);
     // Waits up to timeoutMs (0: only what is there now, -1: for ever) for one
     // frame. Damaged: a framed but bad frame was dropped (the channel stays

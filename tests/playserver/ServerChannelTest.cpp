@@ -112,6 +112,10 @@ TEST(ServerChannel, DamagedFramesAreRefusedAndTheNextGoodOneStillArrives) {
         v.insert(v.end(), s.begin(), s.end());
         return v;
     };
+    // A Boolean takes two bytes in a frame and far more once decoded: a frame
+    // full of them is refused before any is decoded.
+    std::vector<uint8_t> manyBools;
+    for (int i = 0; i < 100000; ++i) manyBools.insert(manyBools.end(), {tBool, 1});
     std::vector<uint8_t> hugeArray{tArr};
     auto n = Le32(0x40000000u);
     hugeArray.insert(hugeArray.end(), n.begin(), n.end());
@@ -126,6 +130,7 @@ TEST(ServerChannel, DamagedFramesAreRefusedAndTheNextGoodOneStillArrives) {
         {"array count beyond the frame", RawFrame(1, 1, hugeArray)},
         {"bytes after the last value", RawFrame(1, 1, {tInt, 1, 0, 0, 0, 9})},
         {"fewer values than counted", RawFrame(1, 2, {tInt, 1, 0, 0, 0})},
+        {"more values than any call or reply has", RawFrame(1, 100000, manyBools)},
     };
     for (const Case& c : cases) {
         SocketPair sp;
@@ -142,6 +147,20 @@ TEST(ServerChannel, DamagedFramesAreRefusedAndTheNextGoodOneStillArrives) {
         EXPECT_EQ(f.Values[1].S, "Done") << c.Name;
         ::close(sp.A);
     }
+}
+
+TEST(ServerChannel, NeitherSideSendsMoreValuesThanTheOtherTakes) {
+    SocketPair sp;
+    ServerChannel a(sp.A), b(sp.B);
+    Frame f;
+    f.Values.assign(MaxFrameValues, ChanValue::Bool(true));
+    ASSERT_TRUE(a.Send(f));
+    Frame got;
+    ASSERT_EQ(b.Receive(got, 1000), ChanStatus::Ok);
+    EXPECT_EQ(got.Values.size(), static_cast<size_t>(MaxFrameValues));
+    f.Values.push_back(ChanValue::Bool(false));
+    EXPECT_FALSE(a.Send(f));
+    EXPECT_EQ(b.Receive(got, 0), ChanStatus::Timeout) << "nothing was sent";
 }
 
 TEST(ServerChannel, ALengthThatCannotBeRightClosesTheChannel) {
