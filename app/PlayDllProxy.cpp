@@ -27,10 +27,13 @@ int PlayDllProxy::StartServer(const std::string& path, pid_t& pid) {
 }
 
 PlayDllProxy::PlayDllProxy(MsgBoxObFn onEvent, const std::string& serverPath)
-    : Client(StartServer(serverPath, Pid), [fn = std::move(onEvent)](const std::vector<ChanValue>& v) {
+    : Path(serverPath),
+      Client(StartServer(serverPath, Pid), [fn = std::move(onEvent)](const std::vector<ChanValue>& v) {
           // MsgBoxOb (Msg, Ttl); anything else is not an event of ours.
           if (fn && v.size() == 2 && v[0].Type == ChanType::String && v[1].Type == ChanType::String) fn(v[0].S, v[1].S);
-      }) {}
+      }) {
+    Client.ReplyTimeoutMs = ReplyTimeoutMs;
+}
 
 PlayDllProxy::~PlayDllProxy() { Release(); }
 
@@ -53,8 +56,34 @@ void PlayDllProxy::Release() {
     Pid = -1;
 }
 
+void PlayDllProxy::EndServer() {
+    Client.Close();
+    if (Pid > 0) {
+        // It may have ended by itself already; either way it is reaped here.
+        ::kill(Pid, SIGKILL);
+        WaitChild(Pid, -1);
+    }
+    Pid = -1;
+}
+
+bool PlayDllProxy::Running() {
+    if (Pid > 0 && WaitChild(Pid, 0) != -1) {
+        // It has ended (and is reaped now): its number may be reused, so no kill.
+        Pid = -1;
+        Client.Close();
+    }
+    if (Pid > 0 && !Client.Alive()) EndServer();
+    return Pid > 0;
+}
+
 std::vector<ChanValue> PlayDllProxy::Call(int32_t member, const std::vector<ChanValue>& args) {
-    return Client.Call(member, args);
+    try {
+        return Client.Call(member, args);
+    } catch (const VbError&) {
+        // Gone, silent past the wait, or talking nonsense: it is not used again.
+        if (!Client.Alive()) EndServer();
+        throw;
+    }
 }
 
 namespace {

@@ -76,7 +76,10 @@ public:
 
     // Ends the connection now (as the destructor does).
     void Release();
-    bool Running() const { return Pid > 0 && Client.Alive(); }
+    // False once the server has ended, died, or hung past the reply wait (a
+    // hung server is ended then).
+    bool Running();
+    const std::string& ServerPath() const { return Path; }
     pid_t ServerPid() const { return Pid; }
     // The descriptor to watch for events while no call is made (-1 when gone).
     int EventFd() const { return Client.Alive() ? Client.Fd() : -1; }
@@ -86,11 +89,17 @@ public:
     void SetBeforeClose(std::function<void()> fn) { Client.SetBeforeClose(std::move(fn)); }
     // How long a call waits for the server before it counts as gone.
     void SetReplyTimeoutMs(int ms) { Client.ReplyTimeoutMs = ms; }
+    // The wait every call gets: the server answers within milliseconds, so a
+    // server silent this long is hung, and the editor does not freeze longer.
+    static constexpr int ReplyTimeoutMs = 3000;
 
 private:
     std::vector<ChanValue> Call(int32_t member, const std::vector<ChanValue>& args = {});
     void CallLong(int32_t member, int32_t& v);
     static int StartServer(const std::string& path, pid_t& pid);
+    // Ends a server whose channel is gone, whatever it is doing, and reaps it.
+    void EndServer();
+    std::string Path;
     pid_t Pid = -1;
     ServerClient Client;
 };

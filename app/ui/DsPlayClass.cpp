@@ -6,6 +6,7 @@
 #include "mainwin/ProgressBarClass.h"
 #include "platform/Dialogs.h"
 #include "platform/VbError.h"
+#include "platform/audio/AudioProbe.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include <QApplication>
@@ -42,6 +43,21 @@ DsPlayClass::DsPlayClass() {
     Dll = std::move(proxy);
     Created();
     WatchEvents();
+}
+
+bool DsPlayClass::ServerGone() const { return Proxy && !Proxy->Running(); }
+
+bool DsPlayClass::RestartServer() {
+    if (!Proxy) return false;
+    const std::string path = Proxy->ServerPath();
+    Release();
+    auto proxy = std::make_unique<PlayDllProxy>([this](const std::string& m, const std::string& t) { Dll_MsgBoxOb(m, t); },
+                                                path);
+    Proxy = proxy.get();
+    Dll = std::move(proxy);
+    Created();
+    WatchEvents();
+    return Proxy->Running();
 }
 
 DsPlayClass::DsPlayClass(std::unique_ptr<IPlayDll> dll) : Dll(std::move(dll)) {
@@ -98,6 +114,8 @@ void DsPlayClass::Dll_MsgBoxOb(const std::string& Msg, const std::string& Ttl) {
     InEvent = true;
     if (Msg == "S2") {
         if (MotherForm && MotherForm->PlayStatusLbl) MotherForm->PlayStatusLbl->setText(QString::fromStdString(Ttl));
+        if (Ttl == "Play Failed" || Ttl == "Sound Buffer Failed" || Ttl == "Play Buffer - Failed")
+            PlayFailureSeen = true;
     } else {
         MsgBox(Msg, vbOKOnly, Ttl);
     }
@@ -129,6 +147,8 @@ void InitSoundDriver(int16_t Mode) {
     if (!PlayObj || !PlayObj->Dll) return;
     if (Mode == -1) {
         std::string why;
+        // Switching on again after the server died or hung starts a new one.
+        if (PlayObj->ServerGone()) PlayObj->RestartServer();
         try {
             int32_t h = MotherForm ? static_cast<int32_t>(MotherForm->winId() & 0x7fffffff) : 1;
             if (h <= 0) h = 1;
@@ -399,15 +419,56 @@ bool RunAction(PlayAction Action, int32_t Pos) {
 
 } // namespace
 
+std::string SoundDeviceProblem() {
+    const std::string why = SoundOutputProblem();
+    if (why.empty()) return why;
+    return "Sound cannot play on the device \"" + SoundOutputName() + "\": " + why + ".\r\n" +
+           "Choose another sound device with ZENTAVO_PCM_OUT (an ALSA device name; \"aplay -L\" lists them), or "
+           "play without a sound card with ZENTAVO_AUDIO=sim, then start Zentavo again.";
+}
+
+namespace {
+bool StartsPlay(PlayAction a) {
+    switch (a) {
+    case PlayAction::PlaySelection:
+    case PlayAction::PlayBuffersAgain:
+    case PlayAction::PlayRequestedRange:
+    case PlayAction::PlaySelectionReversed:
+    case PlayAction::Replay:
+    case PlayAction::ReplayReversed:
+    case PlayAction::PlayFromPosition:
+    case PlayAction::PlayReversedFromPosition:
+    case PlayAction::PlayAll:
+    case PlayAction::PlayView:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void PlayCommand(PlayAction Action, int32_t Pos) {
     if (SoundDriverState == 0) {
         MsgBox("Put ON the Sound driver in Options box (Tools-Options menu) to play", vbOKOnly, "Play failed");
         return;
     }
     if (!PlayObj || !PlayObj->Dll) return;
+    // The server died or hung since the last action: a play starts a new one.
+    if (StartsPlay(Action) && PlayObj->ServerGone()) {
+        InitSoundDriver(-1);
+        if (SoundDriverState == 0) return;   // already said why
+    }
+    PlayObj->PlayFailureSeen = false;
     PlayObj->Dll->PlayTempoFor(TempoFor * GearFactor);
     PlayObj->Dll->PlayTempoRev(TempoRev * GearFactor);
-    if (!RunAction(Action, Pos)) return;
+    const bool ran = RunAction(Action, Pos);
+    // "Play Failed" alone does not tell a user without a working device why.
+    if (PlayObj->PlayFailureSeen) {
+        PlayObj->PlayFailureSeen = false;
+        const std::string why = SoundDeviceProblem();
+        if (!why.empty()) MsgBox(why, vbOKOnly, "Play failed");
+    }
+    if (!ran) return;
     UpdatePlayButtons();
 }
 

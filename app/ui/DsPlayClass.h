@@ -43,6 +43,16 @@ public:
     bool ServerRunning() const;
     pid_t ServerPid() const;
     void Release();
+    // A server that has died or hung is gone for good: a new one (the same
+    // program) takes its place and is handed the budget, the run folder and
+    // the loop setting. False when no new one runs (or Dll is not a server).
+    bool RestartServer();
+    // The server (not a stand-in) has ended, died or hung.
+    bool ServerGone() const;
+
+    // Set when the server reports that play could not start or its sound
+    // buffer could not be made; PlayCommand clears it before each action.
+    bool PlayFailureSeen = false;
 
 private:
     void Created();
@@ -51,6 +61,10 @@ private:
     QSocketNotifier* Notifier = nullptr;
     bool InEvent = false;
 };
+
+// Why the sound device cannot play, naming it and how to choose another; empty
+// when it can play.
+std::string SoundDeviceProblem();
 
 extern DsPlayClass* PlayObj;
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <csignal>
 
 using namespace zv;
@@ -33,7 +34,11 @@ struct FakeDll : IPlayDll {
         if (h > 0) h = DxAnswer;
     }
     int32_t PlayCurrentPosition() override { Log("PlayCurrentPosition"); return 0; }
-    void PlayAgain() override { Log("PlayAgain"); }
+    bool FailPlay = false;       // the engine cannot start: the server says "Play Failed"
+    void PlayAgain() override {
+        Log("PlayAgain");
+        if (FailPlay && PlayObj) PlayObj->Dll_MsgBoxOb("S2", "Play Failed");
+    }
     void PlayAgainRev() override { Log("PlayAgainRev"); }
     int32_t PlayRunningDx7State() override { Log("PlayRunningDx7State"); return State; }
     void PlayUTurn() override { Log("PlayUTurn"); }
@@ -112,6 +117,11 @@ protected:
         for (const auto& c : Fake->Calls)
             if (c.rfind("PlayTempo", 0) != 0) out.push_back(c);
         return out;
+    }
+    // Until the server killed by the test is seen to have ended.
+    static void WaitUntilGone() {
+        for (int i = 0; i < 500 && !PlayObj->ServerGone(); ++i) Clock().SleepMs(2);
+        ASSERT_TRUE(PlayObj->ServerGone());
     }
     FakeDll* Fake = nullptr;
     std::unique_ptr<MotherFrm> Mother;
@@ -402,8 +412,9 @@ TEST_F(PlayCommandTest, SwitchingSoundOnAndOff) {
 }
 
 // The real server behind the owner: events reach the label while no call
-// waits, and a server that dies fails the next call without a hang.
-TEST_F(PlayCommandTest, TheRealServerPlaysAndItsDeathFailsTheNextCallCleanly) {
+// waits; a server that dies fails the next call without a hang, and the next
+// play (or switching sound on) starts a new one.
+TEST_F(PlayCommandTest, TheRealServerPlaysAndAfterItDiesTheNextPlayStartsANewOne) {
     delete PlayObj;
     PlayObj = new DsPlayClass();
     ASSERT_TRUE(PlayObj->ServerRunning());
@@ -426,13 +437,96 @@ TEST_F(PlayCommandTest, TheRealServerPlaysAndItsDeathFailsTheNextCallCleanly) {
     }
     EXPECT_FALSE(Mother->PlayPosTimer->isActive()) << "the position display stops with play";
 
-    ::kill(PlayObj->ServerPid(), SIGKILL);
+    const pid_t first = PlayObj->ServerPid();
+    ::kill(first, SIGKILL);
+    WaitUntilGone();
     EXPECT_THROW(PlayCommand(PlayAction::Stop, 0), VbError);
     EXPECT_FALSE(PlayPositionTick());
     EXPECT_THROW(PlayObj->ReleasePlayingFiles(false), VbError);
+
+    // The next play starts a new server and plays.
+    Mother->PlayStatusLbl->setText("");
+    PlayCommand(PlayAction::PlaySelection, 0);
+    EXPECT_TRUE(PlayObj->ServerRunning());
+    EXPECT_NE(PlayObj->ServerPid(), first);
+    EXPECT_EQ(SoundDriverState, 1);
+    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Playing");
+    // So does switching sound on.
+    const pid_t second = PlayObj->ServerPid();
+    ::kill(second, SIGKILL);
+    WaitUntilGone();
+    InitSoundDriver(-1);
+    EXPECT_EQ(SoundDriverState, 1);
+    EXPECT_TRUE(PlayObj->ServerRunning());
+    EXPECT_NE(PlayObj->ServerPid(), second);
+    EXPECT_TRUE(Script.Shown.empty());
     InitSoundDriver(0);
     EXPECT_EQ(SoundDriverState, 0);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// A server that stops answering holds the editor up for a few seconds at most,
+// once: then it is ended, and the next play starts a new one.
+TEST_F(PlayCommandTest, AHungServerIsEndedAndTheNextPlayStartsANewOne) {
+    delete PlayObj;
+    PlayObj = new DsPlayClass();
+    InitSoundDriver(-1);
+    ASSERT_EQ(SoundDriverState, 1);
+    FileRecord& rec = MakeFile(8000, 1, 8000);
+    rec.View.SelStart = 1;
+    rec.View.SelEnd = 4000;
+    const pid_t hung = PlayObj->ServerPid();
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_THROW(PlayCommand(PlayAction::PlaySelection, 0), VbError);
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(waited, 10.0) << "shorter than the wait that froze the editor before";
+    EXPECT_FALSE(PlayObj->ServerRunning());
+    EXPECT_NE(::kill(hung, 0), 0) << "the hung server was ended";
+
+    Mother->PlayStatusLbl->setText("");
+    PlayCommand(PlayAction::PlaySelection, 0);
+    EXPECT_TRUE(PlayObj->ServerRunning());
+    EXPECT_NE(PlayObj->ServerPid(), hung);
+    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Playing");
+    InitSoundDriver(0);
+}
+
+// Without a device that plays, a failed play says which device it tried and
+// how to choose another, not only "Play Failed".
+TEST_F(PlayCommandTest, APlayThatFailsForWantOfASoundDeviceSaysWhyAndWhatToDo) {
+    const std::string audio = EnvOr("ZENTAVO_AUDIO", "");
+    unsetenv("ZENTAVO_AUDIO");
+    setenv("ZENTAVO_PCM_OUT", "zv_no_such_pcm", 1);
+    delete PlayObj;
+    PlayObj = new DsPlayClass();   // the server takes the same device
+    InitSoundDriver(-1);
+    EXPECT_EQ(SoundDriverState, 1) << "the device is first opened at play";
+    FileRecord& rec = MakeFile(8000, 1, 8000);
+    rec.View.SelStart = 1;
+    rec.View.SelEnd = 4000;
+    Script.Clear();
+    PlayCommand(PlayAction::PlaySelection, 0);
+    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Play Failed");
+    ASSERT_EQ(Script.Shown.size(), 1u);
+    const std::string& text = Script.Shown[0].Text;
+    EXPECT_EQ(Script.Shown[0].Title, "Play failed");
+    for (const char* part : {"\"zv_no_such_pcm\"", "ZENTAVO_PCM_OUT", "ZENTAVO_AUDIO=sim"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+    InitSoundDriver(0);
+    delete PlayObj;
+    PlayObj = nullptr;
+    unsetenv("ZENTAVO_PCM_OUT");
+    setenv("ZENTAVO_AUDIO", audio.c_str(), 1);
+
+    // A play that fails for another reason, with a device that plays, adds nothing.
+    auto fake = std::make_unique<FakeDll>();
+    fake->FailPlay = true;
+    PlayObj = new DsPlayClass(std::move(fake));
+    SoundDriverState = 1;
+    Script.Clear();
+    PlayCommand(PlayAction::PlaySelection, 0);
+    EXPECT_TRUE(Script.Shown.empty());
 }
 
 TEST_F(PlayCommandTest, AServerThatCannotStartLeavesSoundOffWithAMessage) {
