@@ -3,7 +3,6 @@
 #include "platform/Env.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
-#include "playserver/PlayDllInterface.h"
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -86,48 +85,13 @@ std::vector<ChanValue> PlayDllProxy::Call(int32_t member, const std::vector<Chan
     }
 }
 
-namespace {
-// A reply value of the expected type, or the call counts as failed.
-const ChanValue& Expect(const std::vector<ChanValue>& r, size_t i, ChanType t) {
-    if (i >= r.size() || r[i].Type != t) RaiseVbError(vbErrTypeMismatch, "The playback server answered out of form");
-    return r[i];
-}
-} // namespace
-
-void PlayDllProxy::CallLong(int32_t member, int32_t& v) {
-    auto r = Call(member, {ChanValue::Int(v)});
-    v = Expect(r, 0, ChanType::Int).I;
-}
-
-void PlayDllProxy::DxObj(int32_t& MFrmHwnd) { CallLong(PlayDllDxObj, MFrmHwnd); }
-int32_t PlayDllProxy::PlayCurrentPosition() { return Expect(Call(PlayDllPlayCurrentPosition), 0, ChanType::Int).I; }
-void PlayDllProxy::PlayAgain() { Call(PlayDllPlayAgain); }
-void PlayDllProxy::PlayAgainRev() { Call(PlayDllPlayAgainRev); }
-int32_t PlayDllProxy::PlayRunningDx7State() { return Expect(Call(PlayDllPlayRunningDx7State), 0, ChanType::Int).I; }
-void PlayDllProxy::PlayUTurn() { Call(PlayDllPlayUTurn); }
-void PlayDllProxy::PlayAtPos(int32_t& Pos) { CallLong(PlayDllPlayAtPos, Pos); }
-void PlayDllProxy::PlayAtPosRev(int32_t& Pos) { CallLong(PlayDllPlayAtPosRev, Pos); }
-void PlayDllProxy::ReleaseFiles() { Call(PlayDllReleaseFiles); }
-void PlayDllProxy::StopPlay() { Call(PlayDllStopPlay); }
-void PlayDllProxy::PlayContinue() { Call(PlayDllPlayContinue); }
-void PlayDllProxy::UpdatePlayPosition() { Call(PlayDllUpdatePlayPosition); }
-void PlayDllProxy::PlayPause() { Call(PlayDllPlayPause); }
-
-void PlayDllProxy::WriteWaveMemo(int32_t& FmtBits, int32_t& FmtChannal, int32_t& FmtFriq, int32_t& WaveNos,
-                                 std::vector<int32_t>& BlkInLstL, std::vector<int32_t>& BlkInLstR) {
-    auto r = Call(PlayDllWriteWaveMemo, {ChanValue::Int(FmtBits), ChanValue::Int(FmtChannal), ChanValue::Int(FmtFriq),
-                                         ChanValue::Int(WaveNos), ChanValue::Array(BlkInLstL),
-                                         ChanValue::Array(BlkInLstR)});
-    FmtBits = Expect(r, 0, ChanType::Int).I;
-    FmtChannal = Expect(r, 1, ChanType::Int).I;
-    FmtFriq = Expect(r, 2, ChanType::Int).I;
-    WaveNos = Expect(r, 3, ChanType::Int).I;
-}
-
-void PlayDllProxy::MemorySizeToUse(int32_t v) { Call(PlayDllMemorySizeToUse, {ChanValue::Int(v)}); }
-void PlayDllProxy::LoopPlayON(bool v) { Call(PlayDllLoopPlayON, {ChanValue::Bool(v)}); }
-void PlayDllProxy::PlayTempoFor(float v) { Call(PlayDllPlayTempoFor, {ChanValue::Float(v)}); }
-void PlayDllProxy::PlayTempoRev(float v) { Call(PlayDllPlayTempoRev, {ChanValue::Float(v)}); }
-void PlayDllProxy::AppTmpDir(const std::string& v) { Call(PlayDllAppTmpDir, {ChanValue::Str(v)}); }
+// Each member: its values out, the reply's back into the arguments and the result.
+#define ZV_PLAYDLL_PROXY(n, name, ret, params, args)                                                           \
+    ret PlayDllProxy::name params {                                                                           \
+        return playdll::Member<ret params>::Call(                                                              \
+            [this](int32_t m, const std::vector<ChanValue>& v) { return Call(m, v); }, n, std::forward_as_tuple args); \
+    }
+ZV_PLAYDLL_MEMBERS(ZV_PLAYDLL_PROXY)
+#undef ZV_PLAYDLL_PROXY
 
 } // namespace zv

@@ -3,9 +3,10 @@
 // transport-free interface (a test puts a recording fake behind it);
 // PlayDllProxy starts the real server ZentavoDll from the program folder,
 // connected by a socket pair, and turns every member into a call on the
-// channel. Events arrive through the callback, in order, also while a call
-// waits for its reply.
+// channel as the interface's table describes it. Events arrive through the
+// callback, in order, also while a call waits for its reply.
 #include "platform/ServerChannel.h"
+#include "playserver/PlayDllInterface.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,31 +15,6 @@
 #include <vector>
 
 namespace zv {
-
-class IPlayDll {
-public:
-    virtual ~IPlayDll() = default;
-    virtual void DxObj(int32_t& MFrmHwnd) = 0;
-    virtual int32_t PlayCurrentPosition() = 0;
-    virtual void PlayAgain() = 0;
-    virtual void PlayAgainRev() = 0;
-    virtual int32_t PlayRunningDx7State() = 0;
-    virtual void PlayUTurn() = 0;
-    virtual void PlayAtPos(int32_t& Pos) = 0;
-    virtual void PlayAtPosRev(int32_t& Pos) = 0;
-    virtual void ReleaseFiles() = 0;
-    virtual void StopPlay() = 0;
-    virtual void PlayContinue() = 0;
-    virtual void UpdatePlayPosition() = 0;
-    virtual void PlayPause() = 0;
-    virtual void WriteWaveMemo(int32_t& FmtBits, int32_t& FmtChannal, int32_t& FmtFriq, int32_t& WaveNos,
-                               std::vector<int32_t>& BlkInLstL, std::vector<int32_t>& BlkInLstR) = 0;
-    virtual void MemorySizeToUse(int32_t v) = 0;
-    virtual void LoopPlayON(bool v) = 0;
-    virtual void PlayTempoFor(float v) = 0;
-    virtual void PlayTempoRev(float v) = 0;
-    virtual void AppTmpDir(const std::string& v) = 0;
-};
 
 using MsgBoxObFn = std::function<void(const std::string& Msg, const std::string& Ttl)>;
 
@@ -53,26 +29,7 @@ public:
     PlayDllProxy(const PlayDllProxy&) = delete;
     PlayDllProxy& operator=(const PlayDllProxy&) = delete;
 
-    void DxObj(int32_t& MFrmHwnd) override;
-    int32_t PlayCurrentPosition() override;
-    void PlayAgain() override;
-    void PlayAgainRev() override;
-    int32_t PlayRunningDx7State() override;
-    void PlayUTurn() override;
-    void PlayAtPos(int32_t& Pos) override;
-    void PlayAtPosRev(int32_t& Pos) override;
-    void ReleaseFiles() override;
-    void StopPlay() override;
-    void PlayContinue() override;
-    void UpdatePlayPosition() override;
-    void PlayPause() override;
-    void WriteWaveMemo(int32_t& FmtBits, int32_t& FmtChannal, int32_t& FmtFriq, int32_t& WaveNos,
-                       std::vector<int32_t>& BlkInLstL, std::vector<int32_t>& BlkInLstR) override;
-    void MemorySizeToUse(int32_t v) override;
-    void LoopPlayON(bool v) override;
-    void PlayTempoFor(float v) override;
-    void PlayTempoRev(float v) override;
-    void AppTmpDir(const std::string& v) override;
+    ZV_PLAYDLL_MEMBERS(ZV_PLAYDLL_OVERRIDE)
 
     // Ends the connection now (as the destructor does).
     void Release();
@@ -95,7 +52,6 @@ public:
 
 private:
     std::vector<ChanValue> Call(int32_t member, const std::vector<ChanValue>& args = {});
-    void CallLong(int32_t member, int32_t& v);
     static int StartServer(const std::string& path, pid_t& pid);
     // Ends a server whose channel is gone, whatever it is doing, and reaps it.
     void EndServer();

@@ -1,7 +1,8 @@
 #pragma once
 // The playback server's one class: takes the wave as block lists over the
 // editor's files, chooses an engine, dispatches every member to it and reports
-// through MsgBoxOb. Members are in the interface's slot order.
+// through MsgBoxOb.
+#include "playserver/PlayDllInterface.h"
 #include "playserver/PlayEngine.h"
 #include <cstdint>
 #include <functional>
@@ -11,34 +12,16 @@
 
 namespace zv {
 
-class PlayDllClass {
+class PlayDllClass : public IPlayDll {
 public:
     using MsgBoxFn = std::function<void(const std::string& Msg, const std::string& Ttl)>;
     PlayDllClass(ServerLoop& loop, MsgBoxFn msgBoxOb);
-    ~PlayDllClass();   // as Terminate without the wait
+    ~PlayDllClass() override;   // as Terminate without the wait
     PlayDllClass(const PlayDllClass&) = delete;
     PlayDllClass& operator=(const PlayDllClass&) = delete;
 
-    void DxObj(int32_t& MFrmHwnd);                      // 1
-    int32_t PlayCurrentPosition();                      // 2
-    void PlayAgain();                                   // 3
-    void PlayAgainRev();                                // 4
-    int32_t PlayRunningDx7State();                      // 5
-    void PlayUTurn();                                   // 6
-    void PlayAtPos(int32_t& Pos);                       // 7
-    void PlayAtPosRev(int32_t& Pos);                    // 8
-    void ReleaseFiles();                                // 9
-    void StopPlay();                                    // 10
-    void PlayContinue();                                // 11
-    void UpdatePlayPosition();                          // 12
-    void PlayPause();                                   // 13
-    void WriteWaveMemo(int32_t& FmtBits, int32_t& FmtChannal, int32_t& FmtFriq, int32_t& WaveNos,
-                       std::vector<int32_t>& BlkInLstL, std::vector<int32_t>& BlkInLstR);   // 14
-    void MemorySizeToUse(int32_t v);                    // 15
-    void LoopPlayON(bool v);                            // 16
-    void PlayTempoFor(float v);                         // 17
-    void PlayTempoRev(float v);                         // 18
-    void AppTmpDir(const std::string& v);               // 19
+    // The members, in the interface's slot order.
+    ZV_PLAYDLL_MEMBERS(ZV_PLAYDLL_OVERRIDE)
 
     // The last reference dropped: sound off, files released, engines gone.
     void Terminate();

@@ -36,106 +36,32 @@ Frame Fault(int number, const std::string& text) {
     return f;
 }
 
-// The argument list a member expects, by type.
-bool ArgsFit(const std::vector<ChanValue>& v, std::initializer_list<ChanType> types) {
-    if (v.size() != types.size() + 1) return false;
-    size_t i = 1;
-    for (ChanType t : types)
-        if (v[i++].Type != t) return false;
-    return true;
-}
-
 } // namespace
 
 Frame DispatchPlayDllCall(PlayDllClass& obj, const Frame& call, bool* release) {
     if (call.Kind != FrameKind::Call || call.Values.empty() || call.Values[0].Type != ChanType::Int)
         return Fault(vbErrInvalidCall, "Not a call");
-    const auto& v = call.Values;
-    const int32_t member = v[0].I;
-    using T = ChanType;
+    const int32_t member = call.Values[0].I;
     Frame r;
     r.Kind = FrameKind::Reply;
     r.Values.push_back(ChanValue::Int(ReplyOk));
-    auto bad = [] { return Fault(vbErrTypeMismatch, VbErrorText(vbErrTypeMismatch)); };
     try {
+        bool fits = false;
         switch (member) {
         case PlayDllRelease:
-            if (!ArgsFit(v, {})) return bad();
-            if (release) *release = true;
+            fits = call.Values.size() == 1;
+            if (fits && release) *release = true;
             break;
-        case PlayDllDxObj: {
-            if (!ArgsFit(v, {T::Int})) return bad();
-            int32_t h = v[1].I;
-            obj.DxObj(h);
-            r.Values.push_back(ChanValue::Int(h));
-            break;
-        }
-        case PlayDllPlayCurrentPosition:
-            if (!ArgsFit(v, {})) return bad();
-            r.Values.push_back(ChanValue::Int(obj.PlayCurrentPosition()));
-            break;
-        case PlayDllPlayRunningDx7State:
-            if (!ArgsFit(v, {})) return bad();
-            r.Values.push_back(ChanValue::Int(obj.PlayRunningDx7State()));
-            break;
-        case PlayDllPlayAgain:
-        case PlayDllPlayAgainRev:
-        case PlayDllPlayUTurn:
-        case PlayDllReleaseFiles:
-        case PlayDllStopPlay:
-        case PlayDllPlayContinue:
-        case PlayDllUpdatePlayPosition:
-        case PlayDllPlayPause:
-            if (!ArgsFit(v, {})) return bad();
-            if (member == PlayDllPlayAgain) obj.PlayAgain();
-            else if (member == PlayDllPlayAgainRev) obj.PlayAgainRev();
-            else if (member == PlayDllPlayUTurn) obj.PlayUTurn();
-            else if (member == PlayDllReleaseFiles) obj.ReleaseFiles();
-            else if (member == PlayDllStopPlay) obj.StopPlay();
-            else if (member == PlayDllPlayContinue) obj.PlayContinue();
-            else if (member == PlayDllUpdatePlayPosition) obj.UpdatePlayPosition();
-            else obj.PlayPause();
-            break;
-        case PlayDllPlayAtPos:
-        case PlayDllPlayAtPosRev: {
-            if (!ArgsFit(v, {T::Int})) return bad();
-            int32_t pos = v[1].I;
-            if (member == PlayDllPlayAtPos) obj.PlayAtPos(pos);
-            else obj.PlayAtPosRev(pos);
-            r.Values.push_back(ChanValue::Int(pos));
-            break;
-        }
-        case PlayDllWriteWaveMemo: {
-            if (!ArgsFit(v, {T::Int, T::Int, T::Int, T::Int, T::IntArray, T::IntArray})) return bad();
-            int32_t bits = v[1].I, chn = v[2].I, rate = v[3].I, nos = v[4].I;
-            std::vector<int32_t> l = v[5].A, rr = v[6].A;
-            obj.WriteWaveMemo(bits, chn, rate, nos, l, rr);
-            // The lists are not changed; only the numbers go back.
-            r.Values.insert(r.Values.end(), {ChanValue::Int(bits), ChanValue::Int(chn), ChanValue::Int(rate),
-                                             ChanValue::Int(nos)});
-            break;
-        }
-        case PlayDllMemorySizeToUse:
-            if (!ArgsFit(v, {T::Int})) return bad();
-            obj.MemorySizeToUse(v[1].I);
-            break;
-        case PlayDllLoopPlayON:
-            if (!ArgsFit(v, {T::Bool})) return bad();
-            obj.LoopPlayON(v[1].B);
-            break;
-        case PlayDllPlayTempoFor:
-        case PlayDllPlayTempoRev:
-            if (!ArgsFit(v, {T::Float})) return bad();
-            if (member == PlayDllPlayTempoFor) obj.PlayTempoFor(v[1].F);
-            else obj.PlayTempoRev(v[1].F);
-            break;
-        case PlayDllAppTmpDir:
-            if (!ArgsFit(v, {T::String})) return bad();
-            obj.AppTmpDir(v[1].S);
-            break;
+#define ZV_PLAYDLL_DISPATCH(n, name, ret, params, args)                                                        \
+    case n:                                                                                                    \
+        fits = playdll::Member<ret params>::Dispatch(obj, &PlayDllClass::name, call.Values, r.Values);         \
+        break;
+            ZV_PLAYDLL_MEMBERS(ZV_PLAYDLL_DISPATCH)
+#undef ZV_PLAYDLL_DISPATCH
         default:
             return Fault(438, "Object doesn't support this property or method");
         }
+        if (!fits) return Fault(vbErrTypeMismatch, VbErrorText(vbErrTypeMismatch));
     } catch (const VbError& e) {
         return Fault(e.Number, e.Description);
     } catch (const std::exception& e) {
