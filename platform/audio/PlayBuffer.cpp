@@ -25,7 +25,7 @@ struct Segment {
     double R;
 };
 
-// Source frames Fetch puts into out from u on.
+// Source frames from u on, into out.
 using FetchFn = std::function<void(int64_t u, int32_t frames, int16_t* out)>;
 
 // libsoxr in variable-rate mode, handed only the source frames the output it is
@@ -352,118 +352,104 @@ void PlayBuffer::PublishPlayCursor(double u) {
     Played = PassBase * RingFrames + f;
 }
 
-void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
-    DeviceThreadId = std::this_thread::get_id();
-    IAudioOutputStream* out = nullptr;
-    {
-        std::lock_guard<std::mutex> lk(StreamM);
-        out = Stream.get();
-    }
-    const int32_t devRate = out->Rate();
-    const int32_t period = std::max<int32_t>(1, out->PeriodFrames());
-    const double maxRatio = std::max({static_cast<double>(MaxPlayFrequency), static_cast<double>(Fmt.SamplesPerSec),
-                                      static_cast<double>(devRate)}) / devRate;
-
-    std::vector<int16_t> devBuf(2 * static_cast<size_t>(period));
-    std::deque<Segment> segs;
-    RateConverter conv;
-    bool converting = false;
-
-    int64_t readU = startFrame;       // next source frame to copy straight through
-    double outU = static_cast<double>(startFrame);   // source position of the next device frame
-    int64_t rendered = 0;             // device frames written
-    int64_t endU = -1;                // once: where the source ends
-    const FetchFn fetch = [&](int64_t u, int32_t frames, int16_t* to) { Fetch(u, frames, endU, to); };
+struct PlayBuffer::Run {
+    IAudioOutputStream* Stream = nullptr;
+    int32_t DevRate = DeviceRateHz;
+    int32_t Period = 1;
+    double MaxRatio = 1;
+    std::vector<int16_t> Out;       // the period being rendered, device stereo
+    std::deque<Segment> Segs;       // what the device holds, as source positions
+    RateConverter Conv;
+    bool Converting = false;
+    int64_t ReadU = 0;              // next source frame to copy straight through
+    double OutU = 0;                // source position of the next device frame
+    int64_t Rendered = 0;           // device frames written
+    int64_t EndU = -1;              // once: where the source ends
     // Cursor up to which notifications fired: after a stop from a callback, the
     // one that stopped it (and any before it in its frame) does not fire again.
-    double fired = std::max(static_cast<double>(startFrame), firedByte / Block);
-    double cursor = fired;
-    double stopAt = -1;               // a callback stopped the buffer at this source frame
-    bool ended = false;
-    bool ownerStop = false;           // Stop or Release from the owner's thread
+    double Fired = 0;
+    double Cursor = 0;
+    double StopAt = -1;             // a callback stopped the buffer at this source frame
+    bool Ended = false;
+};
 
-    for (;;) {
-        // Where the device is.
-        const int64_t consumed = out->FramesConsumed();
-        while (segs.size() > 1 && segs[1].D0 <= consumed) segs.pop_front();
-        if (!segs.empty()) {
-            const Segment& s = segs.front();
-            const double d = static_cast<double>(std::clamp<int64_t>(consumed - s.D0, 0, s.N));
-            cursor = std::max(cursor, s.U0 + d * s.R);
-        }
-        const bool looping = Looping.load();
-        // Once: on to the end of the pass being heard. What was read beyond it is
-        // never heard, as the stream closes there.
-        if (!looping && endU < 0)
-            endU = (FloorDiv(static_cast<int64_t>(std::floor(cursor)), RingFrames) + 1) * RingFrames;
-        if (looping) endU = -1;
-        const bool atEnd = endU >= 0 && cursor >= static_cast<double>(endU) - 1e-6;
-        if (atEnd) cursor = static_cast<double>(endU);
-        WriteCursor = static_cast<int32_t>(RingFrameOf(static_cast<double>(converting ? conv.ReadU : readU)) * Block);
-        double stopByte = -1;
-        if (!FireBetween(fired * Block, cursor * Block, &stopByte)) {
-            stopAt = stopByte / Block;
-            break;
-        }
-        fired = cursor;
-        PublishPlayCursor(cursor);
-        if (atEnd) {
-            ended = true;
-            break;
-        }
-        if (StopRequested.load()) {
-            ownerStop = true;
-            break;
-        }
-
-        const int32_t room = out->WaitRoom(period);
-        if (room < 0) {
-            SetError(out->LastError().empty() ? "Sound device failure" : out->LastError());
-            break;
-        }
-        if (room == 0) continue;
-        const int32_t n = std::min(room, period);
-        const int32_t freq = Freq.load();
-        if (freq == devRate) {
-            if (converting) {
-                // Back to straight copying from where the output has got to.
-                readU = static_cast<int64_t>(std::llround(outU));
-                outU = static_cast<double>(readU);
-                converting = false;
-            }
-            Fetch(readU, n, endU, devBuf.data());
-            segs.push_back({rendered, n, outU, 1.0});
-            readU += n;
-            outU += n;
-        } else {
-            const double ratio = static_cast<double>(freq) / devRate;
-            if (!converting) {
-                std::string err;
-                if (!conv.Restart(maxRatio, static_cast<int64_t>(std::llround(outU)), &err)) {
-                    SetError(err);
-                    break;
-                }
-                outU = static_cast<double>(conv.ReadU);
-                converting = true;
-            }
-            conv.Render(n, ratio, outU, fetch, devBuf.data());
-            segs.push_back({rendered, n, outU, ratio});
-            outU += n * ratio;
-        }
-        if (!out->Write(devBuf.data(), n)) {
-            SetError(out->LastError().empty() ? "Sound device failure" : out->LastError());
-            break;
-        }
-        rendered += n;
+bool PlayBuffer::TrackCursors(Run& r) {
+    const int64_t consumed = r.Stream->FramesConsumed();
+    while (r.Segs.size() > 1 && r.Segs[1].D0 <= consumed) r.Segs.pop_front();
+    if (!r.Segs.empty()) {
+        const Segment& s = r.Segs.front();
+        const double d = static_cast<double>(std::clamp<int64_t>(consumed - s.D0, 0, s.N));
+        r.Cursor = std::max(r.Cursor, s.U0 + d * s.R);
     }
+    const bool looping = Looping.load();
+    // Once: on to the end of the pass being heard. What was read beyond it is
+    // never heard, as the stream closes there.
+    if (!looping && r.EndU < 0)
+        r.EndU = (FloorDiv(static_cast<int64_t>(std::floor(r.Cursor)), RingFrames) + 1) * RingFrames;
+    if (looping) r.EndU = -1;
+    const bool atEnd = r.EndU >= 0 && r.Cursor >= static_cast<double>(r.EndU) - 1e-6;
+    if (atEnd) r.Cursor = static_cast<double>(r.EndU);
+    WriteCursor = static_cast<int32_t>(RingFrameOf(static_cast<double>(r.Converting ? r.Conv.ReadU : r.ReadU)) * Block);
+    return atEnd;
+}
 
-    // Where play goes on from next time.
-    const double last = ended ? static_cast<double>(endU) : stopAt >= 0 ? stopAt : cursor;
+bool PlayBuffer::Notify(Run& r) {
+    double stopByte = -1;
+    if (!FireBetween(r.Fired * Block, r.Cursor * Block, &stopByte)) {
+        r.StopAt = stopByte / Block;
+        return false;
+    }
+    r.Fired = r.Cursor;
+    PublishPlayCursor(r.Cursor);
+    return true;
+}
+
+void PlayBuffer::Copy(Run& r, int32_t n) {
+    if (r.Converting) {
+        // Back to straight copying from where the output has got to.
+        r.ReadU = static_cast<int64_t>(std::llround(r.OutU));
+        r.OutU = static_cast<double>(r.ReadU);
+        r.Converting = false;
+    }
+    Fetch(r.ReadU, n, r.EndU, r.Out.data());
+    r.Segs.push_back({r.Rendered, n, r.OutU, 1.0});
+    r.ReadU += n;
+    r.OutU += n;
+}
+
+bool PlayBuffer::Resample(Run& r, int32_t n, int32_t freq) {
+    const double ratio = static_cast<double>(freq) / r.DevRate;
+    if (!r.Converting) {
+        std::string err;
+        if (!r.Conv.Restart(r.MaxRatio, static_cast<int64_t>(std::llround(r.OutU)), &err)) {
+            SetError(err);
+            return false;
+        }
+        r.OutU = static_cast<double>(r.Conv.ReadU);
+        r.Converting = true;
+    }
+    const int64_t endU = r.EndU;
+    r.Conv.Render(n, ratio, r.OutU, [&](int64_t u, int32_t frames, int16_t* to) { Fetch(u, frames, endU, to); },
+                  r.Out.data());
+    r.Segs.push_back({r.Rendered, n, r.OutU, ratio});
+    r.OutU += n * ratio;
+    return true;
+}
+
+bool PlayBuffer::Render(Run& r, int32_t n) {
+    const int32_t freq = Freq.load();
+    if (freq != r.DevRate) return Resample(r, n, freq);
+    Copy(r, n);
+    return true;
+}
+
+void PlayBuffer::Finish(const Run& r, bool ownerStop) {
+    const double last = r.Ended ? static_cast<double>(r.EndU) : r.StopAt >= 0 ? r.StopAt : r.Cursor;
     const int64_t pos = RingFrameOf(last);
     PassBase += FloorDiv(static_cast<int64_t>(std::floor(last)), RingFrames);
     PositionFrame = pos;
-    if (stopAt >= 0) {
-        const double x = stopAt * Block;   // the notification's byte, unwrapped
+    if (r.StopAt >= 0) {
+        const double x = r.StopAt * Block;   // the notification's byte, unwrapped
         ResumeFiredByte = x - std::floor(x / Size) * Size + 0.5;
     } else {
         ResumeFiredByte = -1;
@@ -474,6 +460,52 @@ void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
     Playing = false;
     // A stop the owner asked for without notice (release, repositioning) is silent.
     if (!ownerStop || NotifyOnStop.load()) FireStop();
+}
+
+void PlayBuffer::DeviceThreadMain(int64_t startFrame, double firedByte) {
+    DeviceThreadId = std::this_thread::get_id();
+    Run r;
+    {
+        std::lock_guard<std::mutex> lk(StreamM);
+        r.Stream = Stream.get();
+    }
+    r.DevRate = r.Stream->Rate();
+    r.Period = std::max<int32_t>(1, r.Stream->PeriodFrames());
+    r.MaxRatio = std::max({static_cast<double>(MaxPlayFrequency), static_cast<double>(Fmt.SamplesPerSec),
+                           static_cast<double>(r.DevRate)}) / r.DevRate;
+    r.Out.resize(2 * static_cast<size_t>(r.Period));
+    r.ReadU = startFrame;
+    r.OutU = static_cast<double>(startFrame);
+    r.Fired = r.Cursor = std::max(static_cast<double>(startFrame), firedByte / Block);
+    bool ownerStop = false;   // Stop or Release from the owner's thread
+
+    for (;;) {
+        const bool atEnd = TrackCursors(r);
+        if (!Notify(r)) break;
+        if (atEnd) {
+            r.Ended = true;
+            break;
+        }
+        if (StopRequested.load()) {
+            ownerStop = true;
+            break;
+        }
+        const int32_t room = r.Stream->WaitRoom(r.Period);
+        if (room < 0) {
+            SetError(r.Stream->LastError().empty() ? "Sound device failure" : r.Stream->LastError());
+            break;
+        }
+        if (room == 0) continue;
+        const int32_t n = std::min(room, r.Period);
+        if (!Render(r, n)) break;
+        if (!r.Stream->Write(r.Out.data(), n)) {
+            SetError(r.Stream->LastError().empty() ? "Sound device failure" : r.Stream->LastError());
+            break;
+        }
+        r.Rendered += n;
+    }
+
+    Finish(r, ownerStop);
     {
         std::lock_guard<std::mutex> lk(StreamM);
         Stream.reset();

@@ -119,7 +119,23 @@ private:
     bool OnDeviceThread() const;
     bool StopThread(bool notify);
     void SetError(const std::string& text);
+    // The device thread: cursors, notifications, then the next period copied
+    // or resampled, until play stops; then where the next start goes on from.
     void DeviceThreadMain(int64_t startFrame, double firedByte);
+    struct Run;   // what the device thread keeps while it plays
+    // Where the device has got to: the play cursor, the end of a play once,
+    // the write cursor. True once a play once has reached its end.
+    bool TrackCursors(Run& r);
+    // The notifications the play cursor has passed; false when a callback
+    // stopped the buffer.
+    bool Notify(Run& r);
+    // The next n device frames into r.Out: copied straight at the device
+    // rate, resampled otherwise. False when the resampler cannot start.
+    bool Render(Run& r, int32_t n);
+    void Copy(Run& r, int32_t n);
+    bool Resample(Run& r, int32_t n, int32_t freq);
+    // Where play goes on from next time, and the stop notification.
+    void Finish(const Run& r, bool ownerStop);
     // The frame of the ring an unwrapped source position lies in.
     int64_t RingFrameOf(double u) const;
     // Source frames from unwrapped position u, as device stereo; zeros from endU on.
