@@ -6,6 +6,10 @@
 #include "app/ui/OptionsFrm.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/Main.h"
+#include "filecmds/FileCmdsMod.h"
+#include "platform/qt/PictureBox.h"
+#include "view/DisplayMod.h"
+#include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "platform/CommandTrap.h"
@@ -75,9 +79,16 @@ MotherFrm::MotherFrm() {
     statusBar()->addPermanentWidget(ProgressHost);
     statusBar()->addPermanentWidget(PlayStatusLbl);
     statusBar()->addPermanentWidget(PlayPosLbl);
+    DispFrqVolPic = new PictureBox(this);
+    DispFrqVolPic->setObjectName("DispFrqVolPic");
+    DispFrqVolPic->setFixedSize(124, 54);
+    statusBar()->addPermanentWidget(DispFrqVolPic);
     PlayPosTimer = new QTimer(this);
     PlayPosTimer->setInterval(40);
     connect(PlayPosTimer, &QTimer::timeout, this, &MotherFrm::PlayPosTimer_Timer);
+    DispDynEqGrpWaitTimer = new QTimer(this);
+    DispDynEqGrpWaitTimer->setInterval(100);
+    connect(DispDynEqGrpWaitTimer, &QTimer::timeout, this, &MotherFrm::DispDynEqGrpWaitTimer_Timer);
     resize(1000, 700);
 }
 
@@ -96,7 +107,26 @@ void MotherFrm::Form_Load() {
     SetRecentMenuApplier(&ApplyRecent);
     SetHelpFile(static_cast<intptr_t>(winId()));
     UpdateRecentFiles("");
+    SetObjectColors();
 }
+
+void MotherFrm::SetObjectColors() { DispFrqVolPic->SetBackColor(SchemeColors[4]); }
+
+void MotherFrm::DispDynEqGrpWaitTimer_Timer() {
+    DispDynEqGrpWaitTimer->stop();
+    FreqVolBusy = false;
+}
+
+void MotherFrm::DisplayToggleMnu_Click(int Index) {
+    ShowHhmmss = Index;
+    CheckCommandByName("DisplayToggleMnu0", Index == 0);
+    CheckCommandByName("DisplayToggleMnu1", Index == 1);
+    ShowViewSelectionLabels(0);
+    WriteSetting("General", "ShowHhmmss", NumText(Index));
+}
+
+// The typed selection and view values arrive with their dialog.
+void MotherFrm::DisplayEnterValMnu_Click() {}
 
 void MotherFrm::ApplyRecentFiles(const std::array<std::string, 6>& entries) {
     FileLastFilesMnu[0]->setVisible(true);
@@ -160,11 +190,43 @@ void MotherFrm::ToolsOptionsMnu_Click() {
         form.ShowModal();
     }
     CheckColorConflicts();
-    if (WaveEditorForm) WaveEditorForm->ForcedFormResize();
+    SetObjectColors();
+    if (WaveEditorForm) {
+        WaveEditorForm->SetObjectColors();
+        WaveEditorForm->ForcedFormResize();
+    }
+}
+
+bool MotherFrm::QueryUnloadFiles() {
+    int32_t state = 0;
+    for (int32_t i = 1; i <= FileRecordsMax; ++i) {
+        if (state == 0 || state == 1) {
+            int32_t changed = 0;
+            for (int32_t k = i; k <= FileRecordsMax; ++k)
+                if (!FileRecords[k].IsFree && FileRecords[k].FileMemo && FileRecords[k].FileMemo->DataChanged) ++changed;
+            state = changed > 1 ? 1 : 0;
+        }
+        KvWavBoxClass* box = WavBoxOf(i);
+        if (FileRecords[i].IsFree || !box) continue;
+        int32_t answer = 0;
+        if (!box->QueryCanUnload(state, answer)) {
+            CurrentFile = i;
+            box->MakeVisible();
+            FileTabsRebuild();
+            return false;
+        }
+        if (answer == 2) state = 2;
+        if (answer == 4) return true;
+    }
+    return true;
 }
 
 void MotherFrm::closeEvent(QCloseEvent* e) {
     if (!ShutdownDone) {
+        if (!QueryUnloadFiles()) {
+            e->ignore();
+            return;
+        }
         ShutdownSteps();
         ShutdownDone = true;
     }
@@ -172,15 +234,94 @@ void MotherFrm::closeEvent(QCloseEvent* e) {
     QApplication::exit(0);
 }
 
-void MotherFrm::resizeEvent(QResizeEvent* e) {
-    QMainWindow::resizeEvent(e);
-    if (MainWindowLoaded && WaveEditorForm) WaveEditorForm->ForcedFormResize();
-}
+// The editor window lays itself out when the document area hands it its new size.
+void MotherFrm::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
 
 void PlayLoopToggle() {
     if (ToolImg) ToolImg->ChangePictureByName("Play Loop", LoopOn ? "Play Loop On" : "Play Loop Off");
     WriteSetting("Setting", "LoopOn", BoolText(LoopOn));
     if (PlayObj && PlayObj->Dll) PlayObj->Dll->LoopPlayON(LoopOn);
+}
+
+void ViewZoomCommand(int16_t Code) {
+    FileRecord* r = FileRecordAt(CurrentFile);
+    KvWavBoxClass* box = WavBoxOf(CurrentFile);
+    if (!r || r->IsFree || !r->FileMemo) return;
+    ViewInfo& v = r->View;
+    v.ViewIsAll = false;
+    const int32_t L = r->FileMemo->WavWaveINos;
+    auto N = [](double x) { return CLngClamp(x); };
+    auto endLimit = [&] {
+        if (int64_t(v.ViewStart) + v.ViewLength <= L) return;
+        if (v.ViewStart != 1) {
+            v.ViewStart = L - v.ViewLength;
+            if (v.ViewStart < 1) {
+                v.ViewStart = 1;
+                v.ViewLength = L;
+            }
+        } else {
+            v.ViewLength = L;
+        }
+    };
+    auto noteAndRepaint = [&] {
+        if (!box) return;
+        box->ViewPrevNoteValues();
+        box->RefreshView();
+    };
+    switch (Code) {
+    case 1: {
+        if (v.ViewLength <= 20) return;
+        const double s = v.ViewStart, l = v.ViewLength;
+        v.ViewStart = std::max(N(s + 0.2 * l), 1);
+        v.ViewLength = N(0.6 * l);
+        endLimit();
+        noteAndRepaint();
+        return;
+    }
+    case 2: {
+        if (v.ViewLength >= L) return;
+        const double s = v.ViewStart, l = v.ViewLength;
+        v.ViewStart = std::max(N(s - l / 3), 1);
+        v.ViewLength = N(l / 0.6);
+        endLimit();
+        noteAndRepaint();
+        return;
+    }
+    case 3:
+        v.ViewLength = WaveEditorForm ? N(WaveEditorForm->Wave_Pic[1]->ScaleWidth()) : v.ViewLength;
+        if (v.ViewStart > int64_t(L) - v.ViewLength) v.ViewStart = L - v.ViewLength;
+        if (v.ViewStart < 1) v.ViewStart = 1;
+        noteAndRepaint();
+        return;
+    case 4:
+        if (v.ViewLength >= L) return;
+        v.ViewIsAll = true;
+        if (box) {
+            box->RefreshView();
+            box->ViewPrevNoteValues();
+        }
+        return;
+    case 5:
+        if (v.SelStart == 0) {
+            MsgBox("No selection found", vbOKOnly);
+            return;
+        }
+        v.ViewStart = v.SelStart;
+        v.ViewLength = v.SelStart != v.SelEnd ? v.SelEnd - v.SelStart : L - v.SelStart;
+        noteAndRepaint();
+        return;
+    case 6:
+        if (v.PlayFrom != 0 && v.PlayTo != 0 && int64_t(v.PlayTo) - v.PlayFrom >= 1) {
+            v.ViewStart = v.PlayFrom;
+            v.ViewLength = v.PlayTo - v.PlayFrom;
+            noteAndRepaint();
+        } else {
+            MsgBox("No playing range found", vbOKOnly);
+        }
+        return;
+    default:
+        return;
+    }
 }
 
 void ShowStatusText(const std::string& text) {

@@ -3,6 +3,7 @@
 // menus, the status and play labels.
 #include <QMainWindow>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ class QAction;
 class QTimer;
 
 namespace zv {
+
+class PictureBox;
 
 class MotherFrm : public QMainWindow {
     Q_OBJECT
@@ -26,6 +29,11 @@ public:
     QLabel* PlayPosLbl = nullptr;
     QWidget* ProgressHost = nullptr;
     QTimer* PlayPosTimer = nullptr;
+    // The band bars of the sound under the pointer, drawn at most once per
+    // tick of DispDynEqGrpWaitTimer (100 ms).
+    PictureBox* DispFrqVolPic = nullptr;
+    QTimer* DispDynEqGrpWaitTimer = nullptr;
+    void DispDynEqGrpWaitTimer_Timer();
     QMenu* FileMnu = nullptr;
     QMenu* EditMnu = nullptr;
     QMenu* ToolsMnu = nullptr;
@@ -45,6 +53,13 @@ public:
     void PlayPosTimer_Timer();
     // True once the close handler's exit steps have run.
     bool ShutdownDone = false;
+    // Asks every open file in turn whether it may close (several changed
+    // files get the reply window); false when one refused, which is then shown.
+    bool QueryUnloadFiles();
+    void SetObjectColors();
+    // The display box's menu: 0 "Samples", 1 "hh:mm:ss.ss", and "Enter Value".
+    void DisplayToggleMnu_Click(int Index);
+    void DisplayEnterValMnu_Click();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -54,6 +69,9 @@ protected:
 extern MotherFrm* MotherForm;
 
 void ShowStatusText(const std::string& text);
+// The view of the current file: 1 zoom in, 2 zoom out, 3 one sample per pixel,
+// 4 the whole file, 5 the selection, 6 the play range.
+void ViewZoomCommand(int16_t Code);
 // Applies LoopOn without changing it: the "Play Loop" button's picture,
 // Setting/LoopOn and the server's loop flag.
 void PlayLoopToggle();

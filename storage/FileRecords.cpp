@@ -49,8 +49,6 @@ void ResetViewInfo(ViewInfo& v, int32_t length) {
     v.YScale = 0;
     v.WaveCenterY = 0;
     v.WaveBandHeight = 0;
-    v.FreqBandCenterY = 0;
-    v.FreqBandHeight = 0;
     v.SelChannel = 0;
     v.SelectMouseMode = 0;
     v.MouseToolMode = 0;

@@ -49,9 +49,7 @@ struct ViewInfo {
     double YScale = 0;
     double WaveCenterY = 0;
     double WaveBandHeight = 0;
-    double FreqBandCenterY = 0;
-    double FreqBandHeight = 0;
-    double BmStripBaseY = 0;
+    double BmStripBaseY = 0;    // base line of the bookmark strip
     double BmStripHeight = 0;
     int16_t SelChannel = 0;   // 1 left, 2 right when SelBothChannels is false
     int32_t SelectMouseMode = 0;

@@ -1,18 +1,55 @@
 #pragma once
-// The view object of one open file. This is its first slice: making the file
-// current and naming it in the editor window; the drawing comes with the
-// waveform view.
+// The view object of one open file: its handle on the one editor window. It
+// makes its file the one shown, forwards repaints while its file is shown,
+// keeps the file's 50-entry histories of views and selections, moves the play
+// cursor while its file plays and decides with the user whether its file may
+// close. All of the file's view state lives in the record's ViewInfo.
 #include "storage/FileRecords.h"
+#include <cstdint>
 
 namespace zv {
 
 class KvWavBoxClass : public IKvWavBox {
 public:
+    void ClearSelection();
+    void MainMenuSetForSelSingleOrBothChan();
+    void MakeInvisible();
     void MakeVisible() override;
+    // Moves the play cursor and the play time while this file plays and is shown.
+    void PlayCursorPositioning();
+    void SelectAllSub();
+    // Offers to save a changed file and closes it unless the user cancels or
+    // the save did not succeed. QuestionState: 0 a Yes/No/Cancel box, 1 the
+    // reply window (its button comes back in AnsweredState), 2 Yes without
+    // asking, other values No without asking. True: the file was closed.
+    bool QueryCanUnload(int32_t& QuestionState, int32_t& AnsweredState);
+    bool QueryCanUnload();
+    void RefreshPlayScale() override;
+    void RefreshScrollScale() override;
+    void ResetMousePtrIcon();
+    void SelectPrevious();
     void SetBoxCaption() override;
+    void SetMainMenuForThis() override;
     void ShowFormatOnStatusBar() override;
+    void ViewPrevious();
+    void SelectPrevNoteValues() override;
+    void ViewPrevNoteValues() override;
     void RefreshView() override;
+    void InitializeBox() override {}
+
+private:
+    FileRecord* Record() const;
+    // The save question's answer for the audio: 1 Yes, 0 No, -1 Cancel.
+    int AskSaveAudio(int32_t QuestionState, int32_t& AnsweredState, const std::string& name);
+    // Bookmarks alone changed: false when the user cancelled or they could not be saved.
+    bool OfferBookmarks(int32_t QuestionState);
+    // Saves this file through the save command; true when it is saved now.
+    bool Save();
+    void Close();
 };
+
+// The view object of record FileNo, or nullptr.
+KvWavBoxClass* WavBoxOf(int32_t FileNo);
 
 // Makes every new record's view object a KvWavBoxClass.
 void InstallKvWavBoxFactory();

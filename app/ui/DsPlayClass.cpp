@@ -1,7 +1,6 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/AppGlobals.h"
 #include "app/ConfirmSelection.h"
-#include "app/TimeText.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "platform/Dialogs.h"
@@ -9,6 +8,7 @@
 #include "platform/audio/AudioProbe.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
+#include "view/KvWavBoxClass.h"
 #include <QApplication>
 #include <QLabel>
 #include <QSocketNotifier>
@@ -476,16 +476,8 @@ bool PlayPositionTick() {
     if (!PlayObj || !PlayObj->Dll) return false;
     try {
         int32_t state = PlayObj->Dll->PlayRunningDx7State();
-        QLabel* lbl = MotherForm ? MotherForm->PlayPosLbl : nullptr;
-        if (state == 0) {
-            if (lbl) lbl->setText("");
-            return false;
-        }
-        int64_t p = int64_t(PlayDataFrom) + PlayObj->Dll->PlayCurrentPosition();
-        if (p > PlayDataTo) p = PlayDataTo;
-        if (lbl && PlayFmtFreq > 0)
-            lbl->setText(QString::fromStdString(SecondsToTimeText(static_cast<float>(double(p) / PlayFmtFreq))));
-        return true;
+        if (KvWavBoxClass* box = WavBoxOf(PlayFileNo)) box->PlayCursorPositioning();
+        return state != 0;
     } catch (const VbError&) {
         // The server is gone: the display stops; the next play action says so.
         return false;

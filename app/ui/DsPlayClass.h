@@ -113,8 +113,9 @@ enum class PlayAction : int32_t {
 
 void PlayCommand(PlayAction Action, int32_t Pos = 0);
 
-// The main window's 40 ms play-position tick: shows the play position and
-// answers whether the timer goes on (false once play has stopped).
+// The main window's 40 ms play-position tick: the playing file's view object
+// moves its play cursor; answers whether the timer goes on (false once play
+// has stopped).
 bool PlayPositionTick();
 
 } // namespace zv

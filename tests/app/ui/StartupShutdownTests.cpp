@@ -220,7 +220,8 @@ TEST_F(ProgramStart, AFileOnTheCommandLineOpensAndIsShown) {
     EXPECT_EQ(r->FileName, "take one.wav");
     EXPECT_EQ(r->FileMemo->LengthL(), 44100);
     EXPECT_EQ(WaveEditorForm->windowTitle(), "take one.wav");
-    EXPECT_EQ(WaveEditorForm->CaptionLbl->text().toStdString(), "take one.wav   22050 Hz, 16 bit, mono   02");
+    EXPECT_EQ(WaveEditorForm->DisplayFmtSmpLbl[1]->text().toStdString(), "22050Hz");
+    EXPECT_EQ(WaveEditorForm->DisplayDurTimLbl[1]->text().toStdString(), "02");
     EXPECT_EQ(ReadSetting("LastFiles", "1", ""), wav);
     MotherForm->close();
 }

@@ -1,0 +1,234 @@
+#include "view/DisplayMod.h"
+#include "app/AppGlobals.h"
+#include "app/DirectXMod.h"
+#include "platform/VbNum.h"
+#include "platform/qt/MousePointer.h"
+#include "platform/qt/WinColor.h"
+#include "storage/FileRecords.h"
+#include "storage/WoroFileBlockMod.h"
+#include "view/DisplaySamples.h"
+#include "view/WaveEditor_Frm.h"
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace zv {
+
+int32_t DisplayFileIndex = 0;
+
+namespace {
+
+// The geometry table of the repaint: the wave band, and the bookmark strip's
+// base line and height.
+void SetBandGeometry(ViewInfo& v, int32_t H, bool bookmarkStrip) {
+    const double band = FrqScaleVisible ? 21.0 : 0.0;
+    if (bookmarkStrip) {
+        v.WaveBandHeight = (2.0 / 3.0) * (H - 1) - band;
+        v.BmStripBaseY = H;
+        v.BmStripHeight = (1.0 / 3.0) * (H - 1);
+    } else {
+        v.WaveBandHeight = H - 1 - band;
+        v.BmStripBaseY = FrqScaleVisible ? H + 1 : H;
+        v.BmStripHeight = FrqScaleVisible ? H : H + 1;
+    }
+    v.WaveCenterY = v.WaveBandHeight / 2 + band;
+}
+
+// Brings a stored view inside a file of N samples, at least 10 samples long.
+void CorrectView(FileRecord& r, int32_t N) {
+    ViewInfo& v = r.View;
+    if (v.ViewIsAll) {
+        v.ViewStart = 1;
+        v.ViewLength = N;
+        if (r.WavBox) r.WavBox->ViewPrevNoteValues();
+    }
+    if (v.ViewLength >= N) {
+        v.ViewStart = 1;
+        v.ViewLength = N;
+    } else if (v.ViewLength < 10) {
+        v.ViewLength = 10;
+    }
+    if (int64_t(v.ViewStart) + v.ViewLength > N) v.ViewStart = N - v.ViewLength + 1;
+    if (v.ViewStart < 1) v.ViewStart = 1;
+    if (v.ViewLength == N && v.ViewStart == 1) v.ViewIsAll = true;
+}
+
+// Vertical layout of the scale and the pictures above the scroller strip; false
+// when there is no room for them.
+bool LayOutPictures(WaveEditor_Frm& f, int32_t channels) {
+    const int32_t A = f.HScrollFramPic->y() - f.ScalePic->height();
+    if (A < 50) {
+        f.Wave_Pic[1]->Cls();
+        f.Wave_Pic[2]->Cls();
+        return false;
+    }
+    auto& bak = WaveEditor2Form->WaveBak_Pic;
+    if (channels == 1) {
+        f.ScalePic->move(f.ScalePic->x(), 0);
+        f.Wave_Pic[1]->setGeometry(f.Wave_Pic[1]->x(), f.ScalePic->height(), f.Wave_Pic[1]->width(), A);
+        bak[1]->resize(bak[1]->width(), A);
+        f.Wave_Pic[2]->hide();
+        f.BookMrkSqrPic[1]->hide();
+    } else if (channels == 2) {
+        const int32_t h1 = CLng(A / 2.0);
+        f.Wave_Pic[1]->setGeometry(f.Wave_Pic[1]->x(), 0, f.Wave_Pic[1]->width(), h1);
+        bak[1]->resize(bak[1]->width(), h1);
+        f.ScalePic->move(f.ScalePic->x(), h1);
+        f.Wave_Pic[2]->setGeometry(f.Wave_Pic[2]->x(), h1 + f.ScalePic->height(), f.Wave_Pic[2]->width(), A - h1);
+        f.Wave_Pic[2]->show();
+        bak[2]->resize(bak[2]->width(), A - h1);
+        f.BookMrkSqrPic[1]->hide();
+        f.BookMrkSqrPic[2]->hide();
+    }
+    return true;
+}
+
+// Bars (styles 2 to 5), then the centre line.
+void DrawBars(PictureBox& pic, const ViewInfo& v, const DisplaySamples& s, int32_t W) {
+    const int32_t style = WaveFormDrawStyle;
+    if (style != 1) {
+        const bool mirrored = style != 2 && style != 3;
+        for (size_t i = 0; i < s.Values.size(); ++i) {
+            const double x = (double(s.Position(i)) - v.ViewStart) * v.PixelsPerSample;
+            const double d = s.Values[i] * v.YScale;
+            if (mirrored) pic.Line(x, v.WaveCenterY + d, x, v.WaveCenterY - d, SchemeColors[2]);
+            else pic.Line(x, v.WaveCenterY, x, v.WaveCenterY - d, SchemeColors[2]);
+        }
+    }
+    pic.Line(0, v.WaveCenterY, W, v.WaveCenterY, SchemeColors[6]);
+}
+
+// The curve (styles 1, 3 and 5), with a dot per sample in style 1 when a
+// sample is wider than a pixel.
+void DrawCurve(PictureBox& pic, const ViewInfo& v, const DisplaySamples& s) {
+    const int32_t style = WaveFormDrawStyle;
+    if (style != 1 && style != 3 && style != 5) return;
+    const bool dots = style == 1 && 1.0 / v.PixelsPerSample < 1.0;
+    if (s.Values.empty()) return;
+    auto xOf = [&](size_t i) { return (double(s.Position(i)) - v.ViewStart) * v.PixelsPerSample; };
+    auto yOf = [&](size_t i) { return v.WaveCenterY - s.Values[i] * v.YScale; };
+    size_t p = 0;
+    for (size_t k = 0; k < s.Values.size(); ++k) {
+        pic.Line(xOf(p), yOf(p), xOf(k), yOf(k), SchemeColors[1]);
+        if (dots) pic.PSet(xOf(p), yOf(p), SchemeColors[2]);
+        p = k;
+    }
+}
+
+// Restores the screen pointer it found, whatever way the repaint ends.
+struct ScreenPointerKeeper {
+    int Saved = ScreenMousePointer();
+    ~ScreenPointerKeeper() { SetScreenMousePointer(Saved); }
+};
+
+} // namespace
+
+void RefreshWaveView() {
+    if (DisplayFileIndex == 0 || !WaveEditorForm) return;
+    FileRecord* rec = FileRecordAt(DisplayFileIndex);
+    if (!rec || rec->IsFree || !rec->FileMemo) return;
+    FileRecord& r = *rec;
+    WaveEditor_Frm& f = *WaveEditorForm;
+    const FileMemoClass& doc = *r.FileMemo;
+    ViewInfo& v = r.View;
+    BookmarkColumnsMax = 0;
+
+    const int32_t channels = doc.WavFmtChannel;
+    if (!LayOutPictures(f, channels)) return;
+    const bool two = channels == 2;
+
+    r.Bookmarks.CurrentItem = 0;
+    PrepareWaveBackground();
+    const QImage& back = f.BackGroundProcessPic->Image();
+    f.Wave_Pic[1]->SetPicture(back);
+    if (two) f.Wave_Pic[2]->SetPicture(back);
+
+    const int32_t N = doc.WavWaveINos;
+    if (N <= 0) {
+        ShowViewSelectionLabels(0);
+        return;
+    }
+    CorrectView(r, N);
+
+    const int32_t W = CLng(f.Wave_Pic[1]->ScaleWidth());
+    const int32_t H = CLng(f.Wave_Pic[1]->ScaleHeight());
+    v.PicScaleWidth = W;
+    SetBandGeometry(v, H, BmStyle == 1 && r.Bookmarks.Count > 0);
+    v.YScale = std::max(v.WaveBandHeight / (doc.WavFmtBits == 8 ? 256.0 : 65536.0), 0.000001);
+    v.PixelsPerSample = double(W - 1) / v.ViewLength;
+
+    ScreenPointerKeeper pointer;
+    if (v.ViewLength > 7938000) SetScreenMousePointer(vbHourglass);
+
+    DrawSelectionMarks(1);
+    if (BmStyle == 1) DrawSelectionMarks(2);
+    PositionViewMarkers();
+
+    float S = static_cast<float>(0.85 / v.PixelsPerSample);
+    if (S < 1) S = 1;
+    const int32_t step = CLng(S);
+    const int32_t E = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
+    int32_t F = v.ViewStart - v.ViewStart % step;
+    if (F < 1) F = 1;
+    const DisplaySamples left = ReadDisplaySamples(doc, 1, F, step, E);
+    const DisplaySamples right = two ? ReadDisplaySamples(doc, 2, F, step, E) : DisplaySamples{};
+
+    DrawBars(*f.Wave_Pic[1], v, left, W);
+    if (two) DrawBars(*f.Wave_Pic[2], v, right, W);
+    if (GridShowOnScreen) DrawTimeGridLines();
+    DrawCurve(*f.Wave_Pic[1], v, left);
+    if (two) DrawCurve(*f.Wave_Pic[2], v, right);
+
+    if (FrqScaleVisible) {
+        FreqPassDone.fill(false);
+        FreqBandValuesUpper = 0;
+        f.Wave_Pic[1]->Line(0, 0, W, 20, 0, LineBox::BF);
+        if (two) f.Wave_Pic[2]->Line(0, 0, W, 20, 0, LineBox::BF);
+        f.FreqDispTimer->start();
+    } else {
+        f.FreqDispTimer->stop();
+    }
+
+    if (BmStyle != 0) DrawBookmarkStrip();
+    DrawSelectionGuideText();
+    DrawScrollScale();
+    DrawPlayScale();
+    ShowViewSelectionLabels(0);
+    f.update();
+
+    if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && v.SelectMouseMode == 7)
+        v.SelectMouseMode = 0;
+    SaveWaveBackPictures();
+}
+
+void PrepareWaveBackground() {
+    if (!WaveEditorForm) return;
+    WaveEditor_Frm& f = *WaveEditorForm;
+    PictureBox& bg = *f.BackGroundProcessPic;
+    const int w = f.Wave_Pic[1]->width(), h = f.Wave_Pic[1]->height();
+    const int32_t c = SchemeColors[4];
+    if (bg.width() == w && bg.height() == h && bg.BackColor() == c && !bg.Image().isNull()) return;
+    bg.resize(w, h);
+    bg.SetBackColor(c);
+    bg.Cls();
+    const int32_t R = c % 256;
+    const int32_t G = ((c - R) / 256) % 256;
+    const int32_t B = (c - R - G * 256) / 65536;
+    auto part = [](double v) { return std::min<int32_t>(CLng(v), 255); };
+    for (int y = 0; y < h; ++y) {
+        const double r = R * (1 - std::abs(y - h / 2.0) * 0.2 / h);
+        const double g = G * (1 - 0.1 * y / h);
+        const double b = B * (0.9 + 0.1 * y / h);
+        bg.Line(0, y, w, y, VbRGB(part(r), part(g), part(b)));
+    }
+}
+
+void SaveWaveBackPictures() {
+    if (!WaveEditorForm || !WaveEditor2Form) return;
+    WaveEditor2Form->WaveBak_Pic[1]->SetPicture(WaveEditorForm->Wave_Pic[1]->Image());
+    FileRecord* r = FileRecordAt(DisplayFileIndex);
+    if (r && r->FileMemo && r->FileMemo->WavFmtChannel == 2)
+        WaveEditor2Form->WaveBak_Pic[2]->SetPicture(WaveEditorForm->Wave_Pic[2]->Image());
+}
+
+} // namespace zv

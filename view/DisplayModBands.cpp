@@ -1,0 +1,138 @@
+// The band displays: the strip of five bands along the top of the channel
+// pictures, computed in passes after a repaint, and the ten band bars of the
+// main window for the sound under the pointer.
+#include "app/DirectXMod.h"
+#include "dsp/FrequencyBandAnalysis.h"
+#include "mainwin/MotherFrm.h"
+#include "platform/VbNum.h"
+#include "platform/qt/WinColor.h"
+#include "storage/FileRecords.h"
+#include "view/DisplayMod.h"
+#include "view/WaveEditor_Frm.h"
+#include <QTimer>
+#include <algorithm>
+
+namespace zv {
+
+std::array<bool, 101> FreqPassDone{};
+int32_t FreqBandValuesUpper = 0;
+bool FreqVolBusy = false;
+
+namespace {
+
+// Columns 0..FreqBandValuesUpper, bands 0..5, channels 0..2.
+std::vector<float> FreqBandValues;
+
+size_t ValueIndex(int32_t x, int32_t j, int32_t c) { return (static_cast<size_t>(x) * 6 + j) * 3 + c; }
+
+FileRecord* Drawn() {
+    FileRecord* r = FileRecordAt(DisplayFileIndex);
+    return r && !r->IsFree && r->FileMemo ? r : nullptr;
+}
+
+int32_t FullScale(const FileMemoClass& doc) { return doc.WavFmtBits == 8 ? 128 : 32768; }
+
+// Levels 1..bands of n samples of one channel from a first sample on; samples
+// outside the file count as silence.
+std::vector<int32_t> BandLevels(const FileMemoClass& doc, int32_t first, int32_t n, int32_t channel, int32_t bands) {
+    std::vector<int16_t> l, r;
+    doc.QuickBuffGet(first, n, channel, l, r);
+    std::vector<int32_t> levels(static_cast<size_t>(bands) + 1, 0);
+    FrequencyBandAnalysis(channel == 1 ? l : r, bands, doc.WavFmtFreq, doc.WavFmtBits, levels);
+    return levels;
+}
+
+// Stripe j: full-level colour and gain.
+struct Stripe {
+    int32_t Red, Green;
+};
+constexpr Stripe Stripes[6] = {{0, 0}, {100, 255}, {179, 255}, {255, 255}, {255, 179}, {255, 100}};
+
+std::array<float, 6> StripGains() {
+    std::array<float, 6> g{};
+    g[1] = 5;
+    for (int j = 2; j <= 5; ++j) g[j] = static_cast<float>(g[j - 1] * 1.4);
+    return g;
+}
+
+} // namespace
+
+int32_t BandWindowLength(int32_t Rate) { return std::clamp(CLng(Rate / 40.0), 512, 4096); }
+
+float FreqBandValue(int32_t x, int32_t j, int32_t c) {
+    if (x < 0 || x > FreqBandValuesUpper || FreqBandValues.empty()) return 0;
+    return FreqBandValues[ValueIndex(x, j, c)];
+}
+
+void ComputeFreqDispBands(int32_t FirstColumn, int32_t ColumnStep) {
+    FileRecord* r = Drawn();
+    if (!r || ColumnStep < 1) return;
+    const FileMemoClass& doc = *r->FileMemo;
+    const ViewInfo& v = r->View;
+    const int32_t N = doc.WavWaveINos;
+    if (N < 1 || v.PixelsPerSample <= 0) return;
+    const int32_t n = BandWindowLength(doc.WavFmtFreq);
+    const int32_t h = CLng(n / 2.0);
+    const int32_t W = v.PicScaleWidth;
+    if (FreqBandValuesUpper == 0) {
+        FreqBandValuesUpper = W + 100;
+        FreqBandValues.assign(ValueIndex(FreqBandValuesUpper + 1, 0, 0), 0.0f);
+    }
+    const std::array<float, 6> gains = StripGains();
+    const int32_t F = FullScale(doc);
+    for (int32_t c = 1; c <= doc.WavFmtChannel && c <= 2; ++c) {
+        for (int32_t x = FirstColumn; x <= W; x += ColumnStep) {
+            if (x > FreqBandValuesUpper) continue;
+            const int32_t p = std::clamp(CLngClamp(x / v.PixelsPerSample + v.ViewStart), 1, N);
+            const std::vector<int32_t> levels = BandLevels(doc, p - h, n, c, 5);
+            for (int32_t j = 1; j <= 5; ++j)
+                FreqBandValues[ValueIndex(x, j, c)] = static_cast<float>(double(levels[j]) / F * gains[j]);
+        }
+    }
+}
+
+void PaintFreqDispStrip(int32_t FirstColumn, int32_t Segment, int32_t ColumnStep) {
+    FileRecord* r = Drawn();
+    if (!r || !WaveEditorForm || Segment < 1 || ColumnStep < 1) return;
+    const int32_t W = r->View.PicScaleWidth;
+    for (int32_t c = 1; c <= r->FileMemo->WavFmtChannel && c <= 2; ++c) {
+        PictureBox& pic = *WaveEditorForm->Wave_Pic[c];
+        for (int32_t j = 1; j <= 5; ++j) {
+            int32_t x0 = FirstColumn;
+            do {
+                const float a = FreqBandValue(x0, j, c), b = FreqBandValue(x0 + Segment, j, c);
+                for (int32_t k = 1; k <= Segment; ++k) {
+                    const double level = std::clamp(double(a) * (Segment - k) / Segment + double(b) * k / Segment, 0.0, 1.0);
+                    const int32_t colour = VbRGB(CLng(Stripes[j].Red * level), CLng(Stripes[j].Green * level), 0);
+                    pic.Line(x0 + k, 20 - 4 * j, x0 + k, 24 - 4 * j, colour);
+                }
+                x0 += ColumnStep;
+            } while (x0 <= W);
+        }
+    }
+}
+
+void DrawFreqVolAtPosition(int32_t Position, int32_t Channel) {
+    if (FreqVolBusy) return;
+    FileRecord* r = Drawn();
+    if (!r || !MotherForm || !MotherForm->DispFrqVolPic) return;
+    FreqVolBusy = true;
+    const FileMemoClass& doc = *r->FileMemo;
+    const int32_t n = BandWindowLength(doc.WavFmtFreq);
+    const int32_t F = FullScale(doc);
+    const std::vector<int32_t> levels = BandLevels(doc, Position - CLng(n / 2.0), n, Channel == 1 ? 1 : 2, 10);
+    PictureBox& pic = *MotherForm->DispFrqVolPic;
+    const int32_t H = CLng(pic.ScaleHeight()), Wd = CLng(pic.ScaleWidth());
+    const float b = static_cast<float>(Wd / 10.0);
+    pic.Cls();
+    for (double y : {0.25 * H - 1, 0.5 * H - 1, 0.75 * H - 1, H - 1.0}) pic.Line(0, y, Wd, y, SchemeColors[16]);
+    for (int32_t j = 1; j <= 10; ++j) {
+        const int32_t red = j <= 5 ? CLng(j / 5.0 * 255) : 255;
+        const int32_t green = j <= 5 ? 255 : CLng((11 - j) / 5.0 * 255);
+        const double top = H - double(levels[j]) / F * H * 4;
+        pic.Line(double(b) * j - b, top, double(b) * j, H, VbRGB(red, green, 0), LineBox::BF);
+    }
+    MotherForm->DispDynEqGrpWaitTimer->start();
+}
+
+} // namespace zv
