@@ -1,27 +1,34 @@
 #include "view/DisplaySamples.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
+#include <climits>
+#include <iterator>
 
 namespace zv {
 
 namespace {
 
-// Index of the block holding pos in a list sorted by position (element 0
-// unused), or 0 when none does.
-size_t BlockHolding(const std::vector<int32_t>& list, int64_t pos) {
-    size_t lo = 1, hi = list.size();
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        const BlockInfo& b = Blocks[list[mid]];
-        if (int64_t(b.WavePos) + b.Length - 1 < pos) lo = mid + 1;
-        else hi = mid;
+// The blocks of a channel by position (a document's list keeps blocks in
+// the order its edits made them), to find the block under a sample quickly.
+struct BlockIndex {
+    std::vector<std::pair<int64_t, int32_t>> Starts;   // first position, block number
+    explicit BlockIndex(const std::vector<int32_t>& list) {
+        Starts.reserve(list.size());
+        for (size_t i = 1; i < list.size(); ++i) Starts.emplace_back(Blocks[list[i]].WavePos, list[i]);
+        std::sort(Starts.begin(), Starts.end());
     }
-    if (lo >= list.size()) return 0;
-    const BlockInfo& b = Blocks[list[lo]];
-    return b.WavePos <= pos ? lo : 0;
-}
+    // The block holding pos, or 0.
+    int32_t At(int64_t pos) const {
+        auto it = std::upper_bound(Starts.begin(), Starts.end(), std::make_pair(pos, INT32_MAX));
+        if (it == Starts.begin()) return 0;
+        const int32_t b = std::prev(it)->second;
+        return pos < int64_t(Blocks[b].WavePos) + Blocks[b].Length ? b : 0;
+    }
+};
 
-bool Holds(const BlockInfo& b, int64_t pos) { return b.WavePos <= pos && pos < int64_t(b.WavePos) + b.Length; }
+bool Holds(int32_t b, int64_t pos) {
+    return b != 0 && Blocks[b].WavePos <= pos && pos < int64_t(Blocks[b].WavePos) + Blocks[b].Length;
+}
 
 } // namespace
 
@@ -42,13 +49,13 @@ DisplaySamples ReadDisplaySamples(const FileMemoClass& doc, int32_t channel, int
         for (size_t i = 0; i < count; ++i) out.Values[i] = got[1 + i * static_cast<size_t>(out.Step)];
         return out;
     }
-    const std::vector<int32_t>& list = channel == 2 ? doc.BlockListR() : doc.BlockListL();
-    size_t at = 0;
+    const BlockIndex index(channel == 2 ? doc.BlockListR() : doc.BlockListL());
+    int32_t block = 0;
     for (size_t i = 0; i < count; ++i) {
         const int64_t pos = out.Position(i);
-        if (at == 0 || !Holds(Blocks[list[at]], pos)) at = BlockHolding(list, pos);
-        if (at != 0 && Blocks[list[at]].Kind != BlkSilence)
-            out.Values[i] = BlockReadSample(list[at], static_cast<int32_t>(pos));
+        if (!Holds(block, pos)) block = index.At(pos);
+        if (block != 0 && Blocks[block].Kind != BlkSilence)
+            out.Values[i] = BlockReadSample(block, static_cast<int32_t>(pos));
     }
     return out;
 }

@@ -1,0 +1,210 @@
+// The central repaint on files made by sox: layout, view correction,
+// geometry, the five draw styles and the decimation step, checked at the
+// pixels where the samples must land.
+#include "tests/view/ui/EditorTestSupport.h"
+#include "view/DisplaySamples.h"
+#include <algorithm>
+
+using namespace zv;
+using namespace zvtest;
+
+namespace {
+
+class WaveformPaint : public EditorFixture {
+protected:
+    void SetUp() override {
+        EditorFixture::SetUp();
+        if (!HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    }
+    // Highest and lowest value among the samples a repaint takes.
+    static std::pair<int, int> TakenRange(const FileRecord& r, int chn) {
+        const ViewInfo& v = r.View;
+        const int32_t step = CLng(std::max(1.0f, static_cast<float>(0.85 / v.PixelsPerSample)));
+        const int32_t E = std::min(v.ViewStart + v.ViewLength, r.FileMemo->WavWaveINos);
+        const int32_t F = std::max(v.ViewStart - v.ViewStart % step, 1);
+        int hi = 0, lo = 0;
+        for (int32_t k = F; k <= E; k += step) {
+            const int s = chn == 1 ? r.FileMemo->WaveL(k) : r.FileMemo->WaveR(k);
+            hi = std::max(hi, s);
+            lo = std::min(lo, s);
+        }
+        return {hi, lo};
+    }
+    // First and last row holding any of the colours anywhere in the picture.
+    static std::pair<int, int> Extent(PictureBox& p, std::initializer_list<int32_t> colours) {
+        int top = p.ClientHeight(), bottom = -1;
+        const QImage& img = p.Image();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (std::find(colours.begin(), colours.end(), QRgbToWinColor(img.pixel(x, y))) != colours.end()) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return {top, bottom};
+    }
+    // The extent of the waveform drawn in these colours matches the samples taken.
+    void ExpectExtent(int32_t no, int pic, std::initializer_list<int32_t> c, const std::string& what) {
+        const ViewInfo& v = View(no);
+        auto [hi, lo] = TakenRange(Rec(no), pic);
+        auto [top, bottom] = Extent(Pic(pic), c);
+        EXPECT_NEAR(top, v.WaveCenterY - hi * v.YScale, 1.5) << what;
+        EXPECT_NEAR(bottom, v.WaveCenterY - lo * v.YScale, 1.5) << what;
+    }
+};
+
+// Every style on a 16-bit and an 8-bit sine of half the full scale: the
+// drawing reaches exactly as high and as low as the samples taken, in the
+// colours of the style, bars mirrored in 4 and 5 and one-sided in 2 and 3.
+TEST_F(WaveformPaint, EachStyleDrawsTheSineToItsAmplitude) {
+    for (int bits : {16, 8}) {
+        const std::string name = "sine" + std::to_string(bits) + ".wav";
+        const int32_t no = Open(Sox(name, 8000, 1, bits,
+                                    {"synth", "1", "sine", "100", "vol", "0.5"}));
+        const ViewInfo& v = View(no);
+        ASSERT_EQ(v.PicScaleWidth, 1000);
+        ASSERT_EQ(Pic(1).ClientHeight(), 600 - 49 - 16);
+        EXPECT_DOUBLE_EQ(v.WaveBandHeight, 534);
+        EXPECT_DOUBLE_EQ(v.WaveCenterY, 267);
+        EXPECT_DOUBLE_EQ(v.YScale, 534.0 / (bits == 8 ? 256 : 65536));
+        EXPECT_DOUBLE_EQ(v.PixelsPerSample, 999.0 / 8000);
+        auto [hi, lo] = TakenRange(Rec(no), 1);
+        const double full = bits == 8 ? 128 : 32768;
+        EXPECT_NEAR(hi / full, 0.5, 0.01) << "sox made a sine of half the full scale";
+        EXPECT_NEAR(lo / full, -0.5, 0.01);
+
+        // A positive peak taken: its column shows whether bars are mirrored.
+        const int32_t step = 7, F = 1;
+        int32_t peak = F;
+        for (int32_t k = F; k <= 8000; k += step)
+            if (Rec(no).FileMemo->WaveL(k) > Rec(no).FileMemo->WaveL(peak)) peak = k;
+        const int px = CLng(XOf(v, peak));
+        const int below = CLng(v.WaveCenterY + Rec(no).FileMemo->WaveL(peak) * v.YScale / 2);
+
+        for (int style = 1; style <= 5; ++style) {
+            WaveFormDrawStyle = style;
+            RefreshWaveView();
+            const std::string what = name + " style " + std::to_string(style);
+            const bool curve = style == 1 || style == 3 || style == 5;
+            const bool bars = style != 1;
+            // The curve, drawn last, covers the tips of the bars.
+            ExpectExtent(no, 1, {colour::Curve, colour::Bars}, what);
+            EXPECT_EQ(Extent(Pic(1), {colour::Curve}).second != -1, curve) << what << ": curve";
+            EXPECT_EQ(Extent(Pic(1), {colour::Bars}).second != -1, bars) << what << ": bars (no dots)";
+            if (bars) {
+                EXPECT_EQ(At(Pic(1), px, below) == colour::Bars, style >= 4) << what << ": mirrored bars";
+            }
+        }
+        WaveFormDrawStyle = 3;
+    }
+}
+
+// Two channels with different content: two pictures around the scale, each
+// drawn to its own channel's amplitude.
+TEST_F(WaveformPaint, TwoChannelsGetAPictureEach) {
+    const int32_t no = Open(Sox("two.wav", 8000, 2, 16,
+                                {"synth", "1", "sine", "100", "sine", "100", "remix", "1v0.8", "2v0.2"}));
+    ASSERT_TRUE(Pic(2).isVisible());
+    const int A = 600 - 49 - 16;
+    EXPECT_EQ(Pic(1).y(), 0);
+    EXPECT_EQ(Pic(1).height(), CLng(A / 2.0));
+    EXPECT_EQ(Form->ScalePic->y(), Pic(1).height());
+    EXPECT_EQ(Pic(2).y(), Pic(1).height() + 16);
+    EXPECT_EQ(Pic(2).height(), A - Pic(1).height());
+    ExpectExtent(no, 1, {colour::Curve, colour::Bars}, "left");
+    ExpectExtent(no, 2, {colour::Curve, colour::Bars}, "right");
+    auto [l, ll] = Extent(Pic(1), {colour::Curve});
+    auto [r, rr] = Extent(Pic(2), {colour::Curve});
+    EXPECT_GT(rr - r, 0);
+    EXPECT_NEAR(double(ll - l) / (rr - r), 4.0, 0.2) << "the left channel is four times as loud";
+
+    // A one-channel file shown next hides the second picture again.
+    Open(Sox("one.wav", 8000, 1, 16, {"synth", "1", "sine", "100"}));
+    EXPECT_FALSE(Pic(2).isVisible());
+    EXPECT_EQ(Form->ScalePic->y(), 0);
+    EXPECT_EQ(Pic(1).y(), 16);
+}
+
+// The view a command stored is brought inside the file, at least 10 samples
+// long; a whole-file view sets ViewIsAll; pencil mode ends on a long view.
+TEST_F(WaveformPaint, TheRepaintBringsTheViewInsideTheFile) {
+    const int32_t no = Open(Sox("k.wav", 8000, 1, 16, {"synth", "1000s", "sine", "50"}));
+    struct Case {
+        int32_t start, length, wantStart, wantLength;
+        bool all;
+    } cases[] = {{5, 5, 5, 10, false}, {990, 100, 901, 100, false}, {-50, 100, 1, 100, false},
+                 {7, 5000, 1, 1000, true}};
+    for (const Case& c : cases) {
+        ViewInfo& v = View(no);
+        v.ViewIsAll = false;
+        v.ViewStart = c.start;
+        v.ViewLength = c.length;
+        RefreshWaveView();
+        EXPECT_EQ(v.ViewStart, c.wantStart) << c.start << "/" << c.length;
+        EXPECT_EQ(v.ViewLength, c.wantLength) << c.start << "/" << c.length;
+        EXPECT_EQ(v.ViewIsAll, c.all);
+    }
+    View(no).SelectMouseMode = 7;
+    RefreshWaveView();
+    EXPECT_EQ(View(no).SelectMouseMode, 7) << "a view of 1000 samples at 8 kHz keeps the pencil";
+    const int32_t longer = Open(Sox("l.wav", 8000, 1, 16, {"synth", "2", "sine", "50"}));
+    View(longer).SelectMouseMode = 7;
+    RefreshWaveView();
+    EXPECT_EQ(View(longer).SelectMouseMode, 0) << "the pencil works only on views of a second or less";
+}
+
+// 10,000 samples over 1000 pixels: step 9, and a view from 100 draws from
+// sample 99, so the same samples are drawn wherever the view starts.
+TEST_F(WaveformPaint, TheDecimationStepTakesMultiplesOfTheStep) {
+    const int32_t no = Open(Sox("z.wav", 8000, 1, 16, {"synth", "10100s", "sine", "0"}));
+    FileMemoClass& doc = *Rec(no).FileMemo;
+    // Impulses at 99 (a multiple of 9) and at 500 (not taken).
+    BlockCarrBuffClass one, none;
+    one.ReDimSize(1);
+    one.WaveLR(1, 30000);
+    doc.WaveDataReplace(99, 1, one, none, "", true);
+    doc.WaveDataReplace(500, 1, one, none, "", true);
+    View(no).ViewIsAll = false;
+    View(no).ViewStart = 100;
+    View(no).ViewLength = 10000;
+    WaveFormDrawStyle = 4;
+    RefreshWaveView();
+    ASSERT_EQ(View(no).ViewStart, 100);
+    const double S = static_cast<float>(0.85 / View(no).PixelsPerSample);
+    EXPECT_EQ(CLng(S), 9);
+    EXPECT_FALSE(RowsIn(Pic(1), 0, colour::Bars).empty()) << "sample 99, left of the view, lands on column 0";
+    EXPECT_TRUE(RowsIn(Pic(1), CLng(XOf(View(no), 500)), colour::Bars).empty()) << "sample 500 is skipped";
+}
+
+// The samples of a long view come one at a time from wherever their blocks
+// live, and equal what WaveL reads.
+TEST_F(WaveformPaint, FarApartSamplesReadAsWaveLReadsThem) {
+    const int32_t no = Open(Sox("long.wav", 8000, 2, 16,
+                                {"synth", "75", "sine", "3", "sine", "7", "remix", "1v0.3", "2v0.6"}));
+    FileMemoClass& doc = *Rec(no).FileMemo;
+    ASSERT_GT(doc.BlockCountL(), 1) << "the file spans several blocks";
+    // Some silence inside, as an edit would leave it.
+    BlockCarrBuffClass quiet, none;
+    quiet.ReDimSize(1000);
+    doc.WaveDataReplace(300000, 1, quiet, none, "", true);
+    for (int chn : {1, 2}) {
+        const DisplaySamples s = ReadDisplaySamples(doc, chn, 5, 511, doc.WavWaveINos);
+        for (size_t i = 0; i < s.Values.size(); ++i) {
+            const int32_t k = static_cast<int32_t>(s.Position(i));
+            ASSERT_EQ(s.Values[i], chn == 1 ? doc.WaveL(k) : doc.WaveR(k)) << "channel " << chn << " sample " << k;
+        }
+    }
+}
+
+// A window that leaves less than 50 pixels clears the pictures and draws nothing.
+TEST_F(WaveformPaint, TooLittleRoomClearsThePictures) {
+    const int32_t no = Open(Sox("c.wav", 8000, 1, 16, {"synth", "1", "sine", "100"}));
+    View(no).PicScaleWidth = 0;
+    SizeForm(1000, 100);
+    EXPECT_EQ(Extent(Pic(1), {colour::Curve}).second, -1);
+    EXPECT_EQ(View(no).PicScaleWidth, 0) << "no geometry was computed";
+    SizeForm(1000, 600);
+    EXPECT_EQ(View(no).PicScaleWidth, 1000);
+    EXPECT_NE(Extent(Pic(1), {colour::Curve}).second, -1);
+}
+
+} // namespace
