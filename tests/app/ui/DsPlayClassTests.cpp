@@ -7,6 +7,7 @@
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
+#include "tests/support/FakePlayDll.h"
 #include "tests/support/TestSupport.h"
 #include <QApplication>
 #include <QLabel>
@@ -16,51 +17,9 @@
 #include <csignal>
 
 using namespace zv;
+using zvtest::FakeDll;
 
 namespace {
-
-// The server object as a recorder: every call becomes a line.
-struct FakeDll : IPlayDll {
-    std::vector<std::string> Calls;
-    int32_t State = 0;           // what PlayRunningDx7State answers
-    int32_t DxAnswer = 1;        // what DxObj writes back when switching on
-    bool DxThrows = false;
-    std::vector<int32_t> ListL, ListR;
-
-    void Log(const std::string& s) { Calls.push_back(s); }
-    void DxObj(int32_t& h) override {
-        Log("DxObj " + NumText(h));
-        if (DxThrows) RaiseVbError(ServerGoneErr, ServerGoneText);
-        if (h > 0) h = DxAnswer;
-    }
-    int32_t PlayCurrentPosition() override { Log("PlayCurrentPosition"); return 0; }
-    bool FailPlay = false;       // the engine cannot start: the server says "Play Failed"
-    void PlayAgain() override {
-        Log("PlayAgain");
-        if (FailPlay && PlayObj) PlayObj->Dll_MsgBoxOb("S2", "Play Failed");
-    }
-    void PlayAgainRev() override { Log("PlayAgainRev"); }
-    int32_t PlayRunningDx7State() override { Log("PlayRunningDx7State"); return State; }
-    void PlayUTurn() override { Log("PlayUTurn"); }
-    void PlayAtPos(int32_t& p) override { Log("PlayAtPos " + NumText(p)); }
-    void PlayAtPosRev(int32_t& p) override { Log("PlayAtPosRev " + NumText(p)); }
-    void ReleaseFiles() override { Log("ReleaseFiles"); }
-    void StopPlay() override { Log("StopPlay"); }
-    void PlayContinue() override { Log("PlayContinue"); }
-    void UpdatePlayPosition() override { Log("UpdatePlayPosition"); }
-    void PlayPause() override { Log("PlayPause"); }
-    void WriteWaveMemo(int32_t& b, int32_t& c, int32_t& f, int32_t& n, std::vector<int32_t>& l,
-                       std::vector<int32_t>& r) override {
-        Log("WriteWaveMemo " + NumText(b) + " " + NumText(c) + " " + NumText(f) + " " + NumText(n));
-        ListL = l;
-        ListR = r;
-    }
-    void MemorySizeToUse(int32_t v) override { Log("MemorySizeToUse " + NumText(v)); }
-    void LoopPlayON(bool v) override { Log(std::string("LoopPlayON ") + (v ? "1" : "0")); }
-    void PlayTempoFor(float v) override { Log("PlayTempoFor " + SngText(v)); }
-    void PlayTempoRev(float v) override { Log("PlayTempoRev " + SngText(v)); }
-    void AppTmpDir(const std::string& v) override { Log("AppTmpDir " + v); }
-};
 
 // Sum of the block lengths in a block list.
 int64_t ListSamples(const std::vector<int32_t>& list) {
