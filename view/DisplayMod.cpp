@@ -16,6 +16,11 @@ namespace zv {
 
 int32_t DisplayFileIndex = 0;
 
+FileRecord* DrawnFile() {
+    FileRecord* r = FileRecordAt(DisplayFileIndex);
+    return r && !r->IsFree && r->FileMemo ? r : nullptr;
+}
+
 namespace {
 
 // The geometry table of the repaint: the wave band, and the bookmark strip's
@@ -124,9 +129,8 @@ struct ScreenPointerKeeper {
 } // namespace
 
 void RefreshWaveView() {
-    if (DisplayFileIndex == 0 || !WaveEditorForm) return;
-    FileRecord* rec = FileRecordAt(DisplayFileIndex);
-    if (!rec || rec->IsFree || !rec->FileMemo) return;
+    FileRecord* rec = DrawnFile();
+    if (!rec || !WaveEditorForm) return;
     FileRecord& r = *rec;
     WaveEditor_Frm& f = *WaveEditorForm;
     const FileMemoClass& doc = *r.FileMemo;
@@ -226,8 +230,8 @@ void PrepareWaveBackground() {
 void SaveWaveBackPictures() {
     if (!WaveEditorForm || !WaveEditor2Form) return;
     WaveEditor2Form->WaveBak_Pic[1]->SetPicture(WaveEditorForm->Wave_Pic[1]->Image());
-    FileRecord* r = FileRecordAt(DisplayFileIndex);
-    if (r && r->FileMemo && r->FileMemo->WavFmtChannel == 2)
+    FileRecord* r = DrawnFile();
+    if (r && r->FileMemo->WavFmtChannel == 2)
         WaveEditor2Form->WaveBak_Pic[2]->SetPicture(WaveEditorForm->Wave_Pic[2]->Image());
 }
 

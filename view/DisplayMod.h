@@ -10,8 +10,12 @@
 
 namespace zv {
 
+struct FileRecord;
+
 // The file the editor window draws (0 = none); KvWavBoxClass::MakeVisible sets it.
 extern int32_t DisplayFileIndex;
+// Its record while it holds a document, else nullptr.
+FileRecord* DrawnFile();
 
 // ---- repaint ---------------------------------------------------------------------------------
 void RefreshWaveView();

@@ -25,10 +25,6 @@ std::vector<float> FreqBandValues;
 
 size_t ValueIndex(int32_t x, int32_t j, int32_t c) { return (static_cast<size_t>(x) * 6 + j) * 3 + c; }
 
-FileRecord* Drawn() {
-    FileRecord* r = FileRecordAt(DisplayFileIndex);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
 
 int32_t FullScale(const FileMemoClass& doc) { return doc.WavFmtBits == 8 ? 128 : 32768; }
 
@@ -65,7 +61,7 @@ float FreqBandValue(int32_t x, int32_t j, int32_t c) {
 }
 
 void ComputeFreqDispBands(int32_t FirstColumn, int32_t ColumnStep) {
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r || ColumnStep < 1) return;
     const FileMemoClass& doc = *r->FileMemo;
     const ViewInfo& v = r->View;
@@ -92,7 +88,7 @@ void ComputeFreqDispBands(int32_t FirstColumn, int32_t ColumnStep) {
 }
 
 void PaintFreqDispStrip(int32_t FirstColumn, int32_t Segment, int32_t ColumnStep) {
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r || !WaveEditorForm || Segment < 1 || ColumnStep < 1) return;
     const int32_t W = r->View.PicScaleWidth;
     for (int32_t c = 1; c <= r->FileMemo->WavFmtChannel && c <= 2; ++c) {
@@ -114,7 +110,7 @@ void PaintFreqDispStrip(int32_t FirstColumn, int32_t Segment, int32_t ColumnStep
 
 void DrawFreqVolAtPosition(int32_t Position, int32_t Channel) {
     if (FreqVolBusy) return;
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r || !MotherForm || !MotherForm->DispFrqVolPic) return;
     FreqVolBusy = true;
     const FileMemoClass& doc = *r->FileMemo;

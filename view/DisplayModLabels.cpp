@@ -29,8 +29,8 @@ void PutRow(const std::array<QLabel*, 4>& row, int64_t from, int64_t to, int64_t
 } // namespace
 
 void ShowViewSelectionLabels(int16_t DragMode) {
-    FileRecord* r = FileRecordAt(DisplayFileIndex);
-    if (!r || r->IsFree || !r->FileMemo || !WaveEditorForm) return;
+    FileRecord* r = DrawnFile();
+    if (!r || !WaveEditorForm) return;
     WaveEditor_Frm& f = *WaveEditorForm;
     const FileMemoClass& doc = *r->FileMemo;
     const ViewInfo& v = r->View;

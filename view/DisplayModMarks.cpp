@@ -24,10 +24,6 @@ std::array<int32_t, 3> FlagSavedLeft{};
 
 namespace {
 
-FileRecord* Drawn() {
-    FileRecord* r = FileRecordAt(DisplayFileIndex);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
 
 // The pictures a file draws on: 1, and 2 for two channels.
 int PictureCount(const FileRecord& r) { return r.FileMemo->WavFmtChannel == 2 ? 2 : 1; }
@@ -170,7 +166,7 @@ void Away(const SetLeftFn& set) {
 } // namespace
 
 void DrawBookmarkStrip() {
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r || !WaveEditorForm) return;
     const int32_t W = CLng(WaveEditorForm->Wave_Pic[1]->ScaleWidth());
     if (BmStyle == 1) DrawMountains(*r, W);
@@ -187,7 +183,7 @@ void DrawBookmarkStrip() {
 }
 
 void DrawSelectionMarks(int32_t Mode) {
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r || !WaveEditorForm) return;
     ViewInfo& v = r->View;
     const int32_t N = r->FileMemo->WavWaveINos;
@@ -231,7 +227,7 @@ void DrawSelectionMarks(int32_t Mode) {
 }
 
 void DrawSelectionGuideText() {
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r || !WaveEditorForm) return;
     if (SelectionGuideCount >= 15) return;
     SelectionGuideCount += 1;
@@ -255,7 +251,7 @@ void DrawSelectionGuideText() {
 }
 
 void PositionViewMarkers() {
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r || !WaveEditorForm) return;
     WaveEditor_Frm& f = *WaveEditorForm;
     ViewInfo& v = r->View;

@@ -19,11 +19,6 @@ namespace {
 constexpr int32_t Grey = VbRGB(128, 128, 128);
 constexpr const char* ScaleHint = "Click or drag on this scale to play";
 
-// The file drawn, when it has a document.
-FileRecord* Drawn() {
-    FileRecord* r = FileRecordAt(DisplayFileIndex);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
 
 // x of the sample nearest to t seconds.
 double TickX(const ViewInfo& v, int32_t rate, double t) {
@@ -50,7 +45,7 @@ void ForEachTick(const ViewInfo& v, int32_t rate, Fn fn) {
 void GetPlayScaleStep(float& FirstTick, float& Step) {
     FirstTick = 0;
     Step = ScaleStepTable[0];
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r || !WaveEditorForm || r->FileMemo->WavFmtFreq <= 0) return;
     const ViewInfo& v = r->View;
     const int32_t rate = r->FileMemo->WavFmtFreq;
@@ -79,7 +74,7 @@ void DrawPlayScale() {
         sc.SetFontBold(false);
     }
     sc.Cls();
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     const int32_t N = r->FileMemo->WavWaveINos;
     const int32_t rate = r->FileMemo->WavFmtFreq;
@@ -146,7 +141,7 @@ void DrawPlayScale() {
 }
 
 void DrawTimeGridLines() {
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r || !WaveEditorForm) return;
     const FileMemoClass& doc = *r->FileMemo;
     if (doc.WavWaveINos < 1 || doc.WavFmtFreq <= 0) return;
@@ -176,7 +171,7 @@ void DrawScrollScale() {
     if (!WaveEditorForm) return;
     PictureBox& sc = *WaveEditorForm->HScrollPic;
     sc.Cls();
-    FileRecord* r = Drawn();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     const int32_t N = r->FileMemo->WavWaveINos;
     if (N <= 0) return;

@@ -45,12 +45,6 @@ constexpr int DisplayFrame2Left = 104, DisplayFrame2Width = 311;
 constexpr int DisplayFrame3Width = 239, DisplayFrameWidth = 241;
 constexpr int ToolButtonWidth = 24, ToolButtonHeight = 20;
 
-// The shown file's record when it has a document.
-FileRecord* Shown() {
-    FileRecord* r = FileRecordAt(DisplayFileIndex);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h = 14) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
     l->setGeometry(x, y, w, h);
@@ -95,7 +89,10 @@ constexpr const char* DisplayTip2 =
     "In the lower right corner display box you can fine adjust the selection/view by entering values. Just click "
     "on it.";
 
-void OfferDisplayTips() {
+// A display label describes itself in the status line and now and then
+// offers one of the two tips.
+void DisplayLabelMouseMove(const char* const texts[4], int Index) {
+    ShowStatusText(texts[std::clamp(Index, 0, 3)]);
     if (Random().Rnd() < 0.01) ShowUserGuideTip(DisplayTip1, "", false);
     else if (Random().Rnd() < 0.01) ShowUserGuideTip(DisplayTip2, "", false);
 }
@@ -468,7 +465,7 @@ void WaveEditor_Frm::SetCaption(const QString& caption) { setWindowTitle(caption
 // ---- menu and tool state -----------------------------------------------------------------------
 
 void WaveEditor_Frm::MainMenuSetAllForThisWindow() {
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     r->FileMemo->UndoInfoUpdateMenu();
     MainMenuSetForSelSingleOrBothChan();
@@ -477,7 +474,7 @@ void WaveEditor_Frm::MainMenuSetAllForThisWindow() {
 }
 
 void WaveEditor_Frm::MainMenuSetForDraw() {
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     const bool drawing = r->View.SelectMouseMode == 7;
     EnableCommandByName("Draw with Pencil", !drawing);
@@ -485,7 +482,7 @@ void WaveEditor_Frm::MainMenuSetForDraw() {
 }
 
 void WaveEditor_Frm::MainMenuSetForPlay() {
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     const bool on = DisplayFileIndex == 0 || (r && r->View.PlayFrom != 0);
     for (const char* name : {"Play Replay", "Play Replay Reverse", "Play Pause", "Play Stop", "Play U - Turn"})
         EnableCommandByName(name, on);
@@ -497,14 +494,14 @@ void WaveEditor_Frm::ClearSelectionSub() {
 }
 
 void WaveEditor_Frm::ShowFormatOnStatusBar() {
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     DisplayFmtSmpLbl[1]->setText(QString::fromStdString(NumText(r->FileMemo->WavFmtFreq) + "Hz"));
     DisplayFmtBitsLbl[1]->setText(QString::fromStdString(NumText(r->FileMemo->WavFmtBits) + "bits"));
 }
 
 void WaveEditor_Frm::ResetMousePtrIcon() {
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     ViewInfo& v = r->View;
     auto pointer = [&](const QCursor* icon) {
@@ -564,7 +561,7 @@ void WaveEditor_Frm::SetChannelButton(const std::string& key, bool enabled, bool
 }
 
 void WaveEditor_Frm::MainMenuSetForSelSingleOrBothChan() {
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     const int32_t channels = r->FileMemo->WavFmtChannel;
     const char* menus[3] = {"Edit_SelectChannel_Mnu0", "Edit_SelectChannel_Mnu1", "Edit_SelectChannel_Mnu2"};
@@ -600,7 +597,7 @@ void WaveEditor_Frm::MainMenuSetForSelSingleOrBothChan() {
 
 void WaveEditor_Frm::SetObjectColors() {
     for (int i = 1; i <= 2; ++i) Wave_Pic[i]->SetBackColor(SchemeColors[4]);
-    if (FileRecord* r = Shown()) {
+    if (FileRecord* r = DrawnFile()) {
         r->View.SelectMouseMode = 0;
         r->View.MouseToolMode = 0;
         ResetMousePtrIcon();
@@ -641,7 +638,7 @@ void WaveEditor_Frm::MouseMoveWaitTimer_Timer() {
 }
 
 void WaveEditor_Frm::Wave_Pic_DblClick(int Index) {
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     ViewInfo& v = r->View;
     if (v.MouseToolMode != 0 || v.LastMouseButton == vbRightButton) return;
@@ -651,7 +648,7 @@ void WaveEditor_Frm::Wave_Pic_DblClick(int Index) {
 }
 
 void WaveEditor_Frm::MouseToolbar_ButtonClick(const std::string& key) {
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     ViewInfo& v = r->View;
     if (key == "SelBoth") {
@@ -719,26 +716,24 @@ void WaveEditor_Frm::ViewLbl_MouseDown(int Index, int Button) {
 }
 
 void WaveEditor_Frm::SelectLbl_MouseMove(int Index) {
-    static const char* texts[4] = {"Selection Total. Click to edit. Right click for menu.",
-                                   "Selection From. Click to edit. Right click for menu.",
-                                   "Selection To. Click to edit. Right click for menu.", ""};
-    ShowStatusText(texts[std::clamp(Index, 0, 3)]);
-    OfferDisplayTips();
+    static const char* const texts[4] = {"Selection Total. Click to edit. Right click for menu.",
+                                         "Selection From. Click to edit. Right click for menu.",
+                                         "Selection To. Click to edit. Right click for menu.", ""};
+    DisplayLabelMouseMove(texts, Index);
 }
 
 void WaveEditor_Frm::ViewLbl_MouseMove(int Index) {
-    static const char* texts[4] = {"View Total. Click to edit. Right click for menu.",
-                                   "View From. Click to edit. Right click for menu.",
-                                   "View To. Click to edit. Right click for menu.", ""};
-    ShowStatusText(texts[std::clamp(Index, 0, 3)]);
-    OfferDisplayTips();
+    static const char* const texts[4] = {"View Total. Click to edit. Right click for menu.",
+                                         "View From. Click to edit. Right click for menu.",
+                                         "View To. Click to edit. Right click for menu.", ""};
+    DisplayLabelMouseMove(texts, Index);
 }
 
 // ---- scroll scale ----------------------------------------------------------------------------------
 
 void WaveEditor_Frm::HScrollPic_MouseDown(int, int, float X, float) {
     ScrollDragging = false;
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     ViewInfo& v = r->View;
     if (X < ScrollViewPixels[1]) {
@@ -764,7 +759,7 @@ void WaveEditor_Frm::HScrollPic_MouseMove(int, int, float X, float) {
     MouseLine[1]->hide();
     MouseLine[2]->hide();
     if (!ScrollDragging) return;
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r) return;
     ViewInfo& v = r->View;
     const int32_t N = r->FileMemo->WavWaveINos;
@@ -803,7 +798,7 @@ void WaveEditor_Frm::SelFlagSqrPic_MouseMove(int Index) {
 void WaveEditor_Frm::BookMrkSqrPic_MouseMove(int Index) {
     if (Index < 1 || Index > 2) return;
     PictureBox* sq = BookMrkSqrPic[Index];
-    FileRecord* r = Shown();
+    FileRecord* r = DrawnFile();
     if (!r || r->FileMemo->WavWaveINos == 0 || r->Bookmarks.CurrentItem < 1 ||
         r->Bookmarks.CurrentItem > r->Bookmarks.Count) {
         sq->hide();
