@@ -234,8 +234,6 @@ void MotherFrm::closeEvent(QCloseEvent* e) {
     QApplication::exit(0);
 }
 
-// The editor window lays itself out when the document area hands it its new size.
-void MotherFrm::resizeEvent(QResizeEvent* e) { QMainWindow::resizeEvent(e); }
 
 void PlayLoopToggle() {
     if (ToolImg) ToolImg->ChangePictureByName("Play Loop", LoopOn ? "Play Loop On" : "Play Loop Off");

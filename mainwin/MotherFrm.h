@@ -63,7 +63,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 };
 
 extern MotherFrm* MotherForm;

@@ -274,6 +274,7 @@ void WaveEditor_Frm::BuildControls() {
     MouseMoveWaitTimer = new QTimer(this);
     MouseMoveWaitTimer->setInterval(70);
     connect(MouseMoveWaitTimer, &QTimer::timeout, this, [this] { MouseMoveWaitTimer_Timer(); });
+    MouseMoveWaitTimer->start();   // on from the start, as the window was designed
 }
 
 void WaveEditor_Frm::BuildBottomFrame() {
