@@ -240,6 +240,7 @@ void WaveEditor_Frm::BuildControls() {
     HScrollPic->setObjectName("HScrollPic");
     HScrollPic->resize(200, 13);
     HScrollPic->SetMouseIcon(EditorImages::ScrollDragIcon());
+    HScrollPic->SetMousePointer(vbCustom);
     HScrollPic->OnResize = [this] { HScrollPic_Resize(); };
     HScrollPic->OnMouseDown = [this](int b, int s, float x, float y) { HScrollPic_MouseDown(b, s, x, y); };
     HScrollPic->OnMouseMove = [this](int b, int s, float x, float y) { HScrollPic_MouseMove(b, s, x, y); };
