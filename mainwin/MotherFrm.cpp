@@ -11,6 +11,7 @@
 #include "view/DisplayMod.h"
 #include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
+#include "mainwin/CommandTable.h"
 #include "mainwin/ProgressBarClass.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
@@ -22,6 +23,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -34,6 +36,8 @@ namespace {
 void ApplyRecent(const std::array<std::string, 6>& e) {
     if (MotherForm) MotherForm->ApplyRecentFiles(e);
 }
+
+std::string RecentCommand(int index) { return "File Recent " + std::to_string(index); }
 } // namespace
 
 MotherFrm::MotherFrm() {
@@ -41,30 +45,18 @@ MotherFrm::MotherFrm() {
     setWindowTitle(QString::fromStdString(AppTitle));
     MdiArea = new QMdiArea(this);
     setCentralWidget(MdiArea);
-    FileMnu = menuBar()->addMenu("&File");
-    FileLastFilesMnu[0] = FileMnu->addAction("Open Last File");
-    FileLastFilesMnu[0]->setObjectName("FileLastFilesMnu0");
-    FileMnu->addSeparator();
-    QAction* exitAct = FileMnu->addAction("E&xit");
-    exitAct->setObjectName("FileExitMnu");
-    connect(exitAct, &QAction::triggered, this, &QWidget::close);
-
-    EditMnu = menuBar()->addMenu("&Edit");
-    const char* undoCaptions[4] = {"", "Undo", "Clear Undo Backup Data", "Undo On/Off"};
-    for (int i = 1; i <= 3; ++i) {
-        Undo_Mnu[i] = EditMnu->addAction(undoCaptions[i]);
-        Undo_Mnu[i]->setObjectName(QString("Undo_Mnu%1").arg(i));
-        connect(Undo_Mnu[i], &QAction::triggered, this, [this, i] { Undo_Mnu_Click(i); });
-    }
-    Undo_Mnu[1]->setShortcut(QKeySequence::Undo);
-    Undo_Mnu[1]->setEnabled(false);
-    Undo_Mnu[2]->setEnabled(false);
-    Undo_Mnu[3]->setCheckable(true);
-
-    ToolsMnu = menuBar()->addMenu("&Tools");
-    ToolsOptionsMnu = ToolsMnu->addAction("Options");
-    ToolsOptionsMnu->setObjectName("ToolsOptionsMnu");
-    connect(ToolsOptionsMnu, &QAction::triggered, this, &MotherFrm::ToolsOptionsMnu_Click);
+    RegisterCommands();
+    CommandTable& cmd = Commands();
+    File_Mnu = menuBar()->addMenu("&File");
+    File_Mnu->addAction(cmd.Action("File Open Last File"));
+    for (int i = 1; i <= 5; ++i) File_Mnu->addAction(cmd.Action(RecentCommand(i)));
+    File_Mnu->addSeparator();
+    File_Mnu->addAction(cmd.Action("File Exit"));
+    Edit_Mnu = menuBar()->addMenu("&Edit");
+    for (const char* name : {"Edit Undo", "Edit Clear Undo Backup Data", "Edit Undo On Off"})
+        Edit_Mnu->addAction(cmd.Action(name));
+    Tools_Mnu = menuBar()->addMenu("&Tools");
+    Tools_Mnu->addAction(cmd.Action("Tools Options"));
 
     StatusGuidsLbl = new QLabel(this);
     StatusGuidsLbl->setObjectName("StatusGuidsLbl");
@@ -92,17 +84,51 @@ MotherFrm::MotherFrm() {
     resize(1000, 700);
 }
 
+MotherFrm::~MotherFrm() {
+    if (MotherForm == this) MotherForm = nullptr;
+}
+
+// The menus' commands, in menu order; captions as the menus show them.
+void MotherFrm::RegisterCommands() {
+    CommandTable& cmd = Commands();
+    cmd.Add({.Name = "File Open Last File", .Caption = "Open Last File", .Control = "FileLastFilesMnu", .Index = 0},
+            this, nullptr);
+    for (int i = 1; i <= 5; ++i)
+        cmd.Add({.Name = RecentCommand(i), .Control = "FileLastFilesMnu", .Index = i, .Visible = false}, this, nullptr);
+    cmd.Add({.Name = "File Exit", .Caption = "E&xit", .Control = "Exit_Mnu"}, this, [this] { close(); });
+    cmd.Add({.Name = "Edit Undo",
+             .Caption = "Undo",
+             .Control = "Undo_Mnu",
+             .Index = 1,
+             .Shortcut = QKeySequence::Undo,
+             .ToolTip = "Undo",
+             .Guide = "Use this button to reverse the last changes to the audio/waveform.",
+             .Enabled = false},
+            this, [this] { Undo_Mnu_Click(1); });
+    cmd.Add({.Name = "Edit Clear Undo Backup Data",
+             .Caption = "Clear Undo Backup Data",
+             .Control = "Undo_Mnu",
+             .Index = 2,
+             .Enabled = false},
+            this, [this] { Undo_Mnu_Click(2); });
+    cmd.Add({.Name = "Edit Undo On Off", .Caption = "Undo On/Off", .Control = "Undo_Mnu", .Index = 3, .Checkable = true},
+            this, [this] { Undo_Mnu_Click(3); });
+    cmd.Add({.Name = "Tools Options",
+             .Caption = "Options",
+             .Control = "Options_Mnu",
+             .ToolTip = "Options",
+             .Guide = "Use this button to open the options window."},
+            this, [this] { Options_Mnu_Click(); });
+}
+
 void MotherFrm::Form_Load() {
     MotherForm = this;
-    Undo_Mnu[3]->setChecked(UndoOptionON);
-    SetUndoMenuUpdater([this](const UndoMenuState& st) {
-        Undo_Mnu[1]->setText(QString::fromStdString(st.Caption));
-        Undo_Mnu[1]->setEnabled(st.Enabled);
-        Undo_Mnu[2]->setEnabled(st.Enabled);
-        if (ToolImg) {
-            if (st.Enabled) ToolImg->ChangePictureToEnabledByName("Edit Undo");
-            else ToolImg->ChangePictureToDisabledByName("Edit Undo");
-        }
+    Commands().SetChecked("Edit Undo On Off", UndoOptionON);
+    SetUndoMenuUpdater([](const UndoMenuState& st) {
+        // The Edit menu's entries 1 and 2 and the "Edit Undo" button follow the history.
+        Commands().SetCaption("Edit Undo", st.Caption);
+        Commands().SetEnabled("Edit Undo", st.Enabled);
+        Commands().SetEnabled("Edit Clear Undo Backup Data", st.Enabled);
     });
     SetRecentMenuApplier(&ApplyRecent);
     SetHelpFile(static_cast<intptr_t>(winId()));
@@ -119,8 +145,8 @@ void MotherFrm::DispDynEqGrpWaitTimer_Timer() {
 
 void MotherFrm::DisplayToggleMnu_Click(int Index) {
     ShowHhmmss = Index;
-    CheckCommandByName("DisplayToggleMnu0", Index == 0);
-    CheckCommandByName("DisplayToggleMnu1", Index == 1);
+    Commands().SetChecked("DisplayToggleMnu0", Index == 0);
+    Commands().SetChecked("DisplayToggleMnu1", Index == 1);
     ShowViewSelectionLabels(0);
     WriteSetting("General", "ShowHhmmss", NumText(Index));
 }
@@ -129,35 +155,16 @@ void MotherFrm::DisplayToggleMnu_Click(int Index) {
 void MotherFrm::DisplayEnterValMnu_Click() {}
 
 void MotherFrm::ApplyRecentFiles(const std::array<std::string, 6>& entries) {
-    FileLastFilesMnu[0]->setVisible(true);
-    for (int i = 1; i <= 5; ++i) {
-        delete FileLastFilesMnu[i];
-        FileLastFilesMnu[i] = nullptr;
-    }
+    CommandTable& cmd = Commands();
     bool any = false;
-    QAction* before = FileLastFilesMnu[0];
-    for (int i = 5; i >= 1; --i) {
-        if (Trim(entries[i]).empty()) continue;
-        auto* a = new QAction(QString::fromStdString(RecentFileCaption(entries[i])), this);
-        a->setObjectName(QString("FileLastFilesMnu%1").arg(i));
-        a->setEnabled(true);
-        FileMnu->insertAction(before, a);
-        before = a;
-        FileLastFilesMnu[i] = a;
-        any = true;
+    for (int i = 1; i <= 5; ++i) {
+        bool used = !Trim(entries[i]).empty();
+        if (used) cmd.SetCaption(RecentCommand(i), RecentFileCaption(entries[i]));
+        cmd.SetVisible(RecentCommand(i), used);
+        any = any || used;
     }
-    // Keep the menu order 1..5 after the fixed item.
-    for (int i = 1; i <= 5; ++i)
-        if (FileLastFilesMnu[i]) {
-            FileMnu->removeAction(FileLastFilesMnu[i]);
-        }
-    QAction* sep = nullptr;
-    for (QAction* a : FileMnu->actions())
-        if (a->isSeparator()) { sep = a; break; }
-    for (int i = 1; i <= 5; ++i)
-        if (FileLastFilesMnu[i]) FileMnu->insertAction(sep, FileLastFilesMnu[i]);
-    if (any) FileLastFilesMnu[0]->setVisible(false);
-    else FileLastFilesMnu[0]->setEnabled(false);
+    cmd.SetVisible("File Open Last File", !any);
+    if (!any) cmd.SetEnabled("File Open Last File", false);
 }
 
 void MotherFrm::PlayPosTimer_Timer() {
@@ -170,7 +177,7 @@ void MotherFrm::Undo_Mnu_Click(int index) {
         FileRecord* r = FileRecordAt(CurrentFile);
         if (index == 3) {
             SetUndoOption(!UndoOptionON);
-            Undo_Mnu[3]->setChecked(UndoOptionON);
+            Commands().SetChecked("Edit Undo On Off", UndoOptionON);
             if (r && r->FileMemo) r->FileMemo->UndoInfoUpdateMenu();
             return;
         }
@@ -184,7 +191,7 @@ void MotherFrm::Undo_Mnu_Click(int index) {
     });
 }
 
-void MotherFrm::ToolsOptionsMnu_Click() {
+void MotherFrm::Options_Mnu_Click() {
     {
         OptionsFrm form(this);
         form.ShowModal();
@@ -234,6 +241,27 @@ void MotherFrm::closeEvent(QCloseEvent* e) {
     QApplication::exit(0);
 }
 
+
+void MotherFrm::StartPlayPosTimer() { PlayPosTimer->start(); }
+void MotherFrm::StopPlayPosTimer() { PlayPosTimer->stop(); }
+bool MotherFrm::PlayPosTimerRunning() const { return PlayPosTimer->isActive(); }
+
+void MotherFrm::SetStatusText(const std::string& text) { StatusGuidsLbl->setText(QString::fromStdString(text)); }
+std::string MotherFrm::StatusText() const { return StatusGuidsLbl->text().toStdString(); }
+void MotherFrm::SetPlayStatusText(const std::string& text) { PlayStatusLbl->setText(QString::fromStdString(text)); }
+std::string MotherFrm::PlayStatusText() const { return PlayStatusLbl->text().toStdString(); }
+void MotherFrm::SetPlayPositionText(const std::string& text) { PlayPosLbl->setText(QString::fromStdString(text)); }
+std::string MotherFrm::PlayPositionText() const { return PlayPosLbl->text().toStdString(); }
+
+void MotherFrm::AddEditorWindow(QWidget* editor) {
+    QMdiSubWindow* sub = MdiArea->addSubWindow(editor);
+    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
+    sub->showMaximized();
+}
+
+QSize MotherFrm::ClientSize() const { return MdiArea->size(); }
+
+ProgressBarClass* MotherFrm::CreateProgressBar() { return new ProgressBarClass(ProgressHost); }
 
 void PlayLoopToggle() {
     if (ToolImg) ToolImg->ChangePictureByName("Play Loop", LoopOn ? "Play Loop On" : "Play Loop Off");
@@ -323,7 +351,7 @@ void ViewZoomCommand(int16_t Code) {
 }
 
 void ShowStatusText(const std::string& text) {
-    if (MotherForm) MotherForm->StatusGuidsLbl->setText(QString::fromStdString(text));
+    if (MotherForm) MotherForm->SetStatusText(text);
 }
 
 } // namespace zv

@@ -1,56 +1,64 @@
 #pragma once
 // The main window: a multiple-document window holding the editor window, the
-// menus, the status and play labels.
+// menus, the status and play labels. Its commands live in the command table;
+// its widgets are its own, reached by others through the members below.
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 class QLabel;
 class QMdiArea;
 class QMenu;
-class QAction;
 class QTimer;
 
 namespace zv {
 
 class PictureBox;
+class ProgressBarClass;
 
 class MotherFrm : public QMainWindow {
     Q_OBJECT
 public:
     MotherFrm();
+    ~MotherFrm() override;
     void Form_Load();
 
-    QMdiArea* MdiArea = nullptr;
-    QLabel* StatusGuidsLbl = nullptr;
-    QLabel* PlayStatusLbl = nullptr;
-    QLabel* PlayPosLbl = nullptr;
-    QWidget* ProgressHost = nullptr;
-    QTimer* PlayPosTimer = nullptr;
     // The band bars of the sound under the pointer, drawn at most once per
     // tick of DispDynEqGrpWaitTimer (100 ms).
     PictureBox* DispFrqVolPic = nullptr;
     QTimer* DispDynEqGrpWaitTimer = nullptr;
     void DispDynEqGrpWaitTimer_Timer();
-    QMenu* FileMnu = nullptr;
-    QMenu* EditMnu = nullptr;
-    QMenu* ToolsMnu = nullptr;
-    QAction* ToolsOptionsMnu = nullptr;
     // Tools, Options: the options window, then the colour check and a new layout.
-    void ToolsOptionsMnu_Click();
+    void Options_Mnu_Click();
     // Edit menu: 1 "Undo", 2 "Clear Undo Backup Data", 3 "Undo On/Off".
-    std::array<QAction*, 4> Undo_Mnu{};
     void Undo_Mnu_Click(int index);
-    // Element 0 is "Open Last File"; 1..5 the recent files.
-    std::array<QAction*, 6> FileLastFilesMnu{};
 
-    // Mirrors the stored recent-file entries into the File menu.
+    // Mirrors the stored recent-file entries (1..5) into the File menu.
     void ApplyRecentFiles(const std::array<std::string, 6>& entries);
     // Every 40 ms while play runs: switches itself off, shows the play
     // position and goes on unless play has stopped.
     void PlayPosTimer_Timer();
+    void StartPlayPosTimer();
+    void StopPlayPosTimer();
+    bool PlayPosTimerRunning() const;
+
+    // The status line (StatusGuidsLbl), the play status (PlayStatusLbl) and
+    // the play position (PlayPosLbl).
+    void SetStatusText(const std::string& text);
+    std::string StatusText() const;
+    void SetPlayStatusText(const std::string& text);
+    std::string PlayStatusText() const;
+    void SetPlayPositionText(const std::string& text);
+    std::string PlayPositionText() const;
+
+    // Takes the editor window in as its maximized child.
+    void AddEditorWindow(QWidget* editor);
+    // The child windows' area, in pixels.
+    QSize ClientSize() const;
+    // The progress bar drawn in the status strip (made once).
+    ProgressBarClass* CreateProgressBar();
+
     // True once the close handler's exit steps have run.
     bool ShutdownDone = false;
     // Asks every open file in turn whether it may close (several changed
@@ -63,6 +71,18 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    void RegisterCommands();
+    QMdiArea* MdiArea = nullptr;
+    QLabel* StatusGuidsLbl = nullptr;
+    QLabel* PlayStatusLbl = nullptr;
+    QLabel* PlayPosLbl = nullptr;
+    QWidget* ProgressHost = nullptr;
+    QTimer* PlayPosTimer = nullptr;
+    QMenu* File_Mnu = nullptr;
+    QMenu* Edit_Mnu = nullptr;
+    QMenu* Tools_Mnu = nullptr;
 };
 
 extern MotherFrm* MotherForm;

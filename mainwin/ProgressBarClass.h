@@ -28,9 +28,8 @@ extern ProgressBarClass* ProgressBar;
 
 class ToolImgClass {
 public:
-    // Tool-button pictures arrive with the tool panel; unknown names change nothing.
-    void ChangePictureToEnabledByName(const char*) {}
-    void ChangePictureToDisabledByName(const char*) {}
+    // Tool-button pictures arrive with the tool panel; unknown names change
+    // nothing. Enabling and disabling by name is the command table's.
     void ChangePictureByName(const char*, const char*) {}
 };
 

@@ -25,7 +25,7 @@ int32_t RingBack(int32_t pos) { return pos <= 1 ? HistorySize : pos - 1; }
 int32_t RingOn(int32_t pos) { return pos >= HistorySize ? 1 : pos + 1; }
 
 void SetPlayLabel(const std::string& text) {
-    if (MotherForm && MotherForm->PlayPosLbl) MotherForm->PlayPosLbl->setText(QString::fromStdString(text));
+    if (MotherForm) MotherForm->SetPlayPositionText(text);
 }
 } // namespace
 
@@ -313,7 +313,7 @@ bool KvWavBoxClass::QueryCanUnload(int32_t& QuestionState, int32_t& AnsweredStat
         } catch (const VbError&) {
             // A server that is gone plays nothing of this file any more.
         }
-        if (MotherForm) MotherForm->PlayPosTimer->stop();
+        if (MotherForm) MotherForm->StopPlayPosTimer();
         if (WaveEditorForm) WaveEditorForm->FreqDispTimer->stop();
         Clock().SleepMs(400);
     }

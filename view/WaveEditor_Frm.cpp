@@ -5,6 +5,7 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "filecmds/FileCmdsMod.h"
+#include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "platform/CommandTrap.h"
@@ -98,25 +99,6 @@ void DisplayLabelMouseMove(const char* const texts[4], int Index) {
 }
 
 } // namespace
-
-// ---- command state by name ---------------------------------------------------------------
-
-void EnableCommandByName(const std::string& name, bool enabled) {
-    if (ToolImg) {
-        if (enabled) ToolImg->ChangePictureToEnabledByName(name.c_str());
-        else ToolImg->ChangePictureToDisabledByName(name.c_str());
-    }
-    if (!MotherForm) return;
-    for (QAction* a : MotherForm->findChildren<QAction*>(QString::fromStdString(name))) a->setEnabled(enabled);
-}
-
-void CheckCommandByName(const std::string& name, bool checked) {
-    if (!MotherForm) return;
-    for (QAction* a : MotherForm->findChildren<QAction*>(QString::fromStdString(name))) {
-        a->setCheckable(true);
-        a->setChecked(checked);
-    }
-}
 
 // ---- the hidden form ----------------------------------------------------------------------------
 
@@ -479,15 +461,15 @@ void WaveEditor_Frm::MainMenuSetForDraw() {
     FileRecord* r = DrawnFile();
     if (!r) return;
     const bool drawing = r->View.SelectMouseMode == 7;
-    EnableCommandByName("Draw with Pencil", !drawing);
-    EnableCommandByName("Draw Done", drawing);
+    Commands().SetEnabled("Draw with Pencil", !drawing);
+    Commands().SetEnabled("Draw Done", drawing);
 }
 
 void WaveEditor_Frm::MainMenuSetForPlay() {
     FileRecord* r = DrawnFile();
     const bool on = DisplayFileIndex == 0 || (r && r->View.PlayFrom != 0);
     for (const char* name : {"Play Replay", "Play Replay Reverse", "Play Pause", "Play Stop", "Play U - Turn"})
-        EnableCommandByName(name, on);
+        Commands().SetEnabled(name, on);
 }
 
 void WaveEditor_Frm::ClearSelectionSub() {
@@ -571,28 +553,28 @@ void WaveEditor_Frm::MainMenuSetForSelSingleOrBothChan() {
         SetChannelButton("SelBoth", false, true, nullptr);
         SetChannelButton("SelSingle1", false, false, nullptr);
         SetChannelButton("SelSingle2", false, false, nullptr);
-        for (const char* m : menus) EnableCommandByName(m, false);
+        for (const char* m : menus) Commands().SetEnabled(m, false);
         return;
     }
     if (channels != 2) return;
-    for (const char* m : menus) EnableCommandByName(m, true);
+    for (const char* m : menus) Commands().SetEnabled(m, true);
     const ViewInfo& v = r->View;
     if (v.SelBothChannels) {
         SetChannelButton("SelBoth", true, true, "SelBothDn");
         SetChannelButton("SelSingle1", true, false, "SelLeftUp");
         SetChannelButton("SelSingle2", true, false, "SelRightUp");
-        CheckCommandByName(menus[0], true);
-        CheckCommandByName(menus[1], false);
-        CheckCommandByName(menus[2], false);
+        Commands().SetChecked(menus[0], true);
+        Commands().SetChecked(menus[1], false);
+        Commands().SetChecked(menus[2], false);
         return;
     }
     SetChannelButton("SelBoth", true, false, "SelBothUp");
     const bool left = v.SelChannel == 1;
     SetChannelButton("SelSingle1", true, left, left ? "SelLeftDn" : "SelLeftUp");
     SetChannelButton("SelSingle2", true, !left, left ? "SelRightUp" : "SelRightDn");
-    CheckCommandByName(menus[1], left);
-    CheckCommandByName(menus[2], !left);
-    CheckCommandByName(menus[0], false);
+    Commands().SetChecked(menus[1], left);
+    Commands().SetChecked(menus[2], !left);
+    Commands().SetChecked(menus[0], false);
 }
 
 // ---- colours -------------------------------------------------------------------------------------

@@ -138,9 +138,4 @@ private:
 extern WaveEditor_Frm* WaveEditorForm;
 extern WaveEditor2_Frm* WaveEditor2Form;
 
-// Enables, disables or ticks a command by its name; a name nothing carries yet
-// changes nothing. Menus and tool buttons that share the command follow it.
-void EnableCommandByName(const std::string& name, bool enabled);
-void CheckCommandByName(const std::string& name, bool checked);
-
 } // namespace zv

@@ -1,6 +1,7 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/AppGlobals.h"
 #include "app/ConfirmSelection.h"
+#include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "platform/Dialogs.h"
@@ -10,9 +11,7 @@
 #include "storage/WoroFileBlockMod.h"
 #include "view/KvWavBoxClass.h"
 #include <QApplication>
-#include <QLabel>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <algorithm>
 
 namespace zv {
@@ -113,7 +112,7 @@ void DsPlayClass::Dll_MsgBoxOb(const std::string& Msg, const std::string& Ttl) {
     bool outer = !InEvent;
     InEvent = true;
     if (Msg == "S2") {
-        if (MotherForm && MotherForm->PlayStatusLbl) MotherForm->PlayStatusLbl->setText(QString::fromStdString(Ttl));
+        if (MotherForm) MotherForm->SetPlayStatusText(Ttl);
         if (Ttl == "Play Failed" || Ttl == "Sound Buffer Failed" || Ttl == "Play Buffer - Failed")
             PlayFailureSeen = true;
     } else {
@@ -140,7 +139,7 @@ void DsPlayClass::ReleasePlayingFiles(bool OnlyOriginal) {
         if (!any) return;
     }
     Dll->ReleaseFiles();
-    if (ToolImg) ToolImg->ChangePictureToEnabledByName("Play Pause");
+    Commands().SetEnabled("Play Pause", true);
 }
 
 void InitSoundDriver(int16_t Mode) {
@@ -246,9 +245,9 @@ bool HandOver(FileRecord& rec, int32_t first, int32_t last, int32_t channel) {
     SendPlayBuffers();
     // The editor window shows the current file.
     FileRecord* shown = FileRecordAt(CurrentFile);
-    if (shown && shown->View.PlayFrom != 0 && ToolImg) {
+    if (shown && shown->View.PlayFrom != 0) {
         for (const char* name : {"Play Replay", "Play Replay Reverse", "Play Pause", "Play Stop", "Play U - Turn"})
-            ToolImg->ChangePictureToEnabledByName(name);
+            Commands().SetEnabled(name, true);
     }
     return true;
 }
@@ -265,19 +264,16 @@ void StoreRange(FileRecord& rec, int32_t first, int32_t last) {
 
 void UpdatePlayButtons() {
     int32_t state = PlayObj->Dll->PlayRunningDx7State();
-    QTimer* timer = MotherForm ? MotherForm->PlayPosTimer : nullptr;
     switch (state) {
     case 0:
-        if (ToolImg) ToolImg->ChangePictureToDisabledByName("Play Pause");
+        Commands().SetEnabled("Play Pause", false);
         break;
     case 1:
     case 2:
     case 3:
-        if (timer) timer->start();
-        if (ToolImg) {
-            ToolImg->ChangePictureToEnabledByName("Play Pause");
-            ToolImg->ChangePictureByName("Play Pause", state == 3 ? "Play Continue" : "Play Pause");
-        }
+        if (MotherForm) MotherForm->StartPlayPosTimer();
+        Commands().SetEnabled("Play Pause", true);
+        if (ToolImg) ToolImg->ChangePictureByName("Play Pause", state == 3 ? "Play Continue" : "Play Pause");
         break;
     default:
         break;

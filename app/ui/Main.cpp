@@ -29,9 +29,6 @@
 #include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
-#include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 namespace zv {
 
@@ -100,7 +97,7 @@ bool Main(const std::string& commandLine) {
         auto* mother = new MotherFrm();
         mother->setAttribute(Qt::WA_DeleteOnClose, false);
         mother->Form_Load();
-        ProgressBar = new ProgressBarClass(mother->ProgressHost);
+        ProgressBar = mother->CreateProgressBar();
         SetCoreProgressBar(ProgressBar);
         InstallChkDskSpcFrm();
         WaveEditorForm = new WaveEditor_Frm();
@@ -114,16 +111,14 @@ bool Main(const std::string& commandLine) {
         InstallMp3ParamFrm();
         InstallWmaParamFrm();
         InstallEncChoseAppFrm();
-        QMdiSubWindow* sub = mother->MdiArea->addSubWindow(WaveEditorForm);
-        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
-        sub->showMaximized();
+        mother->AddEditorWindow(WaveEditorForm);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;
         WaveEditorForm->ForcedFormResize();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         InitSoundDriver(-1);
-        mother->PlayPosLbl->setText(SoundDriverState > 0 ? "Ready" : "Failed");
+        mother->SetPlayPositionText(SoundDriverState > 0 ? "Ready" : "Failed");
         QApplication::restoreOverrideCursor();
         if (!Trim(commandLine).empty()) OpenFilesFromCommandLine(commandLine);
         ShowUserGuideTip("Move the mouse pointer over any button to read a short description in the status bar "

@@ -10,7 +10,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMdiArea>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -94,9 +93,9 @@ void UserGuideFrm::Form_Load() {
         g.MainTop = PixelsToTwips(r.y());
         g.MainWidth = PixelsToTwips(r.width());
         g.MainHeight = PixelsToTwips(r.height());
-        const QWidget* client = MotherForm->MdiArea ? static_cast<QWidget*>(MotherForm->MdiArea) : MotherForm;
-        g.MainInnerWidth = PixelsToTwips(client->width());
-        g.MainInnerHeight = PixelsToTwips(client->height());
+        const QSize client = MotherForm->ClientSize();
+        g.MainInnerWidth = PixelsToTwips(client.width());
+        g.MainInnerHeight = PixelsToTwips(client.height());
     } else {
         g.MainWidth = g.MainInnerWidth = g.ScreenWidth;
         g.MainHeight = g.MainInnerHeight = g.ScreenHeight;

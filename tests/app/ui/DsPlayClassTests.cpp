@@ -129,7 +129,7 @@ TEST_F(PlayCommandTest, EveryActionSendsTempoTimesGearFirstAndUpdatesTheButtons)
     EXPECT_EQ(Fake->Calls.size(), 3u) << "codes without an action only send the factors";
     Fake->State = 2;
     PlayCommand(PlayAction::Stop, 0);
-    EXPECT_TRUE(Mother->PlayPosTimer->isActive()) << "a running play starts the play-position timer";
+    EXPECT_TRUE(Mother->PlayPosTimerRunning()) << "a running play starts the play-position timer";
 }
 
 TEST_F(PlayCommandTest, RangesHandedToTheServer) {
@@ -328,13 +328,13 @@ TEST_F(PlayCommandTest, FilesAreReleasedOnlyWhenAnOpenedFileIsInPlay) {
 
 TEST_F(PlayCommandTest, ServerEventsBecomeStatusTextsOrMessageBoxes) {
     PlayObj->Dll_MsgBoxOb("S2", "Playing");
-    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Playing");
+    EXPECT_EQ(Mother->PlayStatusText(), "Playing");
     EXPECT_TRUE(Script.Shown.empty());
     PlayObj->Dll_MsgBoxOb("s2", "Play wave error");
     ASSERT_EQ(Script.Shown.size(), 1u);
     EXPECT_EQ(Script.Shown[0].Text, "s2") << "the comparison is case-sensitive";
     EXPECT_EQ(Script.Shown[0].Title, "Play wave error");
-    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Playing");
+    EXPECT_EQ(Mother->PlayStatusText(), "Playing");
 }
 
 TEST_F(PlayCommandTest, SwitchingSoundOnAndOff) {
@@ -383,18 +383,18 @@ TEST_F(PlayCommandTest, TheRealServerPlaysAndAfterItDiesTheNextPlayStartsANewOne
     rec.View.SelStart = 1;
     rec.View.SelEnd = 1600;   // 0.2 s
     PlayCommand(PlayAction::PlaySelectionReversed, 0);
-    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Playing");
-    EXPECT_TRUE(Mother->PlayPosTimer->isActive());
-    for (int i = 0; i < 400 && Mother->PlayStatusLbl->text() != "Play Done"; ++i) {
+    EXPECT_EQ(Mother->PlayStatusText(), "Playing");
+    EXPECT_TRUE(Mother->PlayPosTimerRunning());
+    for (int i = 0; i < 400 && Mother->PlayStatusText() != "Play Done"; ++i) {
         QApplication::processEvents();
         Clock().SleepMs(10);
     }
-    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Play Done") << "the end of play arrives through the event watch";
-    for (int i = 0; i < 50 && Mother->PlayPosTimer->isActive(); ++i) {
+    EXPECT_EQ(Mother->PlayStatusText(), "Play Done") << "the end of play arrives through the event watch";
+    for (int i = 0; i < 50 && Mother->PlayPosTimerRunning(); ++i) {
         QApplication::processEvents();
         Clock().SleepMs(10);
     }
-    EXPECT_FALSE(Mother->PlayPosTimer->isActive()) << "the position display stops with play";
+    EXPECT_FALSE(Mother->PlayPosTimerRunning()) << "the position display stops with play";
 
     const pid_t first = PlayObj->ServerPid();
     ::kill(first, SIGKILL);
@@ -404,12 +404,12 @@ TEST_F(PlayCommandTest, TheRealServerPlaysAndAfterItDiesTheNextPlayStartsANewOne
     EXPECT_THROW(PlayObj->ReleasePlayingFiles(false), VbError);
 
     // The next play starts a new server and plays.
-    Mother->PlayStatusLbl->setText("");
+    Mother->SetPlayStatusText("");
     PlayCommand(PlayAction::PlaySelection, 0);
     EXPECT_TRUE(PlayObj->ServerRunning());
     EXPECT_NE(PlayObj->ServerPid(), first);
     EXPECT_EQ(SoundDriverState, 1);
-    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Playing");
+    EXPECT_EQ(Mother->PlayStatusText(), "Playing");
     // So does switching sound on.
     const pid_t second = PlayObj->ServerPid();
     ::kill(second, SIGKILL);
@@ -443,11 +443,11 @@ TEST_F(PlayCommandTest, AHungServerIsEndedAndTheNextPlayStartsANewOne) {
     EXPECT_FALSE(PlayObj->ServerRunning());
     EXPECT_NE(::kill(hung, 0), 0) << "the hung server was ended";
 
-    Mother->PlayStatusLbl->setText("");
+    Mother->SetPlayStatusText("");
     PlayCommand(PlayAction::PlaySelection, 0);
     EXPECT_TRUE(PlayObj->ServerRunning());
     EXPECT_NE(PlayObj->ServerPid(), hung);
-    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Playing");
+    EXPECT_EQ(Mother->PlayStatusText(), "Playing");
     InitSoundDriver(0);
 }
 
@@ -466,7 +466,7 @@ TEST_F(PlayCommandTest, APlayThatFailsForWantOfASoundDeviceSaysWhyAndWhatToDo) {
     rec.View.SelEnd = 4000;
     Script.Clear();
     PlayCommand(PlayAction::PlaySelection, 0);
-    EXPECT_EQ(Mother->PlayStatusLbl->text(), "Play Failed");
+    EXPECT_EQ(Mother->PlayStatusText(), "Play Failed");
     ASSERT_EQ(Script.Shown.size(), 1u);
     const std::string& text = Script.Shown[0].Text;
     EXPECT_EQ(Script.Shown[0].Title, "Play failed");

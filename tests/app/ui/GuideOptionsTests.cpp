@@ -6,6 +6,7 @@
 #include "app/ui/OptionsFrm.h"
 #include "app/ui/UserGuideFrm.h"
 #include "mainwin/ColorSchemeFrm.h"
+#include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtDialogs.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -166,10 +169,10 @@ TEST_F(GuideTipTest, MouseOverTextsWaitForTheEndOfStartUp) {
     MotherForm = &mother;
     UserGuideFrm f;
     auto hover = [&](QObject* o) {
-        mother.StatusGuidsLbl->setText("-");
+        mother.SetStatusText("-");
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(o, &enter);
-        return mother.StatusGuidsLbl->text().toStdString();
+        return mother.StatusText();
     };
     EXPECT_EQ(hover(f.DontShowChk), "Check this ON if you dont want to see any guide message");
     EXPECT_EQ(hover(f.IKnowChk), "-");
@@ -562,9 +565,11 @@ TEST_F(OptionsTest, ToolsOptionsShowsTheWindowThenChecksTheColours) {
         f.WorkColors[2] = f.WorkColors[4];
         f.OkBtn->click();
     });
-    ASSERT_NE(mother.ToolsOptionsMnu, nullptr);
-    EXPECT_EQ(mother.ToolsOptionsMnu->text(), "Options");
-    mother.ToolsOptionsMnu->trigger();
+    QAction* options = Commands().Action("Tools Options");
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->text(), "Options");
+    EXPECT_TRUE(mother.menuBar()->actions()[2]->menu()->actions().contains(options)) << "under Tools";
+    options->trigger();
     EXPECT_EQ(order, std::vector<std::string>{"OptionsFrm"});
     EXPECT_EQ(SchemeColors[2], SchemeColors[4]);
     auto msgs = Script.Messages();

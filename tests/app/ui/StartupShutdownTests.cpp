@@ -3,6 +3,7 @@
 #include "app/ui/CheckDx7Frm.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/Main.h"
+#include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/ChildProcess.h"
 #include "platform/Env.h"
@@ -16,8 +17,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
@@ -71,12 +71,11 @@ TEST_F(ProgramStart, StartsShowsBothWindowsAndCleansUpOnClose) {
     EXPECT_TRUE(MotherForm->isVisible());
     EXPECT_TRUE(MainWindowLoaded);
     ASSERT_NE(WaveEditorForm, nullptr);
-    auto subs = MotherForm->MdiArea->subWindowList();
-    ASSERT_EQ(subs.size(), 1);
-    EXPECT_EQ(subs[0]->widget(), WaveEditorForm) << "the editor lives inside the main window";
+    ASSERT_NE(WaveEditorForm->parentWidget(), nullptr);
+    EXPECT_EQ(WaveEditorForm->window(), MotherForm) << "the editor lives inside the main window";
     EXPECT_EQ(WaveEditorForm->windowTitle(), "New");
     // The playback server switched its engine on.
-    EXPECT_EQ(MotherForm->PlayPosLbl->text(), "Ready");
+    EXPECT_EQ(MotherForm->PlayPositionText(), "Ready");
     ASSERT_NE(PlayObj, nullptr);
     EXPECT_TRUE(PlayObj->ServerRunning()) << "the playback server was started";
     pid_t server = PlayObj->ServerPid();
@@ -115,20 +114,23 @@ TEST(StartupShutdown, TheProgramRefusesToStartWithoutADisplayAndSaysHow) {
 
 TEST(RecentFilesMenu, MirrorsTheStoredEntries) {
     MotherFrm frm;
+    // What the File menu shows, top to bottom.
+    auto shown = [&] {
+        std::vector<std::string> out;
+        for (QAction* a : frm.menuBar()->actions()[0]->menu()->actions())
+            if (a->isVisible() && !a->isSeparator()) out.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+        return out;
+    };
     std::array<std::string, 6> none{};
     frm.ApplyRecentFiles(none);
-    EXPECT_TRUE(frm.FileLastFilesMnu[0]->isVisible());
-    EXPECT_FALSE(frm.FileLastFilesMnu[0]->isEnabled()) << "an empty list leaves only a disabled entry";
-    std::array<std::string, 6> some{"", "/a/one.wav", "", "/b/" + std::string(50, 'x') + ".wav", "", ""};
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Open Last File (off)", "E&xit"}))
+        << "an empty list leaves only a disabled entry";
+    std::string longName = "/b/" + std::string(50, 'x') + ".wav";
+    std::array<std::string, 6> some{"", "/a/one.wav", "", longName, "", ""};
     frm.ApplyRecentFiles(some);
-    EXPECT_FALSE(frm.FileLastFilesMnu[0]->isVisible());
-    ASSERT_NE(frm.FileLastFilesMnu[1], nullptr);
-    EXPECT_EQ(frm.FileLastFilesMnu[2], nullptr);
-    ASSERT_NE(frm.FileLastFilesMnu[3], nullptr);
-    EXPECT_EQ(frm.FileLastFilesMnu[1]->text(), "/a/one.wav");
-    EXPECT_EQ(frm.FileLastFilesMnu[3]->text().size(), 37);
-    auto acts = frm.FileMnu->actions();
-    EXPECT_LT(acts.indexOf(frm.FileLastFilesMnu[1]), acts.indexOf(frm.FileLastFilesMnu[3])) << "menu keeps list order";
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/a/one.wav", "/b/ .. " + longName.substr(longName.size() - 30), "E&xit"}))
+        << "the entries in list order, long names shortened";
+    EXPECT_EQ(Commands().Caption("File Recent 3").size(), 37u);
 }
 
 TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
@@ -182,17 +184,23 @@ TEST_F(ProgramStart, UndoIsReachableFromTheEditMenu) {
     FileRecord* r = FileRecordAt(CurrentFile);
     ASSERT_TRUE(r && r->FileMemo);
     int32_t before = r->FileMemo->LengthL();
-    EXPECT_FALSE(MotherForm->Undo_Mnu[1]->isEnabled());
+    QAction* undo = Commands().Action("Edit Undo");
+    ASSERT_NE(undo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
     BlockCarrBuffClass left, right;
     left.ReDimSize(1000);
     right.ReDimSize(1000);
     ASSERT_TRUE(r->FileMemo->WaveDataInsert(1, 0, left, right, "Paste", true));
     EXPECT_EQ(r->FileMemo->LengthL(), before + 1000);
-    EXPECT_TRUE(MotherForm->Undo_Mnu[1]->isEnabled());
-    EXPECT_EQ(MotherForm->Undo_Mnu[1]->text(), "Undo [Paste]");
-    MotherForm->Undo_Mnu[1]->trigger();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "Undo [Paste]");
+    EXPECT_TRUE(Commands().Enabled("Edit Clear Undo Backup Data"));
+    // The entry the user clicks is the table's action.
+    QMenu* edit = MotherForm->menuBar()->actions()[1]->menu();
+    ASSERT_TRUE(edit->actions().contains(undo));
+    undo->trigger();
     EXPECT_EQ(r->FileMemo->LengthL(), before);
-    EXPECT_FALSE(MotherForm->Undo_Mnu[1]->isEnabled());
+    EXPECT_FALSE(undo->isEnabled());
     MotherForm->close();
 }
 

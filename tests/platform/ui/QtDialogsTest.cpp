@@ -281,8 +281,10 @@ TEST_F(QtDialogsTest, PopupMenuReturnsTheChosenIndex) {
         [&](QWidget* w) {
             auto* menu = qobject_cast<QMenu*>(w);
             ASSERT_NE(menu, nullptr);
-            for (QAction* a : menu->actions())
-                if (a->text() == "Fourth") menu->setActiveAction(a);
+            // The user moves to the last entry, past the separator line.
+            ASSERT_EQ(menu->actions().size(), 4);
+            EXPECT_TRUE(menu->actions()[2]->isSeparator());
+            menu->setActiveAction(menu->actions()[3]);
             SendKey(menu, Qt::Key_Return);
         },
         true);

@@ -3,6 +3,7 @@
 // dropped file and the view commands.
 #include "app/Settings.h"
 #include "app/ui/UserGuideFrm.h"
+#include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/qt/FormSeam.h"
 #include "platform/qt/MousePointer.h"
@@ -46,13 +47,9 @@ protected:
     int32_t OpenTake(int channels = 1, const std::string& name = "take.wav") {
         return Open(Sox(name, 8000, channels, 16, {"synth", "1", "sine", "300"}));
     }
-    // A command entry of the main window, as the menus will carry it.
-    QAction* Entry(const char* name) {
-        auto* a = new QAction(name, Mother.get());
-        a->setObjectName(name);
-        return a;
-    }
-    std::string Status() const { return Mother->StatusGuidsLbl->text().toStdString(); }
+    // A command of the main window, as the menus and tool buttons will carry it.
+    QAction* Entry(const char* name) { return Commands().Add({.Name = name, .Caption = name}, Mother.get(), nullptr); }
+    std::string Status() const { return Mother->StatusText(); }
     FixedRandom Dice;
     std::unique_ptr<MotherFrm> Mother;
 };

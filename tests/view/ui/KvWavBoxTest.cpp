@@ -319,11 +319,11 @@ TEST_F(ViewObject, AFileInPlayStopsBeforeTheQuestion) {
     const int32_t no = OpenTake();
     Edit(no);
     PlayFileNo = no;
-    Mother->PlayPosTimer->start();
+    Mother->StartPlayPosTimer();
     Script.MsgAnswers = {vbCancel};
     EXPECT_FALSE(Box(no).QueryCanUnload());
     EXPECT_NE(std::find(server.Calls.begin(), server.Calls.end(), "StopPlay"), server.Calls.end());
-    EXPECT_FALSE(Mother->PlayPosTimer->isActive());
+    EXPECT_FALSE(Mother->PlayPosTimerRunning());
     EXPECT_EQ(Quick.SleptMs, 400);
 }
 
@@ -358,11 +358,11 @@ TEST_F(ViewObject, ThePlayCursorFollowsThePlayPosition) {
         server.State = c.state;
         server.Position = c.position;
         PlayChannel = c.channel;
-        Mother->PlayPosTimer->start();
+        Mother->StartPlayPosTimer();
         Mother->PlayPosTimer_Timer();
         EXPECT_EQ(cursors(), c.at) << c.position << " in channel " << c.channel;
-        EXPECT_EQ(Mother->PlayPosLbl->text().toStdString(), c.label);
-        EXPECT_EQ(Mother->PlayPosTimer->isActive(), c.state != 0) << "the timer stops with play";
+        EXPECT_EQ(Mother->PlayPositionText(), c.label);
+        EXPECT_EQ(Mother->PlayPosTimerRunning(), c.state != 0) << "the timer stops with play";
     }
     // A position beyond the end of the range handed over shows at its end.
     server.State = 1;
@@ -370,7 +370,7 @@ TEST_F(ViewObject, ThePlayCursorFollowsThePlayPosition) {
     server.Position = 700;
     Mother->PlayPosTimer_Timer();
     EXPECT_EQ(cursors(), std::make_pair(500, 500));
-    EXPECT_EQ(Mother->PlayPosLbl->text(), "00.69");
+    EXPECT_EQ(Mother->PlayPositionText(), "00.69");
 }
 
 // Closing the main window asks the changed files in turn: the reply window

@@ -1,0 +1,93 @@
+#pragma once
+// The command table: every command of the program is one entry, found by a
+// stable name, holding the one QAction that its menu entry, its tool button
+// and its key share. The action is the command's state: caption, shortcut,
+// enabled, checked, visible. Enabling or disabling a button "by name" is
+// setting that action; no code looks a control up by its caption.
+//
+// Adding a command: describe it with a CommandSpec and register it with
+// Commands().Add(spec, owner, handler) where its window is built; put
+// Commands().Action(name) into a menu (and the tool panel draws its button from
+// the same entry). The name is the tool button's command name when the command
+// has a button ("Edit Undo", "Tools Options"), else a name of the same form
+// ("File Exit", "Edit Undo On Off"). Anyone may then call SetEnabled, SetChecked
+// or SetCaption with that name; an unknown name changes nothing.
+//
+// Adding a window: it registers its own commands here, keeps its widgets
+// private (others reach it through named members), and listens to the file
+// events (storage/FileEvents.h) it shows; the core never calls it.
+//
+// Adding a listener: FileEvents().Subscribe(fn) gives a token, Unsubscribe(token)
+// (or a FileEventSubscription member) ends it; the handler gets the file number
+// and what changed, and reads the rest from the file record.
+#include <QKeySequence>
+#include <QObject>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+
+namespace zv {
+
+struct CommandSpec {
+    std::string Name;          // the stable key
+    std::string Caption;       // the menu entry's caption
+    std::string Control;       // the menu control's name ("Undo_Mnu"); the action's object name
+    int32_t Index = -1;        // its element in a control array (the handler's Index); -1 for none
+    QKeySequence Shortcut;
+    std::string ToolTip;       // the tool button's tip
+    std::string Guide;         // the status-line text over its tool button
+    bool Checkable = false;
+    bool Checked = false;
+    bool Enabled = true;
+    bool Visible = true;
+};
+
+class CommandTable : public QObject {
+    Q_OBJECT
+public:
+    explicit CommandTable(QObject* parent = nullptr);
+    ~CommandTable() override;
+
+    // Registers a command, or registers it again (a window built anew): the
+    // action keeps its identity and takes the spec's states. The handler runs
+    // when the action triggers, for as long as owner lives.
+    QAction* Add(const CommandSpec& spec, QObject* owner, std::function<void()> handler);
+
+    // nullptr / false / "" for a name that is not in the table.
+    QAction* Action(const std::string& name) const;
+    const CommandSpec* Spec(const std::string& name) const;
+    bool Enabled(const std::string& name) const;
+    bool Checked(const std::string& name) const;
+    std::string Caption(const std::string& name) const;
+
+    void SetEnabled(const std::string& name, bool on);
+    void SetChecked(const std::string& name, bool on);
+    void SetCaption(const std::string& name, const std::string& caption);
+    void SetVisible(const std::string& name, bool on);
+
+    // Runs the command as its menu entry or button does; false when it is
+    // unknown or disabled (and nothing ran).
+    bool Run(const std::string& name);
+
+    // The names in the order they were first registered.
+    const std::vector<std::string>& Names() const { return Order; }
+
+private:
+    struct Entry {
+        CommandSpec Spec;
+        QAction* Act = nullptr;
+        QMetaObject::Connection Handler;
+    };
+    Entry* Find(const std::string& name);
+    const Entry* Find(const std::string& name) const;
+    std::map<std::string, Entry> Entries;
+    std::vector<std::string> Order;
+};
+
+// The program's one table (made on first use, ends with the application).
+CommandTable& Commands();
+
+} // namespace zv

@@ -1,0 +1,78 @@
+#include "mainwin/CommandTable.h"
+#include <QAction>
+#include <QMenu>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace zv;
+
+namespace {
+CommandSpec Spec(const std::string& name) {
+    return {.Name = name, .Caption = "Caption of " + name, .Control = "Test_Mnu", .Index = 2,
+            .Shortcut = QKeySequence("Ctrl+T"), .Guide = "Use this button to test."};
+}
+} // namespace
+
+TEST(CommandTable, OneActionCarriesTheStateOfMenuEntryButtonAndKey) {
+    CommandTable table;
+    QObject owner;
+    int runs = 0;
+    QAction* a = table.Add(Spec("Test Run"), &owner, [&] { ++runs; });
+    ASSERT_EQ(table.Action("Test Run"), a);
+    EXPECT_EQ(a->objectName(), "Test_Mnu2") << "the control's name and index";
+    EXPECT_EQ(a->shortcut(), QKeySequence("Ctrl+T"));
+    EXPECT_EQ(table.Spec("Test Run")->Guide, "Use this button to test.");
+    QMenu menu;
+    menu.addAction(a);
+
+    table.SetEnabled("Test Run", false);
+    EXPECT_FALSE(menu.actions()[0]->isEnabled()) << "disabling by name disables the menu entry";
+    EXPECT_FALSE(table.Run("Test Run")) << "a disabled command does not run";
+    a->trigger();
+    EXPECT_EQ(runs, 0);
+
+    table.SetEnabled("Test Run", true);
+    EXPECT_TRUE(table.Run("Test Run"));
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(runs, 2);
+
+    table.SetCaption("Test Run", "Undo [Paste]");
+    EXPECT_EQ(menu.actions()[0]->text(), "Undo [Paste]");
+    EXPECT_EQ(table.Caption("Test Run"), "Undo [Paste]");
+
+    // A name no command carries changes nothing and runs nothing.
+    table.SetEnabled("No Such Command", false);
+    table.SetChecked("No Such Command", true);
+    EXPECT_FALSE(table.Run("No Such Command"));
+    EXPECT_EQ(table.Action("No Such Command"), nullptr);
+    EXPECT_FALSE(table.Enabled("No Such Command"));
+    EXPECT_EQ(table.Names(), std::vector<std::string>{"Test Run"});
+}
+
+TEST(CommandTable, AWindowBuiltAgainTakesTheCommandOver) {
+    CommandTable table;
+    int first = 0, second = 0;
+    auto owner1 = std::make_unique<QObject>();
+    CommandSpec spec = Spec("Test Toggle");
+    spec.Checkable = true;
+    QAction* a = table.Add(spec, owner1.get(), [&] { ++first; });
+    table.SetEnabled("Test Toggle", false);
+
+    QObject owner2;
+    spec.Caption = "Again";
+    EXPECT_EQ(table.Add(spec, &owner2, [&] { ++second; }), a) << "menus holding the action keep it";
+    EXPECT_TRUE(a->isEnabled()) << "the new window's states";
+    EXPECT_EQ(a->text(), "Again");
+    a->trigger();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(table.Checked("Test Toggle"));
+
+    // A handler ends with its window.
+    QObject* gone = new QObject;
+    table.Add(spec, gone, [&] { ++first; });
+    delete gone;
+    a->trigger();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
