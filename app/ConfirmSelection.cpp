@@ -95,10 +95,9 @@ bool ConfirmSelection(int32_t& SelStart, int32_t& SelEnd, int32_t& Channel, int3
                 std::tie(SelStart, SelEnd) = clamped();
                 result = true;
                 v.SelectMouseMode = 0;
-                if (rec->WavBox) rec->WavBox->RefreshView();
             }
         }
-        if (result && rec->WavBox) rec->WavBox->SelectPrevNoteValues();
+        if (result) AnnounceFileChange(CurrentFile, FileChange::Selection);
     }
     WriteDebug(SelStart, SelEnd, OperationName);
     return result;

@@ -60,12 +60,7 @@ void OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileN
         int32_t n = recordIndex;
         CreateFileRecord(n, 0, 0, 0, 0);
     }
-    if (rec->WavBox) {
-        rec->WavBox->SetBoxCaption();
-        rec->WavBox->SetMainMenuForThis();
-        rec->WavBox->RefreshView();
-        rec->WavBox->ViewPrevNoteValues();
-    }
+    AnnounceFileChange(recordIndex, FileChange::Opened);
 }
 
 } // namespace zv

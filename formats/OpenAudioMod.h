@@ -15,6 +15,7 @@ void SetOpenBusyPointer(BusyPointerFn fn);
 // Loads folder/fileName into record recordIndex (made or reused by the caller)
 // with the reader of its extension, and its companion bookmark file. After a
 // failure, which the reader has reported, the record is a new "_new" file.
+// Announces FileChange::Opened.
 void OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileName, int32_t recordIndex);
 
 } // namespace zv

@@ -124,8 +124,12 @@ void MotherFrm::RegisterCommands() {
 void MotherFrm::Form_Load() {
     MotherForm = this;
     Commands().SetChecked("Edit Undo On Off", UndoOptionON);
-    SetUndoMenuUpdater([](const UndoMenuState& st) {
-        // The Edit menu's entries 1 and 2 and the "Edit Undo" button follow the history.
+    Listening = Subscription(FileEvents(), [](const FileEvent& e) {
+        // The Edit menu's entries 1 and 2 and the "Edit Undo" button follow the current file's history.
+        if (e.What != FileChange::UndoState || e.FileNo != CurrentFile) return;
+        FileRecord* r = FileRecordAt(e.FileNo);
+        if (!r || !r->FileMemo) return;
+        UndoMenuState st = r->FileMemo->UndoMenu();
         Commands().SetCaption("Edit Undo", st.Caption);
         Commands().SetEnabled("Edit Undo", st.Enabled);
         Commands().SetEnabled("Edit Clear Undo Backup Data", st.Enabled);
@@ -184,7 +188,6 @@ void MotherFrm::Undo_Mnu_Click(int index) {
         if (!r || !r->FileMemo) return;
         if (index == 1) {
             r->FileMemo->Undo();
-            if (r->WavBox) r->WavBox->RefreshView();
         } else if (index == 2) {
             r->FileMemo->UndoClearFiles_UserAssisted();
         }

@@ -2,6 +2,7 @@
 // The main window: a multiple-document window holding the editor window, the
 // menus, the status and play labels. Its commands live in the command table;
 // its widgets are its own, reached by others through the members below.
+#include "platform/Announcer.h"
 #include <QMainWindow>
 #include <array>
 #include <cstdint>
@@ -83,6 +84,7 @@ private:
     QMenu* File_Mnu = nullptr;
     QMenu* Edit_Mnu = nullptr;
     QMenu* Tools_Mnu = nullptr;
+    Subscription Listening;   // the current file's undo history
 };
 
 extern MotherFrm* MotherForm;

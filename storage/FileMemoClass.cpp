@@ -13,7 +13,6 @@ namespace zv {
 
 namespace {
 
-UndoMenuFn g_undoMenu;
 UndoClearFormFn g_undoClearForm;
 
 constexpr int32_t ProgressCollectColor = 25600;
@@ -76,7 +75,6 @@ void FreeAllOf(const std::vector<int32_t>& blocks, size_t from = 0) {
 
 } // namespace
 
-void SetUndoMenuUpdater(UndoMenuFn fn) { g_undoMenu = std::move(fn); }
 void SetUndoClearForm(UndoClearFormFn fn) { g_undoClearForm = std::move(fn); }
 
 UndoMenuState UndoMenuStateFor(bool undoOn, int32_t undoCount, int32_t releasedUpTo, const std::string& newestName) {
@@ -93,6 +91,26 @@ FileMemoClass::~FileMemoClass() {
         ReleaseAll(false);
     } catch (...) {
         // A file fault while releasing must not leave a destructor.
+    }
+}
+
+void FileMemoClass::Announce(FileChange what) const {
+    if (Held_ > 0) {
+        HeldChanges_ |= 1u << static_cast<int>(what);
+        return;
+    }
+    Events_.Announce({ThisMonkNo, what});
+    if (ThisMonkNo >= 1) FileEvents().Announce({ThisMonkNo, what});
+}
+
+FileMemoClass::ChangeBatch::~ChangeBatch() {
+    if (--Doc.Held_ > 0) return;
+    uint32_t held = std::exchange(Doc.HeldChanges_, 0u);
+    // Also when the batch ends on a fault: what did change is announced.
+    try {
+        for (int w = 0; held != 0; ++w, held >>= 1)
+            if (held & 1u) Doc.Announce(static_cast<FileChange>(w));
+    } catch (...) {
     }
 }
 
@@ -329,6 +347,7 @@ void FileMemoClass::FinishEdit(const std::string& UndoName, bool IsLastOperation
     }
     UpdateLength();
     DataChanged = true;
+    Announce(FileChange::Samples);
 }
 
 bool FileMemoClass::WaveDataInsert(int32_t PosStart, int32_t WorkChn, const BlockCarrBuffClass& FileObL,
@@ -378,6 +397,7 @@ bool FileMemoClass::WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t De
         }
         UpdateLength();
         DataChanged = true;
+        Announce(FileChange::Samples);
         throw;
     }
     int32_t index = 0;
@@ -406,6 +426,7 @@ bool FileMemoClass::WaveDataReplace(int32_t PosStart, int32_t WorkChn, const Blo
             std::clamp<int64_t>(carrier.WaveINos, 0, std::max<int64_t>(int64_t(Chn[c].Length) - PosStart + 1, 0)));
         if (RefuseTooLong(int64_t(Chn[c].Length) - del[c] + carrier.WaveINos)) return false;
     }
+    ChangeBatch batch(*this);
     ReplaceActive = true;
     try {
         if (UsesLeft(WorkChn)) WaveDataDelete(PosStart, 1, del[1], UndoName, false);
@@ -449,11 +470,12 @@ bool FileMemoClass::WaveDataChangeFmt(int32_t NewChn, int32_t NewBits, int32_t N
     if (NewChn != 0) WavFmtChannel = NewChn;
     if (NewBits != 0) WavFmtBits = NewBits;
     if (NewFreq != 0) WavFmtFreq = NewFreq;
+    Announce(FileChange::Format);
     return false;
 }
 
-void FileMemoClass::ReleaseAll(bool updateMenu) {
-    ResetHistory(updateMenu);
+void FileMemoClass::ReleaseAll(bool announce) {
+    ResetHistory(announce);
     for (int32_t c = 1; c <= 2; ++c) {
         Channel& ch = Chn[c];
         // Leave the list consistent even when a free raises half way.
@@ -467,6 +489,7 @@ void FileMemoClass::ReleaseAll(bool updateMenu) {
     WavWaveINos = 0;
     BlockFilesPurge();
     DataChanged = false;
+    if (announce) Announce(FileChange::Samples);
 }
 
 void FileMemoClass::StorageReset() { ReleaseAll(true); }
@@ -593,12 +616,13 @@ void FileMemoClass::UndoInfoReleaseUpto(int32_t UpToNo) {
     UndoInfoUpdateMenu();
 }
 
-void FileMemoClass::UndoInfoUpdateMenu() const {
-    if (ThisMonkNo < 1 || CurrentFile != ThisMonkNo || !g_undoMenu) return;
+void FileMemoClass::UndoInfoUpdateMenu() const { Announce(FileChange::UndoState); }
+
+UndoMenuState FileMemoClass::UndoMenu() const {
     std::string newest = UndoCount_ >= 1 && UndoCount_ < static_cast<int32_t>(UndoSteps_.size())
                              ? UndoSteps_[UndoCount_].UndoName
                              : std::string();
-    g_undoMenu(UndoMenuStateFor(UndoOptionON, UndoCount_, UndoReleasedUpTo_, newest));
+    return UndoMenuStateFor(UndoOptionON, UndoCount_, UndoReleasedUpTo_, newest);
 }
 
 void FileMemoClass::UndoGroup() {
@@ -656,10 +680,7 @@ void FileMemoClass::UndoGroup() {
             WavFmtBits = step.PosStart;
             WavFmtChannel = step.WorkChn;
             WavFmtFreq = step.Length;
-            if (FileRecord* rec = FileRecordAt(ThisMonkNo); rec && rec->WavBox && CurrentFile == ThisMonkNo) {
-                rec->WavBox->SetMainMenuForThis();
-                rec->WavBox->ShowFormatOnStatusBar();
-            }
+            Announce(FileChange::Format);
             break;
         default:
             break;
@@ -678,6 +699,7 @@ void FileMemoClass::UndoGroup() {
 }
 
 void FileMemoClass::Undo() {
+    ChangeBatch batch(*this);
     if (UndoCount_ <= UndoReleasedUpTo_) {
         MsgBox("Undo Failed", vbOKOnly);
         UndoInfoReset();

@@ -6,6 +6,7 @@
 // blocks it removed until it is undone, released or reset.
 #include "app/BookmarkSet.h"
 #include "storage/BlockCarrBuffClass.h"
+#include "storage/FileEvents.h"
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,13 +38,12 @@ enum UndoKind : int32_t { UndoInsert = 1, UndoDelete = 2, UndoPadding = 3, UndoF
 
 // ---- seams to the windows ------------------------------------------------------
 // The Edit menu's "Undo" entry (Undo_Mnu 1, and 2 "Clear Undo Backup Data") and
-// the "Edit Undo" tool button follow this state.
+// the "Edit Undo" tool button follow this state; the document announces
+// FileChange::UndoState when it may have changed.
 struct UndoMenuState {
     std::string Caption;   // "Undo [..]"
     bool Enabled = false;  // Undo_Mnu (1) and (2), and the tool button
 };
-using UndoMenuFn = std::function<void(const UndoMenuState&)>;
-void SetUndoMenuUpdater(UndoMenuFn fn);   // the main window sets it; empty: nothing
 
 // UndoClearFrm: lists the items (name, step index), returns ButtonClicked
 // (0 close, 1 first, 2 up to the selected item, 3 all) and the selected item's
@@ -103,9 +103,29 @@ public:
     // ---- undo -------------------------------------------------------------------
     void Undo();
     void UndoClearFiles_UserAssisted();
+    // The undo entries follow the history: announces FileChange::UndoState.
     void UndoInfoUpdateMenu() const;
+    // What the undo entries show now.
+    UndoMenuState UndoMenu() const;
     void UndoInfoReset();
     void UndoInfoReleaseUpto(int32_t UpToNo);
+
+    // ---- announcements ----------------------------------------------------------------
+    // This document's listeners: Samples, Format and UndoState. A document in a
+    // record also announces them to FileEvents() with its record's number.
+    FileAnnouncer& Events() { return Events_; }
+    // Holds the document's announcements while it lives; when the outermost
+    // batch ends each change held is announced once (an undo of many steps,
+    // a replace made of deletes and an insert).
+    class ChangeBatch {
+    public:
+        explicit ChangeBatch(FileMemoClass& doc) : Doc(doc) { ++Doc.Held_; }
+        ~ChangeBatch();
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+    private:
+        FileMemoClass& Doc;
+    };
 
     // ---- read-only views of the private state ---------------------------------------
     int32_t LengthL() const { return Chn[1].Length; }
@@ -130,6 +150,11 @@ private:
     std::vector<UndoInfo> UndoSteps_ = std::vector<UndoInfo>(1);
     int32_t UndoCount_ = 0;
     int32_t UndoReleasedUpTo_ = 0;
+    mutable FileAnnouncer Events_;
+    mutable int32_t Held_ = 0;        // open ChangeBatch objects
+    mutable uint32_t HeldChanges_ = 0;   // one bit per FileChange held back
+
+    void Announce(FileChange what) const;
 
     bool Recording() const;
     void SplitAt(Channel& ch, int32_t P);
@@ -149,7 +174,7 @@ private:
     void BookmarksRestoreRange(int32_t P, int32_t L, int32_t index);
     void ReleaseStepBlocks(UndoInfo& step);
     void ResetHistory(bool updateMenu);
-    void ReleaseAll(bool updateMenu);
+    void ReleaseAll(bool announce);
     void UndoGroup();
 };
 

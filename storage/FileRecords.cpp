@@ -78,12 +78,8 @@ void CreateFileRecord(int32_t& FileNo, int32_t Freq, int32_t Bits, int32_t Chann
         }
         FileRecord& r = FileRecords[FileNo];
         r.FileMemo = std::make_unique<FileMemoClass>();
-        r.WavBox = g_wavBoxFactory ? g_wavBoxFactory() : nullptr;
         r.FileMemo->ThisMonkNo = FileNo;
-        if (r.WavBox) {
-            r.WavBox->ThisMonkNo = FileNo;
-            r.WavBox->InitializeBox();
-        }
+        r.WavBox = g_wavBoxFactory ? g_wavBoxFactory(FileNo) : nullptr;
         r.IsFree = false;
     } else {
         // A record made new again keeps its objects (a closed one gets a new document).
@@ -125,13 +121,7 @@ void CreateFileRecord(int32_t& FileNo, int32_t Freq, int32_t Bits, int32_t Chann
     r.FileName = "_new";
     r.FilePath = JoinPath(LastWaveDir, r.FileName);
     doc.DataChanged = false;
-
-    if (r.WavBox) {
-        r.WavBox->SetBoxCaption();
-        r.WavBox->SetMainMenuForThis();
-        r.WavBox->RefreshView();
-        r.WavBox->ViewPrevNoteValues();
-    }
+    AnnounceFileChange(FileNo, FileChange::Opened);
 }
 
 bool IsUntouchedNewFile(int32_t FileNo) {

@@ -3,6 +3,7 @@
 // window's view and mouse state for it, its bookmarks, name, path and tab. A
 // file is known everywhere by the index of its record.
 #include "app/BookmarkSet.h"
+#include "storage/FileEvents.h"
 #include "storage/FileMemoClass.h"
 #include <array>
 #include <cstdint>
@@ -62,8 +63,9 @@ struct ViewInfo {
     ID3V1Tag ID3Tag;
 };
 
-// What the records and the core call of a file's view object (KvWavBoxClass of
-// the editor window). The window side derives from it; a record may have none.
+// A file's view object (KvWavBoxClass of the editor window) as the windows
+// call it; the record owns it, the core never calls it (the view listens to
+// FileEvents()). A record may have none.
 class IKvWavBox {
 public:
     virtual ~IKvWavBox() = default;
@@ -80,8 +82,8 @@ public:
     virtual void SetMainMenuForThis() {}
     virtual void ShowFormatOnStatusBar() {}
 };
-// Makes the view object of a new record; the editor window installs it.
-using WavBoxFactoryFn = std::function<std::unique_ptr<IKvWavBox>()>;
+// Makes the view object of new record FileNo; the editor window installs it.
+using WavBoxFactoryFn = std::function<std::unique_ptr<IKvWavBox>(int32_t FileNo)>;
 void SetWavBoxFactory(WavBoxFactoryFn fn);
 
 struct FileRecord {
@@ -116,6 +118,7 @@ int32_t NewFileDefaultLength(int32_t freq);
 
 // FileNo 0 takes a free slot or grows the array and returns the number; a
 // number names a record to be made new again. 0 in the others takes the default.
+// Announces FileChange::Opened.
 void CreateFileRecord(int32_t& FileNo, int32_t Freq = 0, int32_t Bits = 0, int32_t Channels = 0, int32_t Length = 0);
 // A never-saved "_new" file in the default format and length holding only silence.
 bool IsUntouchedNewFile(int32_t FileNo);

@@ -29,6 +29,44 @@ void SetPlayLabel(const std::string& text) {
 }
 } // namespace
 
+KvWavBoxClass::KvWavBoxClass(int32_t FileNo) {
+    ThisMonkNo = FileNo;
+    InitializeBox();
+    Listening = Subscription(FileEvents(), [this](const FileEvent& e) { FileChanged(e); });
+}
+
+void KvWavBoxClass::FileChanged(const FileEvent& e) {
+    if (e.FileNo != ThisMonkNo) return;
+    switch (e.What) {
+    case FileChange::Opened:
+        SetBoxCaption();
+        SetMainMenuForThis();
+        RefreshView();
+        ViewPrevNoteValues();
+        break;
+    case FileChange::Samples:
+        RefreshView();
+        break;
+    case FileChange::Format:
+        if (CurrentFile == ThisMonkNo) {
+            SetMainMenuForThis();
+            ShowFormatOnStatusBar();
+        }
+        break;
+    case FileChange::Selection:
+        RefreshView();
+        SelectPrevNoteValues();
+        break;
+    case FileChange::PlayRange:
+        RefreshPlayScale();
+        RefreshScrollScale();
+        break;
+    case FileChange::UndoState:
+    case FileChange::PlayStatus:
+        break;
+    }
+}
+
 FileRecord* KvWavBoxClass::Record() const {
     FileRecord* r = FileRecordAt(ThisMonkNo);
     return r && !r->IsFree && r->FileMemo ? r : nullptr;
@@ -40,7 +78,7 @@ KvWavBoxClass* WavBoxOf(int32_t FileNo) {
 }
 
 void InstallKvWavBoxFactory() {
-    SetWavBoxFactory([] { return std::make_unique<KvWavBoxClass>(); });
+    SetWavBoxFactory([](int32_t FileNo) { return std::make_unique<KvWavBoxClass>(FileNo); });
 }
 
 // ---- forwarding operations: only while this file is shown ------------------------------------

@@ -3,7 +3,8 @@
 // makes its file the one shown, forwards repaints while its file is shown,
 // keeps the file's 50-entry histories of views and selections, moves the play
 // cursor while its file plays and decides with the user whether its file may
-// close. All of the file's view state lives in the record's ViewInfo.
+// close. All of the file's view state lives in the record's ViewInfo. It
+// listens to its file's events and redraws what they touch.
 #include "storage/FileRecords.h"
 #include <cstdint>
 
@@ -11,6 +12,7 @@ namespace zv {
 
 class KvWavBoxClass : public IKvWavBox {
 public:
+    explicit KvWavBoxClass(int32_t FileNo);
     void ClearSelection();
     void MainMenuSetForSelSingleOrBothChan();
     void MakeInvisible();
@@ -46,6 +48,8 @@ private:
     // Saves this file through the save command; true when it is saved now.
     bool Save();
     void Close();
+    void FileChanged(const FileEvent& e);
+    Subscription Listening;
 };
 
 // The view object of record FileNo, or nullptr.

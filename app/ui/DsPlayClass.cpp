@@ -115,6 +115,7 @@ void DsPlayClass::Dll_MsgBoxOb(const std::string& Msg, const std::string& Ttl) {
         if (MotherForm) MotherForm->SetPlayStatusText(Ttl);
         if (Ttl == "Play Failed" || Ttl == "Sound Buffer Failed" || Ttl == "Play Buffer - Failed")
             PlayFailureSeen = true;
+        AnnounceFileChange(PlayFileNo, FileChange::PlayStatus);
     } else {
         MsgBox(Msg, vbOKOnly, Ttl);
     }
@@ -252,14 +253,11 @@ bool HandOver(FileRecord& rec, int32_t first, int32_t last, int32_t channel) {
     return true;
 }
 
-// The file's play range takes the range and its scales are redrawn.
+// The file's play range takes the range (its view redraws the scales).
 void StoreRange(FileRecord& rec, int32_t first, int32_t last) {
     rec.View.PlayFrom = first;
     rec.View.PlayTo = last;
-    if (rec.WavBox) {
-        rec.WavBox->RefreshPlayScale();
-        rec.WavBox->RefreshScrollScale();
-    }
+    AnnounceFileChange(PlayFileNo, FileChange::PlayRange);
 }
 
 void UpdatePlayButtons() {
@@ -466,6 +464,7 @@ void PlayCommand(PlayAction Action, int32_t Pos) {
     }
     if (!ran) return;
     UpdatePlayButtons();
+    AnnounceFileChange(PlayFileNo, FileChange::PlayStatus);
 }
 
 bool PlayPositionTick() {

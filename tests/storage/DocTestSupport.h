@@ -19,10 +19,14 @@ protected:
         zv::DefaultBits = 16;
         zv::DefaultChannels = 1;
         zv::LastWaveDir = Home;
-        zv::SetUndoMenuUpdater([this](const zv::UndoMenuState& s) { Menu.push_back(s); });
+        // What the undo entries show, as the main window sees it.
+        UndoListener = zv::Subscription(zv::FileEvents(), [this](const zv::FileEvent& e) {
+            if (e.What != zv::FileChange::UndoState || e.FileNo != zv::CurrentFile) return;
+            if (zv::FileRecord* r = zv::FileRecordAt(e.FileNo); r && r->FileMemo) Menu.push_back(r->FileMemo->UndoMenu());
+        });
     }
     void TearDown() override {
-        zv::SetUndoMenuUpdater({});
+        UndoListener.Reset();
         zv::SetUndoClearForm({});
         zv::SetWavBoxFactory({});
         zv::FileRecordsReset();   // documents go before the store does
@@ -116,6 +120,7 @@ protected:
     }
 
     std::vector<zv::UndoMenuState> Menu;
+    zv::Subscription UndoListener;
 };
 
 } // namespace zvtest

@@ -354,6 +354,50 @@ TEST_F(Document, MenuFollowsOnlyTheCurrentFile) {
     EXPECT_EQ(Menu[0].Caption, "Undo [Cut]");
 }
 
+TEST_F(Document, TheDocumentAnnouncesWhatChangedOnceAnUndoOrReplaceIsWhole) {
+    int32_t f = NewDoc(2, Ramp(400), Ramp(400, 1000), 100);
+    FileMemoClass& d = Doc(f);
+    std::vector<std::string> all, own;
+    auto text = [](const FileEvent& e) {
+        const char* names[] = {"Samples", "Format", "UndoState", "Opened", "Selection", "PlayRange", "PlayStatus"};
+        return std::to_string(e.FileNo) + " " + names[static_cast<int>(e.What)];
+    };
+    Subscription a(FileEvents(), [&](const FileEvent& e) { all.push_back(text(e)); });
+    Subscription b(d.Events(), [&](const FileEvent& e) { own.push_back(text(e)); });
+    const std::string n = std::to_string(f);
+
+    d.WaveDataDelete(1, 0, 10, "Cut", false);
+    EXPECT_EQ(all, std::vector<std::string>{n + " Samples"}) << "an unfinished group leaves the undo entries alone";
+    all.clear();
+    BlockCarrBuffClass l = Carrier(Ramp(20)), r = Carrier(Ramp(20));
+    d.WaveDataReplace(1, 0, l, r, "Paste", true);
+    EXPECT_EQ(all, (std::vector<std::string>{n + " Samples", n + " UndoState"})) << "three edits, one announcement";
+    all.clear();
+    d.WaveDataChangeFmt(0, 8, 0, "Bits");
+    EXPECT_EQ(all, std::vector<std::string>{n + " Format"});
+    all.clear();
+    d.Undo();   // the format step
+    d.Undo();   // the paste with the unfinished cut before it
+    EXPECT_EQ(all, (std::vector<std::string>{n + " Format", n + " UndoState", n + " Samples", n + " UndoState"}));
+    EXPECT_EQ(d.WavFmtBits, 16);
+    EXPECT_EQ(Samples(d, 1), Ramp(400));
+    EXPECT_EQ(own, (std::vector<std::string>{n + " Samples", n + " Samples", n + " UndoState", n + " Format",
+                                             n + " Format", n + " UndoState", n + " Samples", n + " UndoState"}))
+        << "the document's own listeners hear the same";
+    all.clear();
+    d.StorageReset();
+    EXPECT_EQ(all, (std::vector<std::string>{n + " UndoState", n + " Samples"}));
+
+    // A document outside the records speaks only to its own listeners.
+    FileMemoClass loose;
+    std::vector<std::string> looseHeard;
+    Subscription c(loose.Events(), [&](const FileEvent& e) { looseHeard.push_back(text(e)); });
+    all.clear();
+    loose.WaveDataChangeFmt(1, 16, 8000, "");
+    EXPECT_EQ(looseHeard, std::vector<std::string>{"0 Format"});
+    EXPECT_TRUE(all.empty());
+}
+
 TEST_F(Document, UndoSwitchedOffRecordsNothingAndStartsAfreshWhenOn) {
     int32_t f = NewDoc(1, Ramp(300));
     FileMemoClass& d = Doc(f);

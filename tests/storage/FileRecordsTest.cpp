@@ -149,30 +149,24 @@ TEST_F(Records, RightChannelSampleSpoilsAStereoNewFile) {
     EXPECT_FALSE(IsUntouchedNewFile(9));
 }
 
-// What a record asks of its view object.
-class FakeBox : public IKvWavBox {
-public:
-    explicit FakeBox(std::vector<std::string>& log) : Log(log) {}
-    void InitializeBox() override { Log.push_back("Init" + std::to_string(ThisMonkNo)); }
-    void RefreshView() override { Log.push_back("RefreshView"); }
-    void SelectPrevNoteValues() override { Log.push_back("SelectPrev"); }
-    void ViewPrevNoteValues() override { Log.push_back("ViewPrev"); }
-    void SetBoxCaption() override { Log.push_back("Caption"); }
-    void SetMainMenuForThis() override { Log.push_back("Menu"); }
-    void MakeVisible() override { Log.push_back("MakeVisible"); }
-    std::vector<std::string>& Log;
-};
-
-TEST_F(Records, NewRecordsTellTheirViewObject) {
-    std::vector<std::string> log;
-    SetWavBoxFactory([&] { return std::make_unique<FakeBox>(log); });
+// A record makes its view object and announces itself; it calls no view.
+TEST_F(Records, NewRecordsMakeTheirViewObjectAndAnnounceThemselves) {
+    std::vector<int32_t> made;
+    SetWavBoxFactory([&](int32_t no) {
+        made.push_back(no);
+        return std::make_unique<IKvWavBox>();
+    });
+    std::vector<std::string> heard;
+    Subscription s(FileEvents(), [&](const FileEvent& e) {
+        if (e.What == FileChange::Opened) heard.push_back("Opened" + std::to_string(e.FileNo));
+    });
     int32_t n = 0;
     CreateFileRecord(n);
-    EXPECT_EQ(FileRecords[n].WavBox->ThisMonkNo, 1);
-    EXPECT_EQ(log, (std::vector<std::string>{"Init1", "Caption", "Menu", "RefreshView", "ViewPrev"}));
-    log.clear();
+    EXPECT_EQ(made, std::vector<int32_t>{1});
+    EXPECT_EQ(heard, std::vector<std::string>{"Opened1"});
     CreateFileRecord(n);   // made new again: the same view object
-    EXPECT_EQ(log, (std::vector<std::string>{"Caption", "Menu", "RefreshView", "ViewPrev"}));
+    EXPECT_EQ(made, std::vector<int32_t>{1});
+    EXPECT_EQ(heard, (std::vector<std::string>{"Opened1", "Opened1"}));
 }
 
 } // namespace

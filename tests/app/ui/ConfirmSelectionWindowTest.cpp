@@ -125,28 +125,20 @@ TEST_F(ConfirmWindow, RightChannelOfAStereoFile) {
     EXPECT_EQ(e, 500);
 }
 
-// A view object that records the history and repaint calls.
-class NotingBox : public IKvWavBox {
-public:
-    std::vector<std::string>* Log = nullptr;
-    void RefreshView() override { Log->push_back("RefreshView"); }
-    void SelectPrevNoteValues() override { Log->push_back("SelectPrev"); }
-};
-
-TEST_F(ConfirmWindow, ASettledQuestionRepaintsAndNotesTheSelection) {
-    std::vector<std::string> log;
-    auto box = std::make_unique<NotingBox>();
-    box->Log = &log;
-    FileRecords[File].WavBox = std::move(box);
+TEST_F(ConfirmWindow, ASettledQuestionAnnouncesTheNewSelection) {
+    std::vector<FileEvent> heard;
+    Subscription listen(FileEvents(), [&](const FileEvent& e) { heard.push_back(e); });
     View(File).SelStart = 5;
     View(File).SelEnd = 5;
     Answer(2, true);
     int32_t s = 0, e = 0, ch = 0;
     EXPECT_TRUE(ConfirmSelection(s, e, ch, 2, "Echo"));
-    EXPECT_EQ(log, (std::vector<std::string>{"RefreshView", "SelectPrev"}));
-    log.clear();
+    ASSERT_EQ(heard.size(), 1u) << "the view repaints it and notes it in its history";
+    EXPECT_EQ(heard[0].FileNo, File);
+    EXPECT_EQ(heard[0].What, FileChange::Selection);
+    heard.clear();
     EXPECT_TRUE(ConfirmSelection(s, e, ch, 2, "Echo"));   // a range now: no question
-    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(heard.empty());
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+#pragma once
+// Documents announce, windows listen. A file's document audio (FileMemoClass)
+// and its record tell listeners what changed; the windows then redraw or
+// update their menus, and read what they show from the record. The core calls
+// no window. Events come on the user-interface thread, at once, possibly many
+// in one command: a listener marks itself for a repaint rather than drawing.
+//
+//   Subscription s(FileEvents(), [this](const FileEvent& e) {
+//       if (e.FileNo == ThisMonkNo && e.What == FileChange::Samples) RefreshView();
+//   });
+#include "platform/Announcer.h"
+#include <cstdint>
+
+namespace zv {
+
+enum class FileChange : int32_t {
+    Samples,     // the audio changed: an edit, an undo, the audio released
+    Format,      // rate, bits or channel count
+    UndoState,   // the undo history: its newest name, or whether anything is left to undo
+    Opened,      // the record was made anew or a file loaded into it: name, view and bookmarks are fresh
+    Selection,   // the core settled the selection (it enters the selection history)
+    PlayRange,   // the file's play range changed
+    PlayStatus,  // play of this file started, paused, went on or stopped
+};
+
+struct FileEvent {
+    int32_t FileNo = 0;   // the file record; 0 for a document outside the records
+    FileChange What = FileChange::Samples;
+};
+
+using FileAnnouncer = Announcer<FileEvent>;
+
+// The events of every file: its document's (which a FileMemoClass also gives
+// its own listeners, FileMemoClass::Events) and its record's.
+FileAnnouncer& FileEvents();
+
+// Announces a change of record FileNo to FileEvents().
+void AnnounceFileChange(int32_t FileNo, FileChange What);
+
+} // namespace zv
