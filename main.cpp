@@ -1,8 +1,8 @@
 // Zentavo: the editor.
 #include "app/ui/Main.h"
+#include "app/ui/QtUserInterface.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/qt/QtClipboard.h"
-#include "platform/qt/QtDialogs.h"
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
     CloseOnSignals(app);
-    zv::InstallQtDialogs();
+    zv::QtUserInterface ui;
+    zv::SetUserInterface(&ui);
     zv::InstallQtClipboard();
     std::string commandLine = argc > 1 ? argv[1] : "";
     if (!zv::Main(commandLine)) return 0;

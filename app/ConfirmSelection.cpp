@@ -8,7 +8,6 @@
 namespace zv {
 
 namespace {
-SelConfFormFn g_selConfForm;
 
 // The first option set wins, as the option arrays are tested in index order.
 template <size_t N>
@@ -24,8 +23,6 @@ void WriteDebug(int32_t SelStart, int32_t SelEnd, const std::string& OperationNa
     WriteSetting("Debug", "Operation", OperationName);
 }
 } // namespace
-
-void SetSelConfForm(SelConfFormFn fn) { g_selConfForm = std::move(fn); }
 
 std::string SelConfCaption(const std::string& OperationName) {
     return OperationName.empty() ? " Confirm Selection" : " Confirm Selection [" + OperationName + "]";
@@ -61,7 +58,7 @@ bool ConfirmSelection(int32_t& SelStart, int32_t& SelEnd, int32_t& Channel, int3
         }
     } else {
         SelConfRequest req{SelConfCaption(OperationName), Mode, K};
-        SelConfAnswer ans = g_selConfForm ? g_selConfForm(req) : SelConfAnswer{};
+        SelConfAnswer ans = Ui().AskSelConf(req);
         if (ans.OkClicked) {
             auto [s, e] = K == SelNone ? std::pair<int32_t, int32_t>(0, 0) : clamped();
             int32_t newS = v.SelStart, newE = v.SelEnd;

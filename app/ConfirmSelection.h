@@ -3,9 +3,8 @@
 // the current file's selection is of another kind, SelConfFrm asks how to make
 // one. The settled selection goes back into the file's view and the settings
 // file's Debug section records the operation and its range.
-#include <array>
+#include "app/UserInterface.h"
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace zv {
@@ -14,22 +13,6 @@ namespace zv {
 // 3 (need only) a point or a range.
 enum SelectionKind : int32_t { SelNone = 0, SelPoint = 1, SelRange = 2, SelPointOrRange = 3 };
 
-// What SelConfFrm is given and what it leaves: the state of its option arrays.
-struct SelConfRequest {
-    std::string Caption;
-    int32_t SelectNeed = 0;
-    int32_t SelectAvailable = 0;
-};
-struct SelConfAnswer {
-    bool OkClicked = false;
-    std::array<bool, 2> OneZeroOpn{};
-    std::array<bool, 2> OneTwoOpn{};
-    std::array<bool, 4> TwoOneOpn{};
-    std::array<bool, 3> ThreeZeroOpn{};
-};
-// The program installs SelConfFrm here; without one the question is cancelled.
-using SelConfFormFn = std::function<SelConfAnswer(const SelConfRequest&)>;
-void SetSelConfForm(SelConfFormFn fn);
 
 // " Confirm Selection [name]", or " Confirm Selection" for an empty name.
 std::string SelConfCaption(const std::string& OperationName);

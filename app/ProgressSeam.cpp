@@ -1,12 +1,8 @@
 #include "app/ProgressSeam.h"
+#include "app/UserInterface.h"
 
 namespace zv {
 
-namespace {
-IProgressBar* g_bar = nullptr;
-}
-
-IProgressBar* CoreProgressBar() { return g_bar; }
-void SetCoreProgressBar(IProgressBar* bar) { g_bar = bar; }
+IProgressBar* CoreProgressBar() { return Ui().ProgressBar(); }
 
 } // namespace zv

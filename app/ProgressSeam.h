@@ -1,8 +1,8 @@
 #pragma once
-// The main window's progress bar as core code reaches it: the program installs
-// the real bar (ProgressBarClass); headless code and tests run with none or a
-// recorder. Members mirror ProgressBarClass: MakeVisible, ProgressBarColor,
-// CurrentProgress.
+// The main window's progress bar as core code reaches it: the user interface
+// gives the real bar (ProgressBarClass); headless code and tests run with none
+// or a recorder. Members mirror ProgressBarClass: MakeVisible,
+// ProgressBarColor, CurrentProgress.
 #include <cstdint>
 
 namespace zv {
@@ -19,8 +19,7 @@ public:
     virtual float CurrentProgress() = 0;
 };
 
-// The installed bar, or nullptr when there is none.
+// The user interface's bar (Ui().ProgressBar()), or nullptr when there is none.
 IProgressBar* CoreProgressBar();
-void SetCoreProgressBar(IProgressBar* bar);
 
 } // namespace zv

@@ -1,6 +1,7 @@
 #include "app/RecentFilesMod.h"
 #include "app/AppGlobals.h"
 #include "app/Settings.h"
+#include "app/UserInterface.h"
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
 
@@ -9,7 +10,6 @@ namespace zv {
 std::string AppHelpFile;
 
 namespace {
-RecentMenuApplier g_applier = nullptr;
 intptr_t g_helpOwner = 0;
 } // namespace
 
@@ -41,11 +41,9 @@ std::string RecentFileCaption(const std::string& entry) {
     return entry.substr(0, 3) + " .. " + entry.substr(entry.size() - 30);
 }
 
-void SetRecentMenuApplier(RecentMenuApplier f) { g_applier = f; }
-
 void UpdateRecentFiles(const std::string& fileName) {
     auto entries = UpdateRecentFilesList(fileName);
-    if (g_applier) g_applier(entries);
+    Ui().ShowRecentFiles(entries);
 }
 
 // One HTML page per help topic in the program folder's help/ folder.

@@ -14,9 +14,7 @@ std::array<std::string, 6> UpdateRecentFilesList(const std::string& fileName);
 // Menu caption of an entry: whole below 38 characters, else first 3 + " .. " + last 30.
 std::string RecentFileCaption(const std::string& entry);
 
-// The main window's menu side; set by the window when it loads.
-using RecentMenuApplier = void (*)(const std::array<std::string, 6>& entries);
-void SetRecentMenuApplier(RecentMenuApplier f);
+// Stores the list with fileName on top and has the File menu show it.
 void UpdateRecentFiles(const std::string& fileName);
 
 std::string HelpFilePath();

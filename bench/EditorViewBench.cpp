@@ -9,6 +9,7 @@
 #include "app/AppGlobals.h"
 #include "app/DirectXMod.h"
 #include "app/StartupMod.h"
+#include "app/ui/QtUserInterface.h"
 #include "formats/OpenAudioMod.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
@@ -55,7 +56,8 @@ WaveEditor_Frm& Editor() {
         FrqScaleVisible = true;
         BookmarkHelpCount = 40;
         SelectionGuideCount = 15;
-        InstallKvWavBoxFactory();
+        static QtUserInterface ui;   // view objects made as the program makes them
+        SetUserInterface(&ui);
         auto* e = new WaveEditor_Frm();
         WaveEditorForm = e;
         e->resize(1600, 400 + 16 + 49);

@@ -1,6 +1,6 @@
 #pragma once
 // What the processing routines share: the level list type, the progress bar as
-// the routines see it (a seam the main window fills in), full scale and
+// the routines see it (the user interface's, or a headless value), full scale and
 // clipping, and a rounding helper for the inner loops.
 #include "app/ProgressSeam.h"
 #include "storage/BlockCarrBuffClass.h"
@@ -26,33 +26,6 @@ public:
     void SetMakeVisible(bool v) const;
 };
 ProgressAccess Progress();
-
-// A bar for tests: keeps the value and visibility and every value written.
-class RecordingProgressBar : public IProgressBar {
-public:
-    bool MakeVisible() override { return Visible; }
-    void MakeVisible(bool v) override { Visible = v; }
-    int32_t ProgressBarColor() override { return Color; }
-    void ProgressBarColor(int32_t c) override { Color = c; }
-    void CurrentProgress(float v) override { Value = v; Writes.push_back(v); }
-    float CurrentProgress() override { return Value; }
-    float Value = 0.0f;
-    bool Visible = false;
-    int32_t Color = 0;
-    std::vector<float> Writes;
-};
-
-// Installs a RecordingProgressBar for the life of the object.
-class ScopedProgress {
-public:
-    ScopedProgress() : Previous(CoreProgressBar()) { SetCoreProgressBar(&Bar); }
-    ~ScopedProgress() { SetCoreProgressBar(Previous); }
-    ScopedProgress(const ScopedProgress&) = delete;
-    ScopedProgress& operator=(const ScopedProgress&) = delete;
-    RecordingProgressBar Bar;
-private:
-    IProgressBar* Previous;
-};
 
 // 127 for 8-bit audio, 32767 for 16-bit: 256^(bits/8)/2 - 1.
 int32_t FullScaleForBits(int32_t bits);

@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "app/Settings.h"
+#include "app/UserInterface.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -20,8 +21,6 @@ namespace zv {
 namespace {
 
 const std::string CRLF = "\r\n";
-EncoderChoiceFn g_encoderChoice;
-Mp3ParamAskFn g_mp3ParamAsk;
 
 bool UsableProgram(const std::string& path) { return !Trim(path).empty() && FileExists(path); }
 
@@ -160,9 +159,6 @@ std::string EncoderSetupName(int32_t w) {
     return w == EncoderMp3 ? "lamewin32.exe" : w == EncoderWma ? "wm8eutil_setup.exe" : "";
 }
 
-void SetEncoderChoiceWindow(EncoderChoiceFn fn) { g_encoderChoice = std::move(fn); }
-void SetMp3ParamAsk(Mp3ParamAskFn fn) { g_mp3ParamAsk = std::move(fn); }
-
 std::string FindEncoderProgram(int32_t WhichEncoder) {
     std::string section = EncoderSettingSection(WhichEncoder);
     if (section.empty()) return {};
@@ -176,7 +172,7 @@ std::string FindEncoderProgram(int32_t WhichEncoder) {
         }
     }
     if (UsableProgram(path)) return path;
-    if (g_encoderChoice) g_encoderChoice(WhichEncoder);
+    Ui().AskEncoderProgram(WhichEncoder);
     path = ReadSetting(section, key, "");
     if (UsableProgram(path)) return path;
     if (!Trim(path).empty()) MsgBox("File not found" + CRLF + path, vbOKOnly);
@@ -210,7 +206,7 @@ bool AskMp3Parameters(int32_t Freq, bool UsePrev, int32_t& BitRate, int32_t& Ste
     bool found = std::find(list.begin(), list.end(), BitRate) != list.end();
     if (UsePrev && found) return true;
     int32_t rate = BitRate, mode = StereoMode;
-    if (!g_mp3ParamAsk || !g_mp3ParamAsk(Freq, rate, mode)) return false;
+    if (!Ui().AskMp3Params(Freq, rate, mode)) return false;
     BitRate = rate;
     StereoMode = mode;
     WriteSetting("Mp3", "BitRate", std::to_string(BitRate));

@@ -1,7 +1,8 @@
 #pragma once
 // The outside MP3 (and WMA) encoder programs: finding them, running them with an
 // argument list, the intermediate WAVE names that pass between them and us, and
-// the MP3 bit-rate choice. The windows that ask the user plug in through seams.
+// the MP3 bit-rate choice. The user is asked through the user interface
+// (Ui().AskEncoderProgram, Ui().AskMp3Params).
 #include "platform/ChildProcess.h"
 #include <cstdint>
 #include <functional>
@@ -60,14 +61,6 @@ extern const char* const Mp3StereoModes[5];
 // rate fits Freq, else as chosen in the parameters window (then stored and
 // ParamsChosen set). False when the window was cancelled.
 bool AskMp3Parameters(int32_t Freq, bool UsePrev, int32_t& BitRate, int32_t& StereoMode, bool& ParamsChosen);
-
-// ---- seams to the windows ------------------------------------------------------
-// EncChoseAppFrm: lets the user name the program; on OK it writes the setting.
-using EncoderChoiceFn = std::function<void(int32_t WhichEncoder)>;
-void SetEncoderChoiceWindow(EncoderChoiceFn fn);
-// Mp3ParamFrm: in the proposed rate and mode, out the chosen ones; false on Cancel.
-using Mp3ParamAskFn = std::function<bool(int32_t Freq, int32_t& BitRate, int32_t& StereoMode)>;
-void SetMp3ParamAsk(Mp3ParamAskFn fn);
 
 // Makes opening an MP3 file decode it through the program (start-up).
 void InstallMp3Module();

@@ -1,19 +1,13 @@
 #include "formats/OpenAudioMod.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
+#include "app/UserInterface.h"
 #include "formats/OpenSaveBookClass.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Paths.h"
 #include "storage/FileRecords.h"
 
 namespace zv {
-
-namespace {
-BusyPointerFn g_busy;
-
-} // namespace
-
-void SetOpenBusyPointer(BusyPointerFn fn) { g_busy = std::move(fn); }
 
 bool IsOpenableAudioExtension(const std::string& fileName) {
     std::string e = GetFileExtension(fileName);
@@ -30,15 +24,14 @@ void OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileN
 
     std::string ext = GetFileExtension(fileName);
     bool ok = false;
-    if (g_busy) g_busy(true);
     {
+        BusyPointerShown busy;   // the hourglass while the file is read
         OpenSaveClass reader;
         if (ext == "wav") ok = reader.FileLoadWave(doc, full);
         else if (ext == "mp3") ok = reader.FileLoadMp3(doc, full);
         else if (ext == "au") ok = reader.FileLoadAuSnd(doc, full);
         else if (ext == "raw" || ext == "snd") ok = reader.FileLoadRaw(doc, full);
     }
-    if (g_busy) g_busy(false);
 
     if (ok) {
         rec->FileName = fileName;

@@ -1,17 +1,12 @@
 #pragma once
 // Opening an audio file by its extension.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace zv {
 
 bool IsOpenableAudioExtension(const std::string& fileName);
 
-// The hourglass while a file is read (true) and the default pointer after it
-// (false); the window side installs it.
-using BusyPointerFn = std::function<void(bool busy)>;
-void SetOpenBusyPointer(BusyPointerFn fn);
 // Loads folder/fileName into record recordIndex (made or reused by the caller)
 // with the reader of its extension, and its companion bookmark file. After a
 // failure, which the reader has reported, the record is a new "_new" file.

@@ -1,6 +1,7 @@
 #include "formats/OpenSaveBookClass.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
+#include "app/UserInterface.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
 #include "platform/Paths.h"
@@ -17,7 +18,6 @@ namespace zv {
 namespace {
 
 const std::string CRLF = "\r\n";
-BookmarkAddChoiceFn g_addChoice;
 
 bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && EqualsNoCase(s.substr(s.size() - tail.size()), tail);
@@ -97,8 +97,6 @@ std::string BookmarkCompanionName(const std::string& AudioPath, const std::strin
     if (ExtensionPart(AudioPath).empty()) return AudioPath + "." + Ext;
     return ReplaceExtension(AudioPath, Ext);
 }
-
-void SetBookmarkAddChoice(BookmarkAddChoiceFn fn) { g_addChoice = std::move(fn); }
 
 std::string OpenSaveBookClass::BookmarkFileBytes(const BookmarkSet& Set, const std::string& Time) {
     std::vector<int32_t> arr{0, Set.Count};
@@ -294,7 +292,7 @@ void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
     if (set.Count != 0) {
         std::string msg = "Currently " + NumText(set.Count) + " bookmarks exists. " + NumText(loaded.Count) +
                           " new  bookmarks being loaded" + note;
-        choice = g_addChoice ? g_addChoice(msg) : 1;
+        choice = Ui().AskBookmarkAddOrReplace(msg);
     }
     if (choice == 1) {
         set.Items.resize(static_cast<size_t>(set.Count) + 1);

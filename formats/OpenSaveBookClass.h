@@ -15,9 +15,8 @@ namespace zv {
 // A path without a name (a never-saved file) has none: "".
 std::string BookmarkCompanionName(const std::string& AudioPath, const std::string& Ext = "KvBok");
 
-// BokMrkChosFrm: add (1), replace (2) or cancel (0), given the label text.
-// The bookmark windows install it; without one, loaded bookmarks are added.
-void SetBookmarkAddChoice(BookmarkAddChoiceFn fn);
+// Loading into a file that has bookmarks asks (Ui().AskBookmarkAddOrReplace)
+// whether to add to them or replace them.
 
 class OpenSaveBookClass {
 public:

@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "app/ProgressSeam.h"
+#include "app/UserInterface.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
@@ -26,8 +27,6 @@ DecoderEntryPoints FormatDecoders;
 namespace {
 
 const std::string CRLF = "\r\n";
-RawFormatAskFn g_rawAsk;
-ReleasePlayingFilesFn g_releasePlaying;
 
 // The largest file the WAVE reader uses in place: block offsets are 32-bit.
 constexpr int64_t WaveMaxLen = 2146435072;   // 2047 x 1,048,576
@@ -291,7 +290,7 @@ inline unsigned char Unsigned8(int16_t s) {
 // other reader may still hold it. False (after a message) when it is held.
 bool ReadyToReplace(const std::string& target, const std::string& title) {
     if (!PathExists(target)) return true;
-    if (g_releasePlaying) g_releasePlaying();
+    Ui().ReleasePlayingFiles();
     OrgFileBlocksToTemp(target);
     if (FileWriteDenied(target)) {
         MsgBox("This file is in use by another program and cannot be replaced:" + CRLF + target, vbOKOnly, title);
@@ -324,9 +323,6 @@ const std::array<int16_t, 256>& MuLawTable() {
 }
 
 } // namespace
-
-void SetRawFormatAsk(RawFormatAskFn fn) { g_rawAsk = std::move(fn); }
-void SetReleasePlayingFiles(ReleasePlayingFilesFn fn) { g_releasePlaying = std::move(fn); }
 
 // ---- helpers ------------------------------------------------------------------------
 
@@ -579,7 +575,7 @@ bool OpenSaveClass::FileLoadRaw(FileMemoClass& FilMemOb, const std::string& File
         int64_t len = FileLength(FileName1);
         if (len < 8) return run.Fail("File size is too small to load", "Error Loading " + FileName1);
         RawFormatChoice fmt;
-        if (!g_rawAsk || !g_rawAsk(fmt)) return false;
+        if (!Ui().AskRawFormat(fmt)) return false;
         run.Bar.Show();
         WarnIfDiskSpaceLow(2 * len);
         run.Fd = OpenRead(FileName1);

@@ -6,6 +6,7 @@
 // Every writer writes a temporary file in the target's folder and renames it
 // over the target only when the write is complete, so a failed write leaves
 // the old file as it was; the writers return whether they succeeded.
+#include "app/UserInterface.h"
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
 #include <array>
@@ -20,21 +21,10 @@ namespace zv {
 // 2 8-bit linear, 3 16-bit linear, 0 none chosen).
 extern int32_t AuSndEncoding;
 
-// ---- seams to the windows and to code built elsewhere ----------------------------
-// The raw-format window (LoadRawFrm): false when the user cancelled.
-struct RawFormatChoice {
-    int32_t Rate = 44100;
-    int32_t Channels = 2;
-    int32_t Bits = 16;
-    int32_t StartPos = 1;   // byte position of the first frame, 1..4
-};
-using RawFormatAskFn = std::function<bool(RawFormatChoice&)>;
-void SetRawFormatAsk(RawFormatAskFn fn);   // the window installs it; none: every RAW open is cancelled
-
-// Has the playback server let go of the files it reads, before a file is
-// replaced (DsPlayClass.ReleasePlayingFiles). None installed: nothing to release.
-using ReleasePlayingFilesFn = std::function<void()>;
-void SetReleasePlayingFiles(ReleasePlayingFilesFn fn);
+// ---- code built elsewhere ----------------------------------------------------------
+// The user interface asks the RAW layout (Ui().AskRawFormat) and has the
+// playback server let go of a file before it is replaced
+// (Ui().ReleasePlayingFiles), app/UserInterface.h.
 
 class OpenSaveClass;
 // Decoding done by the MP3 and codec code; until installed, MP3 files and

@@ -1,5 +1,6 @@
 #include "formats/WmaWriteMod.h"
 #include "app/Settings.h"
+#include "app/UserInterface.h"
 #include "formats/EncoderProgramMod.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
@@ -11,7 +12,6 @@ namespace zv {
 namespace {
 
 const std::string CRLF = "\r\n";
-WmaParamAskFn g_wmaParamAsk;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -70,11 +70,9 @@ std::string WmaCommandLine(const std::string& Program, const std::string& WavePa
     return Quoted(Program) + " -input " + Quoted(WavePath) + " -output " + Quoted(WmaPath) + " -a_setting " + Setting;
 }
 
-void SetWmaParamAsk(WmaParamAskFn fn) { g_wmaParamAsk = std::move(fn); }
-
 bool AskWmaParameters(int32_t Freq, int32_t Channels, int32_t& BitRate) {
     int32_t rate = CLngClamp(Val(ReadSetting("Wma", "BitRate", "128000")));
-    if (!g_wmaParamAsk || !g_wmaParamAsk(Freq, Channels, rate)) return false;
+    if (!Ui().AskWmaBitRate(Freq, Channels, rate)) return false;
     // A format without bit rates leaves nothing to choose.
     if (rate <= 0) return false;
     BitRate = rate;

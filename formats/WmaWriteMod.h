@@ -1,7 +1,7 @@
 #pragma once
 // Writing WMA files through the outside encoder program: the bit rates each
 // format offers, the encoder's setting and command line, and the bit-rate
-// question (the window plugs in through a seam).
+// question (asked through the user interface, Ui().AskWmaBitRate).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,11 +29,6 @@ std::vector<std::string> WmaEncodeArgs(const std::string& Program, const std::st
                                        const std::string& WmaPath, const std::string& Setting);
 std::string WmaCommandLine(const std::string& Program, const std::string& WavePath, const std::string& WmaPath,
                            const std::string& Setting);
-
-// WmaParamFrm: in the proposed bit rate (bit/s), out the chosen one; false on
-// Cancel. None installed: every question is cancelled.
-using WmaParamAskFn = std::function<bool(int32_t Freq, int32_t Channels, int32_t& BitRate)>;
-void SetWmaParamAsk(WmaParamAskFn fn);
 
 // The bit rate for an encoding, proposed from "Wma/BitRate" and stored there
 // on OK. False when cancelled or nothing was chosen.

@@ -33,10 +33,6 @@ namespace zv {
 MotherFrm* MotherForm = nullptr;
 
 namespace {
-void ApplyRecent(const std::array<std::string, 6>& e) {
-    if (MotherForm) MotherForm->ApplyRecentFiles(e);
-}
-
 std::string RecentCommand(int index) { return "File Recent " + std::to_string(index); }
 } // namespace
 
@@ -134,7 +130,6 @@ void MotherFrm::Form_Load() {
         Commands().SetEnabled("Edit Undo", st.Enabled);
         Commands().SetEnabled("Edit Clear Undo Backup Data", st.Enabled);
     });
-    SetRecentMenuApplier(&ApplyRecent);
     SetHelpFile(static_cast<intptr_t>(winId()));
     UpdateRecentFiles("");
     SetObjectColors();

@@ -45,6 +45,7 @@ int DefaultAnswer(int buttons) {
 
 IDialogs& Dialogs() { return g_current ? *g_current : g_headless; }
 void SetDialogs(IDialogs* d) { g_current = d; }
+IDialogs* InstalledDialogs() { return g_current; }
 
 int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
     return Dialogs().MsgBox(prompt, buttons, title.empty() ? AppTitle : title);

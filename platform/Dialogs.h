@@ -1,8 +1,9 @@
 #pragma once
 // The message seam: every message box, input box, file dialog and pop-up menu of
-// the program goes through here. The program connects it to Qt; tests connect a
-// script that answers and records what was shown; headless code (core, server)
-// reaches the same seam through this plain interface.
+// the program goes through here. The program connects it to Qt (its user
+// interface, app/UserInterface.h, is the seam); tests connect a script that
+// answers and records what was shown; headless code (core, server) reaches the
+// same seam through this plain interface.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,7 @@ public:
 // its first button / Cancel and writes the text to standard error.
 IDialogs& Dialogs();
 void SetDialogs(IDialogs* d);   // nullptr restores the default
+IDialogs* InstalledDialogs();   // nullptr while the default is in force
 
 int MsgBox(const std::string& prompt, int buttons = vbOKOnly, const std::string& title = {});
 std::optional<std::string> InputBox(const std::string& prompt, const std::string& title = {},

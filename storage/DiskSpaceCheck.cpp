@@ -6,13 +6,7 @@
 
 namespace zv {
 
-std::function<void()> DiskSpaceClearUndoData;
-
-namespace {
-DiskSpaceFormFn g_form;
-
-// Without a window: one question with the same figures and the same rule.
-void AskByMessage(DiskSpaceFigures& f) {
+void AskDiskSpaceByMessage(DiskSpaceFigures& f) {
     DiskSpaceTickState st = DiskSpaceStateFor(f.DiskSpaceNeeded0, f.DiskSpaceNeeded2, f.DiskSpaceAvailable);
     std::string text = st.Message + "\r\nTotal Needed: " + DiskSpaceMbText(f.DiskSpaceNeeded0) +
                        "\r\nActual available: " + DiskSpaceMbText(f.DiskSpaceAvailable);
@@ -23,7 +17,6 @@ void AskByMessage(DiskSpaceFigures& f) {
     }
     f.ButtonClicked = MsgBox(text, vbOKCancel, " Disk Free Space:") == vbOK ? 1 : 0;
 }
-} // namespace
 
 int64_t DiskSpacePending() {
     int64_t sum = 0;
@@ -53,11 +46,8 @@ bool DiskSpaceCheck(int32_t Needed) {
     f.DiskSpaceAvailable = GetFreeDiskSpace();
     if (f.DiskSpaceAvailable > f.DiskSpaceNeeded0) return true;
     f.ButtonClicked = 0;
-    if (g_form) g_form(f);
-    else AskByMessage(f);
+    Ui().AskDiskSpace(f);
     return f.ButtonClicked == 1;
 }
-
-void SetDiskSpaceForm(DiskSpaceFormFn fn) { g_form = std::move(fn); }
 
 } // namespace zv

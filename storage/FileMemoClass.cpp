@@ -13,8 +13,6 @@ namespace zv {
 
 namespace {
 
-UndoClearFormFn g_undoClearForm;
-
 constexpr int32_t ProgressCollectColor = 25600;
 constexpr int32_t ProgressUndoColor = 16711680;
 
@@ -75,7 +73,6 @@ void FreeAllOf(const std::vector<int32_t>& blocks, size_t from = 0) {
 
 } // namespace
 
-void SetUndoClearForm(UndoClearFormFn fn) { g_undoClearForm = std::move(fn); }
 
 UndoMenuState UndoMenuStateFor(bool undoOn, int32_t undoCount, int32_t releasedUpTo, const std::string& newestName) {
     if (!undoOn) return {"Undo [Off]", false};
@@ -735,7 +732,7 @@ void FileMemoClass::UndoClearFiles_UserAssisted() {
             return;
         }
         int32_t selected = 0;
-        int32_t button = g_undoClearForm ? g_undoClearForm(items, selected) : 0;
+        int32_t button = Ui().AskUndoClear(items, selected);
         if (button == 1) {
             UndoInfoReleaseUpto(items.front().StepNo);
         } else if (button == 2) {

@@ -5,6 +5,7 @@
 // history. The document owns the blocks in its lists; a delete step owns the
 // blocks it removed until it is undone, released or reset.
 #include "app/BookmarkSet.h"
+#include "app/UserInterface.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileEvents.h"
 #include <cstdint>
@@ -36,7 +37,7 @@ struct UndoInfo {
 
 enum UndoKind : int32_t { UndoInsert = 1, UndoDelete = 2, UndoPadding = 3, UndoFormat = 4 };
 
-// ---- seams to the windows ------------------------------------------------------
+// ---- what the windows show --------------------------------------------------------
 // The Edit menu's "Undo" entry (Undo_Mnu 1, and 2 "Clear Undo Backup Data") and
 // the "Edit Undo" tool button follow this state; the document announces
 // FileChange::UndoState when it may have changed.
@@ -44,16 +45,6 @@ struct UndoMenuState {
     std::string Caption;   // "Undo [..]"
     bool Enabled = false;  // Undo_Mnu (1) and (2), and the tool button
 };
-
-// UndoClearFrm: lists the items (name, step index), returns ButtonClicked
-// (0 close, 1 first, 2 up to the selected item, 3 all) and the selected item's
-// step index in SelectedStep. Without a window installed it answers 0.
-struct UndoClearItem {
-    std::string Name;
-    int32_t StepNo = 0;
-};
-using UndoClearFormFn = std::function<int32_t(const std::vector<UndoClearItem>& items, int32_t& SelectedStep)>;
-void SetUndoClearForm(UndoClearFormFn fn);
 
 // The caption and state for the given history (pure; UndoInfoUpdateMenu uses it).
 UndoMenuState UndoMenuStateFor(bool undoOn, int32_t undoCount, int32_t releasedUpTo, const std::string& newestName);

@@ -1,8 +1,8 @@
 #include "storage/FileRecords.h"
 #include "app/AppGlobals.h"
+#include "app/UserInterface.h"
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
-#include "storage/DiskSpaceCheck.h"
 #include <algorithm>
 #include <climits>
 
@@ -14,17 +14,10 @@ int32_t CurrentFile = 0;
 int32_t FileOpenCounter = 0;
 int32_t FileActivateCounter = 0;
 
-namespace {
-WavBoxFactoryFn g_wavBoxFactory;
-
-// The disk-space window's "Clear undo backup data" works on the current file.
-void ClearCurrentUndoData() {
+void ClearCurrentFileUndoData() {
     FileRecord* r = FileRecordAt(CurrentFile);
     if (r && r->FileMemo) r->FileMemo->UndoClearFiles_UserAssisted();
 }
-} // namespace
-
-void SetWavBoxFactory(WavBoxFactoryFn fn) { g_wavBoxFactory = std::move(fn); }
 
 FileRecord* FileRecordAt(int32_t n) {
     if (n < 1 || n > FileRecordsMax || n >= static_cast<int32_t>(FileRecords.size())) return nullptr;
@@ -63,7 +56,6 @@ int32_t NewFileDefaultLength(int32_t freq) {
 }
 
 void CreateFileRecord(int32_t& FileNo, int32_t Freq, int32_t Bits, int32_t Channels, int32_t Length) {
-    if (!DiskSpaceClearUndoData) DiskSpaceClearUndoData = &ClearCurrentUndoData;
     if (FileNo < 0 || FileNo > FileRecordsMax) FileNo = 0;
     if (FileNo == 0) {
         for (int32_t i = 1; i <= FileRecordsMax; ++i)
@@ -79,7 +71,7 @@ void CreateFileRecord(int32_t& FileNo, int32_t Freq, int32_t Bits, int32_t Chann
         FileRecord& r = FileRecords[FileNo];
         r.FileMemo = std::make_unique<FileMemoClass>();
         r.FileMemo->ThisMonkNo = FileNo;
-        r.WavBox = g_wavBoxFactory ? g_wavBoxFactory(FileNo) : nullptr;
+        r.WavBox = Ui().NewViewObject(FileNo);
         r.IsFree = false;
     } else {
         // A record made new again keeps its objects (a closed one gets a new document).

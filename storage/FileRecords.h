@@ -82,14 +82,11 @@ public:
     virtual void SetMainMenuForThis() {}
     virtual void ShowFormatOnStatusBar() {}
 };
-// Makes the view object of new record FileNo; the editor window installs it.
-using WavBoxFactoryFn = std::function<std::unique_ptr<IKvWavBox>(int32_t FileNo)>;
-void SetWavBoxFactory(WavBoxFactoryFn fn);
 
 struct FileRecord {
     bool IsFree = false;
     std::unique_ptr<FileMemoClass> FileMemo;   // none after the file was closed
-    std::unique_ptr<IKvWavBox> WavBox;         // none without an editor window
+    std::unique_ptr<IKvWavBox> WavBox;         // made by Ui().NewViewObject; none without an editor window
     ViewInfo View;
     BookmarkSet Bookmarks;
     std::string FileName;    // "_new" for a file never saved
@@ -123,6 +120,9 @@ void CreateFileRecord(int32_t& FileNo, int32_t Freq = 0, int32_t Bits = 0, int32
 // A never-saved "_new" file in the default format and length holding only silence.
 bool IsUntouchedNewFile(int32_t FileNo);
 
+// The disk-space window's "Clear undo backup data": the current file's undo
+// data cleared with the user's help.
+void ClearCurrentFileUndoData();
 // Undo On/Off: switching off drops the undo data of every open document.
 void SetUndoOption(bool on);
 // Shutdown: every document's audio and undo data released.

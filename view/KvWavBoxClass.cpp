@@ -77,10 +77,6 @@ KvWavBoxClass* WavBoxOf(int32_t FileNo) {
     return r ? dynamic_cast<KvWavBoxClass*>(r->WavBox.get()) : nullptr;
 }
 
-void InstallKvWavBoxFactory() {
-    SetWavBoxFactory([](int32_t FileNo) { return std::make_unique<KvWavBoxClass>(FileNo); });
-}
-
 // ---- forwarding operations: only while this file is shown ------------------------------------
 
 void KvWavBoxClass::RefreshView() {

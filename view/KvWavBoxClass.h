@@ -55,7 +55,4 @@ private:
 // The view object of record FileNo, or nullptr.
 KvWavBoxClass* WavBoxOf(int32_t FileNo);
 
-// Makes every new record's view object a KvWavBoxClass.
-void InstallKvWavBoxFactory();
-
 } // namespace zv

@@ -5,16 +5,10 @@
 #include "app/StartupMod.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
-#include "dsp/ui/SelConfFrm.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
 #include "formats/OpenSaveAcmClass.h"
-#include "formats/OpenSaveClass.h"
-#include "formats/ui/EncChoseAppFrm.h"
-#include "formats/ui/LoadRawFrm.h"
-#include "formats/ui/WmaParamFrm.h"
-#include "formats/ui/Mp3ParamFrm.h"
 #include "formats/EncoderProgramMod.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
@@ -23,10 +17,7 @@
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
-#include "storage/ui/UndoClearFrm.h"
 #include "storage/WoroFileBlockMod.h"
-#include "storage/ui/ChkDskSpcFrm.h"
-#include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
 
@@ -85,32 +76,15 @@ bool Main(const std::string& commandLine) {
         InitCommonControlClasses();
         RunCoreStartupSteps();
         PlayObj = new DsPlayClass();
-        // Writers let the server go of a file before they replace it.
-        SetReleasePlayingFiles([] {
-            try {
-                if (PlayObj) PlayObj->ReleasePlayingFiles(true);
-            } catch (const VbError&) {
-                // A server that is gone holds no files.
-            }
-        });
         ToolImg = new ToolImgClass();
         auto* mother = new MotherFrm();
         mother->setAttribute(Qt::WA_DeleteOnClose, false);
         mother->Form_Load();
         ProgressBar = mother->CreateProgressBar();
-        SetCoreProgressBar(ProgressBar);
-        InstallChkDskSpcFrm();
         WaveEditorForm = new WaveEditor_Frm();
-        InstallKvWavBoxFactory();
-        InstallSelConfFrm();
-        InstallUndoClearFrm();
-        InstallLoadRawFrm();
         InstallID3Module();
         InstallMp3Module();
         InstallAcmModule();
-        InstallMp3ParamFrm();
-        InstallWmaParamFrm();
-        InstallEncChoseAppFrm();
         mother->AddEditorWindow(WaveEditorForm);
         CreateStartupFile();
         mother->show();

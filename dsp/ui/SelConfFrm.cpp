@@ -137,22 +137,20 @@ SelConfFrm& SelConfForm() {
     return *form;
 }
 
-void InstallSelConfFrm() {
-    SetSelConfForm([](const SelConfRequest& req) {
-        SelConfFrm& f = SelConfForm();
-        f.setWindowTitle(QString::fromStdString(req.Caption));
-        f.SelectNeed = req.SelectNeed;
-        f.SelectAvailable = req.SelectAvailable;
-        f.UpdateForm();
-        f.ShowModal();
-        SelConfAnswer a;
-        a.OkClicked = f.OkClicked;
-        a.OneZeroOpn = States(f.OneZeroOpn);
-        a.OneTwoOpn = States(f.OneTwoOpn);
-        a.TwoOneOpn = States(f.TwoOneOpn);
-        a.ThreeZeroOpn = States(f.ThreeZeroOpn);
-        return a;
-    });
+SelConfAnswer AskSelConfWindow(const SelConfRequest& req) {
+    SelConfFrm& f = SelConfForm();
+    f.setWindowTitle(QString::fromStdString(req.Caption));
+    f.SelectNeed = req.SelectNeed;
+    f.SelectAvailable = req.SelectAvailable;
+    f.UpdateForm();
+    f.ShowModal();
+    SelConfAnswer a;
+    a.OkClicked = f.OkClicked;
+    a.OneZeroOpn = States(f.OneZeroOpn);
+    a.OneTwoOpn = States(f.OneTwoOpn);
+    a.TwoOneOpn = States(f.TwoOneOpn);
+    a.ThreeZeroOpn = States(f.ThreeZeroOpn);
+    return a;
 }
 
 } // namespace zv

@@ -2,6 +2,7 @@
 // " Confirm Selection": shown when a command needs a kind of selection the
 // current file does not have. One instance serves the whole run; it is hidden,
 // never unloaded, so the options chosen last are preselected next time.
+#include "app/UserInterface.h"
 #include "platform/qt/FormSeam.h"
 #include <array>
 #include <cstdint>
@@ -51,7 +52,7 @@ protected:
 
 // The one window of the run, made on first use.
 SelConfFrm& SelConfForm();
-// Makes ConfirmSelection ask through SelConfFrm (called once at start-up).
-void InstallSelConfFrm();
+// ConfirmSelection's question through the window.
+SelConfAnswer AskSelConfWindow(const SelConfRequest& req);
 
 } // namespace zv

@@ -147,6 +147,4 @@ void ShowEncChoseAppFrm(int32_t WhichEncoder) {
     SetScreenMousePointer(pointer);
 }
 
-void InstallEncChoseAppFrm() { SetEncoderChoiceWindow(&ShowEncChoseAppFrm); }
-
 } // namespace zv

@@ -37,8 +37,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;   // the clickable label
 };
 
-// Shows the window for a kind, with the arrow pointer (the encoder seam).
+// Shows the window for a kind, with the arrow pointer (the encoder question).
 void ShowEncChoseAppFrm(int32_t WhichEncoder);
-void InstallEncChoseAppFrm();
 
 } // namespace zv

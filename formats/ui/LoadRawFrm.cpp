@@ -178,9 +178,4 @@ bool AskRawFormat(RawFormatChoice& choice) {
     return ok;
 }
 
-void InstallLoadRawFrm() {
-    SetRawFormatAsk(&AskRawFormat);
-    SetOpenBusyPointer([](bool busy) { SetScreenMousePointer(busy ? vbHourglass : vbDefault); });
-}
-
 } // namespace zv

@@ -50,8 +50,5 @@ private:
 // The window of this run (loaded at first use), and the reader's question.
 LoadRawFrm& LoadRawFrmInstance();
 bool AskRawFormat(RawFormatChoice& choice);
-// Makes the RAW reader ask through this window, and opening a file show the
-// hourglass (called once at start-up).
-void InstallLoadRawFrm();
 
 } // namespace zv

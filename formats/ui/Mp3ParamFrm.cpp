@@ -107,6 +107,4 @@ bool AskMp3ParamsWindow(int32_t Freq, int32_t& BitRate, int32_t& StereoMode) {
     return true;
 }
 
-void InstallMp3ParamFrm() { SetMp3ParamAsk(&AskMp3ParamsWindow); }
-
 } // namespace zv

@@ -41,6 +41,5 @@ private:
 
 // The encoder's question through this window, with the arrow pointer.
 bool AskMp3ParamsWindow(int32_t Freq, int32_t& BitRate, int32_t& StereoMode);
-void InstallMp3ParamFrm();
 
 } // namespace zv

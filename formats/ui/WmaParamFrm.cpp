@@ -91,6 +91,4 @@ bool AskWmaParamsWindow(int32_t Freq, int32_t Channels, int32_t& BitRate) {
     return true;
 }
 
-void InstallWmaParamFrm() { SetWmaParamAsk(&AskWmaParamsWindow); }
-
 } // namespace zv

@@ -33,6 +33,5 @@ public:
 
 // The WMA bit-rate question through this window, with the arrow pointer.
 bool AskWmaParamsWindow(int32_t Freq, int32_t Channels, int32_t& BitRate);
-void InstallWmaParamFrm();
 
 } // namespace zv

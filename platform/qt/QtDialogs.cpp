@@ -227,11 +227,6 @@ int QtDialogs::PopupMenu(const std::vector<std::string>& items) {
     return chosen ? chosen->data().toInt() : -1;
 }
 
-void InstallQtDialogs() {
-    static QtDialogs dialogs;
-    SetDialogs(&dialogs);
-}
-
 std::optional<int32_t> ShowColorDialog(int32_t initial, const std::string& title) {
     QColorDialog dlg(WinColorToQColor(initial), QApplication::activeWindow());
     dlg.setObjectName(QStringLiteral("ColorDialog"));

@@ -22,9 +22,6 @@ public:
     int PopupMenu(const std::vector<std::string>& items) override;
 };
 
-// Makes the Qt dialogs the seam in force (the program's start-up calls it).
-void InstallQtDialogs();
-
 // The colour dialog of the old common dialog control; nullopt when cancelled.
 // Colours are Windows colour values.
 std::optional<int32_t> ShowColorDialog(int32_t initial, const std::string& title);

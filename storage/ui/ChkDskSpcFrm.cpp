@@ -3,6 +3,7 @@
 #include "platform/qt/MousePointer.h"
 #include "platform/qt/WinColor.h"
 #include "storage/DiskSpaceCheck.h"
+#include "storage/FileRecords.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,30 +96,28 @@ void ChkDskSpcFrm::CancelBtn_Click() {
 
 void ChkDskSpcFrm::ClearUndoDataBtn_Click() {
     ChkTimer1->stop();
-    if (DiskSpaceClearUndoData) DiskSpaceClearUndoData();
+    ClearCurrentFileUndoData();
     ChkTimer1->start();
 }
 
-void InstallChkDskSpcFrm() {
-    SetDiskSpaceForm([](DiskSpaceFigures& f) {
-        int oldPointer = ScreenMousePointer();
-        SetScreenMousePointer(vbDefault);
-        ChkDskSpcFrm frm;
-        SetMb(frm.DskSpcNeedLbl1, f.DiskSpaceNeeded1);
-        SetMb(frm.DskSpcNeedLbl2, f.DiskSpaceNeeded2);
-        SetMb(frm.DskSpcNeedLbl0, f.DiskSpaceNeeded0);
-        SetMb(frm.DskSpcAvalLbl, f.DiskSpaceAvailable);
-        frm.DiskSpaceNeeded1 = f.DiskSpaceNeeded1;
-        frm.DiskSpaceNeeded2 = f.DiskSpaceNeeded2;
-        frm.DiskSpaceNeeded0 = f.DiskSpaceNeeded0;
-        frm.DiskSpaceAvailable = f.DiskSpaceAvailable;
-        frm.TryAgainBtn->setEnabled(false);
-        frm.ButtonClicked = 0;
-        frm.ShowModal();
-        f.ButtonClicked = frm.ButtonClicked;
-        f.DiskSpaceAvailable = frm.DiskSpaceAvailable;
-        SetScreenMousePointer(oldPointer);
-    });
+void AskDiskSpaceWindow(DiskSpaceFigures& f) {
+    int oldPointer = ScreenMousePointer();
+    SetScreenMousePointer(vbDefault);
+    ChkDskSpcFrm frm;
+    SetMb(frm.DskSpcNeedLbl1, f.DiskSpaceNeeded1);
+    SetMb(frm.DskSpcNeedLbl2, f.DiskSpaceNeeded2);
+    SetMb(frm.DskSpcNeedLbl0, f.DiskSpaceNeeded0);
+    SetMb(frm.DskSpcAvalLbl, f.DiskSpaceAvailable);
+    frm.DiskSpaceNeeded1 = f.DiskSpaceNeeded1;
+    frm.DiskSpaceNeeded2 = f.DiskSpaceNeeded2;
+    frm.DiskSpaceNeeded0 = f.DiskSpaceNeeded0;
+    frm.DiskSpaceAvailable = f.DiskSpaceAvailable;
+    frm.TryAgainBtn->setEnabled(false);
+    frm.ButtonClicked = 0;
+    frm.ShowModal();
+    f.ButtonClicked = frm.ButtonClicked;
+    f.DiskSpaceAvailable = frm.DiskSpaceAvailable;
+    SetScreenMousePointer(oldPointer);
 }
 
 } // namespace zv

@@ -2,6 +2,7 @@
 // " Disk Free Space:": shown by DiskSpaceCheck when the temporary drive is short.
 // Re-measures the free space every 800 ms, lets the user clear undo data, and
 // leaves ButtonClicked 1 (go on) or 0 (cancel).
+#include "app/UserInterface.h"
 #include "platform/qt/FormSeam.h"
 #include <cstdint>
 
@@ -38,7 +39,7 @@ public:
     void ClearUndoDataBtn_Click();
 };
 
-// Makes DiskSpaceCheck ask through this window (called once at start-up).
-void InstallChkDskSpcFrm();
+// The disk-space question through this window, with the arrow pointer.
+void AskDiskSpaceWindow(DiskSpaceFigures& f);
 
 } // namespace zv

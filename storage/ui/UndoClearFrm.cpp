@@ -79,15 +79,13 @@ void UndoClearFrm::reject() {
     ModalForm::reject();
 }
 
-void InstallUndoClearFrm() {
-    SetUndoClearForm([](const std::vector<UndoClearItem>& items, int32_t& selected) {
-        UndoClearFrm frm;
-        frm.Fill(items);
-        frm.ButtonClicked = 0;
-        frm.ShowModal();
-        selected = frm.SelectedStep();
-        return frm.ButtonClicked;
-    });
+int32_t AskUndoClearWindow(const std::vector<UndoClearItem>& items, int32_t& SelectedStep) {
+    UndoClearFrm frm;
+    frm.Fill(items);
+    frm.ButtonClicked = 0;
+    frm.ShowModal();
+    SelectedStep = frm.SelectedStep();
+    return frm.ButtonClicked;
 }
 
 } // namespace zv

@@ -35,7 +35,7 @@ public:
     void reject() override;
 };
 
-// Makes the documents ask through this window (called once at start-up).
-void InstallUndoClearFrm();
+// The documents' undo-clearing question through this window.
+int32_t AskUndoClearWindow(const std::vector<UndoClearItem>& items, int32_t& SelectedStep);
 
 } // namespace zv

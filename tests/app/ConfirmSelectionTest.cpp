@@ -8,10 +8,6 @@ namespace {
 
 class Confirm : public zvtest::DocFixture {
 protected:
-    void TearDown() override {
-        SetSelConfForm({});
-        DocFixture::TearDown();
-    }
     std::vector<std::string> Debug() const {
         return {ReadSetting("Debug", "SelStart", "-"), ReadSetting("Debug", "SelEnd", "-"),
                 ReadSetting("Debug", "Operation", "-")};
@@ -53,10 +49,10 @@ TEST_F(Confirm, MatchingSelectionsPassWithoutAWindow) {
         {2, 300, 200, true, 200, 300},   // start before end
     };
     int asked = 0;
-    SetSelConfForm([&](const SelConfRequest&) {
+    Ui.SelConf = [&](const SelConfRequest&) {
         ++asked;
         return SelConfAnswer{};
-    });
+    };
     int32_t f = File();
     for (const QuietCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + ": " + std::to_string(c.selStart) + ".." + std::to_string(c.selEnd));
@@ -104,11 +100,11 @@ TEST_F(Confirm, WithoutAWindowAQuestionIsCancelled) {
 
 TEST_F(Confirm, AnAnswerThatChoosesNothingGivesNoSelection) {
     int32_t f = File();
-    SetSelConfForm([](const SelConfRequest& r) {
+    Ui.SelConf = [](const SelConfRequest& r) {
         SelConfAnswer a;
         a.OkClicked = true;   // OK with every option of the frame cleared
         return a;
-    });
+    };
     int32_t s = 0, e = 0, ch = 0;
     EXPECT_FALSE(ConfirmSelection(s, e, ch, 1, "Insert"));
     EXPECT_EQ(View(f).SelStart, 0);

@@ -211,26 +211,26 @@ TEST_F(BandFilter, FullScaleSquareSaturatesSymmetrically) {
 
 TEST_F(BandFilter, ProgressAdvancesEveryHundredThousandSamplesAndTheBarIsHiddenAgain) {
     BlockCarrBuffClass src = dspa::Carrier(dspa::Noise(250000, 1000, 2)), out;
-    Bar.Bar.Value = 0.5f;
-    Bar.Bar.Visible = false;
+    Ui.Bar.Value = 0.5f;
+    Ui.Bar.Visible = false;
     FilterBands(src, 44100, 16, Levels({0, 0, 0}), out, 0.5f);
-    EXPECT_EQ(Bar.Bar.Writes, (std::vector<float>{static_cast<float>(0.5f + 0.5 * 100000 / 250000),
+    EXPECT_EQ(Ui.Bar.Writes, (std::vector<float>{static_cast<float>(0.5f + 0.5 * 100000 / 250000),
                                                   static_cast<float>(0.5f + 0.5 * 200000 / 250000)}));
-    EXPECT_FALSE(Bar.Bar.Visible);
+    EXPECT_FALSE(Ui.Bar.Visible);
 
     // EqualizeBuffer also sets the end of its share; quiet, it leaves the bar alone.
-    Bar.Bar.Writes.clear();
-    Bar.Bar.Value = 0.0f;
+    Ui.Bar.Writes.clear();
+    Ui.Bar.Value = 0.0f;
     std::vector<BlockCarrBuffClass> bands;
     EqualizeBuffer(src, 44100, 16, 3, bands, 1.0f, false);
-    EXPECT_EQ(Bar.Bar.Writes, (std::vector<float>{0.4f, 0.8f, 1.0f}));
-    EXPECT_FALSE(Bar.Bar.Visible);
-    Bar.Bar.Writes.clear();
-    Bar.Bar.Value = 0.3f;
+    EXPECT_EQ(Ui.Bar.Writes, (std::vector<float>{0.4f, 0.8f, 1.0f}));
+    EXPECT_FALSE(Ui.Bar.Visible);
+    Ui.Bar.Writes.clear();
+    Ui.Bar.Value = 0.3f;
     EqualizeBuffer(src, 44100, 16, 3, bands, 1.0f, true);
-    EXPECT_TRUE(Bar.Bar.Writes.empty());
-    EXPECT_FALSE(Bar.Bar.Visible);
-    EXPECT_EQ(Bar.Bar.Value, 0.3f);
+    EXPECT_TRUE(Ui.Bar.Writes.empty());
+    EXPECT_FALSE(Ui.Bar.Visible);
+    EXPECT_EQ(Ui.Bar.Value, 0.3f);
 }
 
 TEST_F(BandFilter, ALevelListShorterThanItsCountIsRefused) {

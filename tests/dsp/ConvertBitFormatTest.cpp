@@ -80,7 +80,7 @@ TEST_F(ConvertBitFormatTest, EqualDepthsCopyIntoBlocksOfTheResultsOwn) {
     EXPECT_EQ(SamplesOf(*out), (std::vector<int16_t>{5, -6, 7}));
     out->WaveLR(2, 1000);
     EXPECT_EQ(src->WaveLR(2), -6);
-    EXPECT_TRUE(Bar.Bar.Writes.empty());
+    EXPECT_TRUE(Ui.Bar.Writes.empty());
 }
 
 TEST_F(ConvertBitFormatTest, ToBitsZeroTakesTheDefaultUnlessTheSourceIsEmpty) {
@@ -105,14 +105,14 @@ TEST_F(ConvertBitFormatTest, OtherDepthPairsGiveAnEmptyResult) {
 }
 
 TEST_F(ConvertBitFormatTest, ProgressMovesEvery10000SamplesAndNotAtTheEnd) {
-    Bar.Bar.Value = 0.25f;
+    Ui.Bar.Value = 0.25f;
     auto src = MakeCarrier(std::vector<int16_t>(25000, 300));
     std::unique_ptr<BlockCarrBuffClass> out;
     int32_t to = 8;
     ConvertBitFormat(*src, 16, out, to, 0.5f);
-    ASSERT_EQ(Bar.Bar.Writes.size(), 2u);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[0], 0.25f + 0.5f * 10000 / 25000);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[1], 0.25f + 0.5f * 20000 / 25000);
+    ASSERT_EQ(Ui.Bar.Writes.size(), 2u);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[0], 0.25f + 0.5f * 10000 / 25000);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[1], 0.25f + 0.5f * 20000 / 25000);
 }
 
 } // namespace

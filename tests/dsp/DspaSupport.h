@@ -21,12 +21,12 @@ protected:
     void SetUp() override {
         zvtest::AppFixture::SetUp();
         zv::BlockStoreReset();
+        Ui.Progress = &Ui.Bar;
     }
     void TearDown() override {
         zv::BlockStoreReset();
         zvtest::AppFixture::TearDown();
     }
-    zv::ScopedProgress Bar;
 };
 
 inline zv::BlockCarrBuffClass Carrier(const std::vector<int16_t>& v) {

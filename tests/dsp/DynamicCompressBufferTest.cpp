@@ -123,13 +123,13 @@ TEST_F(DynamicCompressTest, EmptySourceGivesAnEmptyResult) {
 
 TEST_F(DynamicCompressTest, ProgressAtTheSectionEndsAndEvery100000) {
     // W = 1000 (H 500, D 500), N = 250000.
-    Bar.Bar.Value = 0.0f;
+    Ui.Bar.Value = 0.0f;
     Run(std::vector<int16_t>(250000, 1000), 10000, 16, 0.1f, 100, 3, 0.5f);
     const std::vector<float> expected = {0.5f * 500 / 250000, 0.5f * 100000 / 250000, 0.5f * 200000 / 250000,
                                          0.5f * 249500 / 250000, 0.5f};
-    ASSERT_EQ(Bar.Bar.Writes.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(Bar.Bar.Writes[i], expected[i]);
-    EXPECT_FALSE(Bar.Bar.Visible);
+    ASSERT_EQ(Ui.Bar.Writes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(Ui.Bar.Writes[i], expected[i]);
+    EXPECT_FALSE(Ui.Bar.Visible);
 }
 
 TEST_F(DynamicCompressTest, ArrayCoreAgreesWithTheCarrierRoutine) {

@@ -146,8 +146,8 @@ TEST_F(EchoTest, FilteredEchoesAreTheSourceFilteredOnceMorePerEcho) {
         *prev = std::move(next);
     }
     EXPECT_EQ(y, Reference(signals, t, x.size(), 16));
-    EXPECT_FALSE(Bar.Bar.Visible);
-    EXPECT_NEAR(Bar.Bar.Value, 1.0f, 1e-6);
+    EXPECT_FALSE(Ui.Bar.Visible);
+    EXPECT_NEAR(Ui.Bar.Value, 1.0f, 1e-6);
 }
 
 TEST_F(EchoTest, EmptySourceGivesSilenceOfTheLargestDelay) {
@@ -175,15 +175,15 @@ TEST_F(EchoTest, LengthBeyond32BitsIsRefused) {
 }
 
 TEST_F(EchoTest, ProgressEndsAtItsShareAndTheBarIsHidden) {
-    Bar.Bar.Value = 0.5f;
+    Ui.Bar.Value = 0.5f;
     Run(std::vector<int16_t>(250000, 100), 8000, 16, Params(0.08f, 0.06f, 2, 80, 0, 100), 0.5f);
-    ASSERT_FALSE(Bar.Bar.Writes.empty());
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes.back(), 1.0f);
-    for (float v : Bar.Bar.Writes) {
+    ASSERT_FALSE(Ui.Bar.Writes.empty());
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes.back(), 1.0f);
+    for (float v : Ui.Bar.Writes) {
         EXPECT_GE(v, 0.5f);
         EXPECT_LE(v, 1.0f);
     }
-    EXPECT_FALSE(Bar.Bar.Visible);
+    EXPECT_FALSE(Ui.Bar.Visible);
 }
 
 } // namespace

@@ -89,30 +89,30 @@ TEST_F(NoiseFilter, OneBlockSourceIsWindowedAndLeavesTheBarAlone) {
     ZeroProfile(n);
     std::vector<int16_t> x = dspa::Noise(n, 10000, 9);
     BlockCarrBuffClass src = dspa::Carrier(x), out;
-    Bar.Bar.Value = 0.25f;
+    Ui.Bar.Value = 0.25f;
     NoiseFilterApply(src, out, 0.5f);
     const auto y = dspa::Samples(out);
     EXPECT_EQ(y.front(), 0);
     EXPECT_EQ(y.back(), 0);
-    EXPECT_TRUE(Bar.Bar.Writes.empty());
-    EXPECT_FALSE(Bar.Bar.Visible) << "the bar is hidden again as it was";
+    EXPECT_TRUE(Ui.Bar.Writes.empty());
+    EXPECT_FALSE(Ui.Bar.Visible) << "the bar is hidden again as it was";
 }
 
 TEST_F(NoiseFilter, ProgressMovesEveryTenthBlockOfEachPass) {
     const int32_t n = 1024;
     ZeroProfile(n);
     BlockCarrBuffClass src = dspa::Carrier(std::vector<int16_t>(static_cast<size_t>(n) * 25, 100)), out;
-    Bar.Bar.Value = 0.5f;
-    Bar.Bar.Visible = true;
+    Ui.Bar.Value = 0.5f;
+    Ui.Bar.Visible = true;
     NoiseFilterApply(src, out, 0.5f);
     const float step = 0.5f / 49.0f;
     const float p1 = static_cast<float>(0.5f + 20.0 * step);
-    ASSERT_EQ(Bar.Bar.Writes.size(), 4u);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[0], static_cast<float>(0.5f + 10.0 * step));
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[1], p1);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[2], static_cast<float>(p1 + 10.0 * step));
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[3], static_cast<float>(p1 + 20.0 * step));
-    EXPECT_TRUE(Bar.Bar.Visible);
+    ASSERT_EQ(Ui.Bar.Writes.size(), 4u);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[0], static_cast<float>(0.5f + 10.0 * step));
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[1], p1);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[2], static_cast<float>(p1 + 10.0 * step));
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[3], static_cast<float>(p1 + 20.0 * step));
+    EXPECT_TRUE(Ui.Bar.Visible);
 }
 
 TEST_F(NoiseFilter, ShortSourceOrNoProfileLeavesTheAudioUnchanged) {

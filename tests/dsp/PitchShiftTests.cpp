@@ -117,8 +117,8 @@ TEST_F(PitchShift, TwelveKeysUpMovesA440ToneTo880AndKeepsTheLength) {
     EXPECT_NEAR(dspa::PeakFrequency(y, 30000, 8192, rate, 300, 1200), 880, 3);
     EXPECT_NEAR(dspa::PeakFrequency(x, 30000, 8192, rate, 300, 1200), 440, 3);
     EXPECT_TRUE(dspa::Samples(in) == x);
-    ASSERT_FALSE(Bar.Bar.Writes.empty());
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes.back(), static_cast<float>(1.0 * (1 + 8192 * 10) / x.size()));
+    ASSERT_FALSE(Ui.Bar.Writes.empty());
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes.back(), static_cast<float>(1.0 * (1 + 8192 * 10) / x.size()));
 }
 
 TEST_F(PitchShift, LengthIsKeptAcrossBlockBorders) {

@@ -78,10 +78,10 @@ TEST_F(Resample, OutputMayBeTheInputBuffer) {
 TEST_F(Resample, ShortInputsComeBackAsCopies) {
     for (std::vector<int16_t> x : {std::vector<int16_t>{-7}, std::vector<int16_t>{5, -32768}}) {
         BlockCarrBuffClass in = dspa::Carrier(x), out;
-        Bar.Bar.Writes.clear();
+        Ui.Bar.Writes.clear();
         ResampleBuffer(in, 16, 37, 410, out, 1.0f);
         EXPECT_EQ(dspa::Samples(out), x);
-        EXPECT_TRUE(Bar.Bar.Writes.empty());
+        EXPECT_TRUE(Ui.Bar.Writes.empty());
         out.WaveLR(1, 1000);
         EXPECT_EQ(in.WaveLR(1), x[0]) << "the copy has blocks of its own";
     }
@@ -112,11 +112,11 @@ TEST_F(Resample, OutputLengthFollowsThePercentage) {
 
 TEST_F(Resample, ProgressIsSetEveryTenThousandSegments) {
     BlockCarrBuffClass in = dspa::Carrier(dspa::Noise(25001, 1000, 1)), out;
-    Bar.Bar.Value = 0.5f;
+    Ui.Bar.Value = 0.5f;
     ResampleBuffer(in, 16, 100, 100, out, 0.5f);
-    ASSERT_EQ(Bar.Bar.Writes.size(), 2u);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[0], static_cast<float>(0.5 + 0.5 * 10000 / 25001.0));
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[1], static_cast<float>(0.5 + 0.5 * 20000 / 25001.0));
+    ASSERT_EQ(Ui.Bar.Writes.size(), 2u);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[0], static_cast<float>(0.5 + 0.5 * 10000 / 25001.0));
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[1], static_cast<float>(0.5 + 0.5 * 20000 / 25001.0));
 }
 
 TEST_F(Resample, PercentagesThatGiveNoStepAreErrors) {

@@ -136,13 +136,13 @@ TEST_F(ReverbTest, FirstSamplesBeforeTheFirstTapAreCopied) {
 
 TEST_F(ReverbTest, ProgressAfterTheLeadingPartAndAtTheEnd) {
     Rng.Values = {0.0f};
-    Bar.Bar.Value = 0.5f;
+    Ui.Bar.Value = 0.5f;
     Run(std::vector<int16_t>(250000, 100), 44100, 16, 0.3f, 30, 0.5f);   // last tap at 13229
     const std::vector<float> expected = {0.5f + 0.5f * 13229 / 250000, 0.5f + 0.5f * 100000 / 250000,
                                          0.5f + 0.5f * 200000 / 250000, 1.0f};
-    ASSERT_EQ(Bar.Bar.Writes.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(Bar.Bar.Writes[i], expected[i]);
-    EXPECT_FALSE(Bar.Bar.Visible);
+    ASSERT_EQ(Ui.Bar.Writes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_FLOAT_EQ(Ui.Bar.Writes[i], expected[i]);
+    EXPECT_FALSE(Ui.Bar.Visible);
 }
 
 TEST_F(ReverbTest, ArrayCoreAgreesWithTheDescription) {

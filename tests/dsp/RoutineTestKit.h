@@ -64,6 +64,7 @@ protected:
         AppFixture::SetUp();
         zv::BlockStoreReset();
         zv::SetRandom(&Rng);
+        Ui.Progress = &Ui.Bar;   // Ui.Bar records what the routines show
     }
     void TearDown() override {
         zv::SetRandom(nullptr);
@@ -71,7 +72,6 @@ protected:
         AppFixture::TearDown();
     }
     ScriptedRandom Rng;
-    zv::ScopedProgress Bar;   // Bar.Bar is the recording progress bar
 };
 
 } // namespace zvtest

@@ -153,20 +153,20 @@ TEST_F(SilenceTest, BalanceCutsBothChannelsWhereBothAreQuiet) {
 
 TEST_F(SilenceTest, BarIsShownOnlyWhenHiddenAndNotMovedToTheEnd) {
     const auto x = ToneAndSilence({{100000, false}, {50000, true}, {100000, false}}, 6);
-    Bar.Bar.Visible = false;
-    Bar.Bar.Value = 0.0f;
+    Ui.Bar.Visible = false;
+    Ui.Bar.Value = 0.0f;
     auto src = MakeCarrier(x);
     std::unique_ptr<BlockCarrBuffClass> out;
     SilenceDeleteRun(*src, 16, 8000, 0.01, 0.1, 1, 0, 0, 0, 100, out, 0.5f);
-    EXPECT_FALSE(Bar.Bar.Visible);
-    ASSERT_EQ(Bar.Bar.Writes.size(), 2u);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[0], 0.5f * 100000 / 250000);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[1], 0.5f * 200000 / 250000);
+    EXPECT_FALSE(Ui.Bar.Visible);
+    ASSERT_EQ(Ui.Bar.Writes.size(), 2u);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[0], 0.5f * 100000 / 250000);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[1], 0.5f * 200000 / 250000);
     EXPECT_EQ(out->WaveINos, 200000);
 
-    Bar.Bar.Visible = true;
+    Ui.Bar.Visible = true;
     SilenceDeleteRun(*src, 16, 8000, 0.01, 0.1, 1, 0, 0, 0, 100, out, 0.5f);
-    EXPECT_TRUE(Bar.Bar.Visible);
+    EXPECT_TRUE(Ui.Bar.Visible);
 }
 
 } // namespace

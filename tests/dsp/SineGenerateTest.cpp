@@ -23,11 +23,11 @@ protected:
 };
 
 TEST_F(SineGenerateTest, OneOrTwoSamplesAreSilenceAndLeaveTheBarAlone) {
-    Bar.Bar.Value = 0.3f;
+    Ui.Bar.Value = 0.3f;
     EXPECT_EQ(Tone(1, 10000, 1000, 1000, 8000), (std::vector<int16_t>{0}));
     EXPECT_EQ(Tone(2, 10000, 1000, 1000, 8000), (std::vector<int16_t>{0, 0}));
-    EXPECT_TRUE(Bar.Bar.Writes.empty());
-    EXPECT_FLOAT_EQ(Bar.Bar.Value, 0.3f);
+    EXPECT_TRUE(Ui.Bar.Writes.empty());
+    EXPECT_FLOAT_EQ(Ui.Bar.Value, 0.3f);
 }
 
 TEST_F(SineGenerateTest, ConstantToneStartsAtPhaseZero) {
@@ -55,19 +55,19 @@ TEST_F(SineGenerateTest, GlideFollowsTheGeometricPath) {
 }
 
 TEST_F(SineGenerateTest, ProgressAtEvery100000SamplesAndAtTheEnd) {
-    Bar.Bar.Value = 0.5f;
+    Ui.Bar.Value = 0.5f;
     Tone(200001, 1000, 440, 440, 44100, 0.5f);
-    ASSERT_EQ(Bar.Bar.Writes.size(), 3u);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[0], 0.5f + 0.5f * 100000 / 200001);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[1], 0.5f + 0.5f * 200000 / 200001);
-    EXPECT_FLOAT_EQ(Bar.Bar.Writes[2], 1.0f);
+    ASSERT_EQ(Ui.Bar.Writes.size(), 3u);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[0], 0.5f + 0.5f * 100000 / 200001);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[1], 0.5f + 0.5f * 200000 / 200001);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes[2], 1.0f);
 }
 
 TEST_F(SineGenerateTest, ZeroFrequencyWithTheTrapOnLeavesSilenceOfTheFullLength) {
     ErrTrap = true;
     EXPECT_EQ(Tone(5, 10000, 0, 1000, 8000), std::vector<int16_t>(5, 0));
     EXPECT_EQ(Tone(5, 10000, 1000, 1000, 0), std::vector<int16_t>(5, 0));
-    EXPECT_TRUE(Bar.Bar.Writes.empty());
+    EXPECT_TRUE(Ui.Bar.Writes.empty());
 }
 
 TEST_F(SineGenerateTest, ZeroFrequencyWithTheTrapOffGoesToTheCaller) {

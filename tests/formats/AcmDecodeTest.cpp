@@ -19,7 +19,6 @@ protected:
     }
     void TearDown() override {
         FormatDecoders = {};
-        SetCoreProgressBar(nullptr);
         FormatsFixture::TearDown();
     }
     bool Load(const std::string& path) { return OpenSaveClass().FileLoadWave(Doc, path); }
@@ -156,7 +155,7 @@ TEST_F(AcmDecode, ProgressBarShareAndErrorText) {
         RecordingBar bar;
         bar.Visible = visible;
         bar.Value = 0.1f;
-        SetCoreProgressBar(&bar);
+        Ui.Progress = &bar;
         OpenSaveAcmClass acm;
         ASSERT_TRUE(acm.HandleReady);
         EXPECT_TRUE(acm.AcmDecodeFile(src, NewTempFileName("wav"), 0.8f));
@@ -165,7 +164,7 @@ TEST_F(AcmDecode, ProgressBarShareAndErrorText) {
         EXPECT_EQ(bar.Visible, visible);
         EXPECT_EQ(bar.Shows, visible ? 0 : 1);
         EXPECT_EQ(acm.GetLastError(), "");
-        SetCoreProgressBar(nullptr);
+        Ui.Progress = nullptr;
     }
     OpenSaveAcmClass acm;
     const std::string missing = Home + "/none.wav";

@@ -14,11 +14,6 @@ protected:
         FormatsFixture::SetUp();
         No = 0;
         CreateFileRecord(No, 8000, 16, 1, 10000);
-        SetBookmarkAddChoice({});
-    }
-    void TearDown() override {
-        SetBookmarkAddChoice({});
-        FormatsFixture::TearDown();
     }
     BookmarkSet& Set() { return FileRecords[No].Bookmarks; }
     static BookmarkInfo Mark(const std::string& name, int32_t from, int32_t to, const std::string& remark = "") {
@@ -229,10 +224,10 @@ TEST_F(BookmarkFile, AddOrReplace) {
         for (int i = 1; i <= 3; ++i) Add(Mark("E" + std::to_string(i), 1, 5));
         Set().Changed = true;
         std::string shown;
-        SetBookmarkAddChoice([&](const std::string& m) {
+        Ui.BookmarkAddOrReplace = [&](const std::string& m) {
             shown = m;
             return choice;
-        });
+        };
         OpenSaveBookClass().LoadTimeLine(path, No);
         EXPECT_EQ(shown, "Currently 3 bookmarks exists. 5 new  bookmarks being loaded out of which 2 are out of limit or invalid.");
         EXPECT_EQ(Set().Count, choice == 1 ? 8 : choice == 2 ? 5 : 3);

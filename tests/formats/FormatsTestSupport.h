@@ -19,16 +19,14 @@ protected:
         zv::ErrTrap = true;
         zv::AuSndEncoding = 0;
         zv::FileRecordsReset();
-        zv::SetRawFormatAsk([this](zv::RawFormatChoice& c) {
+        Ui.RawFormat = [this](zv::RawFormatChoice& c) {
             ++RawAsked;
             if (!RawOk) return false;
             c = Raw;
             return true;
-        });
+        };
     }
     void TearDown() override {
-        zv::SetRawFormatAsk({});
-        zv::SetReleasePlayingFiles({});
         zv::FileRecordsReset();
         zv::ErrTrap = false;
         StoreFixture::TearDown();

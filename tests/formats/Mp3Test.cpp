@@ -34,7 +34,7 @@ protected:
         InstallMp3Module();
         Dir = JoinPath(zvtest::FreshFolder("mp3"), Awkward);
         ::mkdir(Dir.c_str(), 0755);
-        SetMp3ParamAsk([this](int32_t freq, int32_t& rate, int32_t& mode) {
+        Ui.Mp3Params = [this](int32_t freq, int32_t& rate, int32_t& mode) {
             ++Asked;
             AskedFreq = freq;
             ProposedRate = rate;
@@ -42,12 +42,10 @@ protected:
             rate = ChosenRate;
             mode = 2;
             return true;
-        });
-        SetEncoderChoiceWindow([this](int32_t) { ++ChoiceShown; });
+        };
+        Ui.EncoderProgram = [this](int32_t) { ++ChoiceShown; };
     }
     void TearDown() override {
-        SetMp3ParamAsk({});
-        SetEncoderChoiceWindow({});
         FormatDecoders.LoadMp3 = {};
         FormatsFixture::TearDown();
     }

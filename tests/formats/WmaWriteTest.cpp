@@ -90,8 +90,8 @@ protected:
         Dir = JoinPath(zvtest::FreshFolder("wma"), Awkward);
         ::mkdir(Dir.c_str(), 0755);
         SetClipboard(&Clip);
-        SetEncoderChoiceWindow([this](int32_t) { ++ChoiceShown; });
-        SetWmaParamAsk([this](int32_t freq, int32_t channels, int32_t& rate) {
+        Ui.EncoderProgram = [this](int32_t) { ++ChoiceShown; };
+        Ui.WmaBitRate = [this](int32_t freq, int32_t channels, int32_t& rate) {
             ++Asked;
             AskedFreq = freq;
             AskedChannels = channels;
@@ -99,11 +99,9 @@ protected:
             if (!AskOk) return false;
             rate = Chosen;
             return true;
-        });
+        };
     }
     void TearDown() override {
-        SetWmaParamAsk({});
-        SetEncoderChoiceWindow({});
         SetClipboard(nullptr);
         FormatsFixture::TearDown();
     }
@@ -210,9 +208,8 @@ TEST_F(Wma, RefusedBitRateKeepsTheOldTarget) {
 // An existing target is replaced only once the encoding is there, after the
 // server let go of it; one that cannot be replaced gets the deletion message.
 TEST_F(Wma, ReplacesAnExistingTargetOrSaysWhyNot) {
-    int released = 0;
-    SetReleasePlayingFiles([&] { ++released; });
     LoadTone(44100, 2);
+    const int& released = Ui.Releases;
     std::string target = zvtest::WriteBytes(JoinPath(Dir, "again.wma"), "old");
     ASSERT_TRUE(Os.FileWriteWma(Doc, target)) << testing::PrintToString(Messages());
     EXPECT_GE(released, 1);

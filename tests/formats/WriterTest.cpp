@@ -184,8 +184,8 @@ TEST_F(Writers, TooLongForThirtyTwoBitsIsRefusedFirst) {
     Doc.SwitchUndoOff = true;
     ASSERT_TRUE(Doc.WaveDataInsert(1, 0, l, r, "", true));
     Doc.SwitchUndoOff = false;
-    int released = 0;
-    SetReleasePlayingFiles([&] { ++released; });
+    Ui.Releases = 0;
+    const int& released = Ui.Releases;
     std::string wav = UserFile("long.wav", "old"), au = UserFile("long.au", "old");
     EXPECT_FALSE(Os.FileWriteWave(Doc, wav));
     AuSndEncoding = 3;
@@ -204,8 +204,8 @@ TEST_F(Writers, ReplacesTheFileADocumentUsesInPlace) {
     std::vector<int16_t> v = Ramp(1000, -500);
     std::string path = UserFile("self.wav", WaveBytes(1, 16, 8000, Chunk("data", Le16(v))));
     ASSERT_TRUE(Os.FileLoadWave(Doc, path));
-    int released = 0;
-    SetReleasePlayingFiles([&] { ++released; });
+    Ui.Releases = 0;
+    const int& released = Ui.Releases;
     ASSERT_TRUE(Os.FileWriteWavePart(Doc, 101, 200, 0, path));
     EXPECT_EQ(released, 1);
     EXPECT_EQ(Channel(Doc, 1), v);
@@ -301,13 +301,13 @@ public:
 
 TEST_F(Writers, ProgressBarColours) {
     ProgressRecorder bar;
-    SetCoreProgressBar(&bar);
+    Ui.Progress = &bar;
     std::string path = UserFile("p.wav", WaveBytes(1, 16, 8000, Chunk("data", Le16(Ramp(10)))));
     EXPECT_TRUE(Os.FileLoadWave(Doc, path));
     EXPECT_TRUE(Os.FileWriteWave(Doc, Home + "/q.wav"));
     EXPECT_FALSE(Os.FileLoadWave(Doc, Home + "/missing.wav"));
     EXPECT_FALSE(Os.FileWriteWavePart(Doc, 5, 1, 0, Home + "/q.wav"));
-    SetCoreProgressBar(nullptr);
+    Ui.Progress = nullptr;
     EXPECT_EQ(bar.Colors, (std::vector<int32_t>{25600, 255, 25600, 255}));
     EXPECT_FALSE(bar.Visible);
 }

@@ -14,7 +14,6 @@ protected:
     }
     void TearDown() override {
         SetFreeSpace(nullptr);
-        SetDiskSpaceForm(nullptr);
         StoreFixture::TearDown();
     }
     zvtest::FixedFreeSpace Free;
@@ -35,7 +34,7 @@ TEST_F(DiskSpace, PendingCountsMemoryOnlyOriginalAndSilenceBlocks) {
 TEST_F(DiskSpace, EnoughSpaceGoesOnWithoutAWindow) {
     Free.Bytes = 10 * 1048576;
     bool shown = false;
-    SetDiskSpaceForm([&](DiskSpaceFigures&) { shown = true; });
+    Ui.DiskSpace = [&](DiskSpaceFigures&) { shown = true; };
     EXPECT_TRUE(DiskSpaceCheck(5242880));
     EXPECT_FALSE(shown);
     EXPECT_TRUE(Script.Shown.empty());
@@ -45,17 +44,17 @@ TEST_F(DiskSpace, SpaceEqualToTheTotalOpensTheWindowWithItsFigures) {
     BlockNew(500, BlkSilence);   // pending 1000
     Free.Bytes = 5001000;
     DiskSpaceFigures seen;
-    SetDiskSpaceForm([&](DiskSpaceFigures& f) {
+    Ui.DiskSpace = [&](DiskSpaceFigures& f) {
         seen = f;
         f.ButtonClicked = 1;
-    });
+    };
     EXPECT_TRUE(DiskSpaceCheck(5000000));
     EXPECT_EQ(seen.DiskSpaceNeeded1, 1000);
     EXPECT_EQ(seen.DiskSpaceNeeded2, 5000000);
     EXPECT_EQ(seen.DiskSpaceNeeded0, 5001000);
     EXPECT_EQ(seen.DiskSpaceAvailable, 5001000);
     EXPECT_EQ(seen.ButtonClicked, 0);   // the window starts at cancel
-    SetDiskSpaceForm([](DiskSpaceFigures&) {});
+    Ui.DiskSpace = [](DiskSpaceFigures&) {};
     EXPECT_FALSE(DiskSpaceCheck(5000000));   // closed any other way: false
 }
 

@@ -27,8 +27,6 @@ protected:
     }
     void TearDown() override {
         UndoListener.Reset();
-        zv::SetUndoClearForm({});
-        zv::SetWavBoxFactory({});
         zv::FileRecordsReset();   // documents go before the store does
         zv::UndoOptionON = true;
         StoreFixture::TearDown();

@@ -454,14 +454,14 @@ protected:
     }
     // Scripted window: answers in order, records what it listed.
     void Answer(std::vector<std::pair<int32_t, int32_t>> answers) {
-        SetUndoClearForm([this, answers, i = size_t(0)](const std::vector<UndoClearItem>& items, int32_t& sel) mutable {
+        Ui.UndoClear = [this, answers, i = size_t(0)](const std::vector<UndoClearItem>& items, int32_t& sel) mutable {
             std::vector<std::string> names;
             for (const auto& it : items) names.push_back(it.Name + "@" + std::to_string(it.StepNo));
             Listed.push_back(names);
             if (i >= answers.size()) return 0;
             sel = answers[i].second;
             return answers[i++].first;
-        });
+        };
     }
     std::vector<std::vector<std::string>> Listed;
 };
@@ -535,10 +535,9 @@ TEST_F(UndoClear, NoWindowInstalledClosesWithoutReleasing) {
 
 TEST_F(UndoClear, DiskSpaceWindowClearsTheCurrentFile) {
     int32_t f = Prepare();
-    ASSERT_TRUE(DiskSpaceClearUndoData);
     Answer({{3, 0}});
     CurrentFile = f;
-    DiskSpaceClearUndoData();
+    ClearCurrentFileUndoData();
     EXPECT_EQ(Doc(f).UndoCount(), 0);
 }
 
@@ -566,10 +565,10 @@ TEST_F(Document, UndoThatFailsHalfWayDropsTheHistoryAndFreesEachBlockOnce) {
     d.WaveDataDelete(201, 1, 100, "", false);
     d.WaveDataDelete(401, 1, 100, "Cut", true);   // 501..600 of the original
     FailingBar bar;
-    SetCoreProgressBar(&bar);
+    Ui.Progress = &bar;
     Script.Clear();
     d.Undo();
-    SetCoreProgressBar(nullptr);
+    Ui.Progress = nullptr;
     ASSERT_EQ(Script.Shown.size(), 1u);
     EXPECT_EQ(Script.Shown[0].Title, "Undo Error");
     EXPECT_EQ(Script.Shown[0].Text, "Device I/O error");
@@ -901,7 +900,7 @@ TEST_F(Collect, OneChannelAndEmptyDocuments) {
         void CurrentProgress(float f) override { Seen.push_back(f); }
         float CurrentProgress() override { return Seen.empty() ? 0 : Seen.back(); }
     } bar;
-    SetCoreProgressBar(&bar);
+    Ui.Progress = &bar;
     Doc(File).WaveCollectData(1, 700, 0, l, r);
     EXPECT_EQ(bar.Color, 25600);
     EXPECT_FALSE(bar.Visible);
@@ -910,7 +909,7 @@ TEST_F(Collect, OneChannelAndEmptyDocuments) {
     Doc(File).StorageReset();
     bar.Seen.clear();
     Doc(File).WaveCollectData(1, 10, 0, l, r);
-    SetCoreProgressBar(nullptr);
+    Ui.Progress = nullptr;
     EXPECT_EQ(l.WaveINos, 0);
     EXPECT_EQ(r.WaveINos, 0);
     EXPECT_FALSE(bar.Visible);

@@ -152,10 +152,10 @@ TEST_F(Records, RightChannelSampleSpoilsAStereoNewFile) {
 // A record makes its view object and announces itself; it calls no view.
 TEST_F(Records, NewRecordsMakeTheirViewObjectAndAnnounceThemselves) {
     std::vector<int32_t> made;
-    SetWavBoxFactory([&](int32_t no) {
+    Ui.ViewObject = [&](int32_t no) {
         made.push_back(no);
         return std::make_unique<IKvWavBox>();
-    });
+    };
     std::vector<std::string> heard;
     Subscription s(FileEvents(), [&](const FileEvent& e) {
         if (e.What == FileChange::Opened) heard.push_back("Opened" + std::to_string(e.FileNo));

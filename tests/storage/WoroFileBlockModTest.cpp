@@ -559,9 +559,9 @@ TEST_F(BlockStore, OrgFileBlocksToTempMovesEveryBlockOffTheFile) {
     std::vector<int16_t> want = Read(copy);
     RecordingBar bar;
     bar.Visible = true;
-    SetCoreProgressBar(&bar);
+    Ui.Progress = &bar;
     OrgFileBlocksToTemp(f);
-    SetCoreProgressBar(nullptr);
+    Ui.Progress = nullptr;
     for (int32_t b : {l1, r1, l2, copy}) EXPECT_EQ(Blocks[b].Kind, BlkMemory);
     EXPECT_EQ(Blocks[copy].Samples, want);
     EXPECT_EQ(OrgFiles[slot].UseCount, 0);
@@ -580,9 +580,9 @@ TEST_F(BlockStore, OrgFileBlocksToTempDeletesARunFolderIntermediate) {
     int32_t slot = OrgFileAdd(f, 1, 16);
     int32_t b = OrgBlock(slot, 8, 1);
     RecordingBar bar;
-    SetCoreProgressBar(&bar);
+    Ui.Progress = &bar;
     OrgFileBlocksToTemp(f);
-    SetCoreProgressBar(nullptr);
+    Ui.Progress = nullptr;
     EXPECT_FALSE(bar.Visible);
     EXPECT_FALSE(IsRegularFile(f));
     EXPECT_EQ(Blocks[b].Samples, Ramp(8));

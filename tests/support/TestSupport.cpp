@@ -56,11 +56,11 @@ void AppFixture::SetUp() {
     zv::SessionTempDir = RunDir;
     zv::TempFileCounter = 0;
     zv::MemoryBudget = Budget;
-    zv::SetDialogs(&Script);
+    zv::SetUserInterface(&Ui);
 }
 
 void AppFixture::TearDown() {
-    zv::SetDialogs(nullptr);
+    zv::SetUserInterface(nullptr);
     std::error_code ec;
     // Only the folders this fixture made: the code under test may have moved
     // the globals somewhere else.

@@ -2,6 +2,7 @@
 // Shared test fixtures: a fresh program folder and run folder per test, the
 // message seam answered by a script, and small file helpers.
 #include "platform/Dialogs.h"
+#include "tests/support/FakeUserInterface.h"
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <string>
@@ -17,12 +18,14 @@ std::string FreshFolder(const std::string& tag);
 
 // Sets ZENTAVO_HOME, AppPath, TempRoot and SessionTempDir to fresh folders,
 // the temporary-name allocator to the run folder, MemoryBudget to the given
-// value, and installs a ScriptedDialogs. Everything is restored afterwards.
+// value, and installs a FakeUserInterface (its script answers the message
+// boxes). Everything is restored afterwards.
 class AppFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    zv::ScriptedDialogs Script;
+    FakeUserInterface Ui;
+    zv::ScriptedDialogs& Script = Ui.Script;
     std::string Home;     // program folder
     std::string RunDir;   // run folder
     std::string SysTmp;   // stands for the system temporary folder

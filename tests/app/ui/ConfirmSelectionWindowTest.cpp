@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "dsp/ui/SelConfFrm.h"
 #include "tests/storage/DocTestSupport.h"
+#include "tests/support/WindowsAnswer.h"
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,12 +16,12 @@ class ConfirmWindow : public zvtest::DocFixture {
 protected:
     void SetUp() override {
         DocFixture::SetUp();
-        InstallSelConfFrm();
+        Windows.emplace(Script);
         File = NewDoc(1, Ramp(1000));
     }
     void TearDown() override {
         SetFormHook({});
-        SetSelConfForm({});
+        Windows.reset();
         DocFixture::TearDown();
     }
     // Answers the window: picks option 'pick' of the shown frame (-1: none), then
@@ -48,6 +49,7 @@ protected:
     int32_t File = 0;
     int Shown = 0;
     std::string Caption, Frame;
+    std::optional<zvtest::WindowsAnswer> Windows;
 };
 
 struct AskCase {

@@ -9,6 +9,7 @@
 #include "platform/Env.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowsAnswer.h"
 #include "view/WaveEditor_Frm.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
@@ -54,6 +55,7 @@ protected:
         if (MotherForm && !MotherForm->ShutdownDone) MotherForm->close();
     }
     ScopedScript Seam;
+    zvtest::WindowsAnswer Windows{Seam.Script};   // installed as the program's main() installs it
     CloseForms Forms;
     std::string Home, Tmp;
 };

@@ -2,6 +2,7 @@
 #include "platform/qt/FormSeam.h"
 #include "platform/qt/MousePointer.h"
 #include "tests/formats/FormatsTestSupport.h"
+#include "tests/support/WindowsAnswer.h"
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,10 +15,11 @@ class LoadRawWindow : public zvtest::FormatsFixture {
 protected:
     void SetUp() override {
         FormatsFixture::SetUp();
-        InstallLoadRawFrm();
+        Windows.emplace(Script);
     }
     void TearDown() override {
         SetFormHook({});
+        Windows.reset();
         FormatsFixture::TearDown();
     }
     // Shows the window through the reader's question; 'answer' clicks in it.
@@ -29,6 +31,7 @@ protected:
         return AskRawFormat(got);
     }
     std::string Shown;
+    std::optional<zvtest::WindowsAnswer> Windows;
 };
 
 // First use: 44,100 Hz, 16 bits, stereo, no offset; the choices stay after OK

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/qt/FormSeam.h"
 #include "tests/formats/FormatsTestSupport.h"
+#include "tests/support/WindowsAnswer.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,15 +21,14 @@ class Mp3Windows : public zvtest::FormatsFixture {
 protected:
     void SetUp() override {
         FormatsFixture::SetUp();
-        InstallMp3ParamFrm();
-        InstallEncChoseAppFrm();
+        Windows.emplace(Script);
     }
     void TearDown() override {
         SetFormHook({});
-        SetMp3ParamAsk({});
-        SetEncoderChoiceWindow({});
+        Windows.reset();
         FormatsFixture::TearDown();
     }
+    std::optional<zvtest::WindowsAnswer> Windows;
     template <class Form>
     void Answer(std::function<void(Form&)> f) {
         SetFormHook([this, f](QDialog* d, const std::string& name) {

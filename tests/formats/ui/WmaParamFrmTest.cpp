@@ -3,6 +3,7 @@
 #include "formats/ui/WmaParamFrm.h"
 #include "platform/qt/FormSeam.h"
 #include "tests/formats/FormatsTestSupport.h"
+#include "tests/support/WindowsAnswer.h"
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,13 +16,14 @@ class WmaWindow : public zvtest::FormatsFixture {
 protected:
     void SetUp() override {
         FormatsFixture::SetUp();
-        InstallWmaParamFrm();
+        Windows.emplace(Script);
     }
     void TearDown() override {
         SetFormHook({});
-        SetWmaParamAsk({});
+        Windows.reset();
         FormatsFixture::TearDown();
     }
+    std::optional<zvtest::WindowsAnswer> Windows;
     void Answer(std::function<void(WmaParamFrm&)> f) {
         SetFormHook([f](QDialog* d, const std::string&) { f(static_cast<WmaParamFrm&>(*d)); });
     }

@@ -306,14 +306,4 @@ TEST_F(QtDialogsTest, ColorDialogAnswersAWindowsColour) {
     EXPECT_EQ(ShowColorDialog(0x0000FF, "t"), std::nullopt);
 }
 
-TEST_F(QtDialogsTest, InstallMakesTheQtDialogsTheSeam) {
-    InstallQtDialogs();
-    EXPECT_NE(dynamic_cast<QtDialogs*>(&Dialogs()), nullptr);
-    SetFormHook([](QDialog* d, const std::string&) {
-        qobject_cast<QMessageBox*>(d)->button(QMessageBox::Retry)->click();
-    });
-    EXPECT_EQ(zv::MsgBox("Device busy", vbRetryCancel), vbRetry);
-    SetDialogs(nullptr);
-}
-
 } // namespace

@@ -1,8 +1,11 @@
 #include "platform/Env.h"
 #include "platform/qt/FormSeam.h"
 #include "storage/DiskSpaceCheck.h"
+#include "storage/FileRecords.h"
 #include "storage/ui/ChkDskSpcFrm.h"
+#include "storage/ui/UndoClearFrm.h"
 #include "tests/storage/StoreTestSupport.h"
+#include "tests/support/WindowsAnswer.h"
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
@@ -18,19 +21,20 @@ protected:
     void SetUp() override {
         StoreFixture::SetUp();
         SetFreeSpace(&Free);
-        InstallChkDskSpcFrm();
+        Windows.emplace(Script);
         BlockNew(524288, BlkSilence);   // 1 MB the store may still write out
     }
     void TearDown() override {
         SetFormHook({});
-        SetDiskSpaceForm(nullptr);
-        DiskSpaceClearUndoData = nullptr;
+        Windows.reset();
+        FileRecordsReset();
         SetFreeSpace(nullptr);
         StoreFixture::TearDown();
     }
     // Runs the check; 'answer' gets the window after its first tick.
     bool Check(int32_t needed, std::function<void(ChkDskSpcFrm&)> answer) {
         SetFormHook([&](QDialog* d, const std::string& name) {
+            if (name == "UndoClearFrm") return Inner(static_cast<UndoClearFrm&>(*d));
             Shown = name;
             auto& f = static_cast<ChkDskSpcFrm&>(*d);
             Before = f.TryAgainBtn->isEnabled();
@@ -45,6 +49,8 @@ protected:
         return DiskSpaceCheck(needed);
     }
     zvtest::FixedFreeSpace Free;
+    std::function<void(UndoClearFrm&)> Inner = [](UndoClearFrm& f) { f.CloseBtn->click(); };
+    std::optional<zvtest::WindowsAnswer> Windows;
     std::string Shown, Caption, Message;
     bool Before = true, Enabled = false;
     std::vector<std::string> Labels;
@@ -74,10 +80,16 @@ TEST_F(ChkDskSpcWindow, NeedAboveFreeSpaceCanOnlyBeCancelled) {
 
 TEST_F(ChkDskSpcWindow, ClearingUndoDataThatFreesEnoughTurnsTheButtonToContinue) {
     Free.Bytes = 1048576;
+    // The current file has undo data; its window clears all of it, which frees the space.
+    int32_t n = 0;
+    CreateFileRecord(n, 8000, 16, 1, 1000);
+    CurrentFile = n;
+    FileRecords[n].FileMemo->WaveDataDelete(1, 1, 10, "Cut", true);
     int cleared = 0;
-    DiskSpaceClearUndoData = [&] {
+    Inner = [&](UndoClearFrm& f) {
         ++cleared;
         Free.Bytes = 100 * 1048576;
+        f.ClearBtn[3]->click();
     };
     std::string after;
     EXPECT_TRUE(Check(2 * 1048576, [&](ChkDskSpcFrm& f) {
@@ -89,6 +101,7 @@ TEST_F(ChkDskSpcWindow, ClearingUndoDataThatFreesEnoughTurnsTheButtonToContinue)
         f.TryAgainBtn->click();
     }));
     EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(FileRecords[n].FileMemo->UndoCount(), 0);
     EXPECT_EQ(after, "Ok, Continue");
 }
 

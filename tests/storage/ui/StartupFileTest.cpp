@@ -19,7 +19,7 @@ TEST_F(StartupFile, IsAnUntouchedNewRecordOneMadeCurrent) {
     DefaultChannels = 2;
     DefaultBits = 8;
     int made = 0;
-    SetWavBoxFactory([&](int32_t) { return std::make_unique<VisibleBox>(&made); });
+    Ui.ViewObject = [&](int32_t) { return std::make_unique<VisibleBox>(&made); };
     CreateStartupFile();
     EXPECT_EQ(CurrentFile, 1);
     ASSERT_EQ(FileRecordsMax, 1);

@@ -1,5 +1,6 @@
 #include "storage/ui/UndoClearFrm.h"
 #include "tests/storage/DocTestSupport.h"
+#include "tests/support/WindowsAnswer.h"
 #include <QListWidget>
 #include <QPushButton>
 
@@ -11,7 +12,7 @@ class UndoClearWindow : public zvtest::DocFixture {
 protected:
     void SetUp() override {
         DocFixture::SetUp();
-        InstallUndoClearFrm();
+        Windows.emplace(Script);
         File = NewDoc(1, Ramp(1000), {}, 100);
         FileMemoClass& d = Doc(File);
         d.WaveDataDelete(1, 1, 10, "Cut", true);
@@ -21,6 +22,7 @@ protected:
     }
     void TearDown() override {
         SetFormHook({});
+        Windows.reset();
         DocFixture::TearDown();
     }
     // Each show runs the next action on the window (the seam copies the hook for
@@ -41,6 +43,7 @@ protected:
     }
     int32_t File = 0;
     size_t Next = 0;
+    std::optional<zvtest::WindowsAnswer> Windows;
     std::vector<std::string> Names;
     std::vector<std::vector<std::string>> Lists;
     std::string Title;

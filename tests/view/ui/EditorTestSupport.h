@@ -12,6 +12,7 @@
 #include "platform/qt/WinColor.h"
 #include "storage/FileRecords.h"
 #include "tests/storage/StoreTestSupport.h"
+#include "tests/support/WindowsAnswer.h"
 #include "view/DisplayMod.h"
 #include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
@@ -49,7 +50,7 @@ protected:
         zv::BookmarkHelpCount = 40;
         zv::SelectionGuideCount = 15;
         zv::DisplayFileIndex = 0;
-        zv::InstallKvWavBoxFactory();
+        Windows.emplace(Script);   // view objects made as the program makes them
         Form = std::make_unique<zv::WaveEditor_Frm>();
         zv::WaveEditorForm = Form.get();
         SizeForm(1000, 600);
@@ -58,8 +59,8 @@ protected:
         Form.reset();
         zv::WaveEditorForm = nullptr;
         zv::DisplayFileIndex = 0;
-        zv::SetWavBoxFactory({});
         zv::FileRecordsReset();
+        Windows.reset();
         StoreFixture::TearDown();
     }
 
@@ -107,6 +108,7 @@ protected:
     static double XOf(const zv::ViewInfo& v, int64_t k) { return (double(k) - v.ViewStart) * v.PixelsPerSample; }
 
     std::unique_ptr<zv::WaveEditor_Frm> Form;
+    std::optional<WindowsAnswer> Windows;
 };
 
 } // namespace zvtest

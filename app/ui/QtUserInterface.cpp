@@ -1,0 +1,67 @@
+#include "app/ui/QtUserInterface.h"
+#include "app/ui/DsPlayClass.h"
+#include "dsp/ui/SelConfFrm.h"
+#include "formats/ui/EncChoseAppFrm.h"
+#include "formats/ui/LoadRawFrm.h"
+#include "formats/ui/Mp3ParamFrm.h"
+#include "formats/ui/WmaParamFrm.h"
+#include "mainwin/MotherFrm.h"
+#include "mainwin/ProgressBarClass.h"
+#include "platform/VbError.h"
+#include "platform/qt/MousePointer.h"
+#include "storage/ui/ChkDskSpcFrm.h"
+#include "storage/ui/UndoClearFrm.h"
+#include "view/KvWavBoxClass.h"
+
+namespace zv {
+
+QtUserInterface::QtUserInterface(IDialogs* messages) : Messages(messages ? messages : &Qt) {}
+
+int QtUserInterface::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+    return Messages->MsgBox(prompt, buttons, title);
+}
+
+std::optional<std::string> QtUserInterface::InputBox(const std::string& prompt, const std::string& title,
+                                                     const std::string& def, int xTwips, int yTwips) {
+    return Messages->InputBox(prompt, title, def, xTwips, yTwips);
+}
+
+FileDialogResult QtUserInterface::OpenFile(const FileDialogRequest& req) { return Messages->OpenFile(req); }
+FileDialogResult QtUserInterface::SaveFile(const FileDialogRequest& req) { return Messages->SaveFile(req); }
+int QtUserInterface::PopupMenu(const std::vector<std::string>& items) { return Messages->PopupMenu(items); }
+
+IProgressBar* QtUserInterface::ProgressBar() { return zv::ProgressBar; }
+
+void QtUserInterface::BusyPointer(bool busy) { SetScreenMousePointer(busy ? vbHourglass : vbDefault); }
+
+void QtUserInterface::ShowRecentFiles(const std::array<std::string, 6>& entries) {
+    if (MotherForm) MotherForm->ApplyRecentFiles(entries);
+}
+
+std::unique_ptr<IKvWavBox> QtUserInterface::NewViewObject(int32_t FileNo) {
+    return std::make_unique<KvWavBoxClass>(FileNo);
+}
+
+void QtUserInterface::ReleasePlayingFiles() {
+    try {
+        if (PlayObj) PlayObj->ReleasePlayingFiles(true);
+    } catch (const VbError&) {
+        // A server that is gone holds no files.
+    }
+}
+
+SelConfAnswer QtUserInterface::AskSelConf(const SelConfRequest& req) { return AskSelConfWindow(req); }
+bool QtUserInterface::AskRawFormat(RawFormatChoice& choice) { return zv::AskRawFormat(choice); }
+bool QtUserInterface::AskMp3Params(int32_t Freq, int32_t& BitRate, int32_t& StereoMode) {
+    return AskMp3ParamsWindow(Freq, BitRate, StereoMode);
+}
+bool QtUserInterface::AskWmaBitRate(int32_t Freq, int32_t Channels, int32_t& BitRate) {
+    return AskWmaParamsWindow(Freq, Channels, BitRate);
+}
+void QtUserInterface::AskEncoderProgram(int32_t WhichEncoder) { ShowEncChoseAppFrm(WhichEncoder); }
+int32_t QtUserInterface::AskUndoClear(const std::vector<UndoClearItem>& items, int32_t& SelectedStep) {
+    return AskUndoClearWindow(items, SelectedStep);
+}
+void QtUserInterface::AskDiskSpace(DiskSpaceFigures& figures) { AskDiskSpaceWindow(figures); }
+
+} // namespace zv

@@ -1,0 +1,43 @@
+#pragma once
+// The core's user interface shown with the program's windows: message boxes
+// and file dialogs (Qt's, or another message seam given at construction, as
+// tests give a script), the main window's progress bar and recent-file menu,
+// the busy pointer, the editor's view objects, the playback server's files,
+// and each question in its window.
+#include "app/UserInterface.h"
+#include "platform/qt/QtDialogs.h"
+
+namespace zv {
+
+class QtUserInterface : public IUserInterface {
+public:
+    // messages: the seam that shows message boxes and file dialogs (nullptr: Qt's).
+    explicit QtUserInterface(IDialogs* messages = nullptr);
+
+    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title, const std::string& def,
+                                        int xTwips, int yTwips) override;
+    FileDialogResult OpenFile(const FileDialogRequest& req) override;
+    FileDialogResult SaveFile(const FileDialogRequest& req) override;
+    int PopupMenu(const std::vector<std::string>& items) override;
+
+    IProgressBar* ProgressBar() override;
+    void BusyPointer(bool busy) override;
+    void ShowRecentFiles(const std::array<std::string, 6>& entries) override;
+    std::unique_ptr<IKvWavBox> NewViewObject(int32_t FileNo) override;
+    void ReleasePlayingFiles() override;
+
+    SelConfAnswer AskSelConf(const SelConfRequest& req) override;
+    bool AskRawFormat(RawFormatChoice& choice) override;
+    bool AskMp3Params(int32_t Freq, int32_t& BitRate, int32_t& StereoMode) override;
+    bool AskWmaBitRate(int32_t Freq, int32_t Channels, int32_t& BitRate) override;
+    void AskEncoderProgram(int32_t WhichEncoder) override;
+    int32_t AskUndoClear(const std::vector<UndoClearItem>& items, int32_t& SelectedStep) override;
+    void AskDiskSpace(DiskSpaceFigures& figures) override;
+
+private:
+    QtDialogs Qt;
+    IDialogs* Messages;
+};
+
+} // namespace zv
