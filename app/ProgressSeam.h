@@ -22,4 +22,37 @@ public:
 // The user interface's bar (Ui().ProgressBar()), or nullptr when there is none.
 IProgressBar* CoreProgressBar();
 
+// The progress bar for the life of one operation, put back however it ends.
+// Without a bar every member does nothing.
+class ProgressShown {
+public:
+    // The operation's own bar: shown in 'color' from 0, now or at Show(), and
+    // hidden at Hide() or the end.
+    explicit ProgressShown(int32_t color, bool showNow = true);
+    // A step that may run inside an operation already showing the bar: the bar
+    // is shown (and hidden at the end) only when it was hidden; with a colour
+    // other than 0 it takes that colour from 0, and an operation's colour is
+    // put back at the end. From() is where the bar stood.
+    struct JoinTag {};
+    static constexpr JoinTag Join{};
+    explicit ProgressShown(JoinTag, int32_t color = 0);
+    ~ProgressShown();
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+
+    void Show();
+    void Set(double fraction);   // nothing before Show or after Hide
+    void Hide();
+    float From() const { return From_; }
+
+private:
+    IProgressBar* Bar = nullptr;
+    int32_t Color;
+    bool Joined = false;
+    bool Shown = false;       // we showed it and hide it
+    bool Recolored = false;   // a joined bar's colour to put back
+    int32_t OldColor = 0;
+    float From_ = 0.0f;
+};
+
 } // namespace zv

@@ -24,7 +24,16 @@ public:
 
 HeadlessUserInterface g_headless;
 IUserInterface* g_ui = nullptr;
+int g_busyDepth = 0;
 } // namespace
+
+BusyPointerShown::BusyPointerShown() {
+    if (g_busyDepth++ == 0) Ui().BusyPointer(true);
+}
+
+BusyPointerShown::~BusyPointerShown() {
+    if (--g_busyDepth == 0) Ui().BusyPointer(false);
+}
 
 std::unique_ptr<IKvWavBox> IUserInterface::NewViewObject(int32_t) { return nullptr; }
 

@@ -112,11 +112,12 @@ void SetUserInterface(IUserInterface* ui);
 // The installed interface, or nullptr.
 IUserInterface* InstalledUserInterface();
 
-// The busy pointer for the life of the object, however it ends.
+// The busy pointer for the life of the object, however it ends; nested ones
+// leave it to the outermost.
 class BusyPointerShown {
 public:
-    BusyPointerShown() { Ui().BusyPointer(true); }
-    ~BusyPointerShown() { Ui().BusyPointer(false); }
+    BusyPointerShown();
+    ~BusyPointerShown();
     BusyPointerShown(const BusyPointerShown&) = delete;
     BusyPointerShown& operator=(const BusyPointerShown&) = delete;
 };

@@ -70,21 +70,17 @@ bool OpenSaveAcmClass::AcmDecodeFile(const std::string& CompWavFileNm, const std
     if (DecoderHandle == 0) return false;
     DecoderLib& lib = Library();
     if (lib.DecodeFile(DecoderHandle, CompWavFileNm.c_str(), DestWavFileNm.c_str()) == 0) return false;
-    IProgressBar* bar = CoreProgressBar();
-    bool shown = false;
+    // The opening reader's bar goes on from where it stands.
+    ProgressShown progress(ProgressShown::Join);
     bool result = false;
     try {
-        const float from = bar ? bar->CurrentProgress() : 0.0f;
-        if (bar && !bar->MakeVisible()) {
-            bar->MakeVisible(true);
-            shown = true;
-        }
+        const float from = progress.From();
         Clock().SleepMs(100);
         for (;;) {
             int32_t p = lib.GetDecodingPercent(DecoderHandle);
             if (p < 0) break;
             p = std::min(p, 100);
-            if (bar) bar->CurrentProgress(from + PrgShr * float(p) / 100.0f);
+            progress.Set(from + PrgShr * float(p) / 100.0f);
             if (p == 100) {
                 result = true;
                 break;
@@ -93,11 +89,10 @@ bool OpenSaveAcmClass::AcmDecodeFile(const std::string& CompWavFileNm, const std
         }
     } catch (const std::exception& e) {
         // A worker still running is stopped and joined when the object goes.
-        if (shown) bar->MakeVisible(false);
+        progress.Hide();
         MsgBox(e.what(), vbOKOnly);
         return false;
     }
-    if (shown) bar->MakeVisible(false);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "app/UserInterface.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/ScopedFlag.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/WoroFileBlockMod.h"
@@ -72,34 +73,6 @@ void CloseFd(int& fd) {
     fd = -1;
 }
 
-// ---- the progress bar for the life of one operation ---------------------------------
-class ProgressShown {
-public:
-    explicit ProgressShown(int32_t color, bool showNow = true) : color_(color) {
-        if (showNow) Show();
-    }
-    ~ProgressShown() { Hide(); }
-    void Show() {
-        if (IProgressBar* b = CoreProgressBar()) {
-            b->MakeVisible(true);
-            b->ProgressBarColor(color_);
-            b->CurrentProgress(0);
-            shown_ = true;
-        }
-    }
-    void Set(double fraction) {
-        if (IProgressBar* b = CoreProgressBar(); b && shown_) b->CurrentProgress(static_cast<float>(fraction));
-    }
-    void Hide() {
-        if (IProgressBar* b = CoreProgressBar(); b && shown_) b->MakeVisible(false);
-        shown_ = false;
-    }
-
-private:
-    int32_t color_;
-    bool shown_ = false;
-};
-
 // Blocks made by a reader that no carrier owns yet; freed when the read fails.
 class LooseBlocks {
 public:
@@ -125,9 +98,11 @@ private:
 
 // Common completion of the readers: the audio goes in with no undo step.
 bool InsertLoaded(FileMemoClass& doc, BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t channels) {
-    doc.SwitchUndoOff = true;
-    bool ok = doc.WaveDataInsert(1, channels == 2 ? 0 : 1, left, right, "", true);
-    doc.SwitchUndoOff = false;
+    bool ok;
+    {
+        ScopedFlag off(doc.SwitchUndoOff);
+        ok = doc.WaveDataInsert(1, channels == 2 ? 0 : 1, left, right, "", true);
+    }
     doc.DataChanged = false;
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "app/ProgressSeam.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
+#include "platform/ScopedFlag.h"
 #include "platform/VbError.h"
 #include "storage/FileRecords.h"
 #include <algorithm>
@@ -28,26 +29,6 @@ bool RefuseTooLong(int64_t newLength) {
     MsgBox("Error - The audio would be longer than a channel can hold (2147483647 samples)", vbOKOnly);
     return true;
 }
-
-// Shows the progress bar for the life of the object and hides it on every exit.
-class ProgressShown {
-public:
-    explicit ProgressShown(int32_t color) : bar_(CoreProgressBar()) {
-        if (!bar_) return;
-        bar_->MakeVisible(true);
-        bar_->ProgressBarColor(color);
-        bar_->CurrentProgress(0);
-    }
-    ~ProgressShown() {
-        if (bar_) bar_->MakeVisible(false);
-    }
-    void Progress(float f) {
-        if (bar_) bar_->CurrentProgress(f);
-    }
-
-private:
-    IProgressBar* bar_;
-};
 
 UndoInfo NewStep(int32_t kind, const std::string& name, bool isLast, int32_t pos, int32_t chn, int32_t len) {
     UndoInfo step;
@@ -184,10 +165,9 @@ void FileMemoClass::QuickBuffGet(int32_t FromPos, int32_t BuffSz, int32_t WorkCh
 }
 
 void FileMemoClass::CollectChannel(const Channel& ch, int32_t FromPos, int32_t ToPos, bool forPlay, float base,
-                                   float share, BlockCarrBuffClass& out) {
+                                   float share, BlockCarrBuffClass& out, ProgressShown& progress) {
     std::vector<int32_t> got(1, 0);
     int32_t count = static_cast<int32_t>(ch.List.size()) - 1;
-    IProgressBar* bar = CoreProgressBar();
     try {
         for (int32_t i = 1; i <= count; ++i) {
             int32_t src = ch.List[i];
@@ -197,7 +177,7 @@ void FileMemoClass::CollectChannel(const Channel& ch, int32_t FromPos, int32_t T
                 if (forPlay && Blocks[n].Kind != BlkSilence) BlockWriteToFile(n);
                 if (forPlay && Blocks[src].Kind != BlkSilence) BlockWriteToFile(src);
             }
-            if (bar) bar->CurrentProgress(base + share * static_cast<float>(i) / static_cast<float>(count));
+            progress.Set(base + share * static_cast<float>(i) / static_cast<float>(count));
         }
         out.BuffBlocksPutFresh(got);
     } catch (...) {
@@ -215,9 +195,9 @@ void FileMemoClass::CollectData(int32_t FromPos, int32_t ToPos, int32_t WorkChn,
     int32_t from = std::max(FromPos, 1), to = std::min(ToPos, WavWaveINos);
     if (WavWaveINos == 0 || from > to) return;
     float share = WorkChn == 0 ? 0.5f : 1.0f;
-    if (UsesLeft(WorkChn)) CollectChannel(Chn[1], from, to, forPlay, 0.0f, share, FileObL);
+    if (UsesLeft(WorkChn)) CollectChannel(Chn[1], from, to, forPlay, 0.0f, share, FileObL, progress);
     if (UsesRight(WorkChn) && WavFmtChannel == 2)
-        CollectChannel(Chn[2], from, to, forPlay, WorkChn == 0 ? 0.5f : 0.0f, share, FileObR);
+        CollectChannel(Chn[2], from, to, forPlay, WorkChn == 0 ? 0.5f : 0.0f, share, FileObR, progress);
 }
 
 void FileMemoClass::WaveCollectData(int32_t FromPos, int32_t ToPos, int32_t WorkChn, BlockCarrBuffClass& FileObL,
@@ -424,16 +404,10 @@ bool FileMemoClass::WaveDataReplace(int32_t PosStart, int32_t WorkChn, const Blo
         if (RefuseTooLong(int64_t(Chn[c].Length) - del[c] + carrier.WaveINos)) return false;
     }
     ChangeBatch batch(*this);
-    ReplaceActive = true;
-    try {
-        if (UsesLeft(WorkChn)) WaveDataDelete(PosStart, 1, del[1], UndoName, false);
-        if (UsesRight(WorkChn)) WaveDataDelete(PosStart, 2, del[2], UndoName, false);
-        WaveDataInsert(PosStart, WorkChn, FileObL, FileObR, UndoName, IsLastOperation);
-    } catch (...) {
-        ReplaceActive = false;
-        throw;
-    }
-    ReplaceActive = false;
+    ScopedFlag replacing(ReplaceActive);
+    if (UsesLeft(WorkChn)) WaveDataDelete(PosStart, 1, del[1], UndoName, false);
+    if (UsesRight(WorkChn)) WaveDataDelete(PosStart, 2, del[2], UndoName, false);
+    WaveDataInsert(PosStart, WorkChn, FileObL, FileObR, UndoName, IsLastOperation);
     return false;
 }
 
@@ -639,9 +613,10 @@ void FileMemoClass::UndoGroup() {
         switch (step.Kind) {
         case UndoInsert:
         case UndoPadding: {
-            SwitchUndoOff = true;
-            WaveDataDelete(step.PosStart, step.WorkChn, step.Length, "", false);
-            SwitchUndoOff = false;
+            {
+                ScopedFlag off(SwitchUndoOff);
+                WaveDataDelete(step.PosStart, step.WorkChn, step.Length, "", false);
+            }
             if (step.BookmarksSaved == 1) BookmarksCutRange(step.PosStart, step.Length, 0);
             break;
         }
@@ -667,9 +642,10 @@ void FileMemoClass::UndoGroup() {
                 step.DelBlocksR.assign(1, 0);
                 step.DelBlocksRCount = 0;
             }
-            SwitchUndoOff = true;
-            WaveDataInsert(step.PosStart, step.WorkChn, l, r, "", false);
-            SwitchUndoOff = false;
+            {
+                ScopedFlag off(SwitchUndoOff);
+                WaveDataInsert(step.PosStart, step.WorkChn, l, r, "", false);
+            }
             if (step.BookmarksSaved == 1) BookmarksRestoreRange(step.PosStart, step.Length, i);
             break;
         }
@@ -682,7 +658,7 @@ void FileMemoClass::UndoGroup() {
         default:
             break;
         }
-        progress.Progress(static_cast<float>(UndoCount_ - i + 1) / static_cast<float>(total));
+        progress.Set(static_cast<float>(UndoCount_ - i + 1) / static_cast<float>(total));
     }
     if (FileRecord* r = FileRecordAt(ThisMonkNo)) {
         const UndoInfo& first = UndoSteps_[low];
@@ -707,7 +683,6 @@ void FileMemoClass::Undo() {
     } else {
         bool done = TrapCommand("Undo Error", [&] { UndoGroup(); });
         if (!done) {
-            SwitchUndoOff = false;
             // No half-undone group may stay undoable.
             try {
                 UndoInfoReset();

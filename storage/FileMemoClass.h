@@ -153,7 +153,7 @@ private:
     std::vector<int32_t> DeleteChannel(Channel& ch, int32_t P, int32_t n);
     void ChannelLengthsEqualize(const std::string& UndoName);
     void CollectChannel(const Channel& ch, int32_t FromPos, int32_t ToPos, bool forPlay, float base, float share,
-                        BlockCarrBuffClass& out);
+                        BlockCarrBuffClass& out, ProgressShown& progress);
     void CollectData(int32_t FromPos, int32_t ToPos, int32_t WorkChn, BlockCarrBuffClass& FileObL,
                      BlockCarrBuffClass& FileObR, bool forPlay);
     void UpdateLength();

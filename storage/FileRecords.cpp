@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/UserInterface.h"
 #include "platform/Paths.h"
+#include "platform/ScopedFlag.h"
 #include "platform/VbNum.h"
 #include <algorithm>
 #include <climits>
@@ -102,9 +103,8 @@ void CreateFileRecord(int32_t& FileNo, int32_t Freq, int32_t Bits, int32_t Chann
         BlockCarrBuffClass left, right;
         left.ReDimSize(n);
         if (doc.WavFmtChannel == 2) right.ReDimSize(n);
-        doc.SwitchUndoOff = true;
+        ScopedFlag off(doc.SwitchUndoOff);
         doc.WaveDataInsert(1, doc.WavFmtChannel == 2 ? 0 : 1, left, right, "", false);
-        doc.SwitchUndoOff = false;
     }
 
     r.Bookmarks = BookmarkSet{};

@@ -857,28 +857,16 @@ void OrgFileBlocksToTemp(const std::string& FileName) {
         int32_t total = 0;
         for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i)
             if (Blocks[i].Kind == BlkOrgFile && Blocks[i].FileIndex == slot) ++total;
-        IProgressBar* bar = CoreProgressBar();
-        bool wasVisible = false;
-        int32_t oldColor = 0;
-        if (bar) {
-            wasVisible = bar->MakeVisible();
-            if (!wasVisible) bar->MakeVisible(true);
-            else oldColor = bar->ProgressBarColor();
-            bar->ProgressBarColor(16711680);
-            bar->CurrentProgress(0);
-        }
+        // Inside a save that shows the bar: its colour comes back afterwards.
+        ProgressShown progress(ProgressShown::Join, 16711680);
         int32_t loaded = 0;
         for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i) {
             if (Blocks[i].Kind != BlkOrgFile || Blocks[i].FileIndex != slot) continue;
             BlockLoadToMemory(i);
             ++loaded;
-            if (bar && total > 0) bar->CurrentProgress(static_cast<float>(loaded) / static_cast<float>(total));
+            if (total > 0) progress.Set(static_cast<float>(loaded) / static_cast<float>(total));
         }
         ForgetOrgSlot(slot);
-        if (bar) {
-            if (!wasVisible) bar->MakeVisible(false);
-            else bar->ProgressBarColor(oldColor);
-        }
     }
 }
 

@@ -1,16 +1,18 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/AppGlobals.h"
 #include "app/ConfirmSelection.h"
+#include "app/UserInterface.h"
 #include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "platform/Dialogs.h"
+#include "platform/ScopedFlag.h"
 #include "platform/VbError.h"
 #include "platform/audio/AudioProbe.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "view/KvWavBoxClass.h"
-#include <QApplication>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
 
@@ -109,8 +111,7 @@ pid_t DsPlayClass::ServerPid() const { return Proxy ? Proxy->ServerPid() : -1; }
 
 void DsPlayClass::Dll_MsgBoxOb(const std::string& Msg, const std::string& Ttl) {
     // While a box is open the notifier must not deliver the next event inside it.
-    bool outer = !InEvent;
-    InEvent = true;
+    ScopedFlag inEvent(InEvent);
     if (Msg == "S2") {
         if (MotherForm) MotherForm->SetPlayStatusText(Ttl);
         if (Ttl == "Play Failed" || Ttl == "Sound Buffer Failed" || Ttl == "Play Buffer - Failed")
@@ -119,7 +120,6 @@ void DsPlayClass::Dll_MsgBoxOb(const std::string& Msg, const std::string& Ttl) {
     } else {
         MsgBox(Msg, vbOKOnly, Ttl);
     }
-    if (outer) InEvent = false;
 }
 
 namespace {
@@ -175,20 +175,6 @@ void InitSoundDriver(int16_t Mode) {
 
 namespace {
 
-// The hourglass over the collection and hand-over.
-struct Hourglass {
-    bool On = false;
-    Hourglass() {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            On = true;
-        }
-    }
-    ~Hourglass() {
-        if (On) QApplication::restoreOverrideCursor();
-    }
-};
-
 std::vector<int32_t> ListOf(const BlockCarrBuffClass* buf) {
     std::vector<int32_t> blocks, list;
     if (buf) buf->BuffBlocksGet(blocks);
@@ -236,7 +222,7 @@ bool HandOver(FileRecord& rec, int32_t first, int32_t last, int32_t channel) {
     PlayDataFrom = first;
     PlayDataTo = last;
     PlayWaveNos = last - first + 1;
-    Hourglass wait;
+    BusyPointerShown wait;   // the hourglass over the collection and hand-over
     PlayBufferLeft = std::make_unique<BlockCarrBuffClass>();
     PlayBufferRight = std::make_unique<BlockCarrBuffClass>();
     if (channel == 2) doc.WaveCollectData_ForPlay(first, last, channel, *PlayBufferRight, *PlayBufferLeft);
@@ -376,7 +362,7 @@ bool RunAction(PlayAction Action, int32_t Pos) {
     case PlayAction::PlayBuffersAgain:
         PlayFileNo = CurrentFile;
         {
-            Hourglass wait;
+            BusyPointerShown wait;   // the hourglass over the collection and hand-over
             SendPlayBuffers();
         }
         PlayDirection = 1;

@@ -3,6 +3,7 @@
 #include "app/RecentFilesMod.h"
 #include "app/Settings.h"
 #include "app/StartupMod.h"
+#include "app/UserInterface.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "filecmds/FileCmdsMod.h"
@@ -19,7 +20,6 @@
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "view/WaveEditor_Frm.h"
-#include <QApplication>
 
 namespace zv {
 
@@ -90,10 +90,11 @@ bool Main(const std::string& commandLine) {
         mother->show();
         MainWindowLoaded = true;
         WaveEditorForm->ForcedFormResize();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        InitSoundDriver(-1);
-        mother->SetPlayPositionText(SoundDriverState > 0 ? "Ready" : "Failed");
-        QApplication::restoreOverrideCursor();
+        {
+            BusyPointerShown busy;
+            InitSoundDriver(-1);
+            mother->SetPlayPositionText(SoundDriverState > 0 ? "Ready" : "Failed");
+        }
         if (!Trim(commandLine).empty()) OpenFilesFromCommandLine(commandLine);
         ShowUserGuideTip("Move the mouse pointer over any button to read a short description in the status bar "
                          "at the bottom of the main window.",
