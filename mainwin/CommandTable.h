@@ -6,20 +6,23 @@
 // setting that action; no code looks a control up by its caption.
 //
 // Adding a command: describe it with a CommandSpec and register it with
-// Commands().Add(spec, owner, handler) where its window is built; put
-// Commands().Action(name) into a menu (and the tool panel draws its button from
-// the same entry). The name is the tool button's command name when the command
-// has a button ("Edit Undo", "Tools Options"), else a name of the same form
-// ("File Exit", "Edit Undo On Off"). Anyone may then call SetEnabled, SetChecked
-// or SetCaption with that name; an unknown name changes nothing.
+// Commands().Add(spec, owner, handler) where its window is built (the main
+// window's RegisterCommands shows the form); put Commands().Action(name) into
+// a menu, and the tool panel draws its button from the same entry. The name is
+// the tool button's command name when the command has a button ("Edit Undo",
+// "Tools Options"), else a name of the same form ("File Exit", "Edit Undo On
+// Off"). Anyone may then call SetEnabled, SetChecked or SetCaption with that
+// name, or Run it; an unknown name changes nothing.
 //
 // Adding a window: it registers its own commands here, keeps its widgets
 // private (others reach it through named members), and listens to the file
-// events (storage/FileEvents.h) it shows; the core never calls it.
+// events it shows; the core never calls it. What it must answer for the core
+// (a question, a pointer) is a member of the user interface, app/UserInterface.h.
 //
-// Adding a listener: FileEvents().Subscribe(fn) gives a token, Unsubscribe(token)
-// (or a FileEventSubscription member) ends it; the handler gets the file number
-// and what changed, and reads the rest from the file record.
+// Adding a listener: Subscription Listening{FileEvents(), handler} as a member
+// (storage/FileEvents.h); the handler gets the file number and what changed
+// (samples, format, undo state, play range or status, ...), reads the rest from
+// the file record, and ends with the member.
 #include <QKeySequence>
 #include <QObject>
 #include <functional>
