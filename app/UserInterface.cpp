@@ -8,18 +8,10 @@ namespace {
 // Nothing installed: the messages go to the message seam in force (a test's
 // script, or the one that writes to standard error), every question takes the
 // answer written in the interface.
+// (This one is never the seam itself.)
 class HeadlessUserInterface : public IUserInterface {
-public:
-    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override {
-        return Dialogs().MsgBox(prompt, buttons, title);
-    }
-    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title, const std::string& def,
-                                        int x, int y) override {
-        return Dialogs().InputBox(prompt, title, def, x, y);
-    }
-    FileDialogResult OpenFile(const FileDialogRequest& req) override { return Dialogs().OpenFile(req); }
-    FileDialogResult SaveFile(const FileDialogRequest& req) override { return Dialogs().SaveFile(req); }
-    int PopupMenu(const std::vector<std::string>& items) override { return Dialogs().PopupMenu(items); }
+protected:
+    IDialogs& MessageSeam() override { return Dialogs(); }
 };
 
 HeadlessUserInterface g_headless;
@@ -34,6 +26,17 @@ BusyPointerShown::BusyPointerShown() {
 BusyPointerShown::~BusyPointerShown() {
     if (--g_busyDepth == 0) Ui().BusyPointer(false);
 }
+
+int IUserInterface::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
+    return MessageSeam().MsgBox(prompt, buttons, title);
+}
+std::optional<std::string> IUserInterface::InputBox(const std::string& prompt, const std::string& title,
+                                                    const std::string& def, int xTwips, int yTwips) {
+    return MessageSeam().InputBox(prompt, title, def, xTwips, yTwips);
+}
+FileDialogResult IUserInterface::OpenFile(const FileDialogRequest& req) { return MessageSeam().OpenFile(req); }
+FileDialogResult IUserInterface::SaveFile(const FileDialogRequest& req) { return MessageSeam().SaveFile(req); }
+int IUserInterface::PopupMenu(const std::vector<std::string>& items) { return MessageSeam().PopupMenu(items); }
 
 std::unique_ptr<IKvWavBox> IUserInterface::NewViewObject(int32_t) { return nullptr; }
 

@@ -64,6 +64,15 @@ struct DiskSpaceFigures {
 
 class IUserInterface : public IDialogs {
 public:
+    // ---- messages: message boxes, input boxes, file dialogs, pop-up menus --------
+    // They go to MessageSeam().
+    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title, const std::string& def,
+                                        int xTwips, int yTwips) override;
+    FileDialogResult OpenFile(const FileDialogRequest& req) override;
+    FileDialogResult SaveFile(const FileDialogRequest& req) override;
+    int PopupMenu(const std::vector<std::string>& items) override;
+
     // ---- the main window ------------------------------------------------------
     // The progress bar; none: nullptr.
     virtual IProgressBar* ProgressBar() { return nullptr; }
@@ -103,6 +112,10 @@ public:
     // ChkDskSpcFrm: figures in, ButtonClicked (and the free space it last saw)
     // out; none: one message box with the same figures and the same rule.
     virtual void AskDiskSpace(DiskSpaceFigures& figures);
+
+protected:
+    // What shows the messages (Qt's dialogs, a test's script).
+    virtual IDialogs& MessageSeam() = 0;
 };
 
 // The interface in force (the headless one when none is installed).

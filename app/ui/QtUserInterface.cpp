@@ -17,19 +17,6 @@ namespace zv {
 
 QtUserInterface::QtUserInterface(IDialogs* messages) : Messages(messages ? messages : &Qt) {}
 
-int QtUserInterface::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
-    return Messages->MsgBox(prompt, buttons, title);
-}
-
-std::optional<std::string> QtUserInterface::InputBox(const std::string& prompt, const std::string& title,
-                                                     const std::string& def, int xTwips, int yTwips) {
-    return Messages->InputBox(prompt, title, def, xTwips, yTwips);
-}
-
-FileDialogResult QtUserInterface::OpenFile(const FileDialogRequest& req) { return Messages->OpenFile(req); }
-FileDialogResult QtUserInterface::SaveFile(const FileDialogRequest& req) { return Messages->SaveFile(req); }
-int QtUserInterface::PopupMenu(const std::vector<std::string>& items) { return Messages->PopupMenu(items); }
-
 IProgressBar* QtUserInterface::ProgressBar() { return zv::ProgressBar; }
 
 void QtUserInterface::BusyPointer(bool busy) { SetScreenMousePointer(busy ? vbHourglass : vbDefault); }

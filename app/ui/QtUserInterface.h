@@ -14,13 +14,6 @@ public:
     // messages: the seam that shows message boxes and file dialogs (nullptr: Qt's).
     explicit QtUserInterface(IDialogs* messages = nullptr);
 
-    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override;
-    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title, const std::string& def,
-                                        int xTwips, int yTwips) override;
-    FileDialogResult OpenFile(const FileDialogRequest& req) override;
-    FileDialogResult SaveFile(const FileDialogRequest& req) override;
-    int PopupMenu(const std::vector<std::string>& items) override;
-
     IProgressBar* ProgressBar() override;
     void BusyPointer(bool busy) override;
     void ShowRecentFiles(const std::array<std::string, 6>& entries) override;
@@ -34,6 +27,9 @@ public:
     void AskEncoderProgram(int32_t WhichEncoder) override;
     int32_t AskUndoClear(const std::vector<UndoClearItem>& items, int32_t& SelectedStep) override;
     void AskDiskSpace(DiskSpaceFigures& figures) override;
+
+protected:
+    IDialogs& MessageSeam() override { return *Messages; }
 
 private:
     QtDialogs Qt;

@@ -48,17 +48,6 @@ public:
     std::function<int32_t(const std::vector<zv::UndoClearItem>&, int32_t& SelectedStep)> UndoClear;
     std::function<void(zv::DiskSpaceFigures&)> DiskSpace;
 
-    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override {
-        return Script.MsgBox(prompt, buttons, title);
-    }
-    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title, const std::string& def,
-                                        int x, int y) override {
-        return Script.InputBox(prompt, title, def, x, y);
-    }
-    zv::FileDialogResult OpenFile(const zv::FileDialogRequest& req) override { return Script.OpenFile(req); }
-    zv::FileDialogResult SaveFile(const zv::FileDialogRequest& req) override { return Script.SaveFile(req); }
-    int PopupMenu(const std::vector<std::string>& items) override { return Script.PopupMenu(items); }
-
     zv::IProgressBar* ProgressBar() override { return Progress; }
     void BusyPointer(bool busy) override { BusyPointers.push_back(busy); }
     void ShowRecentFiles(const std::array<std::string, 6>& entries) override { RecentFiles.push_back(entries); }
@@ -93,6 +82,9 @@ public:
         if (DiskSpace) DiskSpace(figures);
         else IUserInterface::AskDiskSpace(figures);
     }
+
+protected:
+    zv::IDialogs& MessageSeam() override { return Script; }
 };
 
 } // namespace zvtest
