@@ -694,6 +694,8 @@ void FileMemoClass::Undo() {
     UndoInfoUpdateMenu();
     if (IProgressBar* bar = CoreProgressBar()) bar->MakeVisible(false);
     DataChanged = true;
+    // Also a failed undo changed the view: its selection is gone.
+    Announce(FileChange::Samples);
 }
 
 void FileMemoClass::UndoClearFiles_UserAssisted() {

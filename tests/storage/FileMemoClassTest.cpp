@@ -378,12 +378,18 @@ TEST_F(Document, TheDocumentAnnouncesWhatChangedOnceAnUndoOrReplaceIsWhole) {
     all.clear();
     d.Undo();   // the format step
     d.Undo();   // the paste with the unfinished cut before it
-    EXPECT_EQ(all, (std::vector<std::string>{n + " Format", n + " UndoState", n + " Samples", n + " UndoState"}));
+    EXPECT_EQ(all, (std::vector<std::string>{n + " Samples", n + " Format", n + " UndoState", n + " Samples",
+                                             n + " UndoState"}));
     EXPECT_EQ(d.WavFmtBits, 16);
     EXPECT_EQ(Samples(d, 1), Ramp(400));
     EXPECT_EQ(own, (std::vector<std::string>{n + " Samples", n + " Samples", n + " UndoState", n + " Format",
-                                             n + " Format", n + " UndoState", n + " Samples", n + " UndoState"}))
+                                             n + " Samples", n + " Format", n + " UndoState", n + " Samples",
+                                             n + " UndoState"}))
         << "the document's own listeners hear the same";
+    all.clear();
+    View(f).SelStart = 5;
+    d.Undo();   // nothing left: "Undo Failed" drops the selection, which the view shows
+    EXPECT_EQ(all, (std::vector<std::string>{n + " Samples", n + " UndoState"}));
     all.clear();
     d.StorageReset();
     EXPECT_EQ(all, (std::vector<std::string>{n + " UndoState", n + " Samples"}));
