@@ -13,7 +13,6 @@ namespace zv {
 // 3 (need only) a point or a range.
 enum SelectionKind : int32_t { SelNone = 0, SelPoint = 1, SelRange = 2, SelPointOrRange = 3 };
 
-
 // " Confirm Selection [name]", or " Confirm Selection" for an empty name.
 std::string SelConfCaption(const std::string& OperationName);
 

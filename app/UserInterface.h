@@ -76,8 +76,9 @@ public:
     // ---- the main window ------------------------------------------------------
     // The progress bar; none: nullptr.
     virtual IProgressBar* ProgressBar() { return nullptr; }
-    // The hourglass while a file is read (true), the default pointer after it
-    // (false); none: nothing.
+    // The hourglass while the core works (true: a file read, play handed to the
+    // server), the default pointer after it (false); reached through
+    // BusyPointerShown; none: nothing.
     virtual void BusyPointer(bool busy) {}
     // The File menu shows the stored recent files (entries 1..5); none: nothing.
     virtual void ShowRecentFiles(const std::array<std::string, 6>& entries) {}

@@ -21,11 +21,11 @@ namespace zv {
 // 2 8-bit linear, 3 16-bit linear, 0 none chosen).
 extern int32_t AuSndEncoding;
 
-// ---- code built elsewhere ----------------------------------------------------------
-// The user interface asks the RAW layout (Ui().AskRawFormat) and has the
-// playback server let go of a file before it is replaced
-// (Ui().ReleasePlayingFiles), app/UserInterface.h.
+// The RAW layout is asked (Ui().AskRawFormat), and the playback server lets go
+// of a file before it is replaced (Ui().ReleasePlayingFiles), through the user
+// interface, app/UserInterface.h.
 
+// ---- code built elsewhere ----------------------------------------------------------
 class OpenSaveClass;
 // Decoding done by the MP3 and codec code; until installed, MP3 files and
 // compressed WAVE files fail through the readers' own "cannot open" paths.
