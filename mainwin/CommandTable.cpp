@@ -16,7 +16,9 @@ CommandTable::~CommandTable() {
     if (g_table == this) g_table = nullptr;
 }
 
-QAction* CommandTable::Add(const CommandSpec& spec, QObject* owner, std::function<void()> handler) {
+QAction* CommandTable::Add(CommandSpec spec, QObject* owner, std::function<void()> handler) {
+    const std::string control = spec.Control + (spec.Index >= 0 ? std::to_string(spec.Index) : std::string());
+    if (spec.Name.empty()) spec.Name = control;
     Entry* e = Find(spec.Name);
     if (!e) {
         e = &Entries[spec.Name];
@@ -25,7 +27,7 @@ QAction* CommandTable::Add(const CommandSpec& spec, QObject* owner, std::functio
     }
     e->Spec = spec;
     QAction* a = e->Act;
-    a->setObjectName(Q(spec.Control + (spec.Index >= 0 ? std::to_string(spec.Index) : std::string())));
+    a->setObjectName(Q(control));
     a->setText(Q(spec.Caption));
     a->setShortcut(spec.Shortcut);
     a->setToolTip(Q(spec.ToolTip.empty() ? spec.Caption : spec.ToolTip));

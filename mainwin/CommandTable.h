@@ -9,10 +9,11 @@
 // Commands().Add(spec, owner, handler) where its window is built (the main
 // window's RegisterCommands shows the form); put Commands().Action(name) into
 // a menu, and the tool panel draws its button from the same entry. The name is
-// the tool button's command name when the command has a button ("Edit Undo",
-// "Tools Options"), else a name of the same form ("File Exit", "Edit Undo On
-// Off"). Anyone may then call SetEnabled, SetChecked or SetCaption with that
-// name, or Run it; an unknown name changes nothing.
+// the tool button's command name when a button runs the command ("Edit Undo",
+// "Tools Options"), else the menu control's name with its index ("Exit_Mnu",
+// "Undo_Mnu3", "Edit_SelectChannel_Mnu1"), which a spec without a name gets.
+// Anyone may then call SetEnabled, SetChecked or SetCaption with that name, or
+// Run it; an unknown name changes nothing.
 //
 // Adding a window: it registers its own commands here, keeps its widgets
 // private (others reach it through named members), and listens to the file
@@ -35,7 +36,7 @@ class QAction;
 namespace zv {
 
 struct CommandSpec {
-    std::string Name;          // the stable key
+    std::string Name;          // the stable key; empty: Control followed by Index
     std::string Caption;       // the menu entry's caption
     std::string Control;       // the menu control's name ("Undo_Mnu"); the action's object name
     int32_t Index = -1;        // its element in a control array (the handler's Index); -1 for none
@@ -57,7 +58,7 @@ public:
     // Registers a command, or registers it again (a window built anew): the
     // action keeps its identity and takes the spec's states. The handler runs
     // when the action triggers, for as long as owner lives.
-    QAction* Add(const CommandSpec& spec, QObject* owner, std::function<void()> handler);
+    QAction* Add(CommandSpec spec, QObject* owner, std::function<void()> handler);
 
     // nullptr / false / "" for a name that is not in the table.
     QAction* Action(const std::string& name) const;

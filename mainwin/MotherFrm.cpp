@@ -33,7 +33,7 @@ namespace zv {
 MotherFrm* MotherForm = nullptr;
 
 namespace {
-std::string RecentCommand(int index) { return "File Recent " + std::to_string(index); }
+std::string RecentCommand(int index) { return "FileLastFilesMnu" + std::to_string(index); }
 } // namespace
 
 MotherFrm::MotherFrm() {
@@ -44,12 +44,12 @@ MotherFrm::MotherFrm() {
     RegisterCommands();
     CommandTable& cmd = Commands();
     File_Mnu = menuBar()->addMenu("&File");
-    File_Mnu->addAction(cmd.Action("File Open Last File"));
+    File_Mnu->addAction(cmd.Action("FileLastFilesMnu0"));
     for (int i = 1; i <= 5; ++i) File_Mnu->addAction(cmd.Action(RecentCommand(i)));
     File_Mnu->addSeparator();
-    File_Mnu->addAction(cmd.Action("File Exit"));
+    File_Mnu->addAction(cmd.Action("Exit_Mnu"));
     Edit_Mnu = menuBar()->addMenu("&Edit");
-    for (const char* name : {"Edit Undo", "Edit Clear Undo Backup Data", "Edit Undo On Off"})
+    for (const char* name : {"Edit Undo", "Undo_Mnu2", "Undo_Mnu3"})
         Edit_Mnu->addAction(cmd.Action(name));
     Tools_Mnu = menuBar()->addMenu("&Tools");
     Tools_Mnu->addAction(cmd.Action("Tools Options"));
@@ -87,11 +87,9 @@ MotherFrm::~MotherFrm() {
 // The menus' commands, in menu order; captions as the menus show them.
 void MotherFrm::RegisterCommands() {
     CommandTable& cmd = Commands();
-    cmd.Add({.Name = "File Open Last File", .Caption = "Open Last File", .Control = "FileLastFilesMnu", .Index = 0},
-            this, nullptr);
-    for (int i = 1; i <= 5; ++i)
-        cmd.Add({.Name = RecentCommand(i), .Control = "FileLastFilesMnu", .Index = i, .Visible = false}, this, nullptr);
-    cmd.Add({.Name = "File Exit", .Caption = "E&xit", .Control = "Exit_Mnu"}, this, [this] { close(); });
+    cmd.Add({.Caption = "Open Last File", .Control = "FileLastFilesMnu", .Index = 0}, this, nullptr);
+    for (int i = 1; i <= 5; ++i) cmd.Add({.Control = "FileLastFilesMnu", .Index = i, .Visible = false}, this, nullptr);
+    cmd.Add({.Caption = "E&xit", .Control = "Exit_Mnu"}, this, [this] { close(); });
     cmd.Add({.Name = "Edit Undo",
              .Caption = "Undo",
              .Control = "Undo_Mnu",
@@ -101,14 +99,10 @@ void MotherFrm::RegisterCommands() {
              .Guide = "Use this button to reverse the last changes to the audio/waveform.",
              .Enabled = false},
             this, [this] { Undo_Mnu_Click(1); });
-    cmd.Add({.Name = "Edit Clear Undo Backup Data",
-             .Caption = "Clear Undo Backup Data",
-             .Control = "Undo_Mnu",
-             .Index = 2,
-             .Enabled = false},
-            this, [this] { Undo_Mnu_Click(2); });
-    cmd.Add({.Name = "Edit Undo On Off", .Caption = "Undo On/Off", .Control = "Undo_Mnu", .Index = 3, .Checkable = true},
-            this, [this] { Undo_Mnu_Click(3); });
+    cmd.Add({.Caption = "Clear Undo Backup Data", .Control = "Undo_Mnu", .Index = 2, .Enabled = false}, this,
+            [this] { Undo_Mnu_Click(2); });
+    cmd.Add({.Caption = "Undo On/Off", .Control = "Undo_Mnu", .Index = 3, .Checkable = true}, this,
+            [this] { Undo_Mnu_Click(3); });
     cmd.Add({.Name = "Tools Options",
              .Caption = "Options",
              .Control = "Options_Mnu",
@@ -119,7 +113,7 @@ void MotherFrm::RegisterCommands() {
 
 void MotherFrm::Form_Load() {
     MotherForm = this;
-    Commands().SetChecked("Edit Undo On Off", UndoOptionON);
+    Commands().SetChecked("Undo_Mnu3", UndoOptionON);
     Listening = Subscription(FileEvents(), [](const FileEvent& e) {
         // The Edit menu's entries 1 and 2 and the "Edit Undo" button follow the current file's history.
         if (e.What != FileChange::UndoState || e.FileNo != CurrentFile) return;
@@ -128,7 +122,7 @@ void MotherFrm::Form_Load() {
         UndoMenuState st = r->FileMemo->UndoMenu();
         Commands().SetCaption("Edit Undo", st.Caption);
         Commands().SetEnabled("Edit Undo", st.Enabled);
-        Commands().SetEnabled("Edit Clear Undo Backup Data", st.Enabled);
+        Commands().SetEnabled("Undo_Mnu2", st.Enabled);
     });
     SetHelpFile(static_cast<intptr_t>(winId()));
     UpdateRecentFiles("");
@@ -136,6 +130,9 @@ void MotherFrm::Form_Load() {
 }
 
 void MotherFrm::SetObjectColors() { DispFrqVolPic->SetBackColor(SchemeColors[4]); }
+
+void MotherFrm::StartDispDynEqGrpWait() { DispDynEqGrpWaitTimer->start(); }
+bool MotherFrm::DispDynEqGrpWaiting() const { return DispDynEqGrpWaitTimer->isActive(); }
 
 void MotherFrm::DispDynEqGrpWaitTimer_Timer() {
     DispDynEqGrpWaitTimer->stop();
@@ -162,8 +159,8 @@ void MotherFrm::ApplyRecentFiles(const std::array<std::string, 6>& entries) {
         cmd.SetVisible(RecentCommand(i), used);
         any = any || used;
     }
-    cmd.SetVisible("File Open Last File", !any);
-    if (!any) cmd.SetEnabled("File Open Last File", false);
+    cmd.SetVisible("FileLastFilesMnu0", !any);
+    if (!any) cmd.SetEnabled("FileLastFilesMnu0", false);
 }
 
 void MotherFrm::PlayPosTimer_Timer() {
@@ -176,7 +173,7 @@ void MotherFrm::Undo_Mnu_Click(int index) {
         FileRecord* r = FileRecordAt(CurrentFile);
         if (index == 3) {
             SetUndoOption(!UndoOptionON);
-            Commands().SetChecked("Edit Undo On Off", UndoOptionON);
+            Commands().SetChecked("Undo_Mnu3", UndoOptionON);
             if (r && r->FileMemo) r->FileMemo->UndoInfoUpdateMenu();
             return;
         }

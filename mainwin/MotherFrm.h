@@ -25,10 +25,11 @@ public:
     ~MotherFrm() override;
     void Form_Load();
 
-    // The band bars of the sound under the pointer, drawn at most once per
-    // tick of DispDynEqGrpWaitTimer (100 ms).
-    PictureBox* DispFrqVolPic = nullptr;
-    QTimer* DispDynEqGrpWaitTimer = nullptr;
+    // The band bars of the sound under the pointer (DispFrqVolPic), drawn at
+    // most once per tick of DispDynEqGrpWaitTimer (100 ms).
+    PictureBox& FreqVolPicture() { return *DispFrqVolPic; }
+    void StartDispDynEqGrpWait();
+    bool DispDynEqGrpWaiting() const;
     void DispDynEqGrpWaitTimer_Timer();
     // Tools, Options: the options window, then the colour check and a new layout.
     void Options_Mnu_Click();
@@ -81,6 +82,8 @@ private:
     QLabel* PlayPosLbl = nullptr;
     QWidget* ProgressHost = nullptr;
     QTimer* PlayPosTimer = nullptr;
+    PictureBox* DispFrqVolPic = nullptr;
+    QTimer* DispDynEqGrpWaitTimer = nullptr;
     QMenu* File_Mnu = nullptr;
     QMenu* Edit_Mnu = nullptr;
     QMenu* Tools_Mnu = nullptr;

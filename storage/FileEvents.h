@@ -2,8 +2,9 @@
 // Documents announce, windows listen. A file's document audio (FileMemoClass)
 // and its record tell listeners what changed; the windows then redraw or
 // update their menus, and read what they show from the record. The core calls
-// no window. Events come on the user-interface thread, at once, possibly many
-// in one command: a listener marks itself for a repaint rather than drawing.
+// no window. Events come on the user-interface thread, at once. A command that
+// makes many edits holds a FileMemoClass::ChangeBatch over them, so its file
+// announces each kind of change once, when the command's edits are done.
 //
 //   Subscription s(FileEvents(), [this](const FileEvent& e) {
 //       if (e.FileNo == ThisMonkNo && e.What == FileChange::Samples) RefreshView();

@@ -111,13 +111,13 @@ void PaintFreqDispStrip(int32_t FirstColumn, int32_t Segment, int32_t ColumnStep
 void DrawFreqVolAtPosition(int32_t Position, int32_t Channel) {
     if (FreqVolBusy) return;
     FileRecord* r = DrawnFile();
-    if (!r || !MotherForm || !MotherForm->DispFrqVolPic) return;
+    if (!r || !MotherForm) return;
     FreqVolBusy = true;
     const FileMemoClass& doc = *r->FileMemo;
     const int32_t n = BandWindowLength(doc.WavFmtFreq);
     const int32_t F = FullScale(doc);
     const std::vector<int32_t> levels = BandLevels(doc, Position - CLng(n / 2.0), n, Channel == 1 ? 1 : 2, 10);
-    PictureBox& pic = *MotherForm->DispFrqVolPic;
+    PictureBox& pic = MotherForm->FreqVolPicture();
     const int32_t H = CLng(pic.ScaleHeight()), Wd = CLng(pic.ScaleWidth());
     const float b = static_cast<float>(Wd / 10.0);
     pic.Cls();
@@ -128,7 +128,7 @@ void DrawFreqVolAtPosition(int32_t Position, int32_t Channel) {
         const double top = H - double(levels[j]) / F * H * 4;
         pic.Line(double(b) * j - b, top, double(b) * j, H, VbRGB(red, green, 0), LineBox::BF);
     }
-    MotherForm->DispDynEqGrpWaitTimer->start();
+    MotherForm->StartDispDynEqGrpWait();
 }
 
 } // namespace zv

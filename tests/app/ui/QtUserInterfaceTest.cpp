@@ -36,8 +36,8 @@ TEST_F(QtUi, TheProgramsInterfaceReachesItsWindows) {
     MotherForm = &mother;
     WriteSetting("LastFiles", "1", "/a/take.wav");
     UpdateRecentFiles("");
-    EXPECT_EQ(Commands().Caption("File Recent 1"), "/a/take.wav");
-    EXPECT_TRUE(Commands().Action("File Recent 1")->isVisible());
+    EXPECT_EQ(Commands().Caption("FileLastFilesMnu1"), "/a/take.wav");
+    EXPECT_TRUE(Commands().Action("FileLastFilesMnu1")->isVisible());
     MotherForm = nullptr;
 
     auto box = ui.NewViewObject(3);

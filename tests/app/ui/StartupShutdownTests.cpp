@@ -132,7 +132,7 @@ TEST(RecentFilesMenu, MirrorsTheStoredEntries) {
     frm.ApplyRecentFiles(some);
     EXPECT_EQ(shown(), (std::vector<std::string>{"/a/one.wav", "/b/ .. " + longName.substr(longName.size() - 30), "E&xit"}))
         << "the entries in list order, long names shortened";
-    EXPECT_EQ(Commands().Caption("File Recent 3").size(), 37u);
+    EXPECT_EQ(Commands().Caption("FileLastFilesMnu3").size(), 37u);
 }
 
 TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
@@ -196,7 +196,7 @@ TEST_F(ProgramStart, UndoIsReachableFromTheEditMenu) {
     EXPECT_EQ(r->FileMemo->LengthL(), before + 1000);
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(undo->text(), "Undo [Paste]");
-    EXPECT_TRUE(Commands().Enabled("Edit Clear Undo Backup Data"));
+    EXPECT_TRUE(Commands().Enabled("Undo_Mnu2"));
     // The entry the user clicks is the table's action.
     QMenu* edit = MotherForm->menuBar()->actions()[1]->menu();
     ASSERT_TRUE(edit->actions().contains(undo));

@@ -47,6 +47,12 @@ TEST(CommandTable, OneActionCarriesTheStateOfMenuEntryButtonAndKey) {
     EXPECT_EQ(table.Action("No Such Command"), nullptr);
     EXPECT_FALSE(table.Enabled("No Such Command"));
     EXPECT_EQ(table.Names(), std::vector<std::string>{"Test Run"});
+
+    // A menu entry no tool button runs is named by its control.
+    QAction* exit = table.Add({.Caption = "Exit", .Control = "Exit_Mnu"}, &owner, nullptr);
+    QAction* third = table.Add({.Caption = "Undo On/Off", .Control = "Undo_Mnu", .Index = 3}, &owner, nullptr);
+    EXPECT_EQ(table.Action("Exit_Mnu"), exit);
+    EXPECT_EQ(table.Action("Undo_Mnu3"), third);
 }
 
 TEST(CommandTable, AWindowBuiltAgainTakesTheCommandOver) {

@@ -77,13 +77,13 @@ TEST_F(BandDisplay, TheStripIsComputedInPassesAndPaintedAtOnce) {
 TEST_F(BandDisplay, TheBarsShowTheBandsUnderThePointer) {
     const int32_t no = Open(Sox("bars.wav", 8000, 1, 16,
                                 {"synth", "1", "sine", "1400", "vol", "0.8", "pad", "0", "1"}));
-    PictureBox& bars = *Mother->DispFrqVolPic;
+    PictureBox& bars = Mother->FreqVolPicture();
     const int H = bars.ClientHeight();
     const double b = bars.ScaleWidth() / 10;
     auto column = [&](int j) { return CLng(b * j - b / 2); };
     DrawFreqVolAtPosition(4000, 1);
     EXPECT_TRUE(FreqVolBusy);
-    EXPECT_TRUE(Mother->DispDynEqGrpWaitTimer->isActive());
+    EXPECT_TRUE(Mother->DispDynEqGrpWaiting());
     EXPECT_EQ(At(bars, column(6), H - 2), VbRGB(255, 255, 0)) << "1.4 kHz lies in the sixth band";
     auto top = [&](int j) {
         int y = H - 2;
