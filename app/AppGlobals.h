@@ -30,6 +30,8 @@ extern bool UndoOptionON;
 extern float TempoFor;
 extern float TempoRev;
 extern float GearFactor;
+extern float CoarseGear;         // the last gear chosen with the coarse gear button
+extern float FineGear;           // the last gear chosen with the fine gear button
 extern int32_t ShowHhmmss;
 extern int32_t BmStyle;
 extern bool BmRemarkVis;

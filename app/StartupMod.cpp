@@ -87,6 +87,8 @@ void ReadStartupSettings() {
     TempoFor = tempo("TempoFor");
     TempoRev = tempo("TempoRev");
     GearFactor = 1.0f;
+    CoarseGear = 1.0f;
+    FineGear = 1.0f;
     ShowHhmmss = OneOf(SettingLng("General", "ShowHhmmss", "1"), {0, 1}, 1);
     BmStyle = InRange(SettingLng("General", "BmStyle", "2"), 0, 2, 2);
     BmRemarkVis = SettingLng("General", "BmRemarkVis", "0") == 1;

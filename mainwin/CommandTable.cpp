@@ -38,6 +38,7 @@ QAction* CommandTable::Add(CommandSpec spec, QObject* owner, std::function<void(
     a->setVisible(spec.Visible);
     QObject::disconnect(e->Handler);
     if (handler) e->Handler = connect(a, &QAction::triggered, owner ? owner : this, [h = std::move(handler)] { h(); });
+    emit Registered(Q(spec.Name));
     return a;
 }
 

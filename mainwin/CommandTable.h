@@ -79,6 +79,10 @@ public:
     // The names in the order they were first registered.
     const std::vector<std::string>& Names() const { return Order; }
 
+signals:
+    // A command was registered (again); its action carries its states from now on.
+    void Registered(const QString& name);
+
 private:
     struct Entry {
         CommandSpec Spec;

@@ -13,6 +13,8 @@
 #include "view/WaveEditor_Frm.h"
 #include "mainwin/CommandTable.h"
 #include "mainwin/ProgressBarClass.h"
+#include "mainwin/ToolImgClass.h"
+#include "mainwin/ToolPanel.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "storage/FileMemoClass.h"
@@ -40,18 +42,20 @@ MotherFrm::MotherFrm() {
     setObjectName("MotherFrm");
     setWindowTitle(QString::fromStdString(AppTitle));
     MdiArea = new QMdiArea(this);
-    setCentralWidget(MdiArea);
     RegisterCommands();
     CommandTable& cmd = Commands();
     File_Mnu = menuBar()->addMenu("&File");
+    File_Mnu->setObjectName("File_Mnu");
     File_Mnu->addAction(cmd.Action("FileLastFilesMnu0"));
     for (int i = 1; i <= 5; ++i) File_Mnu->addAction(cmd.Action(RecentCommand(i)));
     File_Mnu->addSeparator();
     File_Mnu->addAction(cmd.Action("Exit_Mnu"));
     Edit_Mnu = menuBar()->addMenu("&Edit");
+    Edit_Mnu->setObjectName("Edit_Mnu");
     for (const char* name : {"Edit Undo", "Undo_Mnu2", "Undo_Mnu3"})
         Edit_Mnu->addAction(cmd.Action(name));
     Tools_Mnu = menuBar()->addMenu("&Tools");
+    Tools_Mnu->setObjectName("Tools_Mnu");
     Tools_Mnu->addAction(cmd.Action("Tools Options"));
 
     StatusGuidsLbl = new QLabel(this);
@@ -65,12 +69,12 @@ MotherFrm::MotherFrm() {
     ProgressHost->setFixedSize(160, 16);
     statusBar()->addWidget(StatusGuidsLbl, 1);
     statusBar()->addPermanentWidget(ProgressHost);
-    statusBar()->addPermanentWidget(PlayStatusLbl);
-    statusBar()->addPermanentWidget(PlayPosLbl);
     DispFrqVolPic = new PictureBox(this);
     DispFrqVolPic->setObjectName("DispFrqVolPic");
     DispFrqVolPic->setFixedSize(124, 54);
-    statusBar()->addPermanentWidget(DispFrqVolPic);
+    // The tool-button panels around the child windows carry the play labels and the band display.
+    Panels = new ToolPanelArea(this, MdiArea, PlayStatusLbl, PlayPosLbl, DispFrqVolPic);
+    setCentralWidget(Panels);
     PlayPosTimer = new QTimer(this);
     PlayPosTimer->setInterval(40);
     connect(PlayPosTimer, &QTimer::timeout, this, &MotherFrm::PlayPosTimer_Timer);
@@ -124,6 +128,7 @@ void MotherFrm::Form_Load() {
         Commands().SetEnabled("Edit Undo", st.Enabled);
         Commands().SetEnabled("Undo_Mnu2", st.Enabled);
     });
+    Panels->Form_Load();
     SetHelpFile(static_cast<intptr_t>(winId()));
     UpdateRecentFiles("");
     SetObjectColors();
@@ -261,7 +266,11 @@ ProgressBarClass* MotherFrm::CreateProgressBar() { return new ProgressBarClass(P
 void PlayLoopToggle() {
     if (ToolImg) ToolImg->ChangePictureByName("Play Loop", LoopOn ? "Play Loop On" : "Play Loop Off");
     WriteSetting("Setting", "LoopOn", BoolText(LoopOn));
-    if (PlayObj && PlayObj->Dll) PlayObj->Dll->LoopPlayON(LoopOn);
+    try {
+        if (PlayObj && PlayObj->Dll) PlayObj->Dll->LoopPlayON(LoopOn);
+    } catch (const VbError&) {
+        // A server that is gone takes the loop setting when it is started again.
+    }
 }
 
 void ViewZoomCommand(int16_t Code) {

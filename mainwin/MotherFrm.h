@@ -17,6 +17,7 @@ namespace zv {
 
 class PictureBox;
 class ProgressBarClass;
+class ToolPanelArea;
 
 class MotherFrm : public QMainWindow {
     Q_OBJECT
@@ -87,6 +88,7 @@ private:
     QMenu* File_Mnu = nullptr;
     QMenu* Edit_Mnu = nullptr;
     QMenu* Tools_Mnu = nullptr;
+    ToolPanelArea* Panels = nullptr;   // the tool-button panels around MdiArea
     Subscription Listening;   // the current file's undo history
 };
 

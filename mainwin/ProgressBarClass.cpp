@@ -9,7 +9,6 @@
 namespace zv {
 
 ProgressBarClass* ProgressBar = nullptr;
-ToolImgClass* ToolImg = nullptr;
 
 ProgressBarClass::ProgressBarClass(QWidget* host) : Host(host) {
     if (Host) Host->setVisible(false);

@@ -26,13 +26,4 @@ private:
 
 extern ProgressBarClass* ProgressBar;
 
-class ToolImgClass {
-public:
-    // Tool-button pictures arrive with the tool panel; unknown names change
-    // nothing. Enabling and disabling by name is the command table's.
-    void ChangePictureByName(const char*, const char*) {}
-};
-
-extern ToolImgClass* ToolImg;
-
 } // namespace zv

@@ -5,6 +5,7 @@
 #include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
+#include "mainwin/ToolImgClass.h"
 #include "platform/Dialogs.h"
 #include "platform/ScopedFlag.h"
 #include "platform/VbError.h"

@@ -13,6 +13,7 @@
 #include "formats/EncoderProgramMod.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
+#include "mainwin/ToolImgClass.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"

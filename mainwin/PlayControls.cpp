@@ -1,0 +1,206 @@
+#include "mainwin/PlayControls.h"
+#include "app/AppGlobals.h"
+#include "app/ui/DsPlayClass.h"
+#include "mainwin/CommandTable.h"
+#include "mainwin/MotherFrm.h"
+#include "mainwin/ToolImgClass.h"
+#include "mainwin/ToolPanel.h"
+#include "mainwin/UserGuidMod.h"
+#include "platform/CommandTrap.h"
+#include "platform/Dialogs.h"
+#include "platform/VbNum.h"
+#include "platform/qt/Twips.h"
+#include <QLabel>
+#include <algorithm>
+#include <cmath>
+
+namespace zv {
+
+namespace {
+
+float& TempoOf(int32_t Which) { return Which == 1 ? TempoFor : TempoRev; }
+
+// Half the pointer's travel: the offset of normal speed.
+int32_t HalfTravel(int32_t Which) {
+    return CLng((PanelArea->TempoScaleImg[Which]->width() - PanelArea->TempoPointerImg[Which]->width()) / 2.0);
+}
+
+void ShowSpeedLabel(int32_t Which, double percent) {
+    if (PanelArea && PanelArea->SpeedDispLbl[Which])
+        PanelArea->SpeedDispLbl[Which]->setText(QString::fromStdString(SpeedLabelText(percent)));
+}
+
+void ShowGearPictures(const char* coarse, const char* fine) {
+    if (!ToolImg) return;
+    ToolImg->ChangePictureByName("Play Gear Change", coarse);
+    ToolImg->ChangePictureByName("Play Gear FineChange", fine);
+}
+
+} // namespace
+
+std::string SpeedLabelText(double percent) { return Format(percent, "0.##") + "%"; }
+
+int32_t SpeedPointerOffset(float t, int32_t half) {
+    const double tt = t;
+    return CLng(tt < 1.0 ? half / 0.9 * tt - half * 0.1 : tt * half);
+}
+
+float SpeedOfPointerOffset(int32_t pos, int32_t half) {
+    if (half <= 0) return 1.0f;
+    double t = pos >= half ? double(pos) / half : (half * 0.1 + pos) / (half / 0.9);
+    t = std::clamp(t, 0.1, 2.0);
+    // Cut to four decimals.
+    return static_cast<float>(std::floor(t * 10000) / 10000);
+}
+
+void SpeedPointerPlace(int32_t Which) {
+    if (!PanelArea || (Which != 1 && Which != 2)) return;
+    const float t = std::clamp(TempoOf(Which), 0.1f, 2.0f);
+    PictureBox* scale = PanelArea->TempoScaleImg[Which];
+    PictureBox* pointer = PanelArea->TempoPointerImg[Which];
+    pointer->move(scale->x() + SpeedPointerOffset(t, HalfTravel(Which)), pointer->y());
+}
+
+void SpeedPointerDrag(int32_t Which) {
+    if (!PanelArea || (Which != 1 && Which != 2)) return;
+    const int32_t pos = PanelArea->TempoPointerImg[Which]->x() - PanelArea->TempoScaleImg[Which]->x();
+    const float t = SpeedOfPointerOffset(pos, HalfTravel(Which));
+    TempoOf(Which) = t;
+    ShowSpeedLabel(Which, CLng(double(t) * 100));
+}
+
+void ApplyPlayChange() {
+    TrapCommand("Play", [] {
+        if (SoundDriverState != 1 || !PlayObj || !PlayObj->Dll) return;
+        const int32_t state = PlayObj->Dll->PlayRunningDx7State();
+        if (state != 1 && state != 2) return;
+        PlayCommand(PlayAction::PauseOrContinue, 0);
+        PlayCommand(PlayAction::PauseOrContinue, 0);
+    });
+}
+
+void EnterTempo(int32_t Which) {
+    if (Which != 1 && Which != 2) return;
+    const std::string current = SngText(TempoOf(Which) * 100.0f);
+    const auto answer = InputBox(std::string("Enter the new value for play ") + (Which == 1 ? "Forward" : "Reverse"),
+                                 "Tempo speed", current);
+    if (!answer || answer->empty()) return;
+    // Text that is no number reads as 0 and so as the slowest speed.
+    const float t = std::clamp(static_cast<float>(Val(*answer) / 100.0), 0.1f, 2.0f);
+    TempoOf(Which) = t;
+    SpeedPointerPlace(Which);
+    ShowSpeedLabel(Which, double(t) * 100);
+    ApplyPlayChange();
+}
+
+// ---- the second play group -------------------------------------------------------------
+
+void PlayLoopButton() {
+    LoopOn = !LoopOn;
+    PlayLoopToggle();
+    ApplyPlayChange();
+}
+
+const char* CoarseGearPicture(float gear) {
+    if (gear == 0.5f) return "Play Gear5";
+    if (gear == 2.0f) return "Play Gear2";
+    if (gear == 3.0f) return "Play Gear3";
+    return "Play Gear1";
+}
+
+const char* FineGearPicture(float gear) {
+    if (gear == 0.7f) return "Play Gear70";
+    if (gear == 0.8f) return "Play Gear80";
+    if (gear == 0.9f) return "Play Gear90";
+    if (gear == 1.1f) return "Play Gear110";
+    return "Play Gear100";
+}
+
+void PlayGearNormal() {
+    GearFactor = CoarseGear = FineGear = TempoFor = TempoRev = 1.0f;
+    for (int32_t which : {1, 2}) {
+        SpeedPointerPlace(which);
+        ShowSpeedLabel(which, 100);
+    }
+    ShowGearPictures("Play Gear1", "Play Gear100");
+    ApplyPlayChange();
+}
+
+void PlayGearChange() {
+    float g = GearFactor;
+    if (g == 0.5f) g = 1.0f;
+    else if (g == 1.0f) g = 2.0f;
+    else if (g == 2.0f) g = 3.0f;
+    else if (g == 3.0f) g = 0.5f;
+    else g = CoarseGear == 1.0f ? 2.0f : CoarseGear;   // from a fine gear: back to the last coarse one
+    GearFactor = CoarseGear = g;
+    ShowGearPictures(CoarseGearPicture(g), "Play Gear100");
+    ApplyPlayChange();
+}
+
+void PlayGearFineChange() {
+    float g = GearFactor;
+    if (g == 0.7f) g = 0.8f;
+    else if (g == 0.8f) g = 0.9f;
+    else if (g == 0.9f) g = 1.0f;
+    else if (g == 1.0f) g = 1.1f;
+    else if (g == 1.1f) g = 0.7f;
+    else g = FineGear == 1.0f ? 1.1f : FineGear;   // from a coarse gear: back to the last fine one
+    GearFactor = FineGear = g;
+    ShowGearPictures("Play Gear1", FineGearPicture(g));
+    ApplyPlayChange();
+}
+
+void RegisterPlayControlCommands(QObject* owner) {
+    Commands().Add({.Caption = "Play Speed/Tempo - Forward", .Control = "SoundTmpoMnu", .Index = 1}, owner,
+                   [] { EnterTempo(1); });
+    Commands().Add({.Caption = "Play Speed/Tempo - Reverse", .Control = "SoundTmpoMnu", .Index = 2}, owner,
+                   [] { EnterTempo(2); });
+}
+
+// ---- the controls' events --------------------------------------------------------------
+
+void ToolPanelArea::TempoPointerImg_MouseDown(int Index, int, int, float X, float) {
+    TempoPointerDragging = true;
+    TempoDragStartX = CLngClamp(PixelsToTwips(double(X)));
+    (void)Index;
+}
+
+void ToolPanelArea::TempoPointerImg_MouseMove(int Index, int, int, float X, float) {
+    if (Index != 1 && Index != 2) return;
+    ShowStatusText(Index == 1 ? "This is forward speed slide pointer. Drag this pointer to change the play speed."
+                              : "This is reverse speed slide pointer. Drag this pointer to change the play speed.");
+    if (!TempoPointerDragging) return;
+    // The pointer reports X in twips, as the old image control did.
+    const double xTwips = PixelsToTwips(double(X));
+    const int32_t dx = CLngClamp((xTwips - TempoDragStartX) / TwipsPerPixelX());
+    PictureBox* scale = TempoScaleImg[Index];
+    PictureBox* pointer = TempoPointerImg[Index];
+    const int32_t lo = scale->x(), hi = scale->x() + scale->width() - pointer->width();
+    pointer->move(std::clamp(pointer->x() + dx, lo, hi), pointer->y());
+    SpeedPointerDrag(Index);
+}
+
+void ToolPanelArea::TempoPointerImg_MouseUp(int, int, int, float, float) {
+    if (TempoPointerDragging) ApplyPlayChange();
+    TempoPointerDragging = false;
+}
+
+void ToolPanelArea::TempoScaleImg_MouseMove(int Index) { ShowGuideTempoScale(Index); }
+
+void ToolPanelArea::SpeedDispLbl_Click(int Index) { EnterTempo(Index); }
+
+void ToolPanelArea::SpeedDispLbl_MouseMove(int Index) {
+    if (Index == 1) ShowStatusText("Forward Play Speed (tempo %) display. Click here to change.");
+    else if (Index == 2) ShowStatusText("Reverse Play Speed (tempo %) display. Click here to change.");
+}
+
+void ToolPanelArea::PausePlayPosBtn_Click() {
+    if (!MotherForm) return;
+    if (MotherForm->PlayPosTimerRunning()) MotherForm->StopPlayPosTimer();
+    else MotherForm->StartPlayPosTimer();
+}
+
+void ToolPanelArea::PlayStatusLbl_Click() { ShowGuidePlayStatus(); }
+
+} // namespace zv
