@@ -47,10 +47,11 @@ int32_t SpeedPointerOffset(float t, int32_t half) {
 
 float SpeedOfPointerOffset(int32_t pos, int32_t half) {
     if (half <= 0) return 1.0f;
-    double t = pos >= half ? double(pos) / half : (half * 0.1 + pos) / (half / 0.9);
-    t = std::clamp(t, 0.1, 2.0);
-    // Cut to four decimals.
-    return static_cast<float>(std::floor(t * 10000) / 10000);
+    // The tempo is a single-precision value before it is cut to four decimals,
+    // so offset 39 of a 78 half reads 0.54, not 0.5399.
+    float t = static_cast<float>(pos >= half ? double(pos) / half : (half * 0.1 + pos) / (half / 0.9));
+    t = std::clamp(t, 0.1f, 2.0f);
+    return static_cast<float>(std::floor(double(t) * 10000) / 10000);
 }
 
 void SpeedPointerPlace(int32_t Which) {

@@ -340,18 +340,22 @@ bool ToolPanelArea::eventFilter(QObject* o, QEvent* e) {
     const bool press = e->type() == QEvent::MouseButtonPress;
     const bool release = e->type() == QEvent::MouseButtonRelease &&
                          static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
-    // The clickable labels keep their presses from the panel under them.
+    // The labels keep their mouse from the panel under them.
+    const bool mouse = move || press || release;
     for (int i : {1, 2}) {
         if (o != SpeedDispLbl[i]) continue;
         if (move) SpeedDispLbl_MouseMove(i);
         if (release) SpeedDispLbl_Click(i);
-        return press || release;
+        return mouse;
     }
     if (o == PlayStatusLbl) {
         if (release) PlayStatusLbl_Click();
-        return press || release;
+        return mouse;
     }
-    if (o == PlayPosLbl && move) ShowGuidePlayPos();
+    if (o == PlayPosLbl) {
+        if (move) ShowGuidePlayPos();
+        return mouse;
+    }
     if (o == DispFrqVolPic && move) ShowGuideFreqVol();
     if (o == StatusLine && move) ShowGuideStatusFrame();
     return false;

@@ -42,6 +42,18 @@ struct FixedDice : zv::IRandom {
     void Randomize(double) override {}
 };
 
+// The server as a recorder whose running state follows pause and continue.
+struct PausingDll : FakeDll {
+    void PlayPause() override {
+        FakeDll::PlayPause();
+        State = 3;
+    }
+    void PlayContinue() override {
+        FakeDll::PlayContinue();
+        State = 1;
+    }
+};
+
 class PanelFixture : public StoreFixture {
 protected:
     void SetUp() override {
@@ -58,7 +70,7 @@ protected:
             d->reject();
         });
         Windows.emplace(Script);
-        auto fake = std::make_unique<FakeDll>();
+        auto fake = std::make_unique<PausingDll>();
         Fake = fake.get();
         zv::PlayObj = new zv::DsPlayClass(std::move(fake));
         zv::SoundDriverState = 1;
@@ -160,7 +172,7 @@ protected:
         return no;
     }
     FixedDice Dice;
-    FakeDll* Fake = nullptr;
+    PausingDll* Fake = nullptr;
     std::vector<std::string> Forms;
     std::optional<WindowsAnswer> Windows;
     std::unique_ptr<zv::MotherFrm> Mother;
