@@ -732,14 +732,16 @@ const std::map<std::string, Draw>& Pictures() {
     return m;
 }
 
-void GearText(Art& a, const QString& big, const QString& small, const QColor& c) {
+// A gear as its number, the unit smaller and close after it.
+void GearText(Art& a, const QString& big, const QString& unit, const QColor& c) {
     a.Round(1.5, 1.5, 29, 21, 3, QColor(236, 244, 252), c, 1.2);
-    if (small.isEmpty()) {
-        a.Text(big, QRectF(0, 1, 32, 22), c, 15);
-    } else {
-        a.Text(big, QRectF(0, 0, 24, 24), c, 12.5);
-        a.Text(small, QRectF(21, 6, 10, 14), c, 8, true, Qt::AlignLeft | Qt::AlignVCenter);
+    if (unit.isEmpty()) {
+        a.Text(big, QRectF(0, 1, 32, 22), c, 14);
+        return;
     }
+    const double split = big.size() > 1 ? 21 : 18.5;
+    a.Text(big, QRectF(0, 1, split, 22), c, big.size() > 1 ? 13 : 16, true, Qt::AlignRight | Qt::AlignVCenter);
+    a.Text(unit, QRectF(split + 0.5, 6, 31 - split, 14), c, 9, true, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 const std::map<std::string, Draw>& Switches() {

@@ -285,3 +285,34 @@ TEST_F(ToolPanelInput, ThePopupButtonsOfferTheirMenusEnabledEntries) {
     EXPECT_EQ(Script.Shown[0].Text, "Mono\n-\n16 Bit\n");
     EXPECT_EQ(picked, 16) << "the third item offered: Mono, a line, 16 Bit";
 }
+
+TEST_F(ToolPanelInput, TheEditorButtonsTipWindowFollowsItsTimers) {
+    OpenWindow(1000, 2);
+    QWidget& tip = *Area().ToolTipWindow;
+    PicBtnHovering = true;
+    Area().BtnToolTipShowTimer->start();
+    Area().BtnToolTipShowTimer_Timer();
+    EXPECT_TRUE(tip.isVisible());
+    EXPECT_FALSE(Area().BtnToolTipShowTimer->isActive());
+    Area().BtnToolTipHideTimer_Timer();
+    EXPECT_TRUE(tip.isVisible()) << "still over a button";
+    PicBtnHovering = false;
+    Area().BtnToolTipHideTimer_Timer();
+    EXPECT_FALSE(tip.isVisible());
+    Area().BtnToolTipShowTimer_Timer();
+    EXPECT_FALSE(tip.isVisible()) << "the pointer left before the delay";
+    PicBtnHovering = true;
+    Area().BtnToolTipShowTimer_Timer();
+    Area().BtnToolTipAutoHideTimer_Timer();
+    EXPECT_FALSE(tip.isVisible());
+    PicBtnHovering = false;
+}
+
+TEST_F(ToolPanelInput, KeysPressedOnAPanelActAsInTheEditorWindow) {
+    if (!HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    OpenWindow(1000, 2);
+    OpenSoxFile("take.wav", 1.0);
+    Fake->Calls.clear();
+    QTest::keyClick(&Panel(1), Qt::Key_Space);
+    EXPECT_NE(std::find(Fake->Calls.begin(), Fake->Calls.end(), "PlayAgain"), Fake->Calls.end());
+}
