@@ -218,20 +218,22 @@ bool GroupKnows(int32_t g, const std::string& name) {
     return s && s->Group == g;
 }
 
+bool HasCurrentFile() {
+    const FileRecord* r = FileRecordAt(CurrentFile);
+    return CurrentFile >= 1 && CurrentFile <= FileRecordsMax && r && !r->IsFree;
+}
+
 void RunGroupCommand(int32_t g, int32_t idx) {
     const ToolBtnGroup& grp = ToolBtnGroups[g];
     if (idx < 1 || idx > grp.ButtonCount) return;
+    // The play group, Record included, acts only on a file.
+    if (g == 9 && !HasCurrentFile()) return;
     const std::string& name = grp.Buttons[idx].BtnName;
     if (!GroupKnows(g, name)) {
         MsgBox("Command Missing.", vbOKOnly, AppTitle);
         return;
     }
     Commands().Run(name);
-}
-
-bool HasCurrentFile() {
-    const FileRecord* r = FileRecordAt(CurrentFile);
-    return CurrentFile >= 1 && CurrentFile <= FileRecordsMax && r && !r->IsFree;
 }
 
 // One in five clicks of the green and blue play buttons offers a tip.
@@ -369,8 +371,6 @@ void RegisterToolButtonCommands(QObject* owner) {
     CommandTable& cmd = Commands();
     for (const PlayButton& b : PlayButtons) {
         cmd.Add(ButtonCommand(b.Name), owner, [b] {
-            // The play buttons act only on a file.
-            if (!HasCurrentFile()) return;
             MaybePlayTip(b.Tip);
             TrapCommand("Play", [&] { PlayCommand(b.Action, 0); });
         });

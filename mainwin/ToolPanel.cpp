@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -357,16 +358,20 @@ bool ToolPanelArea::eventFilter(QObject* o, QEvent* e) {
         return mouse;
     }
     if (o == DispFrqVolPic && move) ShowGuideFreqVol();
-    if (o == StatusLine && move) ShowGuideStatusFrame();
+    if (move && o && (o == StatusLine[0] || o == StatusLine[1])) ShowGuideStatusFrame();
     return false;
 }
 
 void ToolPanelArea::Form_Load() {
     PausePlayPosPic->setVisible(ReadSetting("General", "ShowPlayPosDisplayPause", "0") == "1");
-    // The status line describes itself.
-    if (QWidget* w = window(); w && (StatusLine = w->findChild<QWidget*>("StatusGuidsLbl"))) {
-        StatusLine->setMouseTracking(true);
-        StatusLine->installEventFilter(this);
+    // The status strip and its line describe themselves.
+    if (QWidget* w = window()) {
+        StatusLine = {w->findChild<QStatusBar*>(), w->findChild<QWidget*>("StatusGuidsLbl")};
+        for (QWidget* s : StatusLine) {
+            if (!s) continue;
+            s->setMouseTracking(true);
+            s->installEventFilter(this);
+        }
     }
     if (ToolImg) ToolImg->SetToolButtonSize(ToolButtonsUseSize);
     ToolButtonTableInit();
@@ -515,15 +520,14 @@ void ToolPanelDraw() {
     PanelFlow flow(a, true);
     flow.Run();
 
-    int32_t g = 0, i = 0;
+    // The speed labels stand over the "Play Speed" button while its group is open.
+    int32_t g = 0, i = 0, x = 0, y = 0;
     ToolImg->GetGrpNoAndBtnIndexByName("Play Speed", g, i);
-    const bool shown = g != 0 && ToolBtnGroups[g].Visible;
+    const bool shown = ToolButtonPlace(g, i, x, y) != nullptr;
     for (int n : {1, 2}) a.SpeedDispLbl[n]->setVisible(shown);
     if (shown) {
-        const ToolBtnInfo& b = ToolBtnGroups[g].Buttons[i];
-        const ToolBtnRow& row = BottomBtnRows[b.RowNo];
-        a.SpeedDispLbl[1]->move(row.Cells[b.CellNo].Left, row.Top);
-        a.SpeedDispLbl[2]->move(row.Cells[b.CellNo].Left, row.Top + a.SpeedDispLbl[1]->height());
+        a.SpeedDispLbl[1]->move(x, y);
+        a.SpeedDispLbl[2]->move(x, y + a.SpeedDispLbl[1]->height());
         a.SpeedDispLbl[1]->raise();
         a.SpeedDispLbl[2]->raise();
     }

@@ -139,7 +139,7 @@ private:
     void BuildSpeedSliders();
     void WatchCommand(const std::string& name);
     QWidget* ChildArea = nullptr;
-    QWidget* StatusLine = nullptr;
+    std::array<QWidget*, 2> StatusLine{};   // the status strip and its guide line
     std::set<const QAction*> Watched;   // commands whose state the buttons follow
 };
 

@@ -37,11 +37,13 @@ protected:
 // A click runs the button's command, the very action its menu entry holds; a
 // button whose command is disabled or not built yet runs nothing.
 TEST_F(ToolPanelInput, EachButtonRunsItsCommandExactlyWhenTheCommandIsThere) {
-    // A command another window registers later: its button follows at once.
+    if (!HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    // A command another window registers: its button follows its state.
     int copies = 0;
     QObject owner;
     Commands().Add({.Name = "Edit Copy", .Caption = "Copy Selected", .Control = "Edit_Copy_Mnu"}, &owner, [&] { ++copies; });
     OpenAllUnfolded();
+    OpenSoxFile("take.wav", 1.0);   // the play group acts on a file
     std::map<std::string, int> runs;
     std::vector<QMetaObject::Connection> counting;
     for (const ToolButtonSpec& s : ToolButtonSpecs())
@@ -72,7 +74,7 @@ TEST_F(ToolPanelInput, EachButtonRunsItsCommandExactlyWhenTheCommandIsThere) {
 
 TEST_F(ToolPanelInput, HoverAndPressChangeOnlyTheirButtonsPixels) {
     OpenWindow(1000, 2);
-    auto a = PlaceOf("Play All"), b = PlaceOf("Play Stop");
+    auto a = PlaceOf("Play All"), b = PlaceOf("Play Gear Normal");
     ASSERT_TRUE(a && b);
     const QImage before = PanelImage(2);
 
@@ -87,22 +89,22 @@ TEST_F(ToolPanelInput, HoverAndPressChangeOnlyTheirButtonsPixels) {
     EXPECT_TRUE(Within(Changed(before, moved), b->Cell)) << "the first is restored, the second lit";
 
     // A press dims the button; moving off and releasing elsewhere runs nothing.
-    int stops = 0;
-    auto counting = QObject::connect(Commands().Action("Play Stop"), &QAction::triggered, [&] { ++stops; });
+    int normals = 0;
+    auto counting = QObject::connect(Commands().Action("Play Gear Normal"), &QAction::triggered, [&] { ++normals; });
     QTest::mousePress(&Panel(2), Qt::LeftButton, Qt::NoModifier, b->Cell.center());
     const QImage pressed = PanelImage(2);
     EXPECT_EQ(pressed.pixel(b->Cell.topLeft()), LookOf(before.pixel(b->Cell.topLeft()), PictureLook::Dimmed));
     QTest::mouseMove(&Panel(2), a->Cell.center());
     EXPECT_EQ(PanelImage(2).pixel(a->Cell.topLeft()), before.pixel(a->Cell.topLeft())) << "no highlight while pressed";
     QTest::mouseRelease(&Panel(2), Qt::LeftButton, Qt::NoModifier, a->Cell.center());
-    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(normals, 0);
     EXPECT_EQ(PanelImage(2).pixel(b->Cell.topLeft()), before.pixel(b->Cell.topLeft()));
 
     // The right button never clicks.
     Click(*b, Qt::RightButton);
-    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(normals, 0);
     Click(*b);
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(normals, 1);
     QObject::disconnect(counting);
 
     // A repaint forgets the lit button.
@@ -229,10 +231,10 @@ TEST_F(ToolPanelInput, TheRecordingCoverGreysTheTopPanelAndTakesItsClicks) {
     EXPECT_EQ(Mother->StatusText(), "Now these buttons are disabled");
 
     // The bottom panel stays usable.
-    int stops = 0;
-    auto counting = QObject::connect(Commands().Action("Play Stop"), &QAction::triggered, [&] { ++stops; });
-    ClickButton("Play Stop");
-    EXPECT_EQ(stops, 1);
+    int normals = 0;
+    auto counting = QObject::connect(Commands().Action("Play Gear Normal"), &QAction::triggered, [&] { ++normals; });
+    ClickButton("Play Gear Normal");
+    EXPECT_EQ(normals, 1);
     QObject::disconnect(counting);
 
     // A repaint after a resize rebuilds the cover over the new panel.
@@ -253,10 +255,9 @@ TEST_F(ToolPanelInput, DispatchFailuresAreNamed) {
     ToolButtonClicked(13, 1);
     ToolButtonClicked(0, 4);
     // A button whose name its group does not know.
-    ToolBtnGroups[9].Buttons[3].BtnName = "View All";
-    Commands().SetEnabled("View All", true);
-    ToolBtnGroups[9].Buttons[3].Disabled = false;
-    ToolButtonClicked(9, 3);
+    ToolBtnGroups[10].Buttons[3].BtnName = "View All";
+    ToolBtnGroups[10].Buttons[3].Disabled = false;
+    ToolButtonClicked(10, 3);
     EXPECT_EQ(Script.Messages(), (std::vector<std::string>{"Tool button command not found", "Command Missing."}));
     EXPECT_EQ(Script.Shown[0].Title, AppTitle);
 }
