@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace zv {
 
@@ -127,28 +128,26 @@ void PlayGearNormal() {
     ApplyPlayChange();
 }
 
+namespace {
+// The gear after g in its button's cycle. From a gear of the other button it
+// goes back to the one this button chose last, or, when that was normal
+// speed, on to the gear after normal speed.
+float NextGear(float g, const std::vector<float>& cycle, float remembered) {
+    for (size_t i = 0; i < cycle.size(); ++i)
+        if (g == cycle[i]) return cycle[(i + 1) % cycle.size()];
+    return remembered == 1.0f ? NextGear(1.0f, cycle, 1.0f) : remembered;
+}
+} // namespace
+
 void PlayGearChange() {
-    float g = GearFactor;
-    if (g == 0.5f) g = 1.0f;
-    else if (g == 1.0f) g = 2.0f;
-    else if (g == 2.0f) g = 3.0f;
-    else if (g == 3.0f) g = 0.5f;
-    else g = CoarseGear == 1.0f ? 2.0f : CoarseGear;   // from a fine gear: back to the last coarse one
-    GearFactor = CoarseGear = g;
-    ShowGearPictures(CoarseGearPicture(g), "Play Gear100");
+    GearFactor = CoarseGear = NextGear(GearFactor, {0.5f, 1.0f, 2.0f, 3.0f}, CoarseGear);
+    ShowGearPictures(CoarseGearPicture(GearFactor), "Play Gear100");
     ApplyPlayChange();
 }
 
 void PlayGearFineChange() {
-    float g = GearFactor;
-    if (g == 0.7f) g = 0.8f;
-    else if (g == 0.8f) g = 0.9f;
-    else if (g == 0.9f) g = 1.0f;
-    else if (g == 1.0f) g = 1.1f;
-    else if (g == 1.1f) g = 0.7f;
-    else g = FineGear == 1.0f ? 1.1f : FineGear;   // from a coarse gear: back to the last fine one
-    GearFactor = FineGear = g;
-    ShowGearPictures("Play Gear1", FineGearPicture(g));
+    GearFactor = FineGear = NextGear(GearFactor, {0.7f, 0.8f, 0.9f, 1.0f, 1.1f}, FineGear);
+    ShowGearPictures("Play Gear1", FineGearPicture(GearFactor));
     ApplyPlayChange();
 }
 
