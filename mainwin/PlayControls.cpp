@@ -160,10 +160,9 @@ void RegisterPlayControlCommands(QObject* owner) {
 
 // ---- the controls' events --------------------------------------------------------------
 
-void ToolPanelArea::TempoPointerImg_MouseDown(int Index, int, int, float X, float) {
+void ToolPanelArea::TempoPointerImg_MouseDown(int, int, int, float X, float) {
     TempoPointerDragging = true;
     TempoDragStartX = CLngClamp(PixelsToTwips(double(X)));
-    (void)Index;
 }
 
 void ToolPanelArea::TempoPointerImg_MouseMove(int Index, int, int, float X, float) {

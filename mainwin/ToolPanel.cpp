@@ -325,7 +325,8 @@ void ToolPanelArea::BuildSpeedSliders() {
         lbl->setAutoFillBackground(true);
         QPalette pal = lbl->palette();
         pal.setColor(QPalette::Window, QColor(232, 240, 226));
-        pal.setColor(QPalette::WindowText, QColor(i == 1 ? 0 : 0, i == 1 ? 90 : 40, i == 1 ? 0 : 150));
+        // Forward in green, reverse in blue, as their sliders.
+        pal.setColor(QPalette::WindowText, i == 1 ? QColor(0, 90, 0) : QColor(0, 40, 150));
         lbl->setPalette(pal);
         lbl->setCursor(Qt::PointingHandCursor);
         lbl->setMouseTracking(true);
