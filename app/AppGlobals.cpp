@@ -11,6 +11,7 @@ std::string SessionTempDir;
 int32_t MemoryBudget = 10000000;
 std::array<float, 36> ScaleStepTable{};
 bool ScaleUsed = false;
+bool PlayScaleClicked = false;
 bool MainWindowLoaded = false;
 bool PrevInstance = false;
 

@@ -14,6 +14,7 @@ extern std::string SessionTempDir;// the run folder <TempRoot>/kvN
 extern int32_t MemoryBudget;      // bytes of sample memory kept resident
 extern std::array<float, 36> ScaleStepTable;
 extern bool ScaleUsed;
+extern bool PlayScaleClicked;     // the time scale was pressed this run
 extern bool MainWindowLoaded;
 extern bool PrevInstance;         // another instance was running at our start
 

@@ -152,8 +152,9 @@ void MotherFrm::DisplayToggleMnu_Click(int Index) {
     WriteSetting("General", "ShowHhmmss", NumText(Index));
 }
 
-// The typed selection and view values arrive with their dialog.
-void MotherFrm::DisplayEnterValMnu_Click() {}
+void MotherFrm::DisplayEnterValMnu_Click() {
+    TrapCommand("Enter Value", [] { EnterDisplayBoxValue(); });
+}
 
 void MotherFrm::ApplyRecentFiles(const std::array<std::string, 6>& entries) {
     CommandTable& cmd = Commands();

@@ -17,6 +17,13 @@ extern int32_t DisplayFileIndex;
 // Its record while it holds a document, else nullptr.
 FileRecord* DrawnFile();
 
+struct ViewInfo;
+// The sample under x of the wave pictures (and the time scale): x / PixelsPerSample
+// + ViewStart, halves to even, kept within 1..N.
+int32_t SampleAtX(const ViewInfo& v, int32_t N, double x);
+// x of a sample in the shown view, rounded halves to even.
+int32_t XOfSample(const ViewInfo& v, int64_t sample);
+
 // ---- repaint ---------------------------------------------------------------------------------
 void RefreshWaveView();
 // The background gradient for the wave pictures' size and background colour,
@@ -84,5 +91,13 @@ int32_t BandWindowLength(int32_t Rate);
 void ShowViewSelectionLabels(int16_t DragMode);
 // Which number of the display box opened its pop-up menu: 0..2 selection, 3..5 view.
 extern int32_t DisplayBoxMenuTarget;
+
+// ---- typed selection and view values ---------------------------------------------------
+// 0 the selection's Total, 1 From, 2 To (one value), 3 both ends; the view's
+// Total, From, To. Refused values are named and change nothing.
+void EnterSelectionValues(int16_t Index);
+void EnterViewValues(int16_t Index);
+// The display box menu's "Enter Value": the value DisplayBoxMenuTarget names.
+void EnterDisplayBoxValue();
 
 } // namespace zv

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace zv {
 
@@ -278,6 +279,44 @@ QImage ChannelButtonImage(const char* key) {
     p.setPen(Qt::black);
     const char* label = std::strncmp(key, "SelBoth", 7) == 0 ? "LR" : std::strncmp(key, "SelLeft", 7) == 0 ? "L" : "R";
     p.drawText(QRectF(0, 0, 22, 18), Qt::AlignCenter, label);
+    return img;
+}
+
+QImage ZoomStartMark() {
+    QImage img = Blank(24, 29);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto& [pen, width] : {std::pair{QColor(Qt::white), 3}, std::pair{QColor(Qt::black), 1}}) {
+        p.setPen(QPen(pen, width));
+        p.drawLine(10, 1, 10, 27);
+        p.drawLine(10, 1, 16, 1);
+        p.drawLine(10, 27, 16, 27);
+        p.drawLine(4, 14, 10, 14);
+    }
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(17, 9), 4, 4);
+    p.drawLine(QPointF(20, 12), QPointF(23, 15));
+    return img;
+}
+
+QImage ToolFaceLook(const QImage& face, Look look) {
+    QImage img = face.convertToFormat(QImage::Format_ARGB32);
+    if (look == Look::Normal) return img;
+    QPainter p(&img);
+    if (look == Look::Pressed) {
+        // Washed out towards the button colour.
+        p.fillRect(img.rect(), QColor(212, 208, 200, 150));
+        p.setPen(QColor(128, 128, 128));
+        p.drawLine(0, 0, img.width() - 1, 0);
+        p.drawLine(0, 0, 0, img.height() - 1);
+    } else {
+        p.setPen(QColor(0, 0, 128));
+        p.drawRect(0, 0, img.width() - 1, img.height() - 1);
+        p.setPen(QColor(255, 255, 255));
+        p.drawRect(1, 1, img.width() - 3, img.height() - 3);
+    }
     return img;
 }
 

@@ -70,6 +70,13 @@ QImage ToolFace(Tool t);
 QImage ChannelButtonImage(const char* key);
 // The scroll scale's own pointer (a hand that drags the view).
 QCursor ScrollDragIcon();
+// The mark of the first click of the zoom by two clicks: a bracket opening to
+// the right whose corner point (10, 14) marks the click.
+QImage ZoomStartMark();
+// A tool-button face as held down (dimmed, also the look of an unavailable
+// command) or with the pointer over it (framed).
+enum class Look { Normal, Pressed, Highlighted };
+QImage ToolFaceLook(const QImage& face, Look look);
 } // namespace EditorImages
 
 } // namespace zv

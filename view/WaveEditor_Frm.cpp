@@ -72,6 +72,43 @@ Tool BookmarkFace(int n) {
     return n == 20 ? Tool::Stop : faces[n];
 }
 
+// Tool tip and status text of the tool buttons, in button order (the
+// bookmark bar's stop button last).
+struct ButtonText {
+    const char* Tip;
+    const char* Status;
+};
+constexpr ButtonText FlagTips[8] = {
+    {"Play Selection", "This will play the current selection. (You can use 'Spacebar' key to stop)"},
+    {"View", "This will zoom in to view the range of current selection."},
+    {"Add to Bookmark", "Use this button to add the current selection to bookmark."},
+    {"Enter value", "Use the drop down arrow to adjust the current selection by entering values."},
+    {"Clear selection", "This will cancel/clear the current selection."},
+    {"Reverse Play Selection",
+     "This will reverse play the current selection. (You can use 'Spacebar' key to stop)"},
+    {"U-Turn", "This will U-Turn the play direction."},
+    {"Stop", "This will stop the currently playing audio."}};
+constexpr ButtonText BookmarkTips[11] = {
+    {"Play BookMark", "This will play the current bookmark. (You can use 'Spacebar' key to stop)"},
+    {"Select Bookmark", "This will select the range of current bookmark."},
+    {"View Bookmark", "This will zoom in to view the range of current bookmark."},
+    {"Edit Bookmark", "Use this button to edit the current bookmark."},
+    {"Change color", "Use this button to change the color of the current bookmark."},
+    {"Change height", "Use this to change the height of current bookmark."},
+    {"Make active", "Makes this bookmark as 'Active', to adjust with hotkeys while playing."},
+    {"Delete Bookmark", "This will delete the current bookmark."},
+    {"Reverse Play BookMark", "This will reverse play the current bookmark. (You can use 'Spacebar' key to stop)"},
+    {"U-Turn", "This will U-Turn the play direction."},
+    {"Stop", "This will stop the currently playing audio."}};
+
+// A tool button's face (kept for its pressed and highlighted looks), tip and status text.
+void SetToolFace(PictureBox* b, const QImage& face, const ButtonText& t) {
+    b->setProperty("zvFace", face);
+    b->setProperty("zvStatus", QString::fromUtf8(t.Status));
+    b->setToolTip(QString::fromUtf8(t.Tip));
+    b->SetPicture(face);
+}
+
 // Places each button of a chain one pixel right of the one before it.
 template <size_t N>
 void Chain(const std::array<PictureBox*, N>& buttons, std::initializer_list<int> order) {
@@ -100,6 +137,19 @@ void DisplayLabelMouseMove(const char* const texts[4], int Index) {
 
 } // namespace
 
+// ---- the bookmark editor --------------------------------------------------------------------
+
+namespace {
+BookmarkEditorFn& Editor() {
+    static BookmarkEditorFn fn;
+    return fn;
+}
+} // namespace
+
+void SetBookmarkEditor(BookmarkEditorFn fn) { Editor() = std::move(fn); }
+bool BookmarkEditorInstalled() { return static_cast<bool>(Editor()); }
+bool EditBookmark(BookmarkInfo& b) { return Editor() && Editor()(b); }
+
 // ---- the hidden form ----------------------------------------------------------------------------
 
 WaveEditor2_Frm::WaveEditor2_Frm() {
@@ -121,6 +171,7 @@ WaveEditor_Frm::WaveEditor_Frm() {
     setMouseTracking(true);
     if (!WaveEditor2Form) WaveEditor2Form = new WaveEditor2_Frm();
     BuildControls();
+    RegisterCommands();
     resize(800, 500);
     Form_Load();
 }
@@ -159,8 +210,13 @@ void WaveEditor_Frm::BuildMarkers(int i) {
         auto* b = new PictureBox(FlagToolBarPic[i]);
         b->setObjectName(QString("FlagToolBtnPic%1").arg(base + n));
         b->setGeometry(-ToolButtonWidth, 1, ToolButtonWidth, ToolButtonHeight);
-        b->SetPicture(EditorImages::ToolFace(FlagFaces[n]));
+        SetToolFace(b, EditorImages::ToolFace(FlagFaces[n]), FlagTips[n]);
         FlagToolBtnPic[static_cast<size_t>(base + n)] = b;
+        const int no = base + n;
+        RouteMouse(b, no, &WaveEditor_Frm::FlagToolBtnPic_MouseDown, &WaveEditor_Frm::FlagToolBtnPic_MouseMove,
+                   &WaveEditor_Frm::FlagToolBtnPic_MouseUp);
+        b->OnClick = [this, no] { FlagToolBtnPic_Click(no); };
+        b->installEventFilter(this);
     }
     // The design shows the first two buttons; the load event places the others.
     FlagToolBtnPic[static_cast<size_t>(base)]->move(1, 1);
@@ -181,8 +237,12 @@ void WaveEditor_Frm::BuildMarkers(int i) {
         const int no = n == 20 ? (i == 1 ? 20 : 30) : base + n;
         b->setObjectName(QString("BmToolBtnPic%1").arg(no));
         b->setGeometry(-ToolButtonWidth, 1, ToolButtonWidth, ToolButtonHeight);
-        b->SetPicture(EditorImages::ToolFace(BookmarkFace(n)));
+        SetToolFace(b, EditorImages::ToolFace(BookmarkFace(n)), BookmarkTips[n == 20 ? 10 : n]);
         BmToolBtnPic[static_cast<size_t>(no)] = b;
+        RouteMouse(b, no, &WaveEditor_Frm::BmToolBtnPic_MouseDown, &WaveEditor_Frm::BmToolBtnPic_MouseMove,
+                   &WaveEditor_Frm::BmToolBtnPic_MouseUp);
+        b->OnClick = [this, no] { BmToolBtnPic_Click(no); };
+        b->installEventFilter(this);
     }
     BmToolBtnPic[static_cast<size_t>(base)]->move(1, 1);
     BmToolBtnPic[static_cast<size_t>(i == 1 ? 20 : 30)]->move(ToolButtonWidth + 2, 1);
@@ -196,13 +256,11 @@ void WaveEditor_Frm::BuildControls() {
         Wave_Pic[i]->setObjectName(QString("Wave_Pic%1").arg(i));
         Wave_Pic[i]->setGeometry(0, 0, 250, 100);
         Wave_Pic[i]->SetMousePointer(vbCrosshair);
+        Wave_Pic[i]->setMouseTracking(true);
         Wave_Pic[i]->OnDblClick = [this, i] { Wave_Pic_DblClick(i); };
-        Wave_Pic[i]->OnResize = [this, i] {
-            // The overlays of a picture take its full height.
-            const int H = CLng(Wave_Pic[i]->ScaleHeight());
-            MouseLine[i]->SetPoints(MouseLine[i]->X1(), MouseLine[i]->Y1(), MouseLine[i]->X2(), H);
-            for (VbShape* s : {PlayPosShp[i], SelectStartLine[i], SelectEndLine[i]}) s->resize(s->width(), H);
-        };
+        Wave_Pic[i]->OnResize = [this, i] { Wave_Pic_Resize(i); };
+        RouteMouse(Wave_Pic[i], i, &WaveEditor_Frm::Wave_Pic_MouseDown, &WaveEditor_Frm::Wave_Pic_MouseMove,
+                   &WaveEditor_Frm::Wave_Pic_MouseUp);
         BuildMarkers(i);
     }
     Wave_Pic[2]->hide();
@@ -213,6 +271,10 @@ void WaveEditor_Frm::BuildControls() {
     ScalePic->SetFontName("Arial");
     ScalePic->SetFontSize(8.25);
     ScalePic->setGeometry(-2, 0, 254, ScaleHeightPx);
+    ScalePic->setMouseTracking(true);
+    ScalePic->OnMouseDown = [this](int b, int s, float x, float y) { ScalePic_MouseDown(b, s, x, y); };
+    ScalePic->OnMouseMove = [this](int b, int s, float x, float y) { ScalePic_MouseMove(b, s, x, y); };
+    ScalePic->OnMouseUp = [this](int b, int s, float x, float y) { ScalePic_MouseUp(b, s, x, y); };
 
     HScrollFramPic = new PictureBox(this);
     HScrollFramPic->setObjectName("HScrollFramPic");
@@ -232,6 +294,9 @@ void WaveEditor_Frm::BuildControls() {
         ArrowImg[i]->setObjectName(QString("ArrowImg%1").arg(i));
         ArrowImg[i]->resize(22, 13);
         ArrowImg[i]->SetPicture(EditorImages::ArrowImage(i));
+        ArrowImg[i]->setMouseTracking(true);
+        RouteMouse(ArrowImg[i], i, &WaveEditor_Frm::ArrowImg_MouseDown, &WaveEditor_Frm::ArrowImg_MouseMove,
+                   &WaveEditor_Frm::ArrowImg_MouseUp);
     }
     HScrollFramPic->OnResize = [this] { HScrollFramPic_Resize(); };
 
@@ -254,6 +319,7 @@ void WaveEditor_Frm::BuildControls() {
     connect(FreqDispTimer, &QTimer::timeout, this, [this] { FreqDispTimer_Timer(); });
     ScrollingTimer = new QTimer(this);
     ScrollingTimer->setInterval(600);
+    connect(ScrollingTimer, &QTimer::timeout, this, [this] { ScrollingTimer_Timer(); });
     MouseMoveWaitTimer = new QTimer(this);
     MouseMoveWaitTimer->setInterval(70);
     connect(MouseMoveWaitTimer, &QTimer::timeout, this, [this] { MouseMoveWaitTimer_Timer(); });
@@ -265,6 +331,10 @@ void WaveEditor_Frm::BuildBottomFrame() {
     Bottom_Frame->setObjectName("Bottom_Frame");
     Bottom_Frame->setFrameShape(QFrame::StyledPanel);
     Bottom_Frame->setGeometry(0, 300, 800, BottomFrameHeightPx);
+    // A move over the frame is the frame's alone, and one over its controls theirs.
+    Bottom_Frame->setMouseTracking(true);
+    Bottom_Frame->setAttribute(Qt::WA_NoMousePropagation);
+    Bottom_Frame->installEventFilter(this);
 
     MouseToolbar = new QToolBar(Bottom_Frame);
     MouseToolbar->setObjectName("MouseToolbar");
@@ -303,6 +373,9 @@ void WaveEditor_Frm::BuildBottomFrame() {
     DisplayFrame2 = frame("DisplayFrame2", DisplayFrame2Left, DisplayFrame2Width);
     DisplayFrame3 = frame("DisplayFrame3", 420, DisplayFrame3Width);
     DisplayFrame = frame("DisplayFrame", 660, DisplayFrameWidth);
+    for (QWidget* w : {static_cast<QWidget*>(MouseToolbar), static_cast<QWidget*>(DisplayFrame2),
+                       static_cast<QWidget*>(DisplayFrame3), static_cast<QWidget*>(DisplayFrame)})
+        w->setAttribute(Qt::WA_NoMousePropagation);
 
     // File labels: duration and samples on the left, rate and bits on the right.
     DisplayDurTimLbl[0] = MakeLabel(DisplayFrame2, "Duration:", 3, 2, 52);
@@ -313,6 +386,10 @@ void WaveEditor_Frm::BuildBottomFrame() {
     DisplayFmtSmpLbl[1] = MakeLabel(DisplayFrame2, "", 239, 2, 68);
     DisplayFmtBitsLbl[0] = MakeLabel(DisplayFrame2, "Format Bits:", 150, 17, 88);
     DisplayFmtBitsLbl[1] = MakeLabel(DisplayFrame2, "", 239, 17, 68);
+    const std::pair<std::array<QLabel*, 2>*, int> fileLabels[4] = {
+        {&DisplayDurSmpLbl, 3}, {&DisplayDurTimLbl, 4}, {&DisplayFmtBitsLbl, 5}, {&DisplayFmtSmpLbl, 6}};
+    for (const auto& [labels, kind] : fileLabels)
+        for (int i = 0; i <= 1; ++i) WatchLabel((*labels)[static_cast<size_t>(i)], kind, i);
     DisplayDurTimLbl[1]->setToolTip("h:m:s");
     DisplayDurSmpLbl[1]->setToolTip("Total no. of Samples");
     DisplayFmtBitsLbl[1]->setToolTip("Bits");
@@ -324,6 +401,7 @@ void WaveEditor_Frm::BuildBottomFrame() {
         const int x = i % 2 == 1 ? 3 : 119, y = i <= 2 ? 2 : 17;
         DisplayPos2Lbl[i] = MakeLabel(DisplayFrame3, posCaptions[i], x, y, 64);
         DisplayPosLbl[i] = MakeLabel(DisplayFrame3, "", x + 64, y, 50);
+        WatchLabel(DisplayPosLbl[i], 7, i);
     }
 
     // View and selection: caption, From, To, Total.
@@ -337,12 +415,8 @@ void WaveEditor_Frm::BuildBottomFrame() {
         ViewLbl[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     for (int i = 0; i <= 3; ++i) {
-        SelectLbl[i]->setProperty("zvLabel", 1);
-        ViewLbl[i]->setProperty("zvLabel", 2);
-        SelectLbl[i]->setProperty("zvIndex", i);
-        ViewLbl[i]->setProperty("zvIndex", i);
-        SelectLbl[i]->installEventFilter(this);
-        ViewLbl[i]->installEventFilter(this);
+        WatchLabel(SelectLbl[i], 1, i);
+        WatchLabel(ViewLbl[i], 2, i);
     }
 }
 
@@ -658,22 +732,70 @@ void WaveEditor_Frm::MouseToolbar_MouseMove(float X) {
     else if (hit == "SelSingle2") ShowStatusText("Click/ON this to select Right channel only.");
 }
 
+void WaveEditor_Frm::RouteMouse(PictureBox* pic, int index, IndexedMouse down, IndexedMouse move, IndexedMouse up) {
+    pic->OnMouseDown = [this, index, down](int b, int s, float x, float y) { (this->*down)(index, b, s, x, y); };
+    pic->OnMouseMove = [this, index, move](int b, int s, float x, float y) { (this->*move)(index, b, s, x, y); };
+    pic->OnMouseUp = [this, index, up](int b, int s, float x, float y) { (this->*up)(index, b, s, x, y); };
+}
+
+void WaveEditor_Frm::WatchLabel(QLabel* l, int kind, int index) {
+    l->setProperty("zvLabel", kind);
+    l->setProperty("zvIndex", index);
+    l->setMouseTracking(true);
+    l->installEventFilter(this);
+}
+
+void WaveEditor_Frm::LabelMouseEvent(int kind, int index, QMouseEvent* e, QEvent::Type type) {
+    using MoveFn = void (WaveEditor_Frm::*)(int);
+    using DownFn = void (WaveEditor_Frm::*)(int, int);
+    // By kind: 1 SelectLbl, 2 ViewLbl, 3 DisplayDurSmpLbl, 4 DisplayDurTimLbl,
+    // 5 DisplayFmtBitsLbl, 6 DisplayFmtSmpLbl, 7 DisplayPosLbl.
+    static const MoveFn moves[8] = {nullptr,
+                                    &WaveEditor_Frm::SelectLbl_MouseMove,
+                                    &WaveEditor_Frm::ViewLbl_MouseMove,
+                                    &WaveEditor_Frm::DisplayDurSmpLbl_MouseMove,
+                                    &WaveEditor_Frm::DisplayDurTimLbl_MouseMove,
+                                    &WaveEditor_Frm::DisplayFmtBitsLbl_MouseMove,
+                                    &WaveEditor_Frm::DisplayFmtSmpLbl_MouseMove,
+                                    &WaveEditor_Frm::DisplayPosLbl_MouseMove};
+    static const DownFn downs[8] = {nullptr,
+                                    &WaveEditor_Frm::SelectLbl_MouseDown,
+                                    &WaveEditor_Frm::ViewLbl_MouseDown,
+                                    &WaveEditor_Frm::DisplayDurSmpLbl_MouseDown,
+                                    &WaveEditor_Frm::DisplayDurTimLbl_MouseDown,
+                                    &WaveEditor_Frm::DisplayFmtBitsLbl_MouseDown,
+                                    &WaveEditor_Frm::DisplayFmtSmpLbl_MouseDown,
+                                    &WaveEditor_Frm::DisplayPosLbl_MouseDown};
+    if (kind < 1 || kind > 7) return;
+    if (type == QEvent::MouseMove) {
+        (this->*moves[kind])(index);
+    } else if (type == QEvent::MouseButtonPress) {
+        (this->*downs[kind])(index, VbButtonOf(e->button()));
+    } else if (type == QEvent::MouseButtonRelease && e->button() == Qt::LeftButton) {
+        // A click of the display box's numbers opens the value to type.
+        if (kind == 1) SelectLbl_Click(index);
+        else if (kind == 2) ViewLbl_Click(index);
+    }
+}
+
 bool WaveEditor_Frm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() != QEvent::MouseMove && e->type() != QEvent::MouseButtonPress) return QWidget::eventFilter(o, e);
+    const QEvent::Type type = e->type();
+    if (type == QEvent::Leave) {
+        // A tool button shows its normal face again when the pointer leaves it.
+        if (auto* b = qobject_cast<PictureBox*>(o); b && b->property("zvFace").isValid()) ShowToolButtonLook(b, 0);
+        return QWidget::eventFilter(o, e);
+    }
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)
+        return QWidget::eventFilter(o, e);
     auto* me = static_cast<QMouseEvent*>(e);
-    const int kind = o->property("zvLabel").toInt();
-    if (kind != 0) {
-        const int index = o->property("zvIndex").toInt();
-        if (e->type() == QEvent::MouseMove) {
-            if (kind == 1) SelectLbl_MouseMove(index);
-            else ViewLbl_MouseMove(index);
-        } else {
-            if (kind == 1) SelectLbl_MouseDown(index, VbButtonOf(me->button()));
-            else ViewLbl_MouseDown(index, VbButtonOf(me->button()));
-        }
+    if (const int kind = o->property("zvLabel").toInt(); kind != 0) {
+        LabelMouseEvent(kind, o->property("zvIndex").toInt(), me, type);
         return false;
     }
-    if (e->type() == QEvent::MouseMove && (o == MouseToolbar || o->parent() == MouseToolbar)) {
+    if (type != QEvent::MouseMove) return QWidget::eventFilter(o, e);
+    if (o == Bottom_Frame) {
+        Bottom_Frame_MouseMove();
+    } else if (o == MouseToolbar || o->parent() == MouseToolbar) {
         auto* w = static_cast<QWidget*>(o);
         MouseToolbar_MouseMove(static_cast<float>(w == MouseToolbar ? me->position().x()
                                                                    : w->x() + me->position().x()));
@@ -765,6 +887,7 @@ void WaveEditor_Frm::SelFlagSqrPic_MouseMove(int Index) {
     MouseLine[1]->hide();
     MouseLine[2]->hide();
     FlagHoverOn = true;
+    UpdateToolButtonStates();
     PictureBox* flag = SelFlagSqrPic[Index];
     FlagToolBarPic[Index]->move(0, 0);
     FlagToolBarPic[Index]->show();
@@ -788,6 +911,7 @@ void WaveEditor_Frm::BookMrkSqrPic_MouseMove(int Index) {
         sq->hide();
         return;
     }
+    UpdateToolButtonStates();
     BmToolBarPic[Index]->move(0, 0);
     BmToolBarPic[Index]->show();
     sq->resize(BmToolBarPic[1]->size());
@@ -836,30 +960,6 @@ void WaveEditor_Frm::dropEvent(QDropEvent* e) {
     TrapCommand("Open", [&] { Form_OLEDragDrop(files, effect); });
     e->setDropAction(effect == 1 ? Qt::CopyAction : Qt::IgnoreAction);
     e->accept();
-}
-
-// ---- keys ---------------------------------------------------------------------------------------------
-
-void WaveEditor_Frm::Form_KeyDown(int KeyCode, int) {
-    TrapCommand("Play", [&] {
-        if (KeyCode == 32) {
-            int32_t state = (PlayObj && PlayObj->Dll) ? PlayObj->Dll->PlayRunningDx7State() : 0;
-            if (state == 0) PlayCommand(PlayFileNo != 0 ? PlayAction::Replay : PlayAction::PlaySelection);
-            else PlayCommand(PlayAction::Stop);
-        } else if (KeyCode == 85) {
-            PlayCommand(PlayAction::UTurn);
-        }
-    });
-}
-
-void WaveEditor_Frm::Form_KeyPress(int KeyAscii) {
-    if (KeyAscii == 96 || KeyAscii == 126) TrapCommand("Play", [] { PlayCommand(PlayAction::PlaySelection); });
-}
-
-void WaveEditor_Frm::keyPressEvent(QKeyEvent* e) {
-    Form_KeyDown(VbKeyCodeOf(*e), VbShiftState(e->modifiers()));
-    int ascii = VbKeyAsciiOf(*e);
-    if (ascii) Form_KeyPress(ascii);
 }
 
 } // namespace zv

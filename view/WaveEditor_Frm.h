@@ -4,20 +4,27 @@
 // keeps the menu and tool state for the shown file, colours its controls and
 // carries the small handlers of its own controls.
 #include "platform/qt/PictureBox.h"
+#include "app/BookmarkSet.h"
 #include "view/ViewControls.h"
+#include <QEvent>
 #include <QStringList>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class QAction;
 class QFrame;
+class QMouseEvent;
 class QLabel;
 class QTimer;
 class QToolBar;
 
 namespace zv {
+
+struct FileRecord;
 
 // The hidden second form: a copy of each channel picture as last drawn, for
 // the painters that wipe their marks without a repaint.
@@ -66,6 +73,20 @@ public:
     bool MouseButtonDown = false;   // a press on a wave picture is being tracked
     bool MouseMoveWait = false;     // moves are ignored until the press wait ends
     bool ScrollDragging = false;    // the viewed part of the scroll scale is being dragged
+    int32_t MouseDownSample = 0;    // sample under the press (pencil: the stroke's last point; pan: the grab)
+    int32_t MouseDownValue = 0;     // value under the press (pencil and pan)
+    bool MouseDragged = false;      // a move was handled while the button was held in stage 0 or 1
+    bool ReplacingRange = false;    // the first click of a fresh selection replaced a range
+    bool StartEdgeGrabbed = false, EndEdgeGrabbed = false;
+    // The pencil stroke, points 1..PencilPointCount (element 0 unused).
+    int32_t PencilPointCount = 0;
+    std::vector<int32_t> PencilPositions, PencilValues;
+    // A left press on the time scale being tracked, and whether it became a drag.
+    bool ScalePressed = false;
+    int32_t ScalePressSample = 0;
+    bool ScaleDragged = false;
+    // The last press on a view-shift arrow (its index and position in twips), repeated by ScrollingTimer.
+    int32_t ArrowPressIndex = 0, ArrowPressX = 0, ArrowPressY = 0;
 
     // ---- public operations -------------------------------------------------------------
     // Lays the window out for its size and repaints; nothing while minimised.
@@ -81,12 +102,67 @@ public:
     // The channel buttons and the Edit > Channel entries for the shown file.
     void MainMenuSetForSelSingleOrBothChan();
     void ShowFormatOnStatusBar();
-    // Keys: Space plays, replays or stops; U turns the play round; back-quote
-    // (or tilde) plays the selection.
+    // The editor's keys by key code and Shift mask (1 Shift, 2 Ctrl, 4 Alt), and
+    // its characters: back-quote plays the selection, the bookmark hot keys mark
+    // the file while it plays. The main window's panels forward theirs here.
     void Form_KeyDown(int KeyCode, int Shift);
     void Form_KeyPress(int KeyAscii);
     void SetObjectColors();
     void SetCaption(const QString& caption);
+
+    // ---- the wave pictures' mouse: selection stages, tools, pencil, read-out ------------------------
+    // X and Y in the picture's pixels, fractional; Button 1 left, 2 right, 4 middle.
+    void Wave_Pic_MouseDown(int Index, int Button, int Shift, float X, float Y);
+    void Wave_Pic_MouseMove(int Index, int Button, int Shift, float X, float Y);
+    void Wave_Pic_MouseUp(int Index, int Button, int Shift, float X, float Y);
+    void Wave_Pic_Resize(int Index);
+    void Wave_Pic_OLEDragDrop(int Index, const QStringList& files, int32_t& Effect);
+    // Shows one stroke point on picture Chn over the last repaint; Value is
+    // clipped to the file's full scale in the caller's variable.
+    void DrawPencilPoint(int Chn, int32_t Pos, int32_t& Value);
+    // Writes the stroke's points that lie in the view into channel Chn as one
+    // undo step "Draw - with mouse" and repaints.
+    void ApplyPencilStroke(int Chn);
+
+    // ---- the time scale: play point and range, quick play ------------------------------------------
+    void ScalePic_MouseDown(int Button, int Shift, float X, float Y);
+    void ScalePic_MouseMove(int Button, int Shift, float X, float Y);
+    void ScalePic_MouseUp(int Button, int Shift, float X, float Y);
+
+    // ---- view-shift arrows, tool bars, status labels ------------------------------------------------
+    void ArrowImg_MouseDown(int Index, int Button, int Shift, float X, float Y);
+    void ArrowImg_MouseMove(int Index, int Button, int Shift, float X, float Y);
+    void ArrowImg_MouseUp(int Index, int Button, int Shift, float X, float Y);
+    // One shift of the view; X and Y in twips within the arrow image.
+    void ShiftViewByArrow(int32_t Index, int32_t X, int32_t Y);
+    void ScrollingTimer_Timer();
+    void BmToolBtnPic_Click(int Index);
+    void BmToolBtnPic_MouseDown(int Index, int Button, int Shift, float X, float Y);
+    void BmToolBtnPic_MouseMove(int Index, int Button, int Shift, float X, float Y);
+    void BmToolBtnPic_MouseUp(int Index, int Button, int Shift, float X, float Y);
+    void FlagToolBtnPic_Click(int Index);
+    void FlagToolBtnPic_MouseDown(int Index, int Button, int Shift, float X, float Y);
+    void FlagToolBtnPic_MouseMove(int Index, int Button, int Shift, float X, float Y);
+    void FlagToolBtnPic_MouseUp(int Index, int Button, int Shift, float X, float Y);
+    void Bottom_Frame_MouseMove();
+    void DisplayDurSmpLbl_MouseDown(int Index, int Button);
+    void DisplayDurSmpLbl_MouseMove(int Index);
+    void DisplayDurTimLbl_MouseDown(int Index, int Button);
+    void DisplayDurTimLbl_MouseMove(int Index);
+    void DisplayFmtBitsLbl_MouseDown(int Index, int Button);
+    void DisplayFmtBitsLbl_MouseMove(int Index);
+    void DisplayFmtSmpLbl_MouseDown(int Index, int Button);
+    void DisplayFmtSmpLbl_MouseMove(int Index);
+    // The format labels' right button opens the main window's Format menu ("File Format").
+    void DisplayPosLbl_MouseDown(int Index, int Button);
+    void DisplayPosLbl_MouseMove(int Index);
+    void SelectLbl_Click(int Index);
+    void ViewLbl_Click(int Index);
+    // The entries of the height pop-ups, commands of this window: the
+    // read-out's "Height", "Percentage", "dB" (0..2) and the current
+    // bookmark's height 10 % .. 100 % (1..10).
+    void HeightDisplayToggleMnu_Click(int Index);
+    void BookmrkHeightPopMnu_Click(int Index);
 
     // ---- events ----------------------------------------------------------------------------
     void Form_Load();
@@ -127,15 +203,54 @@ protected:
 
 private:
     void BuildControls();
+    void RegisterCommands();
     void BuildBottomFrame();
     void BuildMarkers(int index);
     // Places a child of a picture in the picture's scale (inside its border).
     static void PlaceInside(PictureBox* box, QWidget* child, int x, int y);
     void ShowDisplayMenu(int target);
     void SetChannelButton(const std::string& key, bool enabled, bool pressed, const char* image);
+    // Mouse events of a picture to a handler taking the element's index first.
+    using IndexedMouse = void (WaveEditor_Frm::*)(int, int, int, float, float);
+    void RouteMouse(PictureBox* pic, int index, IndexedMouse down, IndexedMouse move, IndexedMouse up);
+    void StartTracking(int32_t sample);
+    // Parts of the wave pictures' mouse handling.
+    void SelectionPress(FileRecord& r, int Index, int Button, float X, int32_t p);
+    void ToolPress(FileRecord& r, int Index, int Button, float X, float Y, int32_t p);
+    void PencilPress(FileRecord& r, int Index, int Button, float Y, int32_t p);
+    void PointerReadOut(FileRecord& r, int Index, float X, float Y, int32_t p);
+    void BookmarkHover(FileRecord& r, float X, float Y);
+    void DragFeedback(FileRecord& r, int32_t p);
+    void PencilMove(FileRecord& r, int Index, float Y, int32_t p);
+    void SelectionRelease(FileRecord& r, int Index, int32_t p);
+    void HideBookmarkSquares();
+    // The tool-button faces: normal, pressed, highlighted; a button whose
+    // command is not available keeps the pressed (dimmed) face.
+    void ShowToolButtonLook(PictureBox* b, int look);
+    void UpdateToolButtonStates();
+    void ToolButtonStatus(PictureBox* b);
+    void LabelMouseEvent(int kind, int index, QMouseEvent* e, QEvent::Type type);
+    // Routes a label's mouse to its handlers: kind names the label array.
+    void WatchLabel(QLabel* l, int kind, int index);
 };
 
 extern WaveEditor_Frm* WaveEditorForm;
 extern WaveEditor2_Frm* WaveEditor2Form;
+
+// The names of the height pop-ups' commands (HeightDisplayToggleMnu0..2,
+// BookmrkHeightPopMnu1..10).
+std::string HeightDisplayCommand(int Index);
+std::string BookmarkHeightCommand(int Index);
+// Pops up the named commands at the pointer with their captions and runs the one chosen.
+void PopupCommands(const std::vector<std::string>& names);
+
+// The bookmark editor of the bookmark windows in its edit mode: true when the
+// user confirmed, with the edited record in b. Until one is installed the
+// editor's Edit buttons are dimmed and the rename hot key does nothing.
+using BookmarkEditorFn = std::function<bool(BookmarkInfo& b)>;
+void SetBookmarkEditor(BookmarkEditorFn fn);
+bool BookmarkEditorInstalled();
+// Opens the installed editor on b; false when none is installed or the user cancelled.
+bool EditBookmark(BookmarkInfo& b);
 
 } // namespace zv

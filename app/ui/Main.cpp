@@ -42,7 +42,9 @@ void OpenFilesFromCommandLine(const std::string& commandLine) {
 }
 
 void WriteExitSettings() {
-    WriteSetting("Play", "ScaleUsed", std::to_string(static_cast<int64_t>(ValLng(ReadSetting("Play", "ScaleUsed", "0"))) + 1));
+    // The time scale's hint is shown until the scale has been used in five runs.
+    if (ScaleUsed && PlayScaleClicked)
+        WriteSetting("Play", "ScaleUsed", std::to_string(static_cast<int64_t>(ValLng(ReadSetting("Play", "ScaleUsed", "0"))) + 1));
     WriteSetting("Format", "Channel", std::to_string(DefaultChannels));
     WriteSetting("Format", "Bits", std::to_string(DefaultBits));
     WriteSetting("Format", "SamplingRate", std::to_string(DefaultSamplingRate));

@@ -93,7 +93,9 @@ TEST_F(ProgramStart, StartsShowsBothWindowsAndCleansUpOnClose) {
     EXPECT_TRUE(PathInside(run, tmp));
     EXPECT_TRUE(IsDirectory(home + "/Work"));
 
+    PlayScaleClicked = true;   // the time scale was used: its use is counted
     MotherForm->close();
+    PlayScaleClicked = false;
     EXPECT_TRUE(MotherForm->ShutdownDone);
     EXPECT_FALSE(MotherForm->isVisible());
     EXPECT_FALSE(PathExists(run)) << "the run folder is removed";
@@ -165,7 +167,8 @@ TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
     for (const auto& e : std::filesystem::directory_iterator(runRoot))
         if (e.is_directory()) ++runFolders;
     EXPECT_EQ(runFolders, 0) << "the run folder was removed";
-    EXPECT_EQ(ReadSetting("Play", "ScaleUsed", ""), "1") << "exit settings were written";
+    EXPECT_EQ(ReadSetting("General", "BmStyle", ""), "2") << "exit settings were written";
+    EXPECT_EQ(ReadSetting("Play", "ScaleUsed", ""), "") << "a run that never used the time scale does not count";
 }
 
 TEST(CheckDx7Frm, ExplainsTheDetectedVersion) {

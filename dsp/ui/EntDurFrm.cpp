@@ -1,0 +1,232 @@
+#include "dsp/ui/EntDurFrm.h"
+#include "app/AppGlobals.h"
+#include "app/TimeText.h"
+#include "mainwin/MotherFrm.h"
+#include "platform/Dialogs.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include "platform/qt/HelpOpener.h"
+#include "storage/FileRecords.h"
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zv {
+
+int32_t CurrentFileRate() {
+    FileRecord* r = FileRecordAt(CurrentFile);
+    return r && !r->IsFree && r->FileMemo ? r->FileMemo->WavFmtFreq : 0;
+}
+
+int32_t DurationTextToSamples(const std::string& text, int32_t rate) {
+    return CLng(double(TimeTextToSeconds(text)) * rate);
+}
+
+std::string SamplesToDurationText(double samples, int32_t rate) {
+    return SecondsToTimeText(static_cast<float>(samples / rate));
+}
+
+namespace {
+
+// Runs one box's conversion with the other box's flag up; a conversion that
+// fails names its error and leaves the flag down.
+template <class F>
+void Converting(bool& flag, F&& write) {
+    flag = true;
+    try {
+        write();
+    } catch (const VbError& e) {
+        if (ErrTrap) MsgBox(e.Description, vbOKOnly);
+    }
+    flag = false;
+}
+
+QLabel* Label(const char* text, const char* name = nullptr) {
+    auto* l = new QLabel(QString::fromUtf8(text));
+    if (name) l->setObjectName(name);
+    return l;
+}
+
+QPushButton* Button(const char* text, const char* name) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
+void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdateDur, bool& WaiteForUpdateSamp) {
+    QObject::connect(dur, &QLineEdit::textChanged, dur, [dur, smp, &WaiteForUpdateDur, &WaiteForUpdateSamp] {
+        const int32_t rate = CurrentFileRate();
+        if (WaiteForUpdateDur || rate <= 0) return;
+        Converting(WaiteForUpdateSamp, [&] {
+            smp->setText(QString::fromStdString(NumText(DurationTextToSamples(dur->text().toStdString(), rate))));
+        });
+    });
+    QObject::connect(smp, &QLineEdit::textChanged, smp, [dur, smp, &WaiteForUpdateDur, &WaiteForUpdateSamp] {
+        const int32_t rate = CurrentFileRate();
+        if (WaiteForUpdateSamp || rate <= 0) return;
+        Converting(WaiteForUpdateDur, [&] {
+            dur->setText(QString::fromStdString(SamplesToDurationText(Val(smp->text().toStdString()), rate)));
+        });
+    });
+}
+
+// ---- EntDurFrm ---------------------------------------------------------------------------
+
+EntDurFrm::EntDurFrm(QWidget* parent) : ModalForm(parent) {
+    setObjectName("EntDurFrm");
+    setWindowTitle(" Change Size");
+    PromptLbl = Label("Enter New Size:", "PromptLbl");
+    RefSizeLbl = Label("Current File Size:", "RefSizeLbl");
+    CurSizeDurLbl = Label("", "CurSizeDurLbl");
+    CurSizeSmpLbl = Label("", "CurSizeSmpLbl");
+    const char* captions[4] = {"Enter duration or samples", "Duration:", "No of Samples:", "(hh:mm:ss or seconds)"};
+    for (int i = 0; i < 4; ++i) Label1[static_cast<size_t>(i)] = Label(captions[i]);
+    EnterDurTxt = new QLineEdit;
+    EnterDurTxt->setObjectName("EnterDurTxt");
+    EnterSmpTxt = new QLineEdit;
+    EnterSmpTxt->setObjectName("EnterSmpTxt");
+    OkBtn = Button("OK", "OkBtn");
+    CancelBtn = Button("Cancel", "CancelBtn");
+    OkBtn->setDefault(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(Label1[1], 0, 1);
+    grid->addWidget(Label1[2], 0, 2);
+    grid->addWidget(RefSizeLbl, 1, 0);
+    grid->addWidget(CurSizeDurLbl, 1, 1);
+    grid->addWidget(CurSizeSmpLbl, 1, 2);
+    grid->addWidget(PromptLbl, 2, 0);
+    grid->addWidget(EnterDurTxt, 2, 1);
+    grid->addWidget(EnterSmpTxt, 2, 2);
+    grid->addWidget(Label1[3], 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    auto* box = new QVBoxLayout(this);
+    box->addWidget(Label1[0]);
+    box->addLayout(grid);
+    box->addLayout(buttons);
+
+    LinkDurationAndSamples(EnterDurTxt, EnterSmpTxt, WaiteForUpdateDur, WaiteForUpdateSamp);
+    connect(OkBtn, &QPushButton::clicked, this, &EntDurFrm::OkBtn_Click);
+    connect(CancelBtn, &QPushButton::clicked, this, &EntDurFrm::CancelBtn_Click);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w != RefSizeLbl) w->installEventFilter(this);
+    installEventFilter(this);
+}
+
+void EntDurFrm::ShowReference(int32_t samples, int32_t rate) {
+    CurSizeDurLbl->setText(QString::fromStdString(SamplesToDurationText(samples, rate)));
+    CurSizeSmpLbl->setText(QString::fromStdString(NumText(samples)));
+}
+
+void EntDurFrm::ShowStart(int32_t samples, int32_t rate) {
+    WaiteForUpdateDur = WaiteForUpdateSamp = true;
+    EnterDurTxt->setText(QString::fromStdString(SamplesToDurationText(samples, rate)));
+    EnterSmpTxt->setText(QString::fromStdString(NumText(samples)));
+    WaiteForUpdateDur = WaiteForUpdateSamp = false;
+}
+
+int32_t EntDurFrm::EnteredSamples() const { return CLngClamp(Val(EnterSmpTxt->text().toStdString())); }
+
+void EntDurFrm::OkBtn_Click() { CloseOk(); }
+void EntDurFrm::CancelBtn_Click() { CloseCancel(); }
+
+bool EntDurFrm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::Enter) ShowStatusText("");
+    return ModalForm::eventFilter(o, e);
+}
+
+EntDurFrm& EntDurForm() {
+    static EntDurFrm* form = new EntDurFrm;
+    return *form;
+}
+
+// ---- EntFrqFrm -----------------------------------------------------------------------------
+
+EntFrqFrm::EntFrqFrm(QWidget* parent) : ModalForm(parent) {
+    setObjectName("EntFrqFrm");
+    setWindowTitle(" Enter Frequency");
+    for (int i = 1; i <= 2; ++i) {
+        EnterFrqTxt[static_cast<size_t>(i)] = new QLineEdit;
+        EnterFrqTxt[static_cast<size_t>(i)]->setObjectName(QString("EnterFrqTxt%1").arg(i));
+    }
+    UseTwoChk = new QCheckBox("Use Two Values");
+    UseTwoChk->setObjectName("UseTwoChk");
+    StaEndLbl[0] = Label("Start:");
+    StaEndLbl[1] = Label("End:");
+    OkBtn = Button("OK", "OkBtn");
+    CancelBtn = Button("Cancel", "CancelBtn");
+    HelpBtn = Button("Help", "HelpBtn");
+    OkBtn->setDefault(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(Label("Frequency (Hz):"), 0, 0, 1, 2);
+    grid->addWidget(StaEndLbl[0], 1, 0);
+    grid->addWidget(EnterFrqTxt[1], 1, 1);
+    grid->addWidget(StaEndLbl[1], 2, 0);
+    grid->addWidget(EnterFrqTxt[2], 2, 1);
+    grid->addWidget(Label("(2 to 20000 Hz)"), 3, 1);
+    grid->addWidget(UseTwoChk, 4, 0, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(HelpBtn);
+    auto* box = new QVBoxLayout(this);
+    box->addLayout(grid);
+    box->addLayout(buttons);
+
+    for (int i = 1; i <= 2; ++i)
+        connect(EnterFrqTxt[static_cast<size_t>(i)], &QLineEdit::textChanged, this, [this, i] { EnterFrqTxt_Change(i); });
+    connect(UseTwoChk, &QCheckBox::clicked, this, &EntFrqFrm::UseTwoChk_Click);
+    connect(OkBtn, &QPushButton::clicked, this, &EntFrqFrm::OkBtn_Click);
+    connect(CancelBtn, &QPushButton::clicked, this, &EntFrqFrm::CancelBtn_Click);
+    connect(HelpBtn, &QPushButton::clicked, this, &EntFrqFrm::HelpBtn_Click);
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w != HelpBtn) w->installEventFilter(this);
+    installEventFilter(this);
+}
+
+void EntFrqFrm::EnterFrqTxt_Change(int) {
+    // One value serves as start and end.
+    if (!UseTwoChk->isChecked()) EnterFrqTxt[2]->setText(EnterFrqTxt[1]->text());
+}
+
+void EntFrqFrm::UseTwoChk_Click() {
+    const bool two = UseTwoChk->isChecked();
+    EnterFrqTxt[2]->setEnabled(two);
+    if (!two) EnterFrqTxt[2]->setText(EnterFrqTxt[1]->text());
+}
+
+void EntFrqFrm::OkBtn_Click() { CloseOk(); }
+void EntFrqFrm::CancelBtn_Click() { CloseCancel(); }
+void EntFrqFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
+
+void EntFrqFrm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) {
+        HelpBtn_Click();
+        return;
+    }
+    ModalForm::keyPressEvent(e);
+}
+
+bool EntFrqFrm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::Enter) ShowStatusText("");
+    return ModalForm::eventFilter(o, e);
+}
+
+EntFrqFrm& EntFrqForm() {
+    static EntFrqFrm* form = new EntFrqFrm;
+    return *form;
+}
+
+} // namespace zv

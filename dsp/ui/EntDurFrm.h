@@ -1,0 +1,92 @@
+#pragma once
+// Small windows that ask one value. EntDurFrm: a length or position of the
+// current file as a time or as a number of samples, the two boxes kept in step
+// as the user types. EntFrqFrm: a frequency, or a start and an end frequency.
+// Both only collect the text and say OK or Cancel; their callers check it.
+#include "platform/qt/FormSeam.h"
+#include <array>
+#include <cstdint>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zv {
+
+// The current file's sampling rate for the conversions; 0 when there is none.
+int32_t CurrentFileRate();
+// A time text ("1:02:05.5", "65.5") as the nearest whole sample at rate.
+int32_t DurationTextToSamples(const std::string& text, int32_t rate);
+// The time text of a sample count at rate (single-precision seconds).
+std::string SamplesToDurationText(double samples, int32_t rate);
+// Keeps a duration box and a sample box in step: typing in one writes the
+// other, with the other's flag up meanwhile so that it does not write back.
+// The boxes convert at the current file's rate; only the sample box is read.
+void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdateDur, bool& WaiteForUpdateSamp);
+
+class EntDurFrm : public ModalForm {
+    Q_OBJECT
+public:
+    explicit EntDurFrm(QWidget* parent = nullptr);
+
+    bool WaiteForUpdateDur = false;    // the duration box is being written by code
+    bool WaiteForUpdateSamp = false;   // the sample box is being written by code
+    // OkClicked (ModalForm): true after OK.
+
+    QLabel* PromptLbl = nullptr;
+    QLabel* RefSizeLbl = nullptr;
+    QLabel* CurSizeDurLbl = nullptr;
+    QLabel* CurSizeSmpLbl = nullptr;
+    std::array<QLabel*, 4> Label1{};
+    QLineEdit* EnterDurTxt = nullptr;
+    QLineEdit* EnterSmpTxt = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+    // Caller's steps: the reference value in both labels, the starting value in
+    // both boxes (with the flags up, so neither box writes the other).
+    void ShowReference(int32_t samples, int32_t rate);
+    void ShowStart(int32_t samples, int32_t rate);
+    // The sample box's value: its leading number, halves to even.
+    int32_t EnteredSamples() const;
+
+    void OkBtn_Click();
+    void CancelBtn_Click();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+};
+
+// The one window of the run, made on first use and kept hidden between uses.
+EntDurFrm& EntDurForm();
+
+class EntFrqFrm : public ModalForm {
+    Q_OBJECT
+public:
+    explicit EntFrqFrm(QWidget* parent = nullptr);
+
+    int HelpContextID = 0;   // the help topic the caller sets
+    // Element 1 the start (or only) frequency, 2 the end.
+    std::array<QLineEdit*, 3> EnterFrqTxt{};
+    QCheckBox* UseTwoChk = nullptr;
+    std::array<QLabel*, 2> StaEndLbl{};
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+    void EnterFrqTxt_Change(int Index);
+    void UseTwoChk_Click();
+    void OkBtn_Click();
+    void CancelBtn_Click();
+    void HelpBtn_Click();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+EntFrqFrm& EntFrqForm();
+
+} // namespace zv

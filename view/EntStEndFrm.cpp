@@ -1,0 +1,111 @@
+#include "view/EntStEndFrm.h"
+#include "dsp/ui/EntDurFrm.h"
+#include "mainwin/MotherFrm.h"
+#include "platform/qt/HelpOpener.h"
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zv {
+
+namespace {
+// The help page about selecting.
+constexpr int SelectingHelpTopic = 240;
+
+QLabel* Label(const char* text, const char* name) {
+    auto* l = new QLabel(QString::fromUtf8(text));
+    l->setObjectName(name);
+    return l;
+}
+
+QLineEdit* Box(const char* text, const char* name) {
+    auto* t = new QLineEdit(text);
+    t->setObjectName(name);
+    return t;
+}
+} // namespace
+
+EntStEndFrm::EntStEndFrm(QWidget* parent) : ModalForm(parent) {
+    setObjectName("EntStEndFrm");
+    setWindowTitle(" Enter Start/End Positions");
+    Promptlbl = Label("Start Select Position:", "Promptlbl");
+    Label1 = Label("End Select Position:", "Label1");
+    Durationlbl = Label("Duration:", "Durationlbl");
+    Label2 = Label("[hh:mm:ss or seconds]", "Label2");
+    EnterSampleslbl = Label("No of Samples:", "EnterSampleslbl");
+    Label4 = Label("Enter duration or samples", "Label4");
+    RefSizelbl = Label("Current File Size::", "RefSizelbl");
+    CurSizeDurLbl = Label("0000000", "CurSizeDurLbl");
+    CurSizeSmpLbl = Label("0000000", "CurSizeSmpLbl");
+    EnterDur1Txt = Box("0000000", "EnterDur1Txt");
+    EnterSmp1Txt = Box("000", "EnterSmp1Txt");
+    EnterDur2Txt = Box("0000000", "EnterDur2Txt");
+    EnterSmp2Txt = Box("000", "EnterSmp2Txt");
+    OkBtn = new QPushButton("OK");
+    OkBtn->setObjectName("OkBtn");
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton("Cancel");
+    CancelBtn->setObjectName("CancelBtn");
+    HelpBtn = new QPushButton("Help");
+    HelpBtn->setObjectName("HelpBtn");
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(Durationlbl, 0, 1);
+    grid->addWidget(EnterSampleslbl, 0, 2);
+    grid->addWidget(Promptlbl, 1, 0);
+    grid->addWidget(EnterDur1Txt, 1, 1);
+    grid->addWidget(EnterSmp1Txt, 1, 2);
+    grid->addWidget(Label1, 2, 0);
+    grid->addWidget(EnterDur2Txt, 2, 1);
+    grid->addWidget(EnterSmp2Txt, 2, 2);
+    grid->addWidget(Label2, 3, 1);
+    grid->addWidget(RefSizelbl, 4, 0);
+    grid->addWidget(CurSizeDurLbl, 4, 1);
+    grid->addWidget(CurSizeSmpLbl, 4, 2);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(HelpBtn);
+    auto* box = new QVBoxLayout(this);
+    box->addWidget(Label4);
+    box->addLayout(grid);
+    box->addLayout(buttons);
+
+    LinkDurationAndSamples(EnterDur1Txt, EnterSmp1Txt, WaiteForUpdateDur, WaiteForUpdateSamp);
+    LinkDurationAndSamples(EnterDur2Txt, EnterSmp2Txt, WaiteForUpdateDur, WaiteForUpdateSamp);
+    connect(OkBtn, &QPushButton::clicked, this, &EntStEndFrm::OkBtn_Click);
+    connect(CancelBtn, &QPushButton::clicked, this, &EntStEndFrm::CancelBtn_Click);
+    connect(HelpBtn, &QPushButton::clicked, this, &EntStEndFrm::HelpBtn_Click);
+    CurSizeDurLbl->installEventFilter(this);
+    CurSizeSmpLbl->installEventFilter(this);
+}
+
+void EntStEndFrm::OkBtn_Click() { CloseOk(); }
+void EntStEndFrm::CancelBtn_Click() { CloseCancel(); }
+void EntStEndFrm::HelpBtn_Click() { ShowHelpTopic(SelectingHelpTopic); }
+
+void EntStEndFrm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) {
+        HelpBtn_Click();
+        return;
+    }
+    ModalForm::keyPressEvent(e);
+}
+
+bool EntStEndFrm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::Enter) ShowStatusText("");
+    return ModalForm::eventFilter(o, e);
+}
+
+EntStEndFrm& EntStEndForm() {
+    static EntStEndFrm* form = new EntStEndFrm;
+    return *form;
+}
+
+} // namespace zv

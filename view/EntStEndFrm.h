@@ -1,0 +1,51 @@
+#pragma once
+// " Enter Start/End Positions": both ends of the selection, each as a time or
+// a sample number, the two boxes of a row kept in step. Only the sample boxes
+// are read; the caller checks them and may show the window again.
+#include "platform/qt/FormSeam.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zv {
+
+class EntStEndFrm : public ModalForm {
+    Q_OBJECT
+public:
+    explicit EntStEndFrm(QWidget* parent = nullptr);
+
+    bool WaiteForUpdateDur = false;    // a duration box is being written by code
+    bool WaiteForUpdateSamp = false;   // a sample box is being written by code
+    // OkClicked (ModalForm): true after OK.
+
+    QLabel* Promptlbl = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Durationlbl = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* EnterSampleslbl = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* RefSizelbl = nullptr;
+    QLabel* CurSizeDurLbl = nullptr;
+    QLabel* CurSizeSmpLbl = nullptr;
+    QLineEdit* EnterDur1Txt = nullptr;
+    QLineEdit* EnterSmp1Txt = nullptr;
+    QLineEdit* EnterDur2Txt = nullptr;
+    QLineEdit* EnterSmp2Txt = nullptr;
+    QPushButton* OkBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+    void OkBtn_Click();
+    void CancelBtn_Click();
+    void HelpBtn_Click();
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// The one window of the run, made on first use and kept hidden between uses.
+EntStEndFrm& EntStEndForm();
+
+} // namespace zv
