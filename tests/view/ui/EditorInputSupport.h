@@ -3,6 +3,7 @@
 // line and the commands by name, a server object that records every play call,
 // mouse events at computed (and fractional) positions, and a view whose
 // geometry makes a pixel a round number of samples.
+#include "app/Settings.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/UserGuideFrm.h"
 #include "mainwin/MotherFrm.h"
