@@ -56,8 +56,8 @@ void EnterSelectionValues(int16_t Index) {
         for (;;) {
             f.ShowModal();
             if (!f.OkClicked) return;
-            start = std::max(CLngClamp(Val(f.EnterSmp1Txt->text().toStdString())), 0);
-            end = std::max(CLngClamp(Val(f.EnterSmp2Txt->text().toStdString())), 0);
+            start = CLngClamp(Val(f.EnterSmp1Txt->text().toStdString()));
+            end = CLngClamp(Val(f.EnterSmp2Txt->text().toStdString()));
             if (start == 0) start = 1;
             if (end == 0) end = 1;
             if (start > N || start < 1) OutOfLimit("Start value is out of limit.");
