@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/UserGuideFrm.h"
+#include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/Env.h"
 #include "platform/qt/FormSeam.h"
@@ -83,14 +84,11 @@ protected:
         View(no).ViewLength = length;
         zv::RefreshWaveView();
     }
-    // A command entry of the main window, found by its name as the command table will carry it.
+    // A command of another window, registered in the command table as that window will.
     QAction* Entry(const char* name, std::function<void()> run = {}) {
-        auto* a = new QAction(name, Mother.get());
-        a->setObjectName(name);
-        if (run) QObject::connect(a, &QAction::triggered, a, run);
-        return a;
+        return zv::Commands().Add({.Name = name, .Caption = name}, Mother.get(), std::move(run));
     }
-    std::string Status() const { return Mother->StatusGuidsLbl->text().toStdString(); }
+    std::string Status() const { return Mother->StatusText(); }
     std::string Label(QLabel* l) const { return l->text().toStdString(); }
 
     // Mouse events sent as the window system sends them, at fractional positions.

@@ -247,7 +247,7 @@ TEST_F(MouseTools, ThePointerReadOut) {
     EXPECT_FALSE(Form->MouseLine[2]->isVisible()) << "a tool's pointer hides the lines";
     EXPECT_EQ(View(no).IconMouseMode, 8) << "the pointer follows the mode";
 
-    Mother->StatusGuidsLbl->setText("something");
+    Mother->SetStatusText("something");
     Press(&Pic(2), Pt(v, 7200));
     Hover(&Pic(2), Pt(v, 7300));
     EXPECT_EQ(Status(), "") << "every move clears the status line";

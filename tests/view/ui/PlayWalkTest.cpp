@@ -30,7 +30,7 @@ protected:
         if (PlayObj) InitSoundDriver(0);
         EditorInput::TearDown();
     }
-    std::string PlayStatus() const { return Mother->PlayStatusLbl->text().toStdString(); }
+    std::string PlayStatus() const { return Mother->PlayStatusText(); }
     // Until the server reports the end of play through its event.
     bool PlayedToTheEnd() {
         for (int i = 0; i < 1000 && PlayStatus() != "Play Done"; ++i) {
@@ -82,7 +82,7 @@ TEST_F(PlayWalk, WhatIsSelectedIsWhatIsHeard) {
     EXPECT_TRUE(Heard(CapturedSince(Capture, mark), Frames(from, to, false))) << "the selection, every frame";
 
     // A drag to the left on the time scale plays its range reversed.
-    Mother->PlayStatusLbl->setText("");
+    Mother->SetPlayStatusText("");
     mark = CapturedFrameCount(Capture);
     DragAcross(Form->ScalePic, {OnScale(20000), OnScale(9000)});
     EXPECT_EQ(std::make_pair(v.PlayFrom, v.PlayTo), std::make_pair(9000, 20000));
@@ -93,7 +93,7 @@ TEST_F(PlayWalk, WhatIsSelectedIsWhatIsHeard) {
 
 TEST_F(PlayWalk, AHotKeyMarksABookmarkWhileThePlayGoesOn) {
     No = Open(Sox("long.wav", 48000, 2, 16, {"synth", "4", "sine", "300", "sine", "470"}));   // 1 s of play
-    Mother->PlayStatusLbl->setText("");
+    Mother->SetPlayStatusText("");
     QTest::keyClick(Form.get(), '`');   // with no selection: the whole file
     ASSERT_EQ(PlayStatus(), "Playing");
     QTest::keyClick(Form.get(), '\\');

@@ -3,7 +3,6 @@
 // pop-up menus.
 #include "tests/view/ui/EditorInputSupport.h"
 #include <QColorDialog>
-#include <QMenu>
 
 using namespace zv;
 using namespace zvtest;
@@ -169,6 +168,7 @@ TEST_F(ToolBars, TheSelectionBar) {
     View(No).SelStart = 3000;
     View(No).SelEnd = 4000;
     std::vector<std::string> added;
+    Commands().Add({.Name = "Bookmark Add Selection", .Enabled = false}, Mother.get(), nullptr);
     FlagButton(1, 2);
     EXPECT_TRUE(Form->FlagToolBtnPic[2]->property("zvUnavailable").toBool());
     Entry("Bookmark Add Selection", [&] { added.push_back("add"); });
@@ -223,7 +223,7 @@ TEST_F(ToolBars, TheStatusLabels) {
         {Form->DisplayPosLbl[4], "Current Y Position of mouse. Right mouse click to change display option."},
     };
     for (const Case& c : cases) {
-        Mother->StatusGuidsLbl->setText("before");
+        Mother->SetStatusText("before");
         Hover(c.label, {3, 3});
         EXPECT_EQ(Status(), c.text);
     }
@@ -234,21 +234,19 @@ TEST_F(ToolBars, TheStatusLabels) {
 
     std::vector<std::string> ran;
     Entry("File Change Size", [&] { ran.push_back("size"); });
-    auto* format = new QMenu(Mother.get());
-    format->setObjectName("Format_Mnu");
-    QObject::connect(format->addAction("8 bits"), &QAction::triggered, [&] { ran.push_back("8"); });
-    format->addSeparator();
-    QObject::connect(format->addAction("Mono"), &QAction::triggered, [&] { ran.push_back("mono"); });
-    Script.MenuAnswers = {0, 2, -1};
+    Entry("File Format", [&] { ran.push_back("format"); });
+    Script.MenuAnswers = {0, -1};
     Click(Form->DisplayDurTimLbl[0], {3, 3}, Qt::RightButton);
+    Click(Form->DisplayDurSmpLbl[1], {3, 3}, Qt::RightButton);
     Click(Form->DisplayFmtBitsLbl[1], {3, 3}, Qt::RightButton);
-    Click(Form->DisplayFmtSmpLbl[1], {3, 3}, Qt::RightButton);
+    Click(Form->DisplayFmtSmpLbl[0], {3, 3}, Qt::RightButton);
     Click(Form->DisplayFmtSmpLbl[1], {3, 3});
-    EXPECT_EQ(ran, (std::vector<std::string>{"size", "mono"}));
-    EXPECT_EQ(Script.Shown[1].Text, "8 bits\n-\nMono\n");
+    EXPECT_EQ(ran, (std::vector<std::string>{"size", "format", "format"}));
+    EXPECT_EQ(Script.Shown[0].Text, "Change Size\n");
 
+    // The read-out's height menu is this window's own: its entries are ticked by the form shown.
     std::vector<QAction*> ticks;
-    for (int i = 0; i <= 2; ++i) ticks.push_back(Entry(("HeightDisplayToggleMnu" + std::to_string(i)).c_str()));
+    for (int i = 0; i <= 2; ++i) ticks.push_back(Commands().Action(HeightDisplayCommand(i)));
     DisplayYHeightOption = 2;
     Script.Clear();
     Script.MenuAnswers = {2};
