@@ -1,11 +1,7 @@
 #include "view/EntStEndFrm.h"
-#include "dsp/ui/EntDurFrm.h"
-#include "mainwin/MotherFrm.h"
 #include "platform/qt/HelpOpener.h"
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,7 +26,8 @@ QLineEdit* Box(const char* text, const char* name) {
 }
 } // namespace
 
-EntStEndFrm::EntStEndFrm(QWidget* parent) : ModalForm(parent) {
+EntStEndFrm::EntStEndFrm(QWidget* parent) : DurationEntryForm(parent) {
+    HelpContextID = SelectingHelpTopic;
     setObjectName("EntStEndFrm");
     setWindowTitle(" Enter Start/End Positions");
     Promptlbl = Label("Start Select Position:", "Promptlbl");
@@ -82,26 +79,14 @@ EntStEndFrm::EntStEndFrm(QWidget* parent) : ModalForm(parent) {
     connect(OkBtn, &QPushButton::clicked, this, &EntStEndFrm::OkBtn_Click);
     connect(CancelBtn, &QPushButton::clicked, this, &EntStEndFrm::CancelBtn_Click);
     connect(HelpBtn, &QPushButton::clicked, this, &EntStEndFrm::HelpBtn_Click);
+    // Only the file's size labels clear the status line.
     CurSizeDurLbl->installEventFilter(this);
     CurSizeSmpLbl->installEventFilter(this);
 }
 
 void EntStEndFrm::OkBtn_Click() { CloseOk(); }
 void EntStEndFrm::CancelBtn_Click() { CloseCancel(); }
-void EntStEndFrm::HelpBtn_Click() { ShowHelpTopic(SelectingHelpTopic); }
-
-void EntStEndFrm::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        HelpBtn_Click();
-        return;
-    }
-    ModalForm::keyPressEvent(e);
-}
-
-bool EntStEndFrm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::Enter) ShowStatusText("");
-    return ModalForm::eventFilter(o, e);
-}
+void EntStEndFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
 EntStEndFrm& EntStEndForm() {
     static EntStEndFrm* form = new EntStEndFrm;

@@ -2,7 +2,7 @@
 // " Enter Start/End Positions": both ends of the selection, each as a time or
 // a sample number, the two boxes of a row kept in step. Only the sample boxes
 // are read; the caller checks them and may show the window again.
-#include "platform/qt/FormSeam.h"
+#include "dsp/ui/EntDurFrm.h"
 
 class QLabel;
 class QLineEdit;
@@ -10,14 +10,10 @@ class QPushButton;
 
 namespace zv {
 
-class EntStEndFrm : public ModalForm {
+class EntStEndFrm : public DurationEntryForm {
     Q_OBJECT
 public:
     explicit EntStEndFrm(QWidget* parent = nullptr);
-
-    bool WaiteForUpdateDur = false;    // a duration box is being written by code
-    bool WaiteForUpdateSamp = false;   // a sample box is being written by code
-    // OkClicked (ModalForm): true after OK.
 
     QLabel* Promptlbl = nullptr;
     QLabel* Label1 = nullptr;
@@ -39,10 +35,6 @@ public:
     void OkBtn_Click();
     void CancelBtn_Click();
     void HelpBtn_Click();
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // The one window of the run, made on first use and kept hidden between uses.

@@ -290,30 +290,36 @@ void WaveEditor_Frm::UpdateToolButtonStates() {
     }
 }
 
-void WaveEditor_Frm::ToolButtonStatus(PictureBox* b) { ShowStatusText(b->property("zvStatus").toString().toStdString()); }
+// Pressed while held, highlighted while the pointer is over it (a held button
+// keeps its pressed look), normal after; the status line says what it does.
+void WaveEditor_Frm::ToolButtonMouse(PictureBox* b, QEvent::Type type, int Button, float X, float Y) {
+    if (type == QEvent::MouseButtonPress) {
+        ShowToolButtonLook(b, 1);
+    } else if (type == QEvent::MouseMove) {
+        if (Button == 0) ShowToolButtonLook(b, X >= 0 && Y >= 0 && X < b->width() && Y < b->height() ? 2 : 0);
+        ShowStatusText(b->property("zvStatus").toString().toStdString());
+    } else {
+        ShowToolButtonLook(b, 0);
+    }
+}
 
-void WaveEditor_Frm::BmToolBtnPic_MouseDown(int Index, int, int, float, float) {
-    ShowToolButtonLook(BmToolBtnPic[static_cast<size_t>(Index)], 1);
+void WaveEditor_Frm::BmToolBtnPic_MouseDown(int Index, int Button, int, float X, float Y) {
+    ToolButtonMouse(BmToolBtnPic[static_cast<size_t>(Index)], QEvent::MouseButtonPress, Button, X, Y);
 }
 void WaveEditor_Frm::BmToolBtnPic_MouseMove(int Index, int Button, int, float X, float Y) {
-    PictureBox* b = BmToolBtnPic[static_cast<size_t>(Index)];
-    // A held button keeps its pressed look.
-    if (Button == 0) ShowToolButtonLook(b, X >= 0 && Y >= 0 && X < b->width() && Y < b->height() ? 2 : 0);
-    ToolButtonStatus(b);
+    ToolButtonMouse(BmToolBtnPic[static_cast<size_t>(Index)], QEvent::MouseMove, Button, X, Y);
 }
-void WaveEditor_Frm::BmToolBtnPic_MouseUp(int Index, int, int, float, float) {
-    ShowToolButtonLook(BmToolBtnPic[static_cast<size_t>(Index)], 0);
+void WaveEditor_Frm::BmToolBtnPic_MouseUp(int Index, int Button, int, float X, float Y) {
+    ToolButtonMouse(BmToolBtnPic[static_cast<size_t>(Index)], QEvent::MouseButtonRelease, Button, X, Y);
 }
-void WaveEditor_Frm::FlagToolBtnPic_MouseDown(int Index, int, int, float, float) {
-    ShowToolButtonLook(FlagToolBtnPic[static_cast<size_t>(Index)], 1);
+void WaveEditor_Frm::FlagToolBtnPic_MouseDown(int Index, int Button, int, float X, float Y) {
+    ToolButtonMouse(FlagToolBtnPic[static_cast<size_t>(Index)], QEvent::MouseButtonPress, Button, X, Y);
 }
 void WaveEditor_Frm::FlagToolBtnPic_MouseMove(int Index, int Button, int, float X, float Y) {
-    PictureBox* b = FlagToolBtnPic[static_cast<size_t>(Index)];
-    if (Button == 0) ShowToolButtonLook(b, X >= 0 && Y >= 0 && X < b->width() && Y < b->height() ? 2 : 0);
-    ToolButtonStatus(b);
+    ToolButtonMouse(FlagToolBtnPic[static_cast<size_t>(Index)], QEvent::MouseMove, Button, X, Y);
 }
-void WaveEditor_Frm::FlagToolBtnPic_MouseUp(int Index, int, int, float, float) {
-    ShowToolButtonLook(FlagToolBtnPic[static_cast<size_t>(Index)], 0);
+void WaveEditor_Frm::FlagToolBtnPic_MouseUp(int Index, int Button, int, float X, float Y) {
+    ToolButtonMouse(FlagToolBtnPic[static_cast<size_t>(Index)], QEvent::MouseButtonRelease, Button, X, Y);
 }
 
 // ---- bookmark tool bar ----------------------------------------------------------------------------------

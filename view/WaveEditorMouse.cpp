@@ -243,19 +243,24 @@ void WaveEditor_Frm::ToolPress(FileRecord& r, int Index, int Button, float X, fl
     }
 }
 
+void WaveEditor_Frm::StartStroke(int Index, int32_t p, int32_t value) {
+    PencilPointCount = 1;
+    PencilPositions.assign(2, 0);
+    PencilValues.assign(2, 0);
+    PencilPositions[1] = p;
+    PencilValues[1] = value;
+    // The picture shows the point within full scale; the stroke keeps the value.
+    int32_t shown = value;
+    DrawPencilPoint(Index, p, shown);
+}
+
 void WaveEditor_Frm::PencilPress(FileRecord& r, int Index, int Button, float Y, int32_t p) {
     const ViewInfo& v = r.View;
     const int32_t v0 = ValueAtY(v, Y);
     if (Button == vbLeftButton) {
         StartTracking(p);
         MouseDownValue = v0;
-        PencilPointCount = 1;
-        PencilPositions.assign(2, 0);
-        PencilValues.assign(2, 0);
-        PencilPositions[1] = p;
-        PencilValues[1] = v0;
-        int32_t shown = v0;
-        DrawPencilPoint(Index, p, shown);
+        StartStroke(Index, p, v0);
         return;
     }
     if (Button != vbRightButton) return;
@@ -265,14 +270,7 @@ void WaveEditor_Frm::PencilPress(FileRecord& r, int Index, int Button, float Y, 
                                      NumText(low) + " ~ " + NumText(high),
                                  "", NumText(v0));
     if (!answer || answer->empty()) return;
-    const int32_t value = CLng(std::clamp(Val(*answer), double(low), double(high)));
-    PencilPointCount = 1;
-    PencilPositions.assign(2, 0);
-    PencilValues.assign(2, 0);
-    PencilPositions[1] = p;
-    PencilValues[1] = value;
-    int32_t shown = value;
-    DrawPencilPoint(Index, p, shown);
+    StartStroke(Index, p, CLng(std::clamp(Val(*answer), double(low), double(high))));
     ApplyPencilStroke(Index);
 }
 

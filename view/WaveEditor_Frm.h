@@ -218,6 +218,8 @@ private:
     void SelectionPress(FileRecord& r, int Index, int Button, float X, int32_t p);
     void ToolPress(FileRecord& r, int Index, int Button, float X, float Y, int32_t p);
     void PencilPress(FileRecord& r, int Index, int Button, float Y, int32_t p);
+    // A new stroke of one point, shown at once.
+    void StartStroke(int Index, int32_t p, int32_t value);
     void PointerReadOut(FileRecord& r, int Index, float X, float Y, int32_t p);
     void BookmarkHover(FileRecord& r, float X, float Y);
     void DragFeedback(FileRecord& r, int32_t p);
@@ -228,7 +230,7 @@ private:
     // command is not available keeps the pressed (dimmed) face.
     void ShowToolButtonLook(PictureBox* b, int look);
     void UpdateToolButtonStates();
-    void ToolButtonStatus(PictureBox* b);
+    void ToolButtonMouse(PictureBox* b, QEvent::Type type, int Button, float X, float Y);
     void LabelMouseEvent(int kind, int index, QMouseEvent* e, QEvent::Type type);
     // Routes a label's mouse to its handlers: kind names the label array.
     void WatchLabel(QLabel* l, int kind, int index);

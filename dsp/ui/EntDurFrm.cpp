@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zv {
 
@@ -78,9 +79,30 @@ void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdate
     });
 }
 
+// ---- EntryForm -------------------------------------------------------------------------
+
+void EntryForm::ClearStatusOver(const std::vector<QWidget*>& except) {
+    for (QWidget* w : findChildren<QWidget*>())
+        if (std::find(except.begin(), except.end(), w) == except.end()) w->installEventFilter(this);
+    installEventFilter(this);
+}
+
+bool EntryForm::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::Enter) ShowStatusText("");
+    return ModalForm::eventFilter(o, e);
+}
+
+void EntryForm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) {
+        ShowHelpTopic(HelpContextID);
+        return;
+    }
+    ModalForm::keyPressEvent(e);
+}
+
 // ---- EntDurFrm ---------------------------------------------------------------------------
 
-EntDurFrm::EntDurFrm(QWidget* parent) : ModalForm(parent) {
+EntDurFrm::EntDurFrm(QWidget* parent) : DurationEntryForm(parent) {
     setObjectName("EntDurFrm");
     setWindowTitle(" Change Size");
     PromptLbl = Label("Enter New Size:", "PromptLbl");
@@ -119,9 +141,7 @@ EntDurFrm::EntDurFrm(QWidget* parent) : ModalForm(parent) {
     LinkDurationAndSamples(EnterDurTxt, EnterSmpTxt, WaiteForUpdateDur, WaiteForUpdateSamp);
     connect(OkBtn, &QPushButton::clicked, this, &EntDurFrm::OkBtn_Click);
     connect(CancelBtn, &QPushButton::clicked, this, &EntDurFrm::CancelBtn_Click);
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w != RefSizeLbl) w->installEventFilter(this);
-    installEventFilter(this);
+    ClearStatusOver({RefSizeLbl});
 }
 
 void EntDurFrm::ShowReference(int32_t samples, int32_t rate) {
@@ -141,11 +161,6 @@ int32_t EntDurFrm::EnteredSamples() const { return CLngClamp(Val(EnterSmpTxt->te
 void EntDurFrm::OkBtn_Click() { CloseOk(); }
 void EntDurFrm::CancelBtn_Click() { CloseCancel(); }
 
-bool EntDurFrm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::Enter) ShowStatusText("");
-    return ModalForm::eventFilter(o, e);
-}
-
 EntDurFrm& EntDurForm() {
     static EntDurFrm* form = new EntDurFrm;
     return *form;
@@ -153,7 +168,7 @@ EntDurFrm& EntDurForm() {
 
 // ---- EntFrqFrm -----------------------------------------------------------------------------
 
-EntFrqFrm::EntFrqFrm(QWidget* parent) : ModalForm(parent) {
+EntFrqFrm::EntFrqFrm(QWidget* parent) : EntryForm(parent) {
     setObjectName("EntFrqFrm");
     setWindowTitle(" Enter Frequency");
     for (int i = 1; i <= 2; ++i) {
@@ -191,9 +206,7 @@ EntFrqFrm::EntFrqFrm(QWidget* parent) : ModalForm(parent) {
     connect(OkBtn, &QPushButton::clicked, this, &EntFrqFrm::OkBtn_Click);
     connect(CancelBtn, &QPushButton::clicked, this, &EntFrqFrm::CancelBtn_Click);
     connect(HelpBtn, &QPushButton::clicked, this, &EntFrqFrm::HelpBtn_Click);
-    for (QWidget* w : findChildren<QWidget*>())
-        if (w != HelpBtn) w->installEventFilter(this);
-    installEventFilter(this);
+    ClearStatusOver({HelpBtn});
 }
 
 void EntFrqFrm::EnterFrqTxt_Change(int) {
@@ -210,19 +223,6 @@ void EntFrqFrm::UseTwoChk_Click() {
 void EntFrqFrm::OkBtn_Click() { CloseOk(); }
 void EntFrqFrm::CancelBtn_Click() { CloseCancel(); }
 void EntFrqFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
-
-void EntFrqFrm::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        HelpBtn_Click();
-        return;
-    }
-    ModalForm::keyPressEvent(e);
-}
-
-bool EntFrqFrm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::Enter) ShowStatusText("");
-    return ModalForm::eventFilter(o, e);
-}
 
 EntFrqFrm& EntFrqForm() {
     static EntFrqFrm* form = new EntFrqFrm;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -26,14 +27,35 @@ std::string SamplesToDurationText(double samples, int32_t rate);
 // The boxes convert at the current file's rate; only the sample box is read.
 void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdateDur, bool& WaiteForUpdateSamp);
 
-class EntDurFrm : public ModalForm {
+// What the entry windows share: F1 opens the help page the window names, and
+// the pointer over the window or its watched controls clears the status line.
+class EntryForm : public ModalForm {
+    Q_OBJECT
+public:
+    using ModalForm::ModalForm;
+    int HelpContextID = 0;
+    // OkClicked (ModalForm): true after OK.
+
+protected:
+    // The window itself and every control but those left out clear the status line.
+    void ClearStatusOver(const std::vector<QWidget*>& except);
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// An entry window whose duration and sample boxes keep in step.
+class DurationEntryForm : public EntryForm {
+    Q_OBJECT
+public:
+    using EntryForm::EntryForm;
+    bool WaiteForUpdateDur = false;    // a duration box is being written by code
+    bool WaiteForUpdateSamp = false;   // a sample box is being written by code
+};
+
+class EntDurFrm : public DurationEntryForm {
     Q_OBJECT
 public:
     explicit EntDurFrm(QWidget* parent = nullptr);
-
-    bool WaiteForUpdateDur = false;    // the duration box is being written by code
-    bool WaiteForUpdateSamp = false;   // the sample box is being written by code
-    // OkClicked (ModalForm): true after OK.
 
     QLabel* PromptLbl = nullptr;
     QLabel* RefSizeLbl = nullptr;
@@ -54,20 +76,17 @@ public:
 
     void OkBtn_Click();
     void CancelBtn_Click();
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 // The one window of the run, made on first use and kept hidden between uses.
 EntDurFrm& EntDurForm();
 
-class EntFrqFrm : public ModalForm {
+class EntFrqFrm : public EntryForm {
     Q_OBJECT
 public:
     explicit EntFrqFrm(QWidget* parent = nullptr);
 
-    int HelpContextID = 0;   // the help topic the caller sets
+    // HelpContextID (EntryForm): the help topic the caller sets.
     // Element 1 the start (or only) frequency, 2 the end.
     std::array<QLineEdit*, 3> EnterFrqTxt{};
     QCheckBox* UseTwoChk = nullptr;
@@ -81,10 +100,6 @@ public:
     void OkBtn_Click();
     void CancelBtn_Click();
     void HelpBtn_Click();
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
 };
 
 EntFrqFrm& EntFrqForm();

@@ -24,13 +24,6 @@
 
 namespace zvtest {
 
-// A random source that always draws the same number.
-struct FixedRandom : zv::IRandom {
-    float Value = 0.5f;
-    float Rnd() override { return Value; }
-    void Randomize(double) override {}
-};
-
 class EditorInput : public EditorFixture {
 protected:
     void SetUp() override {
@@ -89,6 +82,18 @@ protected:
         return zv::Commands().Add({.Name = name, .Caption = name}, Mother.get(), std::move(run));
     }
     std::string Status() const { return Mother->StatusText(); }
+    // Appends a bookmark named B and its number: a point when to is not past from.
+    static void AddBookmark(zv::BookmarkSet& set, int32_t from, int32_t to, int32_t height) {
+        zv::BookmarkInfo b;
+        b.Name = "B" + std::to_string(set.Count + 1);
+        b.StartPos = from;
+        b.EndPos = to;
+        b.PointKind = to > from ? 2 : 1;
+        b.Height = height;
+        b.Color = 0x0000FF;
+        set.Items.push_back(b);
+        ++set.Count;
+    }
     std::string Label(QLabel* l) const { return l->text().toStdString(); }
 
     // Mouse events sent as the window system sends them, at fractional positions.

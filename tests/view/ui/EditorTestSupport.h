@@ -7,6 +7,7 @@
 #include "app/StartupMod.h"
 #include "formats/OpenAudioMod.h"
 #include "platform/ChildProcess.h"
+#include "platform/Env.h"
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
 #include "platform/qt/WinColor.h"
@@ -28,6 +29,13 @@ constexpr int32_t Curve = 0x0000FF, Bars = 0x00FF00, Background = 0x000000, Sele
                   Centre = 0x808080, Edge = 0xFFFFFF, Play = 0x0080FF, Text = 0xC0C0C0, TextBack = 0x202020,
                   ScaleText = 0x000000, ScaleBack = 0xFFFFFF, Bottom = 0x303030, Grid = 0x800080;
 }
+
+// A random source that always draws the same number.
+struct FixedRandom : zv::IRandom {
+    float Value = 0.5f;
+    float Rnd() override { return Value; }
+    void Randomize(double) override {}
+};
 
 class EditorFixture : public StoreFixture {
 protected:

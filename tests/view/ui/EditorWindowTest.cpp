@@ -21,13 +21,6 @@ using namespace zvtest;
 
 namespace {
 
-// A random source that always draws the same number.
-struct FixedRandom : IRandom {
-    float Value = 0.5f;
-    float Rnd() override { return Value; }
-    void Randomize(double) override {}
-};
-
 class EditorWindow : public EditorFixture {
 protected:
     void SetUp() override {

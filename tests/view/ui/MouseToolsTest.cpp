@@ -261,19 +261,9 @@ TEST_F(MouseTools, ThePointerReadOut) {
 TEST_F(MouseTools, TheBookmarkUnderThePointer) {
     const int32_t no = OpenTake();
     BookmarkSet& set = Rec(no).Bookmarks;
-    auto add = [&](int32_t from, int32_t to, int32_t height) {
-        BookmarkInfo b;
-        b.Name = "B" + std::to_string(set.Count + 1);
-        b.StartPos = from;
-        b.EndPos = to;
-        b.PointKind = to > from ? 2 : 1;
-        b.Height = height;
-        set.Items.push_back(b);
-        ++set.Count;
-    };
-    add(2000, 2000, 100);
-    add(2010, 3000, 50);
-    add(6000, 7000, 100);
+    AddBookmark(set, 2000, 2000, 100);
+    AddBookmark(set, 2010, 3000, 50);
+    AddBookmark(set, 6000, 7000, 100);
     BmStyle = 2;
     ShowView(no, 1, 8000);
     const ViewInfo& v = View(no);

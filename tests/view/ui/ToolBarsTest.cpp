@@ -16,22 +16,11 @@ protected:
         if (IsSkipped()) return;
         No = OpenTake(2);
         BookmarkSet& set = Rec(No).Bookmarks;
-        Add(set, 1000, 1000, 50);    // a point: runs to the end of the file
-        Add(set, 2000, 3000, 100);
-        Add(set, 9000, 9500, 100);   // beyond the end of this (shortened) file
+        AddBookmark(set, 1000, 1000, 50);    // a point: runs to the end of the file
+        AddBookmark(set, 2000, 3000, 100);
+        AddBookmark(set, 9000, 9500, 100);   // beyond the end of this (shortened) file
         BmStyle = 2;
         ShowView(No, 1, 8000);
-    }
-    static void Add(BookmarkSet& set, int32_t from, int32_t to, int32_t height) {
-        BookmarkInfo b;
-        b.Name = "B" + std::to_string(set.Count + 1);
-        b.StartPos = from;
-        b.EndPos = to;
-        b.PointKind = to > from ? 2 : 1;
-        b.Height = height;
-        b.Color = 0x0000FF;
-        set.Items.push_back(b);
-        ++set.Count;
     }
     BookmarkSet& Set() { return Rec(No).Bookmarks; }
     // Hovers over bookmark k's line on picture p, then onto its square, which
