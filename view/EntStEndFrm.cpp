@@ -12,44 +12,29 @@ namespace zv {
 namespace {
 // The help page about selecting.
 constexpr int SelectingHelpTopic = 240;
-
-QLabel* Label(const char* text, const char* name) {
-    auto* l = new QLabel(QString::fromUtf8(text));
-    l->setObjectName(name);
-    return l;
-}
-
-QLineEdit* Box(const char* text, const char* name) {
-    auto* t = new QLineEdit(text);
-    t->setObjectName(name);
-    return t;
-}
 } // namespace
 
 EntStEndFrm::EntStEndFrm(QWidget* parent) : DurationEntryForm(parent) {
     HelpContextID = SelectingHelpTopic;
     setObjectName("EntStEndFrm");
     setWindowTitle(" Enter Start/End Positions");
-    Promptlbl = Label("Start Select Position:", "Promptlbl");
-    Label1 = Label("End Select Position:", "Label1");
-    Durationlbl = Label("Duration:", "Durationlbl");
-    Label2 = Label("[hh:mm:ss or seconds]", "Label2");
-    EnterSampleslbl = Label("No of Samples:", "EnterSampleslbl");
-    Label4 = Label("Enter duration or samples", "Label4");
-    RefSizelbl = Label("Current File Size::", "RefSizelbl");
-    CurSizeDurLbl = Label("0000000", "CurSizeDurLbl");
-    CurSizeSmpLbl = Label("0000000", "CurSizeSmpLbl");
-    EnterDur1Txt = Box("0000000", "EnterDur1Txt");
-    EnterSmp1Txt = Box("000", "EnterSmp1Txt");
-    EnterDur2Txt = Box("0000000", "EnterDur2Txt");
-    EnterSmp2Txt = Box("000", "EnterSmp2Txt");
-    OkBtn = new QPushButton("OK");
-    OkBtn->setObjectName("OkBtn");
+    Promptlbl = NamedLabel("Start Select Position:", "Promptlbl");
+    Label1 = NamedLabel("End Select Position:", "Label1");
+    Durationlbl = NamedLabel("Duration:", "Durationlbl");
+    Label2 = NamedLabel("[hh:mm:ss or seconds]", "Label2");
+    EnterSampleslbl = NamedLabel("No of Samples:", "EnterSampleslbl");
+    Label4 = NamedLabel("Enter duration or samples", "Label4");
+    RefSizelbl = NamedLabel("Current File Size::", "RefSizelbl");
+    CurSizeDurLbl = NamedLabel("0000000", "CurSizeDurLbl");
+    CurSizeSmpLbl = NamedLabel("0000000", "CurSizeSmpLbl");
+    EnterDur1Txt = NamedBox("0000000", "EnterDur1Txt");
+    EnterSmp1Txt = NamedBox("000", "EnterSmp1Txt");
+    EnterDur2Txt = NamedBox("0000000", "EnterDur2Txt");
+    EnterSmp2Txt = NamedBox("000", "EnterSmp2Txt");
+    OkBtn = NamedButton("OK", "OkBtn");
     OkBtn->setDefault(true);
-    CancelBtn = new QPushButton("Cancel");
-    CancelBtn->setObjectName("CancelBtn");
-    HelpBtn = new QPushButton("Help");
-    HelpBtn->setObjectName("HelpBtn");
+    CancelBtn = NamedButton("Cancel", "CancelBtn");
+    HelpBtn = NamedButton("Help", "HelpBtn");
 
     auto* grid = new QGridLayout;
     grid->addWidget(Durationlbl, 0, 1);

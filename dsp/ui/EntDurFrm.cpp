@@ -48,18 +48,6 @@ void Converting(bool& flag, F&& write) {
     flag = false;
 }
 
-QLabel* Label(const char* text, const char* name = nullptr) {
-    auto* l = new QLabel(QString::fromUtf8(text));
-    if (name) l->setObjectName(name);
-    return l;
-}
-
-QPushButton* Button(const char* text, const char* name) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
-
 } // namespace
 
 void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdateDur, bool& WaiteForUpdateSamp) {
@@ -80,6 +68,24 @@ void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdate
 }
 
 // ---- EntryForm -------------------------------------------------------------------------
+
+QLabel* EntryForm::NamedLabel(const char* text, const char* name) {
+    auto* l = new QLabel(QString::fromUtf8(text));
+    if (name) l->setObjectName(name);
+    return l;
+}
+
+QLineEdit* EntryForm::NamedBox(const char* text, const char* name) {
+    auto* t = new QLineEdit(QString::fromUtf8(text));
+    t->setObjectName(name);
+    return t;
+}
+
+QPushButton* EntryForm::NamedButton(const char* text, const char* name) {
+    auto* b = new QPushButton(QString::fromUtf8(text));
+    b->setObjectName(name);
+    return b;
+}
 
 void EntryForm::ClearStatusOver(const std::vector<QWidget*>& except) {
     for (QWidget* w : findChildren<QWidget*>())
@@ -105,18 +111,16 @@ void EntryForm::keyPressEvent(QKeyEvent* e) {
 EntDurFrm::EntDurFrm(QWidget* parent) : DurationEntryForm(parent) {
     setObjectName("EntDurFrm");
     setWindowTitle(" Change Size");
-    PromptLbl = Label("Enter New Size:", "PromptLbl");
-    RefSizeLbl = Label("Current File Size:", "RefSizeLbl");
-    CurSizeDurLbl = Label("", "CurSizeDurLbl");
-    CurSizeSmpLbl = Label("", "CurSizeSmpLbl");
+    PromptLbl = NamedLabel("Enter New Size:", "PromptLbl");
+    RefSizeLbl = NamedLabel("Current File Size:", "RefSizeLbl");
+    CurSizeDurLbl = NamedLabel("", "CurSizeDurLbl");
+    CurSizeSmpLbl = NamedLabel("", "CurSizeSmpLbl");
     const char* captions[4] = {"Enter duration or samples", "Duration:", "No of Samples:", "(hh:mm:ss or seconds)"};
-    for (int i = 0; i < 4; ++i) Label1[static_cast<size_t>(i)] = Label(captions[i]);
-    EnterDurTxt = new QLineEdit;
-    EnterDurTxt->setObjectName("EnterDurTxt");
-    EnterSmpTxt = new QLineEdit;
-    EnterSmpTxt->setObjectName("EnterSmpTxt");
-    OkBtn = Button("OK", "OkBtn");
-    CancelBtn = Button("Cancel", "CancelBtn");
+    for (int i = 0; i < 4; ++i) Label1[static_cast<size_t>(i)] = NamedLabel(captions[i]);
+    EnterDurTxt = NamedBox("", "EnterDurTxt");
+    EnterSmpTxt = NamedBox("", "EnterSmpTxt");
+    OkBtn = NamedButton("OK", "OkBtn");
+    CancelBtn = NamedButton("Cancel", "CancelBtn");
     OkBtn->setDefault(true);
 
     auto* grid = new QGridLayout;
@@ -171,26 +175,24 @@ EntDurFrm& EntDurForm() {
 EntFrqFrm::EntFrqFrm(QWidget* parent) : EntryForm(parent) {
     setObjectName("EntFrqFrm");
     setWindowTitle(" Enter Frequency");
-    for (int i = 1; i <= 2; ++i) {
-        EnterFrqTxt[static_cast<size_t>(i)] = new QLineEdit;
-        EnterFrqTxt[static_cast<size_t>(i)]->setObjectName(QString("EnterFrqTxt%1").arg(i));
-    }
+    EnterFrqTxt[1] = NamedBox("", "EnterFrqTxt1");
+    EnterFrqTxt[2] = NamedBox("", "EnterFrqTxt2");
     UseTwoChk = new QCheckBox("Use Two Values");
     UseTwoChk->setObjectName("UseTwoChk");
-    StaEndLbl[0] = Label("Start:");
-    StaEndLbl[1] = Label("End:");
-    OkBtn = Button("OK", "OkBtn");
-    CancelBtn = Button("Cancel", "CancelBtn");
-    HelpBtn = Button("Help", "HelpBtn");
+    StaEndLbl[0] = NamedLabel("Start:");
+    StaEndLbl[1] = NamedLabel("End:");
+    OkBtn = NamedButton("OK", "OkBtn");
+    CancelBtn = NamedButton("Cancel", "CancelBtn");
+    HelpBtn = NamedButton("Help", "HelpBtn");
     OkBtn->setDefault(true);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(Label("Frequency (Hz):"), 0, 0, 1, 2);
+    grid->addWidget(NamedLabel("Frequency (Hz):"), 0, 0, 1, 2);
     grid->addWidget(StaEndLbl[0], 1, 0);
     grid->addWidget(EnterFrqTxt[1], 1, 1);
     grid->addWidget(StaEndLbl[1], 2, 0);
     grid->addWidget(EnterFrqTxt[2], 2, 1);
-    grid->addWidget(Label("(2 to 20000 Hz)"), 3, 1);
+    grid->addWidget(NamedLabel("(2 to 20000 Hz)"), 3, 1);
     grid->addWidget(UseTwoChk, 4, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(OkBtn);

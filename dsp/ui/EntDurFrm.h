@@ -37,6 +37,10 @@ public:
     // OkClicked (ModalForm): true after OK.
 
 protected:
+    // Controls named as the window's members are.
+    static QLabel* NamedLabel(const char* text, const char* name = nullptr);
+    static QLineEdit* NamedBox(const char* text, const char* name);
+    static QPushButton* NamedButton(const char* text, const char* name);
     // The window itself and every control but those left out clear the status line.
     void ClearStatusOver(const std::vector<QWidget*>& except);
     bool eventFilter(QObject* o, QEvent* e) override;
