@@ -152,11 +152,17 @@ TEST_F(MouseSelection, AGrabbedBoundaryFollowsAndMovesItsEnd) {
         EXPECT_EQ(View(no).SelectMouseMode, 9) << c.press;
         EXPECT_EQ(Form->StartEdgeGrabbed, c.start);
         EXPECT_EQ(Form->EndEdgeGrabbed, c.end);
-        if (c.start) EXPECT_EQ(Form->SelectStartLine[1]->width(), 3);
+        if (c.start) {
+            EXPECT_EQ(Form->SelectStartLine[1]->width(), 3);
+        }
         Waited();
         Drag(&Pic(1), {c.release, 40});
-        if (c.start) EXPECT_EQ(Form->SelectStartLine[1]->x(), int(c.release) - 1);
-        if (c.end) EXPECT_EQ(Form->SelectEndLine[2]->x(), int(c.release) - 1);
+        if (c.start) {
+            EXPECT_EQ(Form->SelectStartLine[1]->x(), int(c.release) - 1);
+        }
+        if (c.end) {
+            EXPECT_EQ(Form->SelectEndLine[2]->x(), int(c.release) - 1);
+        }
         EXPECT_EQ(Pic(1).MousePointer(), vbSizeWE);
         EXPECT_EQ(Sel(no), std::make_pair(c.from, c.to)) << "nothing changes before the release";
         Release(&Pic(1), {c.release, 40});

@@ -186,7 +186,9 @@ TEST_F(TypedValues, TheView) {
         } else {
             EXPECT_TRUE(Script.Messages().empty()) << what;
             EXPECT_EQ(ViewOf(), c.after) << what;
-            if (c.after != std::make_pair(1001, 20000)) EXPECT_NE(View(No).ViewHistPos, history) << what;
+            if (c.after != std::make_pair(1001, 20000)) {
+                EXPECT_NE(View(No).ViewHistPos, history) << what;
+            }
         }
     }
     EXPECT_EQ(Shown[0], "EntDurFrm: Change View (To)");
