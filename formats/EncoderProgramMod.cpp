@@ -5,6 +5,7 @@
 #include "app/UserInterface.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
@@ -30,16 +31,6 @@ std::string NotOption(const std::string& path) { return !path.empty() && path[0]
 bool NonEmptyFile(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-}
-
-// The encoder's output name beside the target, created empty so no one else
-// takes it; the program writes over it and we rename it over the target.
-std::string NewNameBeside(const std::string& target) {
-    std::string tmp;
-    int fd = CreateTempBeside(target, tmp);
-    if (fd < 0) RaiseVbError(vbErrPathFileAccess, "Cannot write in the folder of " + target + ": " + std::strerror(errno));
-    ::close(fd);
-    return tmp;
 }
 
 std::string OutputTail(const std::string& out) {
@@ -100,27 +91,38 @@ bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileN
 bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::string& out)>& makeArgs,
                       const std::string& target, const std::string& failText, const std::string& title,
                       const std::string& replaceFailText) {
-    std::string tmp = NewNameBeside(target);
+    std::string real = FollowLinks(target);
+    auto cannotReplace = [&](int err) {
+        bool fileInTheWay = err == EACCES || err == EPERM || err == EISDIR || err == ETXTBSY;
+        if (replaceFailText.empty() || !fileInTheWay) {
+            try {
+                RaiseFileError(err, real);
+            } catch (const VbError& e) {
+                MsgBox(e.Description, vbOKOnly, title);
+            }
+        } else {
+            MsgBox(replaceFailText, vbOKOnly);
+        }
+        return false;
+    };
+    // A target that must stay is known before anything is encoded.
+    if (IsReadOnlyFile(real)) return cannotReplace(EACCES);
+    // The encoder writes into the run folder, which goes at exit or with the
+    // next start; the target's folder only ever sees a complete file.
+    std::string tmp = NewTempFileName(GetFileExtension(real).empty() ? "tmp" : GetFileExtension(real));
+    if (tmp.empty()) RaiseVbError(vbErrPathFileAccess, "No temporary file could be made in " + SessionTempDir);
+    struct Drop {
+        std::string name;
+        ~Drop() { DeleteRunFolderFile(name); }
+    } drop{tmp};
     ProcessResult r = RunExternalProgram(makeArgs(tmp));
     if (!r.Started || r.ExitStatus != 0 || !NonEmptyFile(tmp)) {
-        ::unlink(tmp.c_str());
         std::string why = !r.Started ? r.Error : OutputTail(r.Output);
         MsgBox(failText + CRLF + target + (why.empty() ? "" : CRLF + why), vbOKOnly, title);
         return false;
     }
-    if (!ReadyToReplaceFile(target, title)) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), target.c_str()) != 0) {
-        int e = errno;
-        ::unlink(tmp.c_str());
-        if (replaceFailText.empty())
-            MsgBox(std::string(std::strerror(e)) + CRLF + target, vbOKOnly, title);
-        else
-            MsgBox(replaceFailText, vbOKOnly);
-        return false;
-    }
+    if (!ReadyToReplaceFile(real, title)) return false;
+    if (int e = ReplaceFileWithCopyOf(real, tmp)) return cannotReplace(e);
     return true;
 }
 

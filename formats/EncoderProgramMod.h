@@ -29,9 +29,9 @@ ProcessResult RunExternalProgram(const std::vector<std::string>& args);
 // A new, empty file "tmN.wav" in the run folder, never handed out twice.
 std::string NewIntermediateWaveName();
 
-// Runs the encoder with makeArgs(out), 'out' a fresh name beside the target,
-// and renames that over the target only when the program ended well and left
-// something there. Failures show failText (or replaceFailText when the target
+// Runs the encoder with makeArgs(out), 'out' a fresh name in the run folder,
+// and puts that in the target's place only when the program ended well and
+// left something there (a read-only target is refused before encoding). Failures show failText (or replaceFailText when the target
 // could not be replaced) and leave the target as it was.
 bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::string& out)>& makeArgs,
                       const std::string& target, const std::string& failText, const std::string& title,

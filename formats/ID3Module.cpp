@@ -1,6 +1,7 @@
 #include "formats/ID3Module.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Dialogs.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/VbError.h"
@@ -41,11 +42,7 @@ std::string CutAtCharacter(const std::string& s, size_t width) {
 // A fault of the file calls: its description and what the old runtime called it.
 [[noreturn]] void RaiseIo(const std::string& what, const std::string& path) {
     int e = errno;
-    int number = e == ENOENT ? vbErrFileNotFound
-                 : e == EACCES || e == EPERM ? vbErrPermissionDenied
-                 : e == ENOSPC ? vbErrDiskFull
-                               : vbErrDeviceIO;
-    RaiseVbError(number, what + " " + path + ": " + std::strerror(e));
+    RaiseVbError(FileErrorNumber(e), what + " " + path + ": " + std::strerror(e));
 }
 
 class Fd {
@@ -91,37 +88,19 @@ int64_t TagPosition(const Fd& f, int64_t len, const std::string& path) {
     return IsMarker(std::string(m, 3)) ? len - ID3V1TagSize : len;
 }
 
-// The file's first 'keep' bytes followed by 'tail', written beside it and
-// renamed over it: the old file stays whole until the new one is complete.
+// The file's first 'keep' bytes followed by 'tail', written beside it and put
+// in its place: the old file stays whole until the new one is complete.
 void RewriteWithTail(const Fd& src, const std::string& path, int64_t keep, const std::string& tail) {
+    FileReplacer out(path);
+    const std::string& real = out.RealTarget();
+    if (IsReadOnlyFile(real)) RaiseFileError(EACCES, real);
     // Our blocks must not read the file in place, and no reader may hold it.
-    OrgFileBlocksToTemp(path);
-    if (FileWriteDenied(path))
-        RaiseVbError(vbErrPermissionDenied, "This file is in use by another program and cannot be replaced:\r\n" + path);
-
-    std::string tmp;
-    int out = CreateTempBeside(path, tmp);
-    if (out < 0) RaiseIo("Cannot write in the folder of", path);
-    struct Cleanup {
-        int fd;
-        std::string tmp;
-        ~Cleanup() {
-            if (fd >= 0) ::close(fd);
-            if (!tmp.empty()) ::unlink(tmp.c_str());
-        }
-    } guard{out, tmp};
-
-    struct stat st;
-    if (::fstat(src.get(), &st) == 0) ::fchmod(out, st.st_mode & 07777);
-
+    OrgFileBlocksToTemp(real);
+    if (FileWriteDenied(real))
+        RaiseVbError(vbErrPermissionDenied, "This file is in use by another program and cannot be replaced:\r\n" + real);
+    if (int e = out.Open()) RaiseFileError(e, real);
     auto writeAll = [&](const char* p, size_t n) {
-        while (n > 0) {
-            ssize_t w = ::write(out, p, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) RaiseIo("Cannot write", tmp);
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
+        if (int e = out.Write(p, n)) RaiseFileError(e, real);
     };
     std::vector<char> buf(1 << 20);
     for (int64_t done = 0; done < keep;) {
@@ -131,11 +110,7 @@ void RewriteWithTail(const Fd& src, const std::string& path, int64_t keep, const
         done += static_cast<int64_t>(n);
     }
     writeAll(tail.data(), tail.size());
-    if (::fsync(out) != 0) RaiseIo("Cannot write", tmp);
-    guard.fd = -1;
-    if (::close(out) != 0) RaiseIo("Cannot write", tmp);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) RaiseIo("Cannot replace", path);
-    guard.tmp.clear();
+    if (int e = out.Commit()) RaiseFileError(e, real);
 }
 
 // Runs op(file, length) on an existing regular file; a fault is shown and

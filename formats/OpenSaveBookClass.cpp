@@ -4,11 +4,13 @@
 #include "app/UserInterface.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -132,18 +134,19 @@ bool OpenSaveBookClass::SaveTimeLine(const std::string& FileName1, int32_t MnkNo
     if (!rec || FileName1.empty()) return false;
     std::string older = EndsWithNoCase(FileName1, "KvBok") ? FileName1.substr(0, FileName1.size() - 5) + "bok" : "";
     const BookmarkSet& set = rec->Bookmarks;
-    if (set.Count <= 0) {
-        DeleteFileIfExists(FileName1);
-        if (!older.empty()) DeleteFileIfExists(older);
-        return true;
-    }
     DumpTranscript = set.DumpTranscript;
     QtTranscript = set.QtTranscript;
     try {
+        if (set.Count <= 0) {
+            // No bookmarks, no bookmark file: one that cannot go would bring
+            // them back at the next open, so that is a failed save.
+            for (const std::string& f : {FileName1, older})
+                if (!DeleteFileIfExists(f)) RaiseFileError(EACCES, f);
+            return true;
+        }
         std::string bytes = BookmarkFileBytes(set, TimeText());
         // Written beside the target and renamed over it only when complete.
-        if (!WriteFileAtomic(FileName1, bytes))
-            RaiseVbError(vbErrPathFileAccess, VbErrorText(vbErrPathFileAccess) + ": " + FileName1);
+        if (int err = ReplaceFileWith(FileName1, bytes)) RaiseFileError(err, FollowLinks(FileName1));
     } catch (const VbError& e) {
         if (!ErrTrap) throw;
         MsgBox(e.Description, vbOKOnly, "Error Saving Bookmark File");
@@ -249,7 +252,8 @@ void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
     bool textsRead = false;
     try {
         std::string bytes;
-        if (!ReadWholeFile(File1, bytes)) RaiseVbError(vbErrFileNotFound, VbErrorText(vbErrFileNotFound) + ": " + File1);
+        int err = 0;
+        if (!ReadWholeFile(File1, bytes, &err)) RaiseFileError(err, File1);
         float version = static_cast<float>(Val(ReadBookmarkHeaderValue(bytes, "File Version", "-1")));
         if (version > 1) {
             MsgBox("This Bookmark File is a later version" + CRLF + "(" + File1 + ")" + CRLF +

@@ -4,6 +4,7 @@
 #include "app/ProgressSeam.h"
 #include "app/UserInterface.h"
 #include "platform/Dialogs.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "platform/ScopedFlag.h"
 #include "platform/VbError.h"
@@ -36,7 +37,8 @@ constexpr int64_t WaveMaxLen = 2146435072;   // 2047 x 1,048,576
 
 int OpenRead(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) RaiseVbError(vbErrFileNotFound, "File not found: " + path);
+    // The real reason: a file we may not read is not a missing one.
+    if (fd < 0) RaiseFileError(errno, path);
     return fd;
 }
 
@@ -165,7 +167,16 @@ bool RunReader(ReaderRun& run, F&& body) {
     }
 }
 
-bool NameUsable(const std::string& name) { return !Trim(name).empty() && IsRegularFile(name); }
+// An empty or missing name fails quietly; a name we may not even look at says why.
+bool NameUsable(const std::string& name) {
+    if (Trim(name).empty()) return false;
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return false;
+        RaiseFileError(errno, name);
+    }
+    return S_ISREG(st.st_mode);
+}
 
 // Reads frames of a file in chunks and converts them into memory blocks, one
 // per channel per chunk. decode(bytes, n, left, right) fills n samples.
@@ -194,38 +205,21 @@ void LoadConverted(LooseBlocks& made, int fd, int64_t startPos, int64_t frames, 
     }
 }
 
-// ---- writing: a temporary file beside the target, renamed over it at the end --------
+// ---- writing: an unnamed file beside the target, put in its place at the end --------
 class TargetWriter {
 public:
-    explicit TargetWriter(const std::string& target) : target_(target) {
-        fd_ = CreateTempBeside(target, tmp_);
-        if (fd_ < 0) RaiseVbError(vbErrPathFileAccess, "Cannot write in the folder of " + target + ": " + std::strerror(errno));
-    }
-    ~TargetWriter() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!tmp_.empty()) ::unlink(tmp_.c_str());
+    explicit TargetWriter(const std::string& target) : out_(target) {
+        if (int e = out_.Open()) RaiseFileError(e, out_.RealTarget());
     }
     void Write(const void* data, size_t n) {
-        const char* p = static_cast<const char*>(data);
-        while (n > 0) {
-            ssize_t w = ::write(fd_, p, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) RaiseVbError(errno == ENOSPC ? vbErrDiskFull : vbErrDeviceIO, std::strerror(errno));
-            p += w;
-            n -= static_cast<size_t>(w);
-        }
+        if (int e = out_.Write(data, n)) RaiseFileError(e, out_.RealTarget());
     }
     void Commit() {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
-        if (::rename(tmp_.c_str(), target_.c_str()) != 0) RaiseVbError(vbErrPathFileAccess, std::strerror(errno));
-        tmp_.clear();
+        if (int e = out_.Commit()) RaiseFileError(e, out_.RealTarget());
     }
 
 private:
-    std::string target_, tmp_;
-    int fd_ = -1;
+    FileReplacer out_;
 };
 
 void PutLe32(std::string& s, uint32_t v) {
@@ -262,13 +256,17 @@ inline unsigned char Unsigned8(int16_t s) {
 }
 
 // Before a file is replaced: the server lets go, our blocks move off it, and no
-// other reader may still hold it. False (after a message) when it is held.
+// other reader may still hold it. False (after a message) when it is held; a
+// read-only file is kept and raises Permission denied. A link is followed: the
+// file it names is the one replaced.
 bool ReadyToReplace(const std::string& target, const std::string& title) {
-    if (!PathExists(target)) return true;
+    std::string real = FollowLinks(target);
+    if (!PathExists(real)) return true;
+    if (IsReadOnlyFile(real)) RaiseFileError(EACCES, real);
     Ui().ReleasePlayingFiles();
-    OrgFileBlocksToTemp(target);
-    if (FileWriteDenied(target)) {
-        MsgBox("This file is in use by another program and cannot be replaced:" + CRLF + target, vbOKOnly, title);
+    OrgFileBlocksToTemp(real);
+    if (FileWriteDenied(real)) {
+        MsgBox("This file is in use by another program and cannot be replaced:" + CRLF + real, vbOKOnly, title);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "platform/FileReplacer.h"
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -119,49 +120,32 @@ bool WritableDirectory(const std::string& path) {
     return IsDirectory(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream s;
-    s << f.rdbuf();
-    out = s.str();
-    return !f.bad();
-}
-
-int CreateTempBeside(const std::string& target, std::string& tmpName) {
-    std::string folder = FolderPart(target);
-    std::string tmpl = JoinPath(folder.empty() ? "." : folder, "." + NamePart(target) + ".XXXXXX");
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = ::mkstemp(buf.data());
-    if (fd < 0) return -1;
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
-    ::fchmod(fd, ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    tmpName = buf.data();
-    return fd;
+    int e = 0;
+    if (fd < 0) e = errno;
+    else if (::fstat(fd, &st) != 0) e = errno;
+    else if (S_ISDIR(st.st_mode)) e = EISDIR;
+    else if (!S_ISREG(st.st_mode)) e = EINVAL;   // a device or a pipe is no file to read whole
+    char buf[1 << 16];
+    while (e == 0) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) e = errno;
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+    if (err) *err = e;
+    return e == 0;
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& data) {
-    std::string tmp;
-    int fd = CreateTempBeside(path, tmp);
-    if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+bool WriteFileAtomic(const std::string& path, const std::string& data, int* err) {
+    int e = ReplaceFileWith(path, data);
+    if (err) *err = e;
+    return e == 0;
 }
 
 bool CreateFileExclusive(const std::string& path) {

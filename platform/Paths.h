@@ -30,15 +30,10 @@ int64_t FileLength(const std::string& path);   // -1 when missing
 std::vector<std::string> ListFiles(const std::string& folder); // regular files, full paths
 bool WritableDirectory(const std::string& path);
 
-// A new empty file beside target (".name.XXXXXX" in its folder) with the
-// target's permissions (0644 when it has none); returns its open descriptor
-// and name, or -1 with errno set. The safe first step of every replace.
-int CreateTempBeside(const std::string& target, std::string& tmpName);
-
-// Whole-file helpers.
-bool ReadWholeFile(const std::string& path, std::string& out);
-// Writes to a temporary file in the same folder and renames it over the target.
-bool WriteFileAtomic(const std::string& path, const std::string& data);
+// Whole-file helpers; a failure leaves its errno in *err.
+bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr);
+// Replaces the file whole through a FileReplacer (the old file stays on failure).
+bool WriteFileAtomic(const std::string& path, const std::string& data, int* err = nullptr);
 
 // Creates a new empty file with a name no one has; false when it existed.
 bool CreateFileExclusive(const std::string& path);

@@ -3,6 +3,7 @@
 #include "platform/Env.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
+#include "platform/FileReplacer.h"
 #include "platform/IniFile.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
@@ -13,6 +14,9 @@
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zv;
 
@@ -118,6 +122,43 @@ TEST(Paths, SplitJoinAndCompare) {
     EXPECT_TRUE(WriteFileAtomic(d + "/f.txt", "abc"));
     EXPECT_EQ(zvtest::ReadBytes(d + "/f.txt"), "abc");
     EXPECT_EQ(ListFiles(d).size(), 1u) << "no temporary left behind";
+}
+
+// A save killed half way leaves the old file whole and nothing beside it: the
+// new file has no name until it is complete.
+TEST(FileReplacer, AKillHalfWayLeavesTheOldFileAndNoLitter) {
+    std::string d = zvtest::FreshFolder("kill");
+    std::string target = zvtest::WriteBytes(d + "/take.wav", "old contents");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        FileReplacer out(target);
+        std::string block(1 << 20, 'n');
+        if (out.Open() != 0 || out.Write(block.data(), block.size()) != 0) ::_exit(1);
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(zvtest::FilesIn(d), std::vector<std::string>{"take.wav"}) << "nothing named while it is written";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(zvtest::FilesIn(d), std::vector<std::string>{"take.wav"});
+    EXPECT_EQ(zvtest::ReadBytes(target), "old contents");
+
+    // Committed, it takes the name, with the old file's permissions.
+    ::chmod(target.c_str(), 0640);
+    EXPECT_EQ(ReplaceFileWith(target, "new"), 0);
+    EXPECT_EQ(zvtest::ReadBytes(target), "new");
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(zvtest::FilesIn(d), std::vector<std::string>{"take.wav"});
 }
 
 TEST(TempNames, NamesAreUniqueAndSkipExistingFiles) {

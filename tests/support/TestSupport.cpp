@@ -3,11 +3,15 @@
 #include "app/FileHelpers.h"
 #include "platform/Paths.h"
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <grp.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -97,6 +101,49 @@ bool HaveProgram(const std::string& name) {
     while (std::getline(ss, dir, ':'))
         if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
     return false;
+}
+
+std::string RunUnprivileged(const std::function<std::string()>& fn) {
+    int p[2];
+    if (::pipe(p) != 0) return "child failed: no pipe";
+    pid_t pid = ::fork();
+    if (pid < 0) return "child failed: no fork";
+    if (pid == 0) {
+        ::close(p[0]);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        std::string out = fn();
+        size_t done = 0;
+        while (done < out.size()) {
+            ssize_t w = ::write(p[1], out.data() + done, out.size() - done);
+            if (w <= 0) break;
+            done += static_cast<size_t>(w);
+        }
+        ::_exit(0);
+    }
+    ::close(p[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(p[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(p[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: status " + std::to_string(status);
+    return out;
+}
+
+SmallDisk::SmallDisk(int kilobytes) {
+    std::string p = FreshFolder("disk");
+    std::string opts = "size=" + std::to_string(kilobytes) + "k,mode=0755";
+    if (::geteuid() == 0 && ::mount("tmpfs", p.c_str(), "tmpfs", 0, opts.c_str()) == 0) Path_ = p;
+}
+
+SmallDisk::~SmallDisk() {
+    if (!Path_.empty()) ::umount2(Path_.c_str(), MNT_DETACH);
 }
 
 } // namespace zvtest

@@ -5,6 +5,7 @@
 #include "tests/support/FakeUserInterface.h"
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,21 @@ std::string ReadBytes(const std::string& path);
 std::vector<std::string> FilesIn(const std::string& folder);
 // True when a program is on PATH (sox, ffmpeg, lame ...).
 bool HaveProgram(const std::string& name);
+
+// Runs fn in a child process in which file permissions hold as they do for a
+// user (run as root, the child becomes nobody); returns fn's text, or a text
+// starting "child failed" when the child did not finish.
+std::string RunUnprivileged(const std::function<std::string()>& fn);
+
+// A small file system of its own (a tmpfs) mounted on a fresh folder, to fill
+// up; Path() is empty where mounting is not allowed (not root).
+class SmallDisk {
+public:
+    explicit SmallDisk(int kilobytes);
+    ~SmallDisk();
+    const std::string& Path() const { return Path_; }
+private:
+    std::string Path_;
+};
 
 } // namespace zvtest

@@ -1,0 +1,199 @@
+#include "platform/FileReplacer.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zv {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    std::string f = FolderPart(path);
+    return f.empty() ? "." : f;
+}
+
+std::string HiddenPrefix(const std::string& real) { return JoinPath(FolderOf(real), "." + NamePart(real) + "."); }
+
+std::string RandomSuffix() {
+    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char r[6] = {};
+    if (::getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) {
+        static unsigned n = 0;
+        unsigned v = static_cast<unsigned>(::getpid()) * 2654435761u + ++n;
+        std::memcpy(r, &v, sizeof v);
+    }
+    std::string s;
+    for (unsigned char c : r) s += chars[c % (sizeof chars - 1)];
+    return s;
+}
+
+// Flushes a folder's entries, so a rename in it survives a power cut.
+void SyncFolder(const std::string& folder) {
+    int d = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return;
+    ::fsync(d);
+    ::close(d);
+}
+
+} // namespace
+
+std::string FollowLinks(const std::string& path) {
+    std::string p = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        std::vector<char> buf(static_cast<size_t>(PATH_MAX) + 1);
+        ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size() - 1);
+        if (n <= 0) return p;
+        std::string to(buf.data(), static_cast<size_t>(n));
+        p = to[0] == '/' ? to : JoinPath(FolderPart(p), to);
+    }
+    return p;
+}
+
+bool IsReadOnlyFile(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+int FileErrorNumber(int err) {
+    switch (err) {
+    case ENOENT: return vbErrFileNotFound;
+    case ENOTDIR: return vbErrPathNotFound;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return vbErrDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+    case EWOULDBLOCK: return vbErrPermissionDenied;
+    case EIO: return vbErrDeviceIO;
+    default: return vbErrPathFileAccess;
+    }
+}
+
+void RaiseFileError(int err, const std::string& path) {
+    int no = FileErrorNumber(err);
+    std::string text = VbErrorText(no) + ": " + path;
+    // The general number says little on its own: add what the system said.
+    if (no == vbErrPathFileAccess && err != 0) text += " (" + std::string(std::strerror(err)) + ")";
+    RaiseVbError(no, text);
+}
+
+FileReplacer::FileReplacer(const std::string& target) : Real_(FollowLinks(target)) {}
+
+FileReplacer::~FileReplacer() {
+    if (Fd_ >= 0) ::close(Fd_);
+    if (!Named_.empty()) ::unlink(Named_.c_str());
+}
+
+int FileReplacer::Open() {
+    if (Fd_ >= 0) return EBUSY;
+    if (Real_.empty()) return ENOENT;
+    struct stat st;
+    bool exists = ::stat(Real_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+    if (IsReadOnlyFile(Real_)) return EACCES;
+    mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    std::string folder = FolderOf(Real_);
+    Fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (Fd_ < 0) {
+        // Only a file system without unnamed files takes the named way.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+        std::string tmpl = HiddenPrefix(Real_) + "XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        Fd_ = ::mkostemp(buf.data(), O_CLOEXEC);
+        if (Fd_ < 0) return errno;
+        Named_ = buf.data();
+    }
+    ::fchmod(Fd_, mode);
+    // Saving another user's file (as root) keeps its owner.
+    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
+        int rc = ::fchown(Fd_, st.st_uid, st.st_gid);
+        (void)rc;
+    }
+    return 0;
+}
+
+int FileReplacer::Write(const void* data, size_t n) {
+    if (Fd_ < 0) return EBADF;
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = ::write(Fd_, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        if (w == 0) return ENOSPC;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// Gives the unnamed file a hidden name beside the target, for the rename.
+int FileReplacer::LinkIntoPlace() {
+    std::string self = "/proc/self/fd/" + std::to_string(Fd_);
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string name = HiddenPrefix(Real_) + RandomSuffix();
+        int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        // Without /proc the descriptor itself can be linked (needs privilege).
+        if (rc != 0 && errno == ENOENT) rc = ::linkat(Fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+        if (rc == 0) {
+            Named_ = name;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+int FileReplacer::Commit() {
+    if (Fd_ < 0) return EBADF;
+    if (::fsync(Fd_) != 0) return errno;
+    if (Named_.empty()) {
+        if (int e = LinkIntoPlace()) return e;
+    }
+    int fd = Fd_;
+    Fd_ = -1;
+    if (::close(fd) != 0) return errno;
+    if (::rename(Named_.c_str(), Real_.c_str()) != 0) return errno;
+    Named_.clear();
+    SyncFolder(FolderOf(Real_));
+    return 0;
+}
+
+int ReplaceFileWith(const std::string& path, const std::string& data) {
+    FileReplacer out(path);
+    if (int e = out.Open()) return e;
+    if (int e = out.Write(data.data(), data.size())) return e;
+    return out.Commit();
+}
+
+int ReplaceFileWithCopyOf(const std::string& path, const std::string& source) {
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return errno;
+    FileReplacer out(path);
+    int e = out.Open();
+    std::vector<char> buf(1 << 20);
+    while (e == 0) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) e = errno;
+        if (n <= 0) break;
+        e = out.Write(buf.data(), static_cast<size_t>(n));
+    }
+    ::close(in);
+    return e != 0 ? e : out.Commit();
+}
+
+} // namespace zv

@@ -1,0 +1,59 @@
+#pragma once
+// A new version of a file, written so that neither a failure nor a kill can hurt
+// the old one or leave litter behind. The bytes go to an unnamed file in the
+// folder of the file the target names (symbolic links are followed, so a link
+// keeps pointing at the saved file); it is flushed to disk and only then takes
+// the target's name. Where the file system has no unnamed files, a hidden
+// ".name.XXXXXX" beside the target stands in for it.
+//
+// Failures are errno values; RaiseFileError turns one into the message a user
+// reads ("Disk full: …", "Permission denied: …").
+#include <cstddef>
+#include <string>
+
+namespace zv {
+
+class FileReplacer {
+public:
+    explicit FileReplacer(const std::string& target);
+    ~FileReplacer();   // an uncommitted file goes
+    FileReplacer(const FileReplacer&) = delete;
+    FileReplacer& operator=(const FileReplacer&) = delete;
+
+    // 0, or why no new file can be made. An existing read-only target (see
+    // IsReadOnlyFile) gives EACCES and is kept. The new file gets the old
+    // one's permissions (0644 when there is none).
+    int Open();
+    // 0 or errno; everything or nothing is written.
+    int Write(const void* data, size_t n);
+    // Flushes, then gives the file the target's name. 0 or errno; after a
+    // failure the old file is as it was.
+    int Commit();
+
+    int Fd() const { return Fd_; }
+    // The file really written: the target with its links followed.
+    const std::string& RealTarget() const { return Real_; }
+
+private:
+    int LinkIntoPlace();
+    std::string Real_;
+    std::string Named_;   // the hidden stand-in's name while it has one
+    int Fd_ = -1;
+};
+
+// The file a path finally names, its symbolic links followed (the path itself
+// when it is none); a dangling link gives the file it would create.
+std::string FollowLinks(const std::string& path);
+// True when the file exists and may not be replaced: no write permission for
+// us, or no write bit at all (a read-only file stays read-only for root too,
+// as it did on the old platform).
+bool IsReadOnlyFile(const std::string& path);
+// The old runtime's error for an errno value, raised with "<text>: <path>".
+[[noreturn]] void RaiseFileError(int err, const std::string& path);
+int FileErrorNumber(int err);
+// Writes a whole file through a FileReplacer: 0 or errno.
+int ReplaceFileWith(const std::string& path, const std::string& data);
+// The same with the bytes of another file, copied in pieces.
+int ReplaceFileWithCopyOf(const std::string& path, const std::string& source);
+
+} // namespace zv

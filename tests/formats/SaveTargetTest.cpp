@@ -1,0 +1,233 @@
+// What every writer does with the file it replaces: a read-only file stays, a
+// link is written through, a full disk says so, the new file is on the disk
+// before it takes the name, and nothing is left beside the target.
+#include "app/FileHelpers.h"
+#include "app/Settings.h"
+#include "formats/EncoderProgramMod.h"
+#include "formats/ID3Module.h"
+#include "formats/OpenSaveBookClass.h"
+#include "formats/OpenSaveClass.h"
+#include "formats/WmaWriteMod.h"
+#include "platform/Paths.h"
+#include "tests/formats/FormatsTestSupport.h"
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace zv;
+
+// The order of flushes and renames, recorded while a test asks for it.
+namespace {
+bool g_recording = false;
+std::vector<std::string> g_events;
+} // namespace
+
+extern "C" int fsync(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
+    if (g_recording) g_events.push_back("fsync");
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
+    if (g_recording) g_events.push_back(std::string("rename ") + to);
+    return real(from, to);
+}
+
+namespace {
+
+struct Writer {
+    const char* Name;
+    std::string Title;   // of the box that says why a save failed
+    std::function<bool(const std::string& target)> Write;
+};
+
+class SaveTarget : public zvtest::FormatsFixture {
+protected:
+    void SetUp() override {
+        FormatsFixture::SetUp();
+        Dir = zvtest::FreshFolder("targets");
+        // 100,000 samples: more than the small disk below can take.
+        std::vector<int16_t> v(100000);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<int16_t>(i * 7);
+        Fill(Doc, 22050, 16, v);
+        No = 0;
+        CreateFileRecord(No, 22050, 16, 1, 100000);
+        BookmarkInfo b;
+        b.Name = "F1";
+        b.Remark = std::string(60000, 'r');
+        b.StartPos = 10;
+        b.EndPos = 20;
+        FileRecords[No].Bookmarks.Items.push_back(b);
+        FileRecords[No].Bookmarks.Count = 1;
+        Part.Bits = 16;
+        Part.Length = 50000;
+        Part.Left.assign(50001, 5);
+        InstallMp3Module();
+        SetMp3ParamAsk([](int32_t, int32_t& rate, int32_t& mode) { rate = 128; mode = 0; return true; });
+        SetWmaParamAsk([](int32_t, int32_t, int32_t& rate) { rate = 128000; return true; });
+        SetEncoderChoiceWindow([](int32_t) {});
+        WriteSetting("Mp3", "ExeName", "/usr/bin/lame");
+        WriteSetting("Wma", "WM8EUTILExe", JoinPath(ExecutableFolder(), "WM8EUTIL"));
+    }
+    void TearDown() override {
+        g_recording = false;
+        SetMp3ParamAsk({});
+        SetWmaParamAsk({});
+        SetEncoderChoiceWindow({});
+        FormatDecoders.LoadMp3 = {};
+        FormatsFixture::TearDown();
+    }
+
+    std::vector<Writer> Writers() {
+        std::vector<Writer> w = {
+            {"wave", "Wave file write error", [this](const std::string& t) { return Os.FileWriteWave(Doc, t); }},
+            {"wave part", "Wave file write error",
+             [this](const std::string& t) { return Os.FileWriteWavePart(Doc, 2, 99000, 0, t); }},
+            {"raw", "Wave file write error", [this](const std::string& t) { return Os.FileWriteRaw(Doc, t); }},
+            {"au", "Sound Clip (.au) file write error",
+             [this](const std::string& t) {
+                 AuSndEncoding = 3;
+                 return Os.FileWriteAuSnd(Doc, t);
+             }},
+            {"wave from arrays", "Wav file Write error", [this](const std::string& t) { return WriteWaveFile(Part, t); }},
+            {"bookmark file", "Error Saving Bookmark File",
+             [this](const std::string& t) { return OpenSaveBookClass().SaveTimeLine(t, No); }},
+            {"ID3 tag", AppTitle, [](const std::string& t) { return WriteID3V1Tag(t, ID3V1Tag{}); }},
+        };
+        if (zvtest::HaveProgram("lame"))
+            w.push_back({"mp3", "Mp3 file write error", [this](const std::string& t) { return Os.FileWriteMp3(Doc, t, true); }});
+        if (zvtest::HaveProgram("ffmpeg") && FileExists(JoinPath(ExecutableFolder(), "WM8EUTIL")))
+            w.push_back({"wma", "Wma file write error", [this](const std::string& t) { return Os.FileWriteWma(Doc, t); }});
+        return w;
+    }
+    std::string Target(const Writer& w, const std::string& folder, const std::string& bytes) {
+        return zvtest::WriteBytes(JoinPath(folder, std::string(w.Name) + ".target"), bytes);
+    }
+
+    FileMemoClass Doc;
+    OpenSaveClass Os;
+    AudioPart Part;
+    std::string Dir;
+    int32_t No = 0;
+};
+
+TEST_F(SaveTarget, AReadOnlyFileIsKeptAndTheUserTold) {
+    for (const Writer& w : Writers()) {
+        SCOPED_TRACE(w.Name);
+        Script.Clear();
+        std::string t = Target(w, Dir, "old contents");
+        ::chmod(t.c_str(), 0444);
+        EXPECT_FALSE(w.Write(t));
+        EXPECT_EQ(zvtest::ReadBytes(t), "old contents");
+        if (std::string(w.Name) == "wma") {
+            // Its own message, before anything is encoded.
+            EXPECT_EQ(Messages(), std::vector<std::string>{"There is a problem in deleting the existing file\r\n" + t +
+                                                           "\r\nPlease delete this file manually and try again"});
+        } else {
+            EXPECT_EQ(Messages(), std::vector<std::string>{"Permission denied: " + t});
+            EXPECT_EQ(Titles(), std::vector<std::string>{w.Title});
+        }
+        ::chmod(t.c_str(), 0644);
+    }
+    EXPECT_EQ(zvtest::FilesIn(RunDir), std::vector<std::string>{}) << "no encoder output is left";
+}
+
+// A bookmark set emptied while its old file cannot go is a failed save: the
+// bookmarks would come back at the next open.
+TEST_F(SaveTarget, EmptyingBookmarksWhoseFileCannotGoFails) {
+    std::string t = zvtest::WriteBytes(JoinPath(Dir, "take.KvBok"), "old bookmarks");
+    ::chmod(t.c_str(), 0444);
+    FileRecords[No].Bookmarks = BookmarkSet{};
+    EXPECT_FALSE(OpenSaveBookClass().SaveTimeLine(t, No));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Permission denied: " + t});
+    EXPECT_EQ(Titles(), std::vector<std::string>{"Error Saving Bookmark File"});
+    EXPECT_TRUE(FileExists(t));
+    ::chmod(t.c_str(), 0644);
+    Script.Clear();
+    EXPECT_TRUE(OpenSaveBookClass().SaveTimeLine(t, No));
+    EXPECT_FALSE(FileExists(t));
+}
+
+TEST_F(SaveTarget, ALinkIsWrittenThroughToTheFileItNames) {
+    std::string real = zvtest::FreshFolder("real"), links = zvtest::FreshFolder("links");
+    for (const Writer& w : Writers()) {
+        SCOPED_TRACE(w.Name);
+        Script.Clear();
+        std::string file = Target(w, real, "old contents");
+        std::string link = JoinPath(links, NamePart(file));
+        // A relative link, as users make them.
+        ASSERT_EQ(::symlink(("../" + NamePart(real) + "/" + NamePart(file)).c_str(), link.c_str()), 0);
+        EXPECT_TRUE(w.Write(link)) << testing::PrintToString(Messages());
+        struct stat st;
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+        EXPECT_NE(zvtest::ReadBytes(file), "old contents") << "the file it names has the new contents";
+    }
+    // Nothing but the targets beside either.
+    for (const auto& f : zvtest::FilesIn(real)) EXPECT_NE(f[0], '.') << f;
+    for (const auto& f : zvtest::FilesIn(links)) EXPECT_NE(f[0], '.') << f;
+}
+
+TEST_F(SaveTarget, AFullDiskSaysSoAndKeepsTheOldFile) {
+    zvtest::SmallDisk disk(128);
+    if (disk.Path().empty()) GTEST_SKIP() << "cannot mount a small disk here";
+    // The old file fills most of the disk: no new version fits beside it.
+    const std::string old(100 * 1024, 'o');
+    for (const Writer& w : Writers()) {
+        SCOPED_TRACE(w.Name);
+        Script.Clear();
+        std::string t = Target(w, disk.Path(), old);
+        EXPECT_FALSE(w.Write(t));
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], "Disk full: " + t);
+        EXPECT_EQ(zvtest::ReadBytes(t), old);
+        EXPECT_EQ(zvtest::FilesIn(disk.Path()), std::vector<std::string>{NamePart(t)}) << "nothing left beside it";
+        ::unlink(t.c_str());
+    }
+}
+
+TEST_F(SaveTarget, TheNewFileIsOnTheDiskBeforeItTakesTheName) {
+    for (const Writer& w : Writers()) {
+        SCOPED_TRACE(w.Name);
+        std::string t = Target(w, Dir, "old contents");
+        g_events.clear();
+        g_recording = true;
+        EXPECT_TRUE(w.Write(t)) << testing::PrintToString(Messages());
+        g_recording = false;
+        auto renamed = std::find(g_events.begin(), g_events.end(), "rename " + t);
+        ASSERT_NE(renamed, g_events.end()) << testing::PrintToString(g_events);
+        EXPECT_NE(std::find(g_events.begin(), renamed, "fsync"), renamed) << testing::PrintToString(g_events);
+    }
+}
+
+// Readers say why a file cannot be read, not that it is missing.
+TEST_F(SaveTarget, AnUnreadableFileIsReportedAsSuch) {
+    std::string wav = zvtest::WriteBytes(JoinPath(Dir, "locked.wav"), WaveBytes(1, 16, 8000, Chunk("data", Le16({1, 2, 3, 4, 5}))));
+    std::string au = zvtest::WriteBytes(JoinPath(Dir, "locked.au"), ".snd" + Be32(24) + Be32(100) + Be32(3) + Be32(8000) +
+                                                                       Be32(1) + std::string(100, '\1'));
+    std::string raw = zvtest::WriteBytes(JoinPath(Dir, "locked.raw"), std::string(100, '\1'));
+    std::string bok = JoinPath(Dir, "locked.KvBok");
+    ASSERT_TRUE(OpenSaveBookClass().SaveTimeLine(bok, No));
+    for (const std::string& f : {wav, au, raw, bok}) ::chmod(f.c_str(), 0);
+    std::string said = zvtest::RunUnprivileged([&] {
+        std::string out;
+        FileMemoClass doc;
+        OpenSaveClass os;
+        for (auto read : {std::function<void()>([&] { os.FileLoadWave(doc, wav); }),
+                          std::function<void()>([&] { os.FileLoadAuSnd(doc, au); }),
+                          std::function<void()>([&] { os.FileLoadRaw(doc, raw); }),
+                          std::function<void()>([&] { OpenSaveBookClass().LoadTimeLine(bok, No); })}) {
+            Script.Clear();
+            read();
+            out += (Script.Shown.empty() ? std::string("nothing") : Script.Shown[0].Title + ": " + Script.Shown[0].Text) + "\n";
+        }
+        return out;
+    });
+    EXPECT_EQ(said, "Wave file load error: Permission denied: " + wav + "\n" +
+                        "Sound Clip (Au) file load error: Permission denied: " + au + "\n" +
+                        "Raw file load error: Permission denied: " + raw + "\n" +
+                        "Error Opening Bookmark File: Permission denied: " + bok + "\n");
+}
+
+} // namespace
