@@ -1,4 +1,5 @@
 #include "storage/StoreFileIO.h"
+#include "platform/FileReplacer.h"
 #include "platform/VbError.h"
 #include <cerrno>
 #include <fcntl.h>
@@ -9,27 +10,19 @@
 namespace zv {
 
 namespace {
-[[noreturn]] void RaiseFor(int err, const std::string& path) {
-    int no = err == ENOENT ? vbErrFileNotFound
-           : err == ENOSPC ? vbErrDiskFull
-           : (err == EACCES || err == EPERM || err == EWOULDBLOCK) ? vbErrPermissionDenied
-           : vbErrPathFileAccess;
-    RaiseVbError(no, VbErrorText(no) + ": " + path);
-}
-
 int OpenForWrite(const std::string& path, bool truncate) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) RaiseFor(errno, path);
+    if (fd < 0) RaiseFileError(errno, path);
     // Readers that deny writing hold a shared lock: honour it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd);
-        RaiseFor(err, path);
+        RaiseFileError(err, path);
     }
     if (truncate && ::ftruncate(fd, 0) != 0) {
         int err = errno;
         ::close(fd);
-        RaiseFor(err, path);
+        RaiseFileError(err, path);
     }
     return fd;
 }
@@ -37,12 +30,19 @@ int OpenForWrite(const std::string& path, bool truncate) {
 
 int StoreOpenForRead(const std::string& path, bool denyWrite) {
     if (path.empty()) RaiseVbError(vbErrBadFileName);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) RaiseFor(errno, path);
+    // Non-blocking, so a name from outside that is a pipe cannot hang us; only
+    // regular files hold blocks.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) RaiseFileError(errno, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        RaiseVbError(vbErrBadFileName, VbErrorText(vbErrBadFileName) + ": " + path);
+    }
     if (denyWrite && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd);
-        RaiseFor(err, path);
+        RaiseFileError(err, path);
     }
     return fd;
 }
@@ -97,13 +97,13 @@ void StoreWriteAt(const std::string& path, int64_t pos, const void* data, size_t
         if (w <= 0) {
             int err = w < 0 ? errno : ENOSPC;
             ::close(fd);
-            RaiseFor(err, path);
+            RaiseFileError(err, path);
         }
         p += w;
         off += w;
         n -= static_cast<size_t>(w);
     }
-    if (::close(fd) != 0) RaiseFor(errno, path);
+    if (::close(fd) != 0) RaiseFileError(errno, path);
 }
 
 void StoreSetLength(const std::string& path, int64_t bytes) {
@@ -111,7 +111,7 @@ void StoreSetLength(const std::string& path, int64_t bytes) {
     int rc = ::ftruncate(fd, static_cast<off_t>(bytes));
     int err = errno;
     ::close(fd);
-    if (rc != 0) RaiseFor(err, path);
+    if (rc != 0) RaiseFileError(err, path);
 }
 
 } // namespace zv

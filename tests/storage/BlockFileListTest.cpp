@@ -248,6 +248,42 @@ TEST_F(BlockList, AListWhoseFileCannotBeReadWithLoadNowLeavesNothingBehind) {
     EXPECT_EQ(MemoryInUse, 0);
 }
 
+// A list from outside names a small file with huge lengths: the lengths are
+// checked against the file before they size anything.
+TEST_F(BlockList, LengthsAreCheckedAgainstTheFileBeforeTheyAreAllocated) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own allocator ignores the memory limit this test sets";
+#endif
+    std::string f = UserFile("small.raw", std::string(600, '\1'));
+    struct Case {
+        const char* name;
+        int32_t code, channels;
+    } cases[] = {{"block file", 3, 1}, {"mono audio file", 4, 1}, {"stereo audio file", 4, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> list = {0, 1};
+        std::vector<int32_t> sb;
+        StringToBytes(f, sb);
+        list.insert(list.end(), sb.begin(), sb.end());
+        list.insert(list.end(), {1400000000, c.code, 1, 1, c.channels, 16});
+        list[0] = static_cast<int32_t>(list.size()) - 1;
+        std::string said = zvtest::RunInChild(
+            [&]() -> std::string {
+                std::vector<int32_t> got;
+                try {
+                    BlocksFromFileList(list, got, true);
+                } catch (const VbError& e) {
+                    return e.Description;
+                } catch (const std::bad_alloc&) {
+                    return "allocated first";
+                }
+                return "read";
+            },
+            false, 512LL << 20);
+        EXPECT_EQ(said, VbErrorText(vbErrInputPastEnd));
+    }
+}
+
 TEST_F(BlockList, TheArrayInAFileIsRawLittleEndianFromElementZero) {
     std::vector<int32_t> list = {10, 1, 2, 1, 32, 1000, 5, 1, 0, 0, 0};
     std::string path = Home + "/InfoLeft.dat";

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <grp.h>
+#include <cstdio>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,15 +105,27 @@ bool HaveProgram(const std::string& name) {
     return false;
 }
 
-std::string RunUnprivileged(const std::function<std::string()>& fn) {
+std::string RunInChild(const std::function<std::string()>& fn, bool unprivileged, int64_t spareMemory) {
     int p[2];
     if (::pipe(p) != 0) return "child failed: no pipe";
     pid_t pid = ::fork();
     if (pid < 0) return "child failed: no fork";
     if (pid == 0) {
         ::close(p[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
+        if (spareMemory > 0) {
+            long pages = 0;
+            if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+                std::fclose(f);
+            }
+            rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                         static_cast<rlim_t>(spareMemory);
+            struct rlimit rl{cap, cap};
+            if (::setrlimit(RLIMIT_AS, &rl) != 0) ::_exit(4);
+        }
         std::string out = fn();
         size_t done = 0;
         while (done < out.size()) {

@@ -41,10 +41,12 @@ std::vector<std::string> FilesIn(const std::string& folder);
 // True when a program is on PATH (sox, ffmpeg, lame ...).
 bool HaveProgram(const std::string& name);
 
-// Runs fn in a child process in which file permissions hold as they do for a
-// user (run as root, the child becomes nobody); returns fn's text, or a text
-// starting "child failed" when the child did not finish.
-std::string RunUnprivileged(const std::function<std::string()>& fn);
+// Runs fn in a child process and returns its text, or a text starting "child
+// failed" when the child did not finish. With 'unprivileged', file permissions
+// hold as they do for a user (run as root, the child becomes nobody); with
+// 'spareMemory' the child can map only that many bytes more than it has.
+std::string RunInChild(const std::function<std::string()>& fn, bool unprivileged, int64_t spareMemory = 0);
+inline std::string RunUnprivileged(const std::function<std::string()>& fn) { return RunInChild(fn, true); }
 
 // A small file system of its own (a tmpfs) mounted on a fresh folder, to fill
 // up; Path() is empty where mounting is not allowed (not root).
