@@ -6,7 +6,10 @@
 #include "platform/Text.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include <climits>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace zv {
 
@@ -14,6 +17,22 @@ namespace {
 const char* const Section = "Bookmarks";
 
 std::string Key(int32_t i, const char* what) { return "Mark" + std::to_string(i) + "-" + what; }
+
+// The record number of a lower-cased key "mark<i>-name|text|samples" written
+// as Key writes it, else 0.
+int32_t MarkIndex(const std::string& key) {
+    if (key.compare(0, 4, "mark") != 0) return 0;
+    size_t p = 4, dash = key.find('-', p);
+    if (dash == std::string::npos || dash == p || dash - p > 10 || key[p] == '0') return 0;
+    int64_t i = 0;
+    for (; p < dash; ++p) {
+        if (key[p] < '0' || key[p] > '9') return 0;
+        i = i * 10 + (key[p] - '0');
+    }
+    std::string what = key.substr(dash + 1);
+    if (i > INT32_MAX || (what != "name" && what != "text" && what != "samples")) return 0;
+    return static_cast<int32_t>(i);
+}
 
 void Write(const std::string& file, const std::string& key, const std::string& value) {
     if (!IniWrite(file, Section, key, value))
@@ -52,19 +71,33 @@ void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t W
                         const BookmarkAddChoiceFn& AskAddOrReplace) {
     try {
         if (!FileExists(FileName)) return;
-        int32_t n = ValLng(IniRead(FileName, Section, "Total Nos", "-1"));
-        // The count sizes the list: a file cannot describe more bookmarks than it has bytes.
-        if (n < 1 || n > FileLength(FileName)) {
+        // The file is read once; every key comes from that reading.
+        std::map<std::string, std::string> keys;
+        IniReadSection(FileName, Section, keys);
+        auto value = [&](const std::string& key, const std::string& def) {
+            auto it = keys.find(LCase(key));
+            return it == keys.end() ? def : it->second;
+        };
+        int32_t n = ValLng(value("Total Nos", "-1"));
+        // Only the records the file really holds are read: a larger count
+        // describes nothing more, and must not size anything.
+        std::set<int32_t> present;
+        if (n >= 1)
+            for (const auto& kv : keys)
+                if (int32_t i = MarkIndex(kv.first); i >= 1 && i <= n) present.insert(i);
+        if (present.empty()) {
             MsgBox("Loading Bookmark failed", vbOKOnly);
             return;
         }
-        std::vector<BookmarkInfo> items(static_cast<size_t>(n) + 1);
+        n = static_cast<int32_t>(present.size());
+        std::vector<BookmarkInfo> items(1);
+        items.reserve(present.size() + 1);
         int32_t invalid = 0;
-        for (int32_t i = 1; i <= n; ++i) {
-            BookmarkInfo& b = items[i];
-            b.Name = IniRead(FileName, Section, Key(i, "Name"), "No Name" + std::to_string(i));
-            b.Remark = IniRead(FileName, Section, Key(i, "Text"), "");
-            std::string samples = IniRead(FileName, Section, Key(i, "Samples"), "0~0");
+        for (int32_t i : present) {
+            BookmarkInfo& b = items.emplace_back();
+            b.Name = value(Key(i, "Name"), "No Name" + std::to_string(i));
+            b.Remark = value(Key(i, "Text"), "");
+            std::string samples = value(Key(i, "Samples"), "0~0");
             size_t t = samples.find('~');
             b.StartPos = ValLng(samples.substr(0, t));
             b.EndPos = t == std::string::npos ? 0 : ValLng(samples.substr(t + 1, samples.find('~', t + 1) - t - 1));

@@ -72,6 +72,21 @@ std::string IniRead(const std::string& file, const std::string& section, const s
     return def;
 }
 
+bool IniReadSection(const std::string& file, const std::string& section, std::map<std::string, std::string>& out) {
+    out.clear();
+    std::string text;
+    if (!ReadWholeFile(file, text)) return false;
+    text = DecodeStoredText(text);
+    bool inSection = false;
+    std::string wantSec = LCase(section);
+    for (const auto& line : SplitLines(text)) {
+        std::string sec, k, v;
+        if (SectionOf(line, sec)) inSection = LCase(sec) == wantSec;
+        else if (inSection && KeyOf(line, k, v)) out.emplace(LCase(k), v);
+    }
+    return true;
+}
+
 bool IniWrite(const std::string& file, const std::string& section, const std::string& key,
               const std::string& value) {
     std::lock_guard<std::mutex> lock(g_writeLock);

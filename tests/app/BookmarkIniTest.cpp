@@ -57,12 +57,46 @@ TEST_F(BookmarkIni, AnEmptyListCannotBeLoaded) {
     EXPECT_TRUE(Script.Shown.empty());
 }
 
-TEST_F(BookmarkIni, ACountTheFileCannotHoldIsRefused) {
-    std::string file = zvtest::WriteBytes(Home + "/big.ini", "[Bookmarks]\r\nTotal Nos=2000000000\r\n");
+// The bytes this process has read so far (-1 when the system does not say).
+int64_t BytesReadSoFar() {
+    std::string io = zvtest::ReadBytes("/proc/self/io");
+    size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+// A count larger than the records present sizes nothing; the records that are
+// there load, and the file is read once, however many there are.
+TEST_F(BookmarkIni, TheFileIsReadOnceAndTheCountBoundedByItsRecords) {
+    std::string huge = zvtest::WriteBytes(Home + "/big.ini", "[Bookmarks]\r\nTotal Nos=2000000000\r\n");
     BookmarkSet dst;
-    ImportBookmarksIni(file, dst, 100, nullptr);
+    ImportBookmarksIni(huge, dst, 100, nullptr);
     EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Loading Bookmark failed"});
     EXPECT_EQ(dst.Count, 0);
+
+    Script.Clear();
+    zvtest::WriteBytes(huge, "[Bookmarks]\r\nTotal Nos=2000000000\r\nMark7-Name=Seven\r\nMARK9-samples=3~4\r\n"
+                             "Mark07-Name=not a record\r\nMark2000000001-Name=past the count\r\n");
+    ImportBookmarksIni(huge, dst, 100, nullptr);
+    EXPECT_TRUE(Script.Shown.empty());
+    ASSERT_EQ(dst.Count, 2);
+    EXPECT_EQ(dst.Items[1].Name, "Seven");
+    EXPECT_EQ(dst.Items[2].Name, "No Name9");
+    EXPECT_EQ(dst.Items[2].EndPos, 4);
+
+    std::string text = "[Bookmarks]\r\nTotal Nos=300\r\n";
+    for (int i = 1; i <= 300; ++i) {
+        std::string k = "Mark" + std::to_string(i);
+        text += k + "-Name=B" + std::to_string(i) + "\r\n" + k + "-Text=remark\r\n" + k + "-Samples=" +
+                std::to_string(i) + "~" + std::to_string(i + 1) + "\r\n";
+    }
+    std::string many = zvtest::WriteBytes(Home + "/many.ini", text);
+    int64_t before = BytesReadSoFar();
+    if (before < 0) GTEST_SKIP() << "no read accounting here";
+    BookmarkSet back;
+    ImportBookmarksIni(many, back, 1000, nullptr);
+    int64_t read = BytesReadSoFar() - before;
+    EXPECT_EQ(back.Count, 300);
+    EXPECT_LE(read, 2 * FileLength(many)) << "read once, not once per key";
 }
 
 TEST_F(BookmarkIni, AddingToPresentBookmarksAsksAndCountsInvalidOnes) {
