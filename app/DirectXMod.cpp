@@ -85,9 +85,7 @@ std::array<int32_t, 17> ParseColorScheme(const std::string& text) {
     }
     parts.resize(16);
     for (int i = 1; i <= 16; ++i) {
-        double v = 0;
-        try { v = Val(parts[i - 1]); } catch (...) { v = -1; }
-        int32_t c = CLngClamp(v);
+        int32_t c = ValLng(parts[i - 1]);
         if (Trim(parts[i - 1]).empty() || c < 0 || c > 0xFFFFFF) c = DefaultSchemeColor(i);
         out[i] = c;
     }

@@ -79,9 +79,7 @@ void ReadStartupSettings() {
     ShowNewUserGuide = OneOf(SettingLng("General", "ShowNewUserGuide", "1"), {0, 1}, 1) == 1;
     UndoOptionON = OneOf(SettingLng("General", "UndoOptionON", "1"), {0, 1}, 1) == 1;
     auto tempo = [](const std::string& key) {
-        double v = 0;
-        try { v = Val(ReadSetting("Setting", key, "1")); } catch (...) { v = 1; }
-        float f = static_cast<float>(v);
+        float f = static_cast<float>(ValClamped(ReadSetting("Setting", key, "1")));
         return (f >= 0.1f && f <= 2.0f) ? f : 1.0f;
     };
     TempoFor = tempo("TempoFor");

@@ -248,7 +248,7 @@ std::string ID3FixedText(const std::string& Text, size_t Width) {
 }
 
 uint8_t ID3TrackFromText(const std::string& Text) {
-    double v = RoundHalfEven(Val(Text));
+    double v = RoundHalfEven(ValClamped(Text));
     return v >= 0 && v <= 255 ? static_cast<uint8_t>(v) : 0;
 }
 

@@ -53,7 +53,8 @@ double VbRound(double v, int digits) {
     return r / scale;
 }
 
-double Val(const std::string& s) {
+// Val's reading: a number too large for a double gives its signed infinity.
+static double LeadingNumber(const std::string& s) {
     // Drop blanks, tabs and line feeds anywhere, as the old runtime did.
     std::string t;
     t.reserve(s.size());
@@ -98,16 +99,18 @@ double Val(const std::string& s) {
         while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) ex += t[k++];
         if (k > j) num += ex;
     }
-    double v = std::strtod(num.c_str(), nullptr);
+    return std::strtod(num.c_str(), nullptr);
+}
+
+double Val(const std::string& s) {
+    double v = LeadingNumber(s);
     if (!std::isfinite(v)) RaiseVbError(vbErrOverflow);
     return v;
 }
 
-int32_t ValLng(const std::string& s) {
-    double v;
-    try { v = Val(s); } catch (const VbError&) { return 0; }
-    return CLngClamp(v);
-}
+double ValClamped(const std::string& s) { return LeadingNumber(s); }
+
+int32_t ValLng(const std::string& s) { return CLngClamp(LeadingNumber(s)); }
 
 static std::string TrimNumber(std::string s) {
     // "%.15g" may give "1e+20"; keep the old runtime's "1E+20".

@@ -19,8 +19,11 @@ double VbRound(double v, int digits);
 // Val: the leading number of a text. Blanks, tabs and line feeds are skipped
 // anywhere inside it; &H / &O prefixes are read; a text with no number gives 0.
 double Val(const std::string& s);
+// Val that never raises: a number too large gives its signed infinity.
+double ValClamped(const std::string& s);
 // Leading number of a settings text rounded to a 32-bit integer (0 when none,
-// clamped instead of overflowing).
+// clamped instead of overflowing, so an out-of-range value meets the caller's
+// range check and falls back to its default).
 int32_t ValLng(const std::string& s);
 
 // Str: a number as text with a leading blank for non-negative values.

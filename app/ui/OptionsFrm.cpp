@@ -40,7 +40,7 @@ const char* const kDrawStyles[] = {"Line Graph", "Bar Graph", "Bar and Line Grap
                                    "Uniform Bar and Line Graph"};
 
 float TempoFromText(const std::string& text) {
-    float f = static_cast<float>(Val(text) / 100.0);
+    float f = static_cast<float>(ValClamped(text) / 100.0);
     if (f < 0.1f) f = 0.1f;
     if (f > 2.0f) f = 2.0f;
     return f;
@@ -238,7 +238,7 @@ void OptionsFrm::Form_Load() {
     Mp3EncoderChanged = false;
     Wm8UtilTxt->setText(Q(Trim(ReadSetting("Wma", "WM8EUTILExe", ""))));
     Wm8UtilChanged = false;
-    RecHidMainChk->setChecked(CLngClamp(Val(ReadSetting("Record", "HideMainWindow", "0"))) == 1);
+    RecHidMainChk->setChecked(ValLng(ReadSetting("Record", "HideMainWindow", "0")) == 1);
 }
 
 void OptionsFrm::TabStrip1_Click() {

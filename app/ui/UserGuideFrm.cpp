@@ -19,7 +19,7 @@ namespace zv {
 namespace {
 
 // The leading number of a text, rounded; 0 when there is none.
-int32_t LeadingLong(const std::string& s) { return CLngClamp(Val(s)); }
+int32_t LeadingLong(const std::string& s) { return ValLng(s); }
 
 int32_t PlaceOne(int32_t v, int32_t inner, int32_t screen, int32_t mainEdge, int32_t mainSize, int32_t own) {
     if (v == -1) v = inner - own;

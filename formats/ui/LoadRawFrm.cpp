@@ -120,7 +120,7 @@ void LoadRawFrm::FmtFreqOthBtn_Click() {
     std::optional<std::string> a =
         InputBox("Enter the other frequency (Hz) for sampling rate", "Sampling rate", NumText(OtherFreqEntered));
     if (!a || a->empty()) return;
-    int32_t rate = CLngClamp(Val(*a));
+    int32_t rate = ValLng(*a);
     if (rate < 1000 || rate > 200000) {
         MsgBox("Invalid entry\r\nPlease enter in this range: 1000 ~ 200000 Hz", vbOKOnly);
         return;

@@ -56,6 +56,10 @@ TEST_F(AppFixture, StartupSettingsMirrorsAcceptOrReplace) {
         {"General", "DisplayYHeightDbVal", "40", [] { return DisplayYHeightDbVal == 40 && std::abs(DisplayYHeightFactor - 40 / std::log(10.0)) < 1e-12; }},
         {"General", "NoiseSampleSize", "0", [] { return NoiseSampleSize == 2; }},
         {"General", "ToolButtonsUseSize", "1.4", [] { return ToolButtonsUseSize == 1; }},
+        // Numbers too large for any type are out of range too.
+        {"General", "ShowHhmmss", "1e400", [] { return ShowHhmmss == 1; }},
+        {"General", "NoiseSampleSize", "-1e400", [] { return NoiseSampleSize == 2; }},
+        {"Setting", "TempoFor", "1e400", [] { return TempoFor == 1.0f; }},
     };
     for (auto& c : cases) {
         RemoveFile(SettingsFilePath());

@@ -39,6 +39,9 @@ TEST(VbNum, ValReadsTheLeadingNumber) {
     EXPECT_EQ(ValLng("2.5"), 2);
     EXPECT_EQ(ValLng("3.5"), 4);
     EXPECT_EQ(ValLng("1e300"), INT32_MAX);
+    EXPECT_EQ(ValLng("1e400"), INT32_MAX) << "clamped, not an overflow";
+    EXPECT_EQ(ValLng("-1e400"), INT32_MIN);
+    EXPECT_THROW(Val("1e400"), VbError) << "Val itself overflows, as typed values did";
 }
 
 TEST(VbNum, FormatAndStrUseAPoint) {
