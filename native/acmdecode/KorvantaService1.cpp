@@ -146,24 +146,27 @@ void Decode(AcmDecoder& d) {
 
     const uint32_t fmtRoom = GetMaxFormatSize();
     std::vector<uint8_t> fmt(std::max(fmtRoom, kWaveFormatExSize));
-    Chunk riff, fc;
-    // The first chunk is taken as RIFF, the next one as the format, whatever their names.
-    if (!Descend(src.F, 0, riff) || !Descend(src.F, 12, fc))
-        throw Failure{"Unable to read wavefmt from " + source + "."};
+    // The format and data chunks are found by walking the chunks from the
+    // first one after "WAVE", as the PCM reader does: other chunks (JUNK, LIST)
+    // may come first.
+    auto find = [&](const char* id, Chunk& c) {
+        for (int64_t pos = 12; Descend(src.F, pos, c); pos = After(c))
+            if (std::memcmp(c.Id, id, 4) == 0) return true;
+        return false;
+    };
+    Chunk fc;
+    if (!find("fmt ", fc)) throw Failure{"Unable to read wavefmt from " + source + "."};
     if (fc.Size > fmtRoom)
         throw Failure{"Format chunk size " + std::to_string(fc.Size) + " > " + std::to_string(fmtRoom)};
-    if (fc.DataPos + int64_t(fc.Size) > fileLen || std::fread(fmt.data(), 1, fc.Size, src.F) != fc.Size)
+    if (fc.DataPos + int64_t(fc.Size) > fileLen || fseeko(src.F, fc.DataPos, SEEK_SET) != 0 ||
+        std::fread(fmt.data(), 1, fc.Size, src.F) != fc.Size)
         throw Failure{"Unable to read wavefmt from " + source + "."};
     const std::span<const uint8_t> srcFmt(fmt.data(), fc.Size);
     WaveFormatEx sf;
     ReadWaveFormat(srcFmt, sf);
 
     Chunk data;
-    for (int64_t pos = After(fc);;) {
-        if (!Descend(src.F, pos, data)) throw Failure{"No \"data\" chunk found in " + source + "."};
-        if (std::memcmp(data.Id, "data", 4) == 0) break;
-        pos = After(data);
-    }
+    if (!find("data", data)) throw Failure{"No \"data\" chunk found in " + source + "."};
 
     WaveFormatEx df = sf;
     df.wFormatTag = WAVE_FORMAT_PCM;

@@ -83,6 +83,22 @@ TEST_F(AcmDecode, OpensCompressedFilesMadeBySox) {
 
 // No codec for the tag, or a header the codec refuses: the codec message
 // names the tag, the document keeps its audio and no intermediate is left.
+// Chunks before the format chunk (JUNK, LIST) are walked over, as they are for PCM.
+TEST_F(AcmDecode, ChunksBeforeTheFormatAreWalkedOver) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    const std::string plain = Home + "/plain.wav", junk = Home + "/junk.wav";
+    Sox({"-n", "-r", "8000", "-c", "1", "-e", "ima-adpcm", "-b", "4", plain, "synth", "0.5", "sine", "440"});
+    std::string bytes = zvtest::ReadBytes(plain);
+    std::string extra = Chunk("JUNK", std::string(28, '\0')) + Chunk("LIST", "INFOISFT" + Le32(5) + "abcde", true);
+    bytes.insert(12, extra);
+    uint32_t riff = static_cast<uint32_t>(bytes.size() - 8);
+    bytes.replace(4, 4, Le32(riff));
+    zvtest::WriteBytes(junk, bytes);
+    ASSERT_TRUE(Load(junk)) << ::testing::PrintToString(Messages());
+    EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(Both(Doc), SoxSamples({plain}));
+}
+
 TEST_F(AcmDecode, MissingCodecNamesTheTagAndChangesNothing) {
     struct Case {
         int tag, bits;
