@@ -21,16 +21,15 @@ void OnTerminate(int) {
     (void)n;
 }
 
-// A terminate or interrupt signal closes the main window the normal way, so the
-// shutdown order runs and the run folder goes.
+// A terminate or interrupt signal runs the shutdown order, so the run folder
+// goes, and ends the program, whatever window is open (see EndOnSignal).
 void CloseOnSignals(QApplication& app) {
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* n = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(n, &QSocketNotifier::activated, [] {
         char buf[16];
         while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {}
-        if (zv::MotherForm) zv::MotherForm->close();
-        else QApplication::exit(0);
+        zv::EndOnSignal();
     });
     struct sigaction sa {};
     sa.sa_handler = OnTerminate;
@@ -60,5 +59,6 @@ int main(int argc, char** argv) {
     zv::InstallQtClipboard();
     std::string commandLine = argc > 1 ? argv[1] : "";
     if (!zv::Main(commandLine)) return 0;
+    zv::MainLoopRunning = true;
     return QApplication::exec();
 }

@@ -9,7 +9,7 @@ namespace zv {
 extern bool ErrTrap;              // on from the first step of start-up
 extern std::string AppPath;       // the program folder
 extern std::string SysTempDir;    // the system temporary folder (or AppPath)
-extern std::string TempRoot;      // <root>/KvWe2.6
+extern std::string TempRoot;      // <root>/KvWe2.6-<user number>, the user's own
 extern std::string SessionTempDir;// the run folder <TempRoot>/kvN
 extern int32_t MemoryBudget;      // bytes of sample memory kept resident
 extern std::array<float, 36> ScaleStepTable;

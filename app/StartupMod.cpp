@@ -8,15 +8,20 @@
 #include "platform/DynLib.h"
 #include "platform/Env.h"
 #include "platform/InstanceLock.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
+#include "platform/RunFolders.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include <cerrno>
 #include <cmath>
+#include <unistd.h>
 
 namespace zv {
 
 namespace {
 InstanceLock g_instanceLock;
+FolderLock g_runFolderLock;   // held on the run folder for the life of the run
 
 // Leading number of a setting, rounded to 32 bits; out-of-range values are
 // replaced in memory only.
@@ -103,29 +108,42 @@ std::string TempRootFor(const std::string& tmpDir0) {
     std::string root = tmpDir0;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (!IsDirectory(root)) root = SysTempDir;
-    return JoinPath(root, std::string("KvWe") + VersionText);
+    // One per-version folder for each user of a shared temporary root.
+    return JoinPath(root, std::string("KvWe") + VersionText + "-" + std::to_string(::geteuid()));
+}
+
+std::string PrivateTempRoot(const std::string& first, bool create) {
+    int err = 0;
+    // A name someone else holds moves us on to a numbered one.
+    for (int i = 1; i <= 100; ++i) {
+        std::string name = i == 1 ? first : first + "-" + std::to_string(i);
+        if (!create) {
+            if (IsPrivateFolder(name)) return name;
+            continue;
+        }
+        err = MakePrivateFolder(name);
+        if (err == 0) return name;
+        if (err != EPERM) break;
+    }
+    if (create) RaiseFileError(err, first);
+    return first;
 }
 
 void CreateTempFolders() {
     WriteSetting("General", "InstalledPath", AppPath);
-    TempRoot = TempRootFor(ReadSetting("General", "TmpDir0", SysTempDir));
-    if (!IsDirectory(TempRoot) && !MakeDirectory(TempRoot))
-        RaiseVbError(vbErrPathNotFound, "Path not found: " + TempRoot);
+    TempRoot = PrivateTempRoot(TempRootFor(ReadSetting("General", "TmpDir0", SysTempDir)), true);
     WriteSetting("General", "FreeHardDisk", std::to_string(GetFreeDiskSpace()));
+    // Run folders of this user's runs that are gone (killed, crashed) go now.
+    SweepStaleRunFolders(TempRoot, "kv");
     SessionTempDir = MakeSessionTempFolder();
 }
 
 std::string MakeSessionTempFolder() {
-    int32_t n = CLngClamp(Clock().SecondsSinceMidnight());
-    // mkdir is the exclusive test, so two runs starting together never share a folder.
-    for (int tries = 0; tries < 1000000; ++tries) {
-        ++n;
-        std::string name = JoinPath(TempRoot, "kv" + std::to_string(n));
-        if (PathExists(name)) continue;
-        if (MakeDirectoryExclusive(name)) return name;
-        if (!WritableDirectory(TempRoot)) break;
-    }
-    RaiseVbError(vbErrPathFileAccess, "Path/File access error: " + TempRoot);
+    // Made exclusively and locked for the life of the run, so two runs never
+    // share a folder and a sweep never takes a living run's.
+    std::string name = MakeLockedRunFolder(TempRoot, "kv", CLngClamp(Clock().SecondsSinceMidnight()), g_runFolderLock);
+    if (name.empty()) RaiseVbError(vbErrPathFileAccess, "Path/File access error: " + TempRoot);
+    return name;
 }
 
 int32_t MemoryBudgetFor(int64_t total) {
@@ -173,7 +191,8 @@ void RemoveTempFolders() {
         if (!failed && !ListFiles(SessionTempDir).empty()) Clock().SleepMs(200);
         RemoveDirectory(SessionTempDir);
     }
-    std::string root = TempRootFor(ReadSetting("General", "TmpDir0", SysTempDir));
+    g_runFolderLock.Release();
+    std::string root = PrivateTempRoot(TempRootFor(ReadSetting("General", "TmpDir0", SysTempDir)), false);
     if (!PrevInstance) {
         DynLib lib;
         if (lib.LoadProgramLibrary("KorvantaService0")) {

@@ -21,8 +21,13 @@ void CreateWorkFolder();
 void ReadStartupSettings();
 void CreateTempFolders();
 std::string MakeSessionTempFolder();
-// The per-version folder for a temporary root (nothing created).
+// The name of this user's per-version folder under a temporary root (nothing
+// created): "KvWe2.6-" and the user's number.
 std::string TempRootFor(const std::string& tmpDir0);
+// The per-version folder itself: that name, or when another user holds it a
+// numbered stand-in, as this user's private folder (mode 700). With 'create'
+// it is made (a failure raises); without, the one there is (or the name).
+std::string PrivateTempRoot(const std::string& first, bool create);
 int32_t MemoryBudgetFor(int64_t totalPhys);
 void RecordMemoryStatus();
 void LoadScaleSettings();

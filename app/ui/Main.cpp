@@ -21,6 +21,9 @@
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "view/WaveEditor_Frm.h"
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zv {
 
@@ -108,6 +111,25 @@ bool Main(const std::string& commandLine) {
         MsgBox(e.what(), vbOKOnly);
     }
     return MotherForm != nullptr;
+}
+
+bool MainLoopRunning = false;
+
+void EndOnSignal() {
+    if (MainLoopRunning && QThread::currentThread()->loopLevel() == 1 && MotherForm) {
+        MotherForm->close();
+        return;
+    }
+    if (!MotherForm || !MotherForm->ShutdownDone) {
+        if (MotherForm) MotherForm->ShutdownDone = true;
+        try {
+            ShutdownSteps();
+        } catch (...) {
+            // Ending is what was asked; what could be tidied is.
+        }
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 void ShutdownSteps() {

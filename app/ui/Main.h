@@ -8,4 +8,11 @@ namespace zv {
 bool Main(const std::string& commandLine);
 // The close handler's exit steps after the user agreed to close.
 void ShutdownSteps();
+// Set once the program's own message loop runs (after Main).
+extern bool MainLoopRunning;
+// A terminate or interrupt signal: in the message loop the main window closes
+// as usual; inside any other loop (a start-up box, a modal window) the exit
+// steps run and the process ends with status 0 at once, since the loop that
+// holds it would otherwise carry on.
+void EndOnSignal();
 } // namespace zv

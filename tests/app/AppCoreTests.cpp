@@ -7,6 +7,7 @@
 #include "app/TimeText.h"
 #include "platform/Env.h"
 #include "platform/Paths.h"
+#include "platform/RunFolders.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -125,9 +126,74 @@ TEST_F(AppFixture, RunFoldersAreNumberedFromTheClock) {
 }
 
 TEST_F(AppFixture, TempRootFallsBackToTheSystemFolder) {
-    EXPECT_EQ(TempRootFor("/no/such/folder"), SysTempDir + "/KvWe2.6");
+    const std::string mine = "/KvWe2.6-" + std::to_string(geteuid());
+    EXPECT_EQ(TempRootFor("/no/such/folder"), SysTempDir + mine);
     std::string other = zvtest::FreshFolder("root");
-    EXPECT_EQ(TempRootFor(other + "/"), other + "/KvWe2.6");
+    EXPECT_EQ(TempRootFor(other + "/"), other + mine);
+}
+
+// The per-version folder is this user's alone: made closed to others, closed
+// when an older version left it open, and never one someone else planted.
+TEST_F(AppFixture, TheTemporaryRootIsTheUsersOwnAndPrivate) {
+    std::string base = zvtest::FreshFolder("shared");
+    std::string first = TempRootFor(base);
+    auto mode = [](const std::string& p) {
+        struct stat st;
+        return ::lstat(p.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0u;
+    };
+    EXPECT_EQ(PrivateTempRoot(first, true), first);
+    EXPECT_EQ(mode(first), 0700u);
+    ::chmod(first.c_str(), 0755);
+    EXPECT_EQ(PrivateTempRoot(first, true), first);
+    EXPECT_EQ(mode(first), 0700u) << "an open folder of ours is closed";
+    ::rmdir(first.c_str());
+
+    // A link planted under the name is not followed; the next name is taken.
+    std::string elsewhere = zvtest::FreshFolder("elsewhere");
+    ASSERT_EQ(::symlink(elsewhere.c_str(), first.c_str()), 0);
+    EXPECT_EQ(PrivateTempRoot(first, true), first + "-2");
+    EXPECT_EQ(PrivateTempRoot(first, false), first + "-2") << "the exit step finds the same folder";
+    EXPECT_EQ(mode(elsewhere), 0755u);
+    if (geteuid() == 0) {
+        // A folder another user holds under the name.
+        std::string taken = TempRootFor(zvtest::FreshFolder("taken"));
+        ASSERT_EQ(::mkdir(taken.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+        EXPECT_EQ(PrivateTempRoot(taken, true), taken + "-2");
+    }
+}
+
+// Run folders left by runs that are gone go at the next start; a living run's
+// folder (its lock held) stays.
+TEST_F(AppFixture, RunFoldersOfRunsThatAreGoneAreRemovedAtStart) {
+    std::string oldTmp = EnvOr("TMPDIR", "");
+    setenv("TMPDIR", SysTmp.c_str(), 1);
+    InitAppPaths();
+    std::string root = PrivateTempRoot(TempRootFor(SysTempDir), true);
+    MakeDirectory(root + "/kv11");
+    zvtest::WriteBytes(root + "/kv11/tm1.tmp", std::string(1000, 'x'));
+    zvtest::WriteBytes(root + "/kv11/.take.wav.AbC123", "a named save left half done");
+    MakeDirectory(root + "/kv12");
+    zvtest::WriteBytes(root + "/kv12/tm1.tmp", "in use");
+    FolderLock alive;
+    ASSERT_TRUE(alive.Acquire(root + "/kv12", false));
+    MakeDirectory(root + "/kvnotes");
+    zvtest::WriteBytes(root + "/kv13", "a file, not a run folder");
+    CreateTempFolders();
+    EXPECT_EQ(TempRoot, root);
+    EXPECT_FALSE(PathExists(root + "/kv11")) << "its run is gone";
+    EXPECT_TRUE(IsRegularFile(root + "/kv12/tm1.tmp")) << "its run is alive";
+    EXPECT_TRUE(IsDirectory(root + "/kvnotes"));
+    EXPECT_TRUE(IsRegularFile(root + "/kv13"));
+    EXPECT_TRUE(PathInside(SessionTempDir, root));
+    // Our own run folder is locked while we live: another start leaves it.
+    std::string ours = SessionTempDir;
+    alive.Release();
+    EXPECT_EQ(SweepStaleRunFolders(root, "kv"), std::vector<std::string>{root + "/kv12"});
+    EXPECT_TRUE(IsDirectory(ours));
+    RemoveTempFolders();
+    EXPECT_FALSE(PathExists(ours));
+    if (oldTmp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", oldTmp.c_str(), 1);
 }
 
 TEST_F(AppFixture, FreshProgramFolderStartsCompletely) {
@@ -152,7 +218,7 @@ TEST_F(AppFixture, FreshProgramFolderStartsCompletely) {
     EXPECT_EQ(ReadSetting("Color", "WaveFormDrawStyle", ""), "3");
     EXPECT_EQ(ReadSetting("Color", "ColorList", ""),
               "65535,8388863,16777215,10485760,4227072,9408399,16777215,65280,3323135,16711935,16777215,10485760,0,16760767,15914495,3997817");
-    EXPECT_EQ(TempRoot, SysTempDir + "/KvWe2.6");
+    EXPECT_EQ(TempRoot, SysTempDir + "/KvWe2.6-" + std::to_string(geteuid()));
     EXPECT_TRUE(IsDirectory(SessionTempDir));
     EXPECT_TRUE(PathInside(SessionTempDir, TempRoot));
     EXPECT_GE(MemoryBudget, 10000000);

@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 
 using namespace zv;
@@ -137,38 +139,125 @@ TEST(RecentFilesMenu, MirrorsTheStoredEntries) {
     EXPECT_EQ(Commands().Caption("FileLastFilesMnu3").size(), 37u);
 }
 
-TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
-    std::string exe = JoinPath(ExecutableFolder(), "Zentavo");
-    if (!IsRegularFile(exe)) GTEST_SKIP() << "program not built";
-    std::string home = zvtest::FreshFolder("e2ehome");
-    std::string tmp = zvtest::FreshFolder("e2etmp");
-    // Nobody can answer the first guide tip of a headless program.
-    zvtest::WriteBytes(home + "/Zentavo.ini", "[General]\r\nShowNewUserGuide=0\r\n");
-    pid_t pid = SpawnWithChannel({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "ZENTAVO_HOME=" + home,
-                                  "TMPDIR=" + tmp, "ZENTAVO_AUDIO=sim", exe},
-                                 -1);
-    ASSERT_GT(pid, 0);
-    // Started once the settings carry the last start-up record.
-    std::string runRoot = tmp + "/KvWe2.6";
-    AppPath = home;   // ReadSetting below reads the child's settings file
-    bool up = false;
-    for (int i = 0; i < 400 && !up; ++i) {
-        up = IsDirectory(runRoot) && !ReadSetting("Color", "ColorList", "").empty();
-        if (!up) Clock().SleepMs(25);
+namespace {
+// The real program started headless in its own program folder and temporary
+// root; 'user' 0 is ourselves, else the program runs as that user (as root).
+struct RealProgram {
+    std::string Home, Tmp, RunRoot;
+    pid_t Pid = -1;
+    RealProgram(const std::string& tmp, uid_t user, const std::string& settings, const std::string& arg = "") : Tmp(tmp) {
+        std::string exe = JoinPath(ExecutableFolder(), "Zentavo");
+        Home = zvtest::FreshFolder("e2ehome");
+        std::string runtime = zvtest::FreshFolder("e2eruntime");
+        ::chmod(runtime.c_str(), 0700);
+        zvtest::WriteBytes(Home + "/Zentavo.ini", settings);
+        uid_t uid = user ? user : geteuid();
+        if (user) {
+            for (const std::string& d : {Home, Home + "/Zentavo.ini", runtime}) EXPECT_EQ(::chown(d.c_str(), user, user), 0);
+        }
+        RunRoot = Tmp + "/KvWe2.6-" + std::to_string(uid);
+        std::vector<std::string> args;
+        if (user) args = {"setpriv", "--reuid", std::to_string(user), "--regid", std::to_string(user), "--clear-groups"};
+        std::vector<std::string> env = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "ZENTAVO_HOME=" + Home, "TMPDIR=" + Tmp,
+                                        "XDG_RUNTIME_DIR=" + runtime, "ZENTAVO_AUDIO=sim", exe};
+        args.insert(args.end(), env.begin(), env.end());
+        if (!arg.empty()) args.push_back(arg);
+        Pid = SpawnWithChannel(args, -1);
     }
-    Clock().SleepMs(500);
-    ASSERT_TRUE(up) << "the program did not start";
-    ::kill(pid, SIGTERM);
-    int status = WaitChild(pid, 15000);
-    if (status == -1) ::kill(pid, SIGKILL);
-    EXPECT_EQ(status, 0) << "a normal shutdown exits with status 0";
-    // Only the per-version folder and its lock file remain.
-    int runFolders = 0;
-    for (const auto& e : std::filesystem::directory_iterator(runRoot))
-        if (e.is_directory()) ++runFolders;
-    EXPECT_EQ(runFolders, 0) << "the run folder was removed";
+    ~RealProgram() {
+        if (Pid > 0 && WaitChild(Pid, 0) == -1) {
+            ::kill(Pid, SIGKILL);
+            WaitChild(Pid, 5000);
+        }
+    }
+    std::vector<std::string> RunFolders() const {
+        std::vector<std::string> v;
+        for (const auto& f : zvtest::FilesIn(RunRoot))
+            if (IsDirectory(JoinPath(RunRoot, f))) v.push_back(f);
+        return v;
+    }
+    // Up once its run folder exists (the signal handlers are in place before it).
+    bool WaitUntilUp() {
+        for (int i = 0; i < 600; ++i) {
+            if (!RunFolders().empty()) {
+                Clock().SleepMs(300);   // on into its first box
+                return true;
+            }
+            if (WaitChild(Pid, 0) != -1) return false;
+            Clock().SleepMs(25);
+        }
+        return false;
+    }
+    // The exit status, or -1 when it has not ended within timeoutMs.
+    int Stop(int sig, int timeoutMs) {
+        ::kill(Pid, sig);
+        int status = WaitChild(Pid, timeoutMs);
+        if (status != -1) Pid = -1;
+        return status;
+    }
+};
+} // namespace
+
+TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
+    if (!IsRegularFile(JoinPath(ExecutableFolder(), "Zentavo"))) GTEST_SKIP() << "program not built";
+    // Nobody can answer the first guide tip of a headless program.
+    RealProgram p(zvtest::FreshFolder("e2etmp"), 0, "[General]\r\nShowNewUserGuide=0\r\n");
+    ASSERT_TRUE(p.WaitUntilUp()) << "the program did not start";
+    EXPECT_EQ(p.Stop(SIGTERM, 15000), 0) << "a normal shutdown exits with status 0";
+    EXPECT_TRUE(p.RunFolders().empty()) << "the run folder was removed";
+    AppPath = p.Home;   // ReadSetting below reads the child's settings file
     EXPECT_EQ(ReadSetting("General", "BmStyle", ""), "2") << "exit settings were written";
     EXPECT_EQ(ReadSetting("Play", "ScaleUsed", ""), "") << "a run that never used the time scale does not count";
+}
+
+
+// A session manager's SIGTERM (or Ctrl+C) while a box of the start-up is open
+// ends the program at once with status 0, its run folder removed.
+TEST(StartupShutdown, ASignalDuringAStartUpBoxEndsTheProgram) {
+    if (!IsRegularFile(JoinPath(ExecutableFolder(), "Zentavo"))) GTEST_SKIP() << "program not built";
+    struct Case {
+        const char* box;
+        const char* settings;
+        bool badFile;
+        int sig;
+    } cases[] = {
+        {"the first guide tip", "", false, SIGTERM},
+        {"the command line's file message", "[General]\r\nShowNewUserGuide=0\r\n", true, SIGINT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        std::string tmp = zvtest::FreshFolder("e2etmp");
+        std::string notes = zvtest::WriteBytes(tmp + "/notes.txt", "not audio");
+        RealProgram p(tmp, 0, c.settings, c.badFile ? notes : "");
+        ASSERT_GT(p.Pid, 0);
+        ASSERT_TRUE(p.WaitUntilUp()) << "the program did not start";
+        EXPECT_EQ(p.Stop(c.sig, 2000), 0) << "ended with status 0 within 2 s";
+        EXPECT_TRUE(p.RunFolders().empty()) << "the run folder was removed";
+    }
+}
+
+// Two users run the program at once over one temporary root; each has a
+// folder of their own that the other cannot enter.
+TEST(StartupShutdown, TwoUsersRunAtOnce) {
+    if (!IsRegularFile(JoinPath(ExecutableFolder(), "Zentavo"))) GTEST_SKIP() << "program not built";
+    if (geteuid() != 0 || !zvtest::HaveProgram("setpriv")) GTEST_SKIP() << "needs root to run as a second user";
+    std::string tmp = zvtest::FreshFolder("sharedtmp");
+    ::chmod(tmp.c_str(), 01777);
+    const char* quiet = "[General]\r\nShowNewUserGuide=0\r\n";
+    RealProgram first(tmp, 0, quiet), second(tmp, 65534, quiet);
+    ASSERT_TRUE(first.WaitUntilUp());
+    ASSERT_TRUE(second.WaitUntilUp()) << "the second user could not start";
+    for (const RealProgram* p : {&first, &second}) {
+        struct stat st;
+        ASSERT_EQ(::lstat(p->RunRoot.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << p->RunRoot;
+    }
+    std::string seen = zvtest::RunUnprivileged([&] { return zvtest::FilesIn(first.RunRoot).empty() ? "nothing" : "entered"; });
+    EXPECT_EQ(seen, "nothing") << "the other user cannot look into the first one's folder";
+    EXPECT_EQ(first.Stop(SIGTERM, 5000), 0);
+    EXPECT_EQ(second.Stop(SIGTERM, 5000), 0);
+    EXPECT_TRUE(first.RunFolders().empty());
+    EXPECT_TRUE(second.RunFolders().empty());
 }
 
 TEST(CheckDx7Frm, ExplainsTheDetectedVersion) {
