@@ -1,0 +1,89 @@
+#include "fuzz/FuzzSupport.h"
+#include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
+#include "platform/Env.h"
+#include "platform/Paths.h"
+#include "storage/FileRecords.h"
+#include "storage/WoroFileBlockMod.h"
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace zvfuzz {
+
+namespace {
+
+// Waits of the code under test (the decoder's polling) take microseconds.
+class QuickClock : public zv::IClock {
+public:
+    double SecondsSinceMidnight() override { return 0; }
+    int64_t MonotonicMs() override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void SleepMs(int) override { std::this_thread::sleep_for(std::chrono::microseconds(20)); }
+};
+
+std::string g_root;
+QuickClock g_clock;
+zv::ScriptedDialogs g_dialogs;
+
+void RemoveRoot() {
+    if (g_root.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(g_root, ec);
+}
+
+void Prepare() {
+    const char* t = std::getenv("TMPDIR");
+    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zvfuzz-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    g_root = tmpl;
+    std::atexit(RemoveRoot);
+    zv::AppPath = g_root;
+    zv::SysTempDir = g_root;
+    zv::TempRoot = g_root;
+    zv::SessionTempDir = g_root + "/run";
+    zv::MakeDirectory(zv::SessionTempDir);
+    zv::MemoryBudget = 10000000;
+    zv::ErrTrap = true;
+    zv::SetClock(&g_clock);
+    zv::SetDialogs(&g_dialogs);
+    zv::UseMainStorePolicy();
+}
+
+} // namespace
+
+zv::ScriptedDialogs& Messages() { return g_dialogs; }
+
+void BeginInput() {
+    if (g_root.empty()) Prepare();
+    g_dialogs.Clear();
+    zv::BlockStoreReset();
+    zv::FileRecordsReset();
+}
+
+std::string InputFile(const uint8_t* data, size_t size, const std::string& name) {
+    std::string path = zv::JoinPath(zv::SessionTempDir, name);
+    // Plainly written: flushing each input to the disk would halve the runs.
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path;
+}
+
+void EndInput() {
+    // ZVFUZZ_VERBOSE=1 shows what each input made the program say.
+    static const bool verbose = std::getenv("ZVFUZZ_VERBOSE") != nullptr;
+    if (verbose)
+        for (const auto& m : g_dialogs.Shown) std::fprintf(stderr, "[%s] %s\n", m.Title.c_str(), m.Text.c_str());
+    zv::FileRecordsReset();
+    zv::BlockFilesCloseAll();
+    zv::BlockStoreReset();
+    for (const std::string& f : zv::ListFiles(zv::SessionTempDir)) zv::RemoveFile(f);
+}
+
+} // namespace zvfuzz

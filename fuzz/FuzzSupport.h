@@ -1,0 +1,21 @@
+#pragma once
+// What every fuzz target shares: a private program and run folder of its own
+// (removed at exit), a scripted message seam, a clock that does not wait, and
+// a fresh block store for each input.
+#include "platform/Dialogs.h"
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zvfuzz {
+
+// Prepares the world once; call at the start of every input.
+void BeginInput();
+// Writes the input to a file of the given name in the run folder; its path.
+std::string InputFile(const uint8_t* data, size_t size, const std::string& name);
+// Frees what the input made: blocks, records, the run folder's files.
+void EndInput();
+// The messages the input caused, cleared by BeginInput.
+zv::ScriptedDialogs& Messages();
+
+} // namespace zvfuzz
