@@ -1,16 +1,46 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test; then builds
 # the code without windows under AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs its tests again.
+# (with clang, also as libFuzzer programs), runs its tests again and fuzzes every
+# reader of outside input for a few seconds. A test run must leave nothing in
+# the temporary folder.
 source "$(dirname "$0")/scripts/common.sh"
-install_missing
+# clang builds the sanitizer build as libFuzzer programs.
+install_missing clang libclang-rt-dev
 export QT_QPA_PLATFORM=offscreen ZENTAVO_AUDIO=sim
 # The playback tests run a simulated sound device against real-time timers; on a
 # loaded machine a late timer can fail one of them, so a failure is retried
 # (a real fault fails every time).
 RETRY="--repeat until-pass:3"
+FUZZ_SECONDS="${FUZZ_SECONDS:-10}"
+
+# Runs ctest in <folder> with a temporary folder of its own, which must be
+# empty afterwards. Shared like /tmp, so the test that runs a second user works.
+tests_in() {
+    local dir="$1"; shift
+    local tmp
+    tmp="$(mktemp -d)"
+    chmod 1777 "$tmp"
+    (cd "$dir" && TMPDIR="$tmp" ctest --output-on-failure -j"$(jobs)" "$@")
+    if [ -n "$(ls -A "$tmp")" ]; then
+        echo "The tests left files in the temporary folder:"
+        find "$tmp" | head -20
+        exit 1
+    fi
+    rmdir "$tmp"
+}
+
 build "$ROOT/build"
-(cd "$ROOT/build" && ctest --output-on-failure -j"$(jobs)" --timeout 600 $RETRY)
-build "$ROOT/build-asan" -DZV_WITH_UI=OFF -DZV_SANITIZE=ON -DZV_BENCH=OFF
+tests_in "$ROOT/build" --timeout 600 $RETRY
+
+SANITIZE=(-DZV_WITH_UI=OFF -DZV_SANITIZE=ON -DZV_BENCH=OFF)
+if command -v clang++ >/dev/null; then
+    CC=clang CXX=clang++ build "$ROOT/build-asan" "${SANITIZE[@]}" -DZV_FUZZ=ON
+else
+    build "$ROOT/build-asan" "${SANITIZE[@]}"
+fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$ROOT/build-asan" && ctest --output-on-failure -j"$(jobs)" --timeout 900 $RETRY)
+tests_in "$ROOT/build-asan" --timeout 900 $RETRY
+if grep -q '^ZV_FUZZ:BOOL=ON' "$ROOT/build-asan/CMakeCache.txt"; then
+    "$ROOT/scripts/fuzz.sh" -b "$ROOT/build-asan" -j "$(jobs)" "$FUZZ_SECONDS"
+fi

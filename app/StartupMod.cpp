@@ -141,8 +141,9 @@ void CreateTempFolders() {
 std::string MakeSessionTempFolder() {
     // Made exclusively and locked for the life of the run, so two runs never
     // share a folder and a sweep never takes a living run's.
+    errno = 0;
     std::string name = MakeLockedRunFolder(TempRoot, "kv", CLngClamp(Clock().SecondsSinceMidnight()), g_runFolderLock);
-    if (name.empty()) RaiseVbError(vbErrPathFileAccess, "Path/File access error: " + TempRoot);
+    if (name.empty()) RaiseFileError(errno ? errno : EACCES, TempRoot);   // a full disk says so
     return name;
 }
 

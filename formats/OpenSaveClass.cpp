@@ -777,8 +777,10 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
             doc.QuickBuffGet(static_cast<int32_t>(from + done), n, readChoice, L, R);
             const std::vector<int16_t>& mono = fromRight ? R : L;
             buf.resize(static_cast<size_t>(n) * frameBytes);
-            EncodeFrames(fmt == Fmt::Au ? auEncoding : (bytesPerSample == 1 ? 0 : -1), chOut, L.data() + 1,
-                         R.data() + 1, mono.data() + 1, n, buf.data());
+            // A channel not collected is empty: no pointer into it.
+            auto from1 = [](const std::vector<int16_t>& v) { return v.empty() ? nullptr : v.data() + 1; };
+            EncodeFrames(fmt == Fmt::Au ? auEncoding : (bytesPerSample == 1 ? 0 : -1), chOut, from1(L), from1(R),
+                         from1(mono), n, buf.data());
             out.Write(buf.data(), buf.size());
             done += n;
         }

@@ -88,7 +88,9 @@ std::string MakeLockedRunFolder(const std::string& root, const std::string& pref
             return {};
         }
         if (lock.Acquire(name, false)) return name;
+        int err = errno;
         ::rmdir(name.c_str());
+        errno = err;
         return {};
     }
     return {};

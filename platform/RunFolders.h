@@ -36,7 +36,8 @@ private:
 
 // Creates a new run folder root/<prefix><n>, n counting up from 'first' + 1,
 // and takes its lock; "" when none could be made. The root's own lock keeps a
-// sweep from taking the folder between its making and its locking.
+// sweep from taking the folder between its making and its locking. errno
+// tells why when it fails.
 std::string MakeLockedRunFolder(const std::string& root, const std::string& prefix, int first, FolderLock& lock);
 // Removes every root/<prefix><digits> folder whose lock no one holds; returns
 // the folders removed.

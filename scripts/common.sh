@@ -5,9 +5,9 @@ PACKAGES=(cmake g++ make pkg-config qt6-base-dev libasound2-dev libsoxr-dev libg
           libbenchmark-dev fonts-dejavu fonts-liberation sox libsox-fmt-all ffmpeg lame xvfb xauth
           alsa-utils libasound2-plugins)
 
-install_missing() {
+install_missing() {  # install_missing [more packages...]
     local missing=()
-    for p in "${PACKAGES[@]}"; do
+    for p in "${PACKAGES[@]}" "$@"; do
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0

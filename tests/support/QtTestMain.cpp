@@ -2,10 +2,18 @@
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("ZENTAVO_AUDIO", "sim", 0);
+    // Qt's runtime folder goes with the test run, not into the temporary folder.
+    if (!getenv("XDG_RUNTIME_DIR")) {
+        std::string runtime = zvtest::FreshFolder("runtime");
+        chmod(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();

@@ -20,15 +20,22 @@ namespace fs = std::filesystem;
 
 namespace zvtest {
 
+static pid_t g_rootOwner = 0;
+static void RemoveRootAtExit();
+
 static std::string TestRoot() {
-    static std::string root = [] {
+    // Never destroyed: the exit handler below still needs it.
+    static const std::string& root = *new std::string([] {
         const char* t = getenv("TMPDIR");
         std::string base = (t && *t) ? t : "/tmp";
         std::string r = base + "/zvtest-" + std::to_string(getpid());
         fs::remove_all(r);
         fs::create_directories(r);
+        // A process that ends through exit (a death test's child) removes it too.
+        g_rootOwner = getpid();
+        std::atexit(RemoveRootAtExit);
         return r;
-    }();
+    }());
     return root;
 }
 
@@ -38,6 +45,11 @@ void RemoveTestRoot() {
     if (!g_rootMade) return;
     std::error_code ec;
     fs::remove_all(TestRoot(), ec);
+}
+
+// Only by the process that made it: a forked child shares the name.
+static void RemoveRootAtExit() {
+    if (getpid() == g_rootOwner) RemoveTestRoot();
 }
 
 std::string FreshFolder(const std::string& tag) {

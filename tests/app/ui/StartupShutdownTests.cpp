@@ -241,8 +241,11 @@ TEST(StartupShutdown, ASignalDuringAStartUpBoxEndsTheProgram) {
 TEST(StartupShutdown, TwoUsersRunAtOnce) {
     if (!IsRegularFile(JoinPath(ExecutableFolder(), "Zentavo"))) GTEST_SKIP() << "program not built";
     if (geteuid() != 0 || !zvtest::HaveProgram("setpriv")) GTEST_SKIP() << "needs root to run as a second user";
+    // A shared temporary folder both users reach, as /tmp is.
     std::string tmp = zvtest::FreshFolder("sharedtmp");
     ::chmod(tmp.c_str(), 01777);
+    if (zvtest::RunUnprivileged([&] { return ::access(tmp.c_str(), W_OK | X_OK) == 0 ? "yes" : "no"; }) != "yes")
+        GTEST_SKIP() << "the second user cannot reach the test's folder (a private TMPDIR)";
     const char* quiet = "[General]\r\nShowNewUserGuide=0\r\n";
     RealProgram first(tmp, 0, quiet), second(tmp, 65534, quiet);
     ASSERT_TRUE(first.WaitUntilUp());
