@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,12 @@ std::string InputFile(const uint8_t* data, size_t size, const std::string& name)
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
+}
+
+void ReadBack(const zv::FileMemoClass& doc) {
+    std::vector<int16_t> l, r;
+    int32_t n = std::min<int32_t>(doc.WavWaveINos, 1 << 16);
+    if (n > 0) doc.QuickBuffGet(1, n, 0, l, r);
 }
 
 void EndInput() {

@@ -3,6 +3,7 @@
 // (removed at exit), a scripted message seam, a clock that does not wait, and
 // a fresh block store for each input.
 #include "platform/Dialogs.h"
+#include "storage/FileMemoClass.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,8 @@ void BeginInput();
 std::string InputFile(const uint8_t* data, size_t size, const std::string& name);
 // Frees what the input made: blocks, records, the run folder's files.
 void EndInput();
+// Reads a loaded document's samples back through the store (the first 65536).
+void ReadBack(const zv::FileMemoClass& doc);
 // The messages the input caused, cleared by BeginInput.
 zv::ScriptedDialogs& Messages();
 

@@ -21,11 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     {
         FileMemoClass doc;
-        if (OpenSaveClass().FileLoadRaw(doc, zvfuzz::InputFile(data + 2, size - 2, "in.raw"))) {
-            std::vector<int16_t> l, r;
-            int32_t n = std::min<int32_t>(doc.WavWaveINos, 1 << 16);
-            if (n > 0) doc.QuickBuffGet(1, n, 0, l, r);
-        }
+        if (OpenSaveClass().FileLoadRaw(doc, zvfuzz::InputFile(data + 2, size - 2, "in.raw"))) zvfuzz::ReadBack(doc);
     }
     SetRawFormatAsk({});
     zvfuzz::EndInput();

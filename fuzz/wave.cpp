@@ -12,11 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)installed;
     {
         FileMemoClass doc;
-        if (OpenSaveClass().FileLoadWave(doc, zvfuzz::InputFile(data, size, "in.wav"))) {
-            std::vector<int16_t> l, r;
-            int32_t n = std::min<int32_t>(doc.WavWaveINos, 1 << 16);
-            if (n > 0) doc.QuickBuffGet(1, n, 0, l, r);
-        }
+        if (OpenSaveClass().FileLoadWave(doc, zvfuzz::InputFile(data, size, "in.wav"))) zvfuzz::ReadBack(doc);
     }
     zvfuzz::EndInput();
     return 0;
