@@ -181,7 +181,7 @@ TEST_F(SaveTarget, AFullDiskSaysSoAndKeepsTheOldFile) {
         EXPECT_FALSE(w.Write(t));
         ASSERT_EQ(Messages().size(), 1u);
         EXPECT_EQ(Messages()[0], "Disk full: " + t);
-        EXPECT_EQ(zvtest::ReadBytes(t), old);
+        EXPECT_TRUE(zvtest::ReadBytes(t) == old) << "the old file is whole";
         EXPECT_EQ(zvtest::FilesIn(disk.Path()), std::vector<std::string>{NamePart(t)}) << "nothing left beside it";
         ::unlink(t.c_str());
     }
