@@ -2,11 +2,11 @@
 #include "app/AppGlobals.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "platform/TempNames.h"
 #include "platform/VbNum.h"
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,8 +30,7 @@ bool FileExists(const std::string& name) { return !Trim(name).empty() && IsRegul
 bool DeleteFileIfExists(const std::string& name) {
     if (name.empty() || !FileExists(name)) return true;
     // A read-only file stays, as it did on the old platform (root included).
-    struct stat st;
-    if (::stat(name.c_str(), &st) != 0 || (st.st_mode & 0222) == 0 || ::access(name.c_str(), W_OK) != 0) return false;
+    if (IsReadOnlyFile(name)) return false;
     RemoveFile(name);
     return !FileExists(name);
 }
