@@ -31,7 +31,7 @@ public:
 
 std::string g_root;
 QuickClock g_clock;
-zv::ScriptedDialogs g_dialogs;
+FuzzUserInterface g_ui;
 
 void RemoveRoot() {
     if (g_root.empty()) return;
@@ -53,17 +53,17 @@ void Prepare() {
     zv::MemoryBudget = 10000000;
     zv::ErrTrap = true;
     zv::SetClock(&g_clock);
-    zv::SetDialogs(&g_dialogs);
+    zv::SetUserInterface(&g_ui);
     zv::UseMainStorePolicy();
 }
 
 } // namespace
 
-zv::ScriptedDialogs& Messages() { return g_dialogs; }
+FuzzUserInterface& Ui() { return g_ui; }
 
 void BeginInput() {
     if (g_root.empty()) Prepare();
-    g_dialogs.Clear();
+    g_ui.Script.Clear();
     zv::BlockStoreReset();
     zv::FileRecordsReset();
 }
@@ -86,7 +86,7 @@ void EndInput() {
     // ZVFUZZ_VERBOSE=1 shows what each input made the program say.
     static const bool verbose = std::getenv("ZVFUZZ_VERBOSE") != nullptr;
     if (verbose)
-        for (const auto& m : g_dialogs.Shown) std::fprintf(stderr, "[%s] %s\n", m.Title.c_str(), m.Text.c_str());
+        for (const auto& m : g_ui.Script.Shown) std::fprintf(stderr, "[%s] %s\n", m.Title.c_str(), m.Text.c_str());
     zv::FileRecordsReset();
     zv::BlockFilesCloseAll();
     zv::BlockStoreReset();

@@ -2,7 +2,7 @@
 // What every fuzz target shares: a private program and run folder of its own
 // (removed at exit), a scripted message seam, a clock that does not wait, and
 // a fresh block store for each input.
-#include "platform/Dialogs.h"
+#include "app/UserInterface.h"
 #include "storage/FileMemoClass.h"
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +18,24 @@ std::string InputFile(const uint8_t* data, size_t size, const std::string& name)
 void EndInput();
 // Reads a loaded document's samples back through the store (the first 65536).
 void ReadBack(const zv::FileMemoClass& doc);
-// The messages the input caused, cleared by BeginInput.
-zv::ScriptedDialogs& Messages();
+// The user interface the inputs meet: a script answers the message boxes
+// (their texts are the messages the input caused, cleared by BeginInput), and
+// the window questions get the answers set here.
+class FuzzUserInterface : public zv::IUserInterface {
+public:
+    zv::ScriptedDialogs Script;
+    zv::RawFormatChoice Raw;
+    bool RawOk = false;
+    int32_t BookmarkAnswer = 1;
+    bool AskRawFormat(zv::RawFormatChoice& c) override {
+        c = Raw;
+        return RawOk;
+    }
+    int32_t AskBookmarkAddOrReplace(const std::string&) override { return BookmarkAnswer; }
+
+protected:
+    zv::IDialogs& MessageSeam() override { return Script; }
+};
+FuzzUserInterface& Ui();
 
 } // namespace zvfuzz

@@ -16,11 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FileRecords[no].Bookmarks.Items.push_back(BookmarkInfo{});
         FileRecords[no].Bookmarks.Count = 1;
     }
-    int32_t answer = (data[0] >> 2) % 3;
-    SetBookmarkAddChoice([&](const std::string&) { return answer; });
+    zvfuzz::Ui().BookmarkAnswer = (data[0] >> 2) % 3;
     std::string name = data[0] & 1 ? "in.bok" : "in.KvBok";
     OpenSaveBookClass().LoadTimeLine(zvfuzz::InputFile(data + 1, size - 1, name), no);
-    SetBookmarkAddChoice({});
     zvfuzz::EndInput();
     return 0;
 }

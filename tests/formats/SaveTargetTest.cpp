@@ -64,17 +64,21 @@ protected:
         Part.Length = 50000;
         Part.Left.assign(50001, 5);
         InstallMp3Module();
-        SetMp3ParamAsk([](int32_t, int32_t& rate, int32_t& mode) { rate = 128; mode = 0; return true; });
-        SetWmaParamAsk([](int32_t, int32_t, int32_t& rate) { rate = 128000; return true; });
-        SetEncoderChoiceWindow([](int32_t) {});
+        Ui.Mp3Params = [](int32_t, int32_t& rate, int32_t& mode) {
+            rate = 128;
+            mode = 0;
+            return true;
+        };
+        Ui.WmaBitRate = [](int32_t, int32_t, int32_t& rate) {
+            rate = 128000;
+            return true;
+        };
+        Ui.EncoderProgram = [](int32_t) {};
         WriteSetting("Mp3", "ExeName", "/usr/bin/lame");
         WriteSetting("Wma", "WM8EUTILExe", JoinPath(ExecutableFolder(), "WM8EUTIL"));
     }
     void TearDown() override {
         g_recording = false;
-        SetMp3ParamAsk({});
-        SetWmaParamAsk({});
-        SetEncoderChoiceWindow({});
         FormatDecoders.LoadMp3 = {};
         FormatsFixture::TearDown();
     }
