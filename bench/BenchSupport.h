@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zvbench {
 
@@ -18,6 +22,34 @@ inline double PeakMemoryMB() {
     while (std::getline(f, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
     return -1;
+}
+
+// Another program run to its end: its wall-clock time and its own peak
+// resident memory (the child's maximum resident set).
+struct MeasuredRun {
+    bool Ok = false;
+    double Seconds = 0;
+    double PeakMB = 0;
+};
+inline MeasuredRun RunMeasured(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    MeasuredRun r;
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0) return r;
+    int status = 0;
+    struct rusage ru {};
+    if (::wait4(pid, &status, 0, &ru) != pid) return r;
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.PeakMB = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return r;
 }
 
 // A working folder per program run, with a "run" folder inside it.

@@ -1,5 +1,6 @@
 #include "dsp/ConvertBitFormat.h"
 #include "app/AppGlobals.h"
+#include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
 #include "dsp/SampleRuns.h"
 #include "platform/VbError.h"
@@ -8,42 +9,73 @@
 
 namespace zv {
 
-int16_t Sample16To8(int16_t v) {
+namespace {
+inline int16_t Narrow(int16_t v) {
     const double r = RoundEvenSmall(v / 256.0);
     return static_cast<int16_t>(r == 128.0 ? 127.0 : r);
 }
-
-int16_t Sample8To16(int16_t v) {
+inline int16_t Widen(int16_t v) {
     if (v < -128 || v > 127) RaiseVbError(vbErrOverflow);
     return static_cast<int16_t>(v * 256);
 }
+} // namespace
+
+int16_t Sample16To8(int16_t v) { return Narrow(v); }
+int16_t Sample8To16(int16_t v) { return Widen(v); }
+
+namespace {
+
+void ConvertChannels(BlockCarrBuffClass* const* sources, int count, int32_t fromBits,
+                     std::unique_ptr<BlockCarrBuffClass>* const* results, int32_t& toBits, float share) {
+    StreamChannel run[2];
+    int64_t totals[2] = {0, 0};
+    int running = 0;
+    for (int c = 0; c < count; ++c) *results[c] = std::make_unique<BlockCarrBuffClass>();
+    bool anyInput = false;
+    for (int c = 0; c < count; ++c) anyInput = anyInput || sources[c]->WaveINos > 0;
+    if (!anyInput) return;
+    if (toBits == 0) toBits = DefaultBits;
+    const ProgressSpan prog{Progress().CurrentProgress(), share};
+    const bool down = fromBits == 16 && toBits == 8;
+    const bool up = fromBits == 8 && toBits == 16;
+
+    auto narrow = [](int16_t v) { return Narrow(v); };
+    auto widen = [](int16_t v) { return Widen(v); };
+    MapStream<decltype(narrow)> narrowing(narrow);
+    MapStream<decltype(widen)> widening(widen);
+    ChannelStream& stream = down ? static_cast<ChannelStream&>(narrowing) : widening;
+    for (int c = 0; c < count; ++c) {
+        BlockCarrBuffClass& source = *sources[c];
+        if (source.WaveINos <= 0) continue;
+        if (fromBits == toBits) {
+            // New blocks with the same samples; nothing is read.
+            std::vector<int32_t> blocks;
+            source.BuffBlocksGetCopy(blocks);
+            (*results[c])->BuffBlocksPutFresh(blocks);
+            continue;
+        }
+        if (!down && !up) continue;
+        run[running] = {&source, source.WaveINos, &stream, results[c]->get()};
+        totals[running++] = source.WaveINos;
+    }
+    if (running > 0) RunChannelStreams(run, running, down ? 8 : 16, MultiplesProgress(prog, 10000, totals, running));
+}
+
+} // namespace
 
 void ConvertBitFormat(BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,
                       int32_t& toBits, float share) {
-    result = std::make_unique<BlockCarrBuffClass>();
-    const int32_t n = source.WaveINos;
-    if (n <= 0) return;
-    if (toBits == 0) toBits = DefaultBits;
-    const ProgressSpan prog{Progress().CurrentProgress(), share};
+    BlockCarrBuffClass* sources[1] = {&source};
+    std::unique_ptr<BlockCarrBuffClass>* results[1] = {&result};
+    ConvertChannels(sources, 1, fromBits, results, toBits, share);
+}
 
-    if (fromBits == toBits) {
-        // New blocks with the same samples; nothing is read.
-        std::vector<int32_t> blocks;
-        source.BuffBlocksGetCopy(blocks);
-        result->BuffBlocksPutFresh(blocks);
-        return;
-    }
-    const bool down = fromBits == 16 && toBits == 8;
-    const bool up = fromBits == 8 && toBits == 16;
-    if (!down && !up) return;
-
-    result->ReDimSize(n);
-    CarrierSource src(source);
-    CarrierSink dst(*result);
-    if (down)
-        MapSamples(src, dst, n, 10000, prog, Sample16To8);
-    else
-        MapSamples(src, dst, n, 10000, prog, Sample8To16);
+void ConvertBitFormat(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t fromBits,
+                      std::unique_ptr<BlockCarrBuffClass>& resultLeft, std::unique_ptr<BlockCarrBuffClass>& resultRight,
+                      int32_t& toBits, float share) {
+    BlockCarrBuffClass* sources[2] = {&left, &right};
+    std::unique_ptr<BlockCarrBuffClass>* results[2] = {&resultLeft, &resultRight};
+    ConvertChannels(sources, 2, fromBits, results, toBits, share);
 }
 
 } // namespace zv

@@ -14,6 +14,10 @@ class BlockCarrBuffClass;
 // becomes DefaultBits (written back), except for an empty source.
 void ConvertBitFormat(BlockCarrBuffClass& source, int32_t fromBits, std::unique_ptr<BlockCarrBuffClass>& result,
                       int32_t& toBits, float share);
+// Both channels of a file at once; share is the whole call's part of the bar.
+void ConvertBitFormat(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t fromBits,
+                      std::unique_ptr<BlockCarrBuffClass>& resultLeft, std::unique_ptr<BlockCarrBuffClass>& resultRight,
+                      int32_t& toBits, float share);
 
 // One sample. 16 to 8: /256 rounded (halves to even), 128 kept at 127.
 int16_t Sample16To8(int16_t v);

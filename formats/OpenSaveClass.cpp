@@ -214,6 +214,29 @@ public:
     void Write(const void* data, size_t n) {
         if (int e = out_.Write(data, n)) RaiseFileError(e, out_.RealTarget());
     }
+    // n bytes of another file from byte position pos (from 1), as they are:
+    // the kernel copies them where it can.
+    void CopyFrom(int fd, int64_t pos, int64_t n) {
+        off_t off = static_cast<off_t>(pos - 1);
+        while (n > 0) {
+            const ssize_t c = ::copy_file_range(fd, &off, out_.Fd(), nullptr, static_cast<size_t>(std::min<int64_t>(n, 1 << 30)), 0);
+            if (c < 0 && errno == EINTR) continue;
+            if (c < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) break;
+            if (c < 0) RaiseFileError(errno, out_.RealTarget());
+            if (c == 0) RaiseVbError(vbErrInputPastEnd);
+            n -= c;
+        }
+        std::vector<char> buf;
+        while (n > 0) {
+            buf.resize(static_cast<size_t>(std::min<int64_t>(n, 1 << 20)));
+            const ssize_t r = ::pread(fd, buf.data(), buf.size(), off);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) RaiseVbError(vbErrInputPastEnd);
+            Write(buf.data(), static_cast<size_t>(r));
+            off += r;
+            n -= r;
+        }
+    }
     void Commit() {
         if (int e = out_.Commit()) RaiseFileError(e, out_.RealTarget());
     }
@@ -746,7 +769,6 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
         int32_t readChoice = doc.WavFmtChannel == 2 ? WorkChn : 1;
         if (readChoice < 0 || readChoice > 2) readChoice = 0;
         int32_t chOut = readChoice == 0 ? 2 : 1;
-        bool fromRight = readChoice == 2;
         int32_t bytesPerSample = fmt == Fmt::Au ? (auEncoding == 3 ? 2 : 1) : doc.WavFmtBits / 8;
         int32_t frameBytes = bytesPerSample * chOut;
         int64_t dataBytes = frames * frameBytes;
@@ -766,23 +788,44 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
             PutBe32(h, static_cast<uint32_t>(chOut));
             out.Write(h.data(), h.size());
         }
-        // Steps of at most 2 x BlockLength bytes of output, and at most 1 MB, so
-        // the samples stay in the cache between collecting, coding and writing.
+        // Frames that lie in an opened file exactly as this file holds them are
+        // copied as bytes; the rest is read in steps of at most 2 x BlockLength
+        // bytes of output, and at most 1 MB, so the samples stay in the cache
+        // between reading, coding and writing.
         int64_t perStep = std::max<int64_t>(1, std::min<int64_t>(int64_t(BlockLength) * 2, 1 << 20) / frameBytes);
-        std::vector<int16_t> L, R;
+        BlockListView views[2];
+        if (readChoice != 2) views[0] = {doc.BlockListL().data(), doc.BlockCountL()};
+        if (readChoice != 1) views[readChoice == 0 ? 1 : 0] = {doc.BlockListR().data(), doc.BlockCountR()};
+        std::vector<ChannelStretch> stretches;
+        ChannelStretches(views, chOut, from, frames, stretches);
+        const int coding = fmt == Fmt::Au ? auEncoding : (bytesPerSample == 1 ? 0 : -1);
+        std::vector<int16_t> S[2];
         std::vector<unsigned char> buf;
-        for (int64_t done = 0; done < frames;) {
-            bar.Set(static_cast<double>(done) / static_cast<double>(frames));
-            int32_t n = static_cast<int32_t>(std::min(perStep, frames - done));
-            doc.QuickBuffGet(static_cast<int32_t>(from + done), n, readChoice, L, R);
-            const std::vector<int16_t>& mono = fromRight ? R : L;
-            buf.resize(static_cast<size_t>(n) * frameBytes);
-            // A channel not collected is empty: no pointer into it.
-            auto from1 = [](const std::vector<int16_t>& v) { return v.empty() ? nullptr : v.data() + 1; };
-            EncodeFrames(fmt == Fmt::Au ? auEncoding : (bytesPerSample == 1 ? 0 : -1), chOut, from1(L), from1(R),
-                         from1(mono), n, buf.data());
-            out.Write(buf.data(), buf.size());
-            done += n;
+        int64_t done = 0;
+        for (const ChannelStretch& st : stretches) {
+            if (st.InPlaceFile != 0 && fmt != Fmt::Au && OrgFiles[st.InPlaceFile].Channels == chOut &&
+                OrgFiles[st.InPlaceFile].Bits == doc.WavFmtBits) {
+                const int64_t bytes = st.Count * frameBytes;
+                out.CopyFrom(OrgFileRegionHandle(st.InPlaceFile, st.InPlacePos, bytes), st.InPlacePos, bytes);
+                done += st.Count;
+                bar.Set(static_cast<double>(done) / static_cast<double>(frames));
+                continue;
+            }
+            for (int64_t k = 0; k < st.Count;) {
+                bar.Set(static_cast<double>(done) / static_cast<double>(frames));
+                const int32_t n = static_cast<int32_t>(std::min(perStep, st.Count - k));
+                int16_t* at[2] = {nullptr, nullptr};
+                for (int c = 0; c < chOut; ++c) {
+                    S[c].resize(static_cast<size_t>(n));
+                    at[c] = S[c].data();
+                }
+                ChannelStretchRead(ChannelStretchPart(st, k, n), chOut, at);
+                buf.resize(static_cast<size_t>(n) * frameBytes);
+                EncodeFrames(coding, chOut, at[0], at[1], at[0], n, buf.data());
+                out.Write(buf.data(), buf.size());
+                k += n;
+                done += n;
+            }
         }
         out.Commit();
         return true;

@@ -291,4 +291,17 @@ void BlockCarrBuffClass::QuickBuffGet(int32_t FromPos, std::vector<int16_t>& QBu
     QuickBuffGet(FromPos, QBuff.data() + 1, static_cast<int32_t>(std::min<size_t>(QBuff.size() - 1, INT32_MAX)));
 }
 
+void ReadRanges(BlockCarrBuffClass* const* Bufs, int Channels, int32_t Start, int32_t Count, int16_t* const* Out) {
+    if (Count <= 0) return;
+    BlockListView views[2];
+    for (int c = 0; c < Channels; ++c) views[c] = {Bufs[c]->BlockList.data(), Bufs[c]->BlockCount};
+    std::vector<ChannelStretch> stretches;
+    ChannelStretches(views, Channels, Start, Count, stretches);
+    for (const ChannelStretch& s : stretches) {
+        int16_t* at[2] = {nullptr, nullptr};
+        for (int c = 0; c < Channels; ++c) at[c] = Out[c] + (s.From - Start);
+        ChannelStretchRead(s, Channels, at);
+    }
+}
+
 } // namespace zv

@@ -89,4 +89,9 @@ private:
     std::vector<int16_t> ReadWindow;
 };
 
+// Count samples from Start of one or two carriers into Out[c][0..Count-1], as
+// ReadRange reads them; frames that lie in place in an opened file are read
+// once for both channels.
+void ReadRanges(BlockCarrBuffClass* const* Bufs, int Channels, int32_t Start, int32_t Count, int16_t* const* Out);
+
 } // namespace zv

@@ -146,22 +146,31 @@ void FileMemoClass::QuickBuffGet(int32_t FromPos, int32_t BuffSz, int32_t WorkCh
                                  std::vector<int16_t>& QBuffR) const {
     size_t n = static_cast<size_t>(std::max(BuffSz, 0));
     QBuffR.assign(n + 1, 0);
-    auto fill = [&](const Channel& ch, std::vector<int16_t>& out) {
-        if (n == 0) return;
-        int64_t from = FromPos, to = int64_t(FromPos) + static_cast<int64_t>(n) - 1;
-        for (size_t i = 1; i < ch.List.size(); ++i) {
-            int32_t b = ch.List[i];
-            int64_t s = Blocks[b].WavePos, e = s + Blocks[b].Length - 1;
-            if (e < from || s > to || Blocks[b].Kind == BlkSilence) continue;
-            int64_t a = std::max(s, from), z = std::min(e, to);
-            BlockReadRange(b, static_cast<int32_t>(a), static_cast<int32_t>(z), out.data() + (a - from + 1));
-        }
-    };
+    if (UsesLeft(WorkChn)) QBuffL.assign(n + 1, 0);
+    if (n == 0) return;
+    // Both channels are read together, so frames lying in place in the opened
+    // file are read once.
+    const Channel* chans[2];
+    std::vector<int16_t>* outs[2];
+    int count = 0;
     if (UsesLeft(WorkChn)) {
-        QBuffL.assign(n + 1, 0);
-        fill(Chn[1], QBuffL);
+        chans[count] = &Chn[1];
+        outs[count++] = &QBuffL;
     }
-    if (UsesRight(WorkChn)) fill(Chn[2], QBuffR);
+    if (UsesRight(WorkChn)) {
+        chans[count] = &Chn[2];
+        outs[count++] = &QBuffR;
+    }
+    BlockListView views[2];
+    for (int c = 0; c < count; ++c)
+        views[c] = {chans[c]->List.data(), static_cast<int32_t>(chans[c]->List.size()) - 1};
+    std::vector<ChannelStretch> stretches;
+    ChannelStretches(views, count, FromPos, static_cast<int64_t>(n), stretches);
+    for (const ChannelStretch& st : stretches) {
+        int16_t* at[2] = {nullptr, nullptr};
+        for (int c = 0; c < count; ++c) at[c] = outs[c]->data() + 1 + (st.From - FromPos);
+        ChannelStretchRead(st, count, at);
+    }
 }
 
 void FileMemoClass::CollectChannel(const Channel& ch, int32_t FromPos, int32_t ToPos, bool forPlay, float base,

@@ -64,10 +64,13 @@ void StoreReadAt(int fd, int64_t pos, void* buf, size_t n) {
     }
 }
 
-void StoreCheckRegion(int fd, int64_t pos, int64_t n) {
+void StoreCheckRegion(int fd, int64_t pos, int64_t n, int64_t& knownSize) {
+    if (pos < 1 || n < 0) RaiseVbError(vbErrInputPastEnd);
+    if (knownSize >= 0 && pos - 1 + n <= knownSize) return;
     struct stat st {};
     if (::fstat(fd, &st) != 0) RaiseVbError(vbErrDeviceIO);
-    if (pos < 1 || n < 0 || pos - 1 + n > static_cast<int64_t>(st.st_size)) RaiseVbError(vbErrInputPastEnd);
+    knownSize = static_cast<int64_t>(st.st_size);
+    if (pos - 1 + n > knownSize) RaiseVbError(vbErrInputPastEnd);
 }
 
 size_t StoreReadAtMost(const std::string& path, int64_t pos, void* buf, size_t n) {

@@ -12,8 +12,10 @@ namespace zv {
 int StoreOpenForRead(const std::string& path, bool denyWrite);
 // Reads exactly n bytes at pos; a file that ends early raises.
 void StoreReadAt(int fd, int64_t pos, void* buf, size_t n);
-// The region pos..pos+n-1 must lie inside the file.
-void StoreCheckRegion(int fd, int64_t pos, int64_t n);
+// The region pos..pos+n-1 must lie inside the file. knownSize is the caller's
+// record of the file's length (-1: unknown): the file is asked again only when
+// the region passes it, so a long run of reads costs one check.
+void StoreCheckRegion(int fd, int64_t pos, int64_t n, int64_t& knownSize);
 // Reads up to n bytes of 'path' at pos (no lock); returns the bytes read.
 size_t StoreReadAtMost(const std::string& path, int64_t pos, void* buf, size_t n);
 // Writes n bytes at pos, creating the file when missing; 'truncate' empties it

@@ -42,6 +42,7 @@ struct StoreLifetime {
 struct CachedHandle {
     int32_t Slot = 0;
     int Fd = -1;
+    int64_t Size = -1;   // the file's length as last seen; -1 unknown
 };
 CachedHandle CachedOrgFile;
 CachedHandle CachedBlockFile;
@@ -72,16 +73,20 @@ void CloseHandle(CachedHandle& h) {
     if (h.Fd >= 0) ::close(h.Fd);
     h.Fd = -1;
     h.Slot = 0;
+    h.Size = -1;
 }
 
-int BlockFd(int32_t slot) {
+// The cached handle of a file, its region pos..pos+bytes-1 checked.
+CachedHandle& BlockFileRegion(int32_t slot, int64_t pos, int64_t bytes) {
     BlockFileOpenCached(slot);
-    return CachedBlockFile.Fd;
+    StoreCheckRegion(CachedBlockFile.Fd, pos, bytes, CachedBlockFile.Size);
+    return CachedBlockFile;
 }
 
-int OrgFd(int32_t slot) {
+CachedHandle& OrgFileRegion(int32_t slot, int64_t pos, int64_t bytes) {
     OrgFileOpenCached(slot);
-    return CachedOrgFile.Fd;
+    StoreCheckRegion(CachedOrgFile.Fd, pos, bytes, CachedOrgFile.Size);
+    return CachedOrgFile;
 }
 
 // A block file holds its block's samples from byte position 1.
@@ -118,6 +123,9 @@ BlockFileInfo& BlockFileOf(const BlockInfo& b) {
     return BlockFiles[b.FileIndex];
 }
 
+// One sample of an original file from its bytes.
+inline int16_t OrgSample8(unsigned char v) { return static_cast<int16_t>(int(v) - 128); }
+
 // Reads 'count' samples of one channel of an original file: 'stride' values
 // apart (1 mono, 2 stereo), reading stride*count-(stride-1) values in one piece
 // so the read ends at the block's own last sample.
@@ -126,8 +134,7 @@ void ReadOrgSamples(int32_t slot, int64_t pos, int64_t count, int stride, int16_
     const OrgFileInfo& f = OrgFiles[slot];
     int bps = OrgBytesPerSample(f);
     int64_t values = stride * count - (stride - 1);
-    int fd = OrgFd(slot);
-    StoreCheckRegion(fd, pos, values * bps);
+    int fd = OrgFileRegion(slot, pos, values * bps).Fd;
     if (bps == 2 && stride == 1) {
         // 16-bit mono is already the memory layout.
         StoreReadAt(fd, pos, out, static_cast<size_t>(count) * 2);
@@ -135,19 +142,18 @@ void ReadOrgSamples(int32_t slot, int64_t pos, int64_t count, int stride, int16_
     }
     // Read in pieces so a long block needs no second copy of its size.
     const int64_t piece = 1 << 18;   // samples per read
-    std::vector<unsigned char> raw;
+    std::vector<int16_t> raw;
     for (int64_t done = 0; done < count; done += piece) {
         int64_t n = std::min(piece, count - done);
         int64_t v = stride * n - (stride - 1);
-        raw.resize(static_cast<size_t>(v * bps));
-        StoreReadAt(fd, pos + done * stride * bps, raw.data(), raw.size());
+        raw.resize(static_cast<size_t>(v * bps + 1) / 2);
+        StoreReadAt(fd, pos + done * stride * bps, raw.data(), static_cast<size_t>(v * bps));
+        int16_t* o = out + done;
         if (bps == 1) {
-            for (int64_t i = 0; i < n; ++i) out[done + i] = static_cast<int16_t>(int(raw[i * stride]) - 128);
+            const auto* b = reinterpret_cast<const unsigned char*>(raw.data());
+            for (int64_t i = 0; i < n; ++i) o[i] = OrgSample8(b[i * stride]);
         } else {
-            for (int64_t i = 0; i < n; ++i) {
-                const unsigned char* s = raw.data() + i * stride * 2;
-                out[done + i] = static_cast<int16_t>(static_cast<uint16_t>(s[0] | (s[1] << 8)));
-            }
+            for (int64_t i = 0; i < n; ++i) o[i] = raw[static_cast<size_t>(i * stride)];
         }
     }
 }
@@ -158,34 +164,31 @@ void ReadOrgSamples(int32_t slot, int64_t pos, int64_t count, int stride, int16_
 void ReadOrgPair(int32_t slot, int64_t pos, int64_t L, int16_t* left, int16_t* right, int64_t rightLen) {
     if (L <= 0) return;
     int bps = OrgBytesPerSample(OrgFiles[slot]);
-    int fd = OrgFd(slot);
-    StoreCheckRegion(fd, pos, 2 * L * bps);
+    int fd = OrgFileRegion(slot, pos, 2 * L * bps).Fd;
     const int64_t piece = 1 << 17;   // frames per read
-    std::vector<unsigned char> raw;
+    std::vector<int16_t> raw;
     for (int64_t done = 0; done < L; done += piece) {
-        int64_t n = std::min(piece, L - done);
-        raw.resize(static_cast<size_t>(2 * n * bps));
-        StoreReadAt(fd, pos + done * 2 * bps, raw.data(), raw.size());
-        for (int64_t i = 0; i < n; ++i) {
-            int16_t a, b;
-            if (bps == 1) {
-                a = static_cast<int16_t>(int(raw[2 * i]) - 128);
-                b = static_cast<int16_t>(int(raw[2 * i + 1]) - 128);
-            } else {
-                const unsigned char* s = raw.data() + 4 * i;
-                a = static_cast<int16_t>(static_cast<uint16_t>(s[0] | (s[1] << 8)));
-                b = static_cast<int16_t>(static_cast<uint16_t>(s[2] | (s[3] << 8)));
-            }
-            left[done + i] = a;
-            if (done + i < rightLen) right[done + i] = b;
+        const int64_t n = std::min(piece, L - done);
+        const int64_t nr = std::clamp<int64_t>(rightLen - done, 0, n);
+        raw.resize(static_cast<size_t>(n * bps));
+        StoreReadAt(fd, pos + done * 2 * bps, raw.data(), static_cast<size_t>(2 * n * bps));
+        int16_t* l = left + done;
+        int16_t* r = right + done;
+        if (bps == 1) {
+            const auto* b = reinterpret_cast<const unsigned char*>(raw.data());
+            for (int64_t i = 0; i < n; ++i) l[i] = OrgSample8(b[2 * i]);
+            for (int64_t i = 0; i < nr; ++i) r[i] = OrgSample8(b[2 * i + 1]);
+        } else {
+            const int16_t* v = raw.data();
+            for (int64_t i = 0; i < n; ++i) l[i] = v[2 * i];
+            for (int64_t i = 0; i < nr; ++i) r[i] = v[2 * i + 1];
         }
     }
 }
 
 void ReadBlockFileSamples(int32_t slot, int64_t pos, int64_t count, int16_t* out) {
     if (count <= 0) return;
-    int fd = BlockFd(slot);
-    StoreCheckRegion(fd, pos, count * 2);
+    int fd = BlockFileRegion(slot, pos, count * 2).Fd;
     StoreReadAt(fd, pos, out, static_cast<size_t>(count) * 2);
 }
 
@@ -925,6 +928,91 @@ void BlockFilesCloseAll() {
     CloseHandle(CachedOrgFile);
     CloseHandle(CachedBlockFile);
 }
+
+// ---- one or two channels read in long runs ---------------------------------------
+
+namespace {
+struct Span {
+    int64_t Start, End;   // positions, inclusive
+    int32_t Block;
+};
+} // namespace
+
+void ChannelStretches(const BlockListView* lists, int channels, int64_t From, int64_t Count,
+                      std::vector<ChannelStretch>& Out) {
+    Out.clear();
+    if (Count <= 0) return;
+    const int64_t last = From + Count - 1;
+    std::vector<Span> spans[2];
+    for (int c = 0; c < channels; ++c) {
+        for (int32_t i = 1; i <= lists[c].Count; ++i) {
+            const int32_t b = lists[c].Items[i];
+            const BlockInfo& bi = B(b);
+            const int64_t s = bi.WavePos, e = s + bi.Length - 1;
+            if (bi.Kind != BlkFree && e >= From && s <= last) spans[c].push_back({s, e, b});
+        }
+        std::sort(spans[c].begin(), spans[c].end(), [](const Span& a, const Span& b) { return a.Start < b.Start; });
+    }
+    size_t at[2] = {0, 0};
+    for (int64_t pos = From; pos <= last;) {
+        ChannelStretch st;
+        st.From = pos;
+        int64_t end = last;
+        for (int c = 0; c < channels; ++c) {
+            std::vector<Span>& v = spans[c];
+            while (at[c] < v.size() && v[at[c]].End < pos) ++at[c];
+            if (at[c] < v.size() && v[at[c]].Start <= pos) {
+                st.Block[c] = v[at[c]].Block;
+                end = std::min(end, v[at[c]].End);
+            } else if (at[c] < v.size()) {
+                end = std::min(end, v[at[c]].Start - 1);   // zeros up to the next block
+            }
+        }
+        st.Count = end - pos + 1;
+        // In place: every channel a range of one opened file, frame after frame.
+        const BlockInfo& first = Blocks[st.Block[0]];
+        if (st.Block[0] != 0 && first.Kind == BlkOrgFile) {
+            const OrgFileInfo& f = OrgOf(first);
+            const int64_t frame = OrgBytesPerFrame(f);
+            const int64_t at0 = first.FileOffset + (pos - first.WavePos) * frame;
+            bool inPlace = f.Channels == channels;
+            if (inPlace && channels == 2) {
+                const BlockInfo& second = Blocks[st.Block[1]];
+                inPlace = st.Block[1] != 0 && second.Kind == BlkOrgFile && second.FileIndex == first.FileIndex &&
+                          second.FileOffset + (pos - second.WavePos) * frame == at0 + OrgBytesPerSample(f);
+            }
+            if (inPlace) {
+                st.InPlaceFile = first.FileIndex;
+                st.InPlacePos = at0;
+            }
+        }
+        Out.push_back(st);
+        pos = end + 1;
+    }
+}
+
+ChannelStretch ChannelStretchPart(const ChannelStretch& s, int64_t skip, int64_t count) {
+    ChannelStretch p = s;
+    p.From = s.From + skip;
+    p.Count = count;
+    if (s.InPlaceFile != 0) p.InPlacePos = s.InPlacePos + skip * OrgBytesPerFrame(OrgFiles[s.InPlaceFile]);
+    return p;
+}
+
+void ChannelStretchRead(const ChannelStretch& s, int channels, int16_t* const* Out) {
+    if (s.Count <= 0) return;
+    if (s.InPlaceFile != 0 && channels == 2 && Out[0] && Out[1]) {
+        ReadOrgPair(s.InPlaceFile, s.InPlacePos, s.Count, Out[0], Out[1], s.Count);
+        return;
+    }
+    for (int c = 0; c < channels; ++c) {
+        if (!Out[c]) continue;
+        if (s.Block[c] == 0) std::fill_n(Out[c], s.Count, int16_t{0});
+        else BlockReadRange(s.Block[c], static_cast<int32_t>(s.From), static_cast<int32_t>(s.From + s.Count - 1), Out[c]);
+    }
+}
+
+int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes) { return OrgFileRegion(FileNo, pos, bytes).Fd; }
 
 bool FileWriteDenied(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -130,6 +130,35 @@ void BlockFilesCloseAll();
 // with writing denied. Writers of audio files check this before replacing one.
 bool FileWriteDenied(const std::string& path);
 
+// ---- one or two channels read in long runs ---------------------------------------
+// A block list as the carriers and documents hold it: Items[1..Count] are
+// blocks, in any order, each with its WavePos.
+struct BlockListView {
+    const int32_t* Items = nullptr;
+    int32_t Count = 0;
+};
+// A stretch of positions over which each channel's samples lie in one block,
+// or in none (zeros). Where every channel's block is a range of the same
+// opened file, frame after frame, the stretch's frames lie there in place.
+struct ChannelStretch {
+    int64_t From = 0;
+    int64_t Count = 0;
+    int32_t Block[2] = {0, 0};
+    int32_t InPlaceFile = 0;   // OrgFiles slot holding the frames; 0 none
+    int64_t InPlacePos = 0;    // byte position of the first frame there
+};
+// The stretches covering From..From+Count-1 of one or two lists, in order.
+void ChannelStretches(const BlockListView* lists, int channels, int64_t From, int64_t Count,
+                      std::vector<ChannelStretch>& Out);
+// Positions From+skip .. From+skip+count-1 of a stretch, as a stretch.
+ChannelStretch ChannelStretchPart(const ChannelStretch& s, int64_t skip, int64_t count);
+// The samples of a stretch into Out[c][0..Count-1] (a null Out[c] is skipped);
+// frames in place are read once for both channels.
+void ChannelStretchRead(const ChannelStretch& s, int channels, int16_t* const* Out);
+// The descriptor of an opened file with its region pos..pos+bytes-1 checked,
+// for copying its bytes as they are; valid until the next store call.
+int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes);
+
 // ---- block list Long-array form ----------------------------------------------
 // Blocks: block numbers in elements 1..last (element 0 unused).
 void BlocksToFileList(const std::vector<int32_t>& BlockNos, std::vector<int32_t>& List);

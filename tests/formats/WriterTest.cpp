@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "storage/StoreFileIO.h"
 #include <unistd.h>
+#include "storage/ResultFile.h"
 #include "tests/formats/FormatsTestSupport.h"
 #include <sys/stat.h>
 
@@ -372,6 +373,45 @@ TEST_F(Writers, MuLawIsNearestBySoxsTable) {
             ++wrong;
             ADD_FAILURE() << "sample " << s << " decodes as " << got[i] << ", nearest level " << best;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A document whose audio is a routine's result (stored as a file of the run
+// folder) saves to the bytes the samples give, 16-bit and 8-bit alike.
+TEST_F(Writers, ResultsStoredInAFileSaveAsTheirSamples) {
+    for (int bits : {16, 8}) {
+        SCOPED_TRACE(bits);
+        const int32_t n = 70001;
+        std::vector<int16_t> l(n), r(n);
+        for (int32_t i = 0; i < n; ++i) {
+            l[i] = static_cast<int16_t>(bits == 8 ? (i * 37) % 256 - 128 : (i * 7919) % 65536 - 32768);
+            r[i] = static_cast<int16_t>(bits == 8 ? (i * 11) % 256 - 128 : (i * 104729) % 65536 - 32768);
+        }
+        BlockCarrBuffClass bl, br;
+        {
+            ResultFile f(2, bits);
+            f.Append(0, l.data(), n);
+            f.Append(1, r.data(), n);
+            f.Finish(bl, &br);
+        }
+        FileMemoClass doc;
+        doc.WavFmtChannel = 2;
+        doc.WavFmtBits = bits;
+        doc.WavFmtFreq = 22050;
+        doc.WaveDataInsert(1, 0, bl, br, "", true);
+        std::string data;
+        for (int32_t i = 0; i < n; ++i)
+            for (int16_t v : {l[i], r[i]}) {
+                if (bits == 8) data += static_cast<char>(v + 128);
+                else data += Le16({v});
+            }
+        const std::string out = Home + "/result.wav";
+        ASSERT_TRUE(Os.FileWriteWave(doc, out));
+        EXPECT_TRUE(zvtest::ReadBytes(out) == WaveBytes(2, bits, 22050, Chunk("data", data)));
     }
 }
 

@@ -1,0 +1,611 @@
+// Every processing routine end to end, as a user meets it: open a WAVE file,
+// run the routine on both channels, write the result back into the document
+// and save it as a WAVE file. Next to it, in the same run and in alternating
+// rounds, the sox command that does the closest job from and to a WAVE file,
+// and the floor: a plain pass that reads the same input bytes and writes as
+// many output bytes, with a trivial sum per sample. Medians of the rounds are
+// printed with the peak resident memory of ours and of sox.
+//
+// ZV_BENCH_SECONDS (default 3600) sets the length of the stereo 44.1 kHz
+// input, ZV_BENCH_ROUNDS (default 3) the rounds, ZV_BENCH_ONLY a comma list
+// of routine names to run.
+#include "bench/BenchSupport.h"
+#include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
+#include "app/StartupMod.h"
+#include "dsp/ConvertBitFormat.h"
+#include "dsp/DynamicCompressBuffer.h"
+#include "dsp/EchoBuffer.h"
+#include "dsp/FFTOrlinMod.h"
+#include "dsp/FilterBands.h"
+#include "dsp/FrequencyBandAnalysis.h"
+#include "dsp/PitchShiftBuffer.h"
+#include "dsp/ResampleBuffer.h"
+#include "dsp/ReverbBuffer.h"
+#include "dsp/SampleRuns.h"
+#include "dsp/SilenceReduction.h"
+#include "dsp/SineGenerate.h"
+#include "formats/OpenSaveClass.h"
+#include "platform/Paths.h"
+#include "storage/FileMemoClass.h"
+#include "storage/WoroFileBlockMod.h"
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace zv;
+namespace fs = std::filesystem;
+using zvbench::MeasuredRun;
+using zvbench::PeakMemoryMB;
+using zvbench::ResetPeakMemory;
+using zvbench::RunMeasured;
+
+namespace {
+
+constexpr int32_t Rate = 44100;
+
+double EnvNumber(const char* name, double def) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atof(v) : def;
+}
+
+// ---- the input ---------------------------------------------------------------------
+
+// Speech-like material: 2.5 s of voiced sound (a few tones under a syllable
+// envelope, over hiss) then 0.5 s of the hiss alone, over and over; the two
+// channels differ.
+void Speech(int64_t from, int32_t count, int channel, uint32_t& seed, int16_t* out) {
+    for (int32_t j = 0; j < count; ++j) {
+        const int64_t i = from + j;
+        seed = seed * 1664525u + 1013904223u;
+        const double hiss = static_cast<double>(static_cast<int32_t>(seed >> 16) & 0x1FF) - 256;
+        const double t = static_cast<double>(i) / Rate;
+        double v = hiss;
+        if (std::fmod(t, 3.0) < 2.5) {
+            const double env = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
+            const double f0 = channel ? 130.0 : 120.0;
+            v += env * (6000 * std::sin(2 * M_PI * f0 * t) + 3000 * std::sin(2 * M_PI * 3 * f0 * t) +
+                        1500 * std::sin(2 * M_PI * 7 * f0 * t)) + 3 * hiss;
+        }
+        out[j] = static_cast<int16_t>(std::lround(v));
+    }
+}
+
+void WriteWave(const std::string& path, int64_t frames, const std::function<void(int64_t, int32_t, int16_t*, int16_t*)>& make) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    const uint32_t data = static_cast<uint32_t>(frames * 4);
+    unsigned char h[44];
+    auto le32 = [&](int at, uint32_t v) { for (int k = 0; k < 4; ++k) h[at + k] = static_cast<unsigned char>(v >> (8 * k)); };
+    auto le16 = [&](int at, uint32_t v) { h[at] = static_cast<unsigned char>(v); h[at + 1] = static_cast<unsigned char>(v >> 8); };
+    std::memcpy(h, "RIFF", 4); le32(4, data + 36); std::memcpy(h + 8, "WAVEfmt ", 8); le32(16, 16); le16(20, 1);
+    le16(22, 2); le32(24, Rate); le32(28, Rate * 4); le16(32, 4); le16(34, 16); std::memcpy(h + 36, "data", 4); le32(40, data);
+    std::fwrite(h, 1, 44, f);
+    const int32_t run = 1 << 16;
+    std::vector<int16_t> l(run), r(run), both(2 * run);
+    for (int64_t p = 1; p <= frames; p += run) {
+        const int32_t c = static_cast<int32_t>(std::min<int64_t>(run, frames - p + 1));
+        make(p, c, l.data(), r.data());
+        for (int32_t j = 0; j < c; ++j) {
+            both[2 * j] = l[j];
+            both[2 * j + 1] = r[j];
+        }
+        std::fwrite(both.data(), 4, static_cast<size_t>(c), f);
+    }
+    std::fclose(f);
+}
+
+struct Setup {
+    std::string Dir, In, Noise, Out;
+    int64_t Frames = 0;
+    int Rounds = 3;
+};
+
+Setup& TheSetup() {
+    static Setup s = [] {
+        Setup r;
+        r.Frames = static_cast<int64_t>(EnvNumber("ZV_BENCH_SECONDS", 3600) * Rate);
+        r.Rounds = std::max(1, static_cast<int>(EnvNumber("ZV_BENCH_ROUNDS", 3)));
+        const char* tmp = std::getenv("TMPDIR");
+        r.Dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zv-routines-" + std::to_string(getpid());
+        fs::remove_all(r.Dir);
+        fs::create_directories(r.Dir + "/run");
+        AppPath = TempRoot = r.Dir;
+        SessionTempDir = r.Dir + "/run";
+        MemoryBudget = MemoryBudgetFor(2147483647);   // what start-up gives a machine of 2 GB or more
+        ErrTrap = true;
+        BlockStoreReset();
+        r.In = r.Dir + "/in.wav";
+        r.Noise = r.Dir + "/noise.wav";
+        r.Out = r.Dir + "/out.wav";
+        uint32_t sl = 1, sr = 2;
+        WriteWave(r.In, r.Frames, [&](int64_t p, int32_t c, int16_t* l, int16_t* rr) {
+            Speech(p, c, 0, sl, l);
+            Speech(p, c, 1, sr, rr);
+        });
+        // Twenty seconds of the hiss alone, for the noise profiles.
+        uint32_t sn = 3;
+        WriteWave(r.Noise, 20 * Rate, [&](int64_t, int32_t c, int16_t* l, int16_t* rr) {
+            for (int32_t j = 0; j < c; ++j) {
+                sn = sn * 1664525u + 1013904223u;
+                l[j] = rr[j] = static_cast<int16_t>((static_cast<int32_t>(sn >> 16) & 0x1FF) - 256);
+            }
+        });
+        return r;
+    }();
+    return s;
+}
+
+// ---- ours: open, process both channels, write back, save ---------------------------
+
+using Process = std::function<void(FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r)>;
+
+// The routine's two results take the place of the whole document.
+void PutBack(FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r, const std::string& name) {
+    if (l.WaveINos == doc.WavWaveINos && r.WaveINos == doc.WavWaveINos) {
+        doc.WaveDataReplace(1, 0, l, r, name, true);
+    } else {
+        doc.WaveDataDelete(1, 0, doc.WavWaveINos, name, false);
+        doc.WaveDataInsert(1, 0, l, r, name, true);
+    }
+}
+
+// Both channels through a per-channel routine, each with half the bar.
+using Routine = std::function<void(BlockCarrBuffClass& in, BlockCarrBuffClass& out)>;
+Process EachChannel(const std::string& name, Routine f) {
+    return [=](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+        BlockCarrBuffClass ol, orr;
+        f(l, ol);
+        f(r, orr);
+        PutBack(doc, ol, orr, name);
+    };
+}
+using RoutinePtr = std::function<void(BlockCarrBuffClass& in, std::unique_ptr<BlockCarrBuffClass>& out)>;
+Process EachChannelPtr(const std::string& name, RoutinePtr f) {
+    return [=](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+        std::unique_ptr<BlockCarrBuffClass> ol, orr;
+        f(l, ol);
+        f(r, orr);
+        PutBack(doc, *ol, *orr, name);
+    };
+}
+
+// What the Echo command does with the echoes: the unprocessed audio is added,
+// position by position, clipped.
+void AddDry(BlockCarrBuffClass& echoes, BlockCarrBuffClass& dry) {
+    const int32_t n = std::min(echoes.WaveINos, dry.WaveINos);
+    std::vector<int16_t> a(SampleRunLength), b(SampleRunLength);
+    for (int64_t p = 1; p <= n; p += SampleRunLength) {
+        const int32_t c = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - p + 1));
+        echoes.ReadRange(static_cast<int32_t>(p), c, a.data());
+        dry.ReadRange(static_cast<int32_t>(p), c, b.data());
+        for (int32_t j = 0; j < c; ++j) a[j] = static_cast<int16_t>(std::clamp(a[j] + b[j], -32768, 32767));
+        echoes.WriteRange(static_cast<int32_t>(p), c, a.data());
+    }
+}
+
+struct Result {
+    double Seconds = -1, PeakMB = -1;
+    int64_t OutBytes = 0;
+};
+
+Result RunOurs(const Process& process, const std::function<void(FileMemoClass&)>& save) {
+    Setup& s = TheSetup();
+    Result r;
+    fs::remove(s.Out);
+    ResetPeakMemory();
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+        FileMemoClass doc;
+        if (!OpenSaveClass().FileLoadWave(doc, s.In)) std::abort();
+        BlockCarrBuffClass l, rr;
+        doc.WaveCollectData(1, doc.WavWaveINos, 0, l, rr);
+        const auto t1 = std::chrono::steady_clock::now();
+        process(doc, l, rr);
+        l = BlockCarrBuffClass();
+        rr = BlockCarrBuffClass();
+        const auto t2 = std::chrono::steady_clock::now();
+        save(doc);
+        const auto t3 = std::chrono::steady_clock::now();
+        r.Seconds = std::chrono::duration<double>(t3 - t0).count();
+        if (std::getenv("ZV_BENCH_PHASES"))
+            std::fprintf(stderr, "  open %.3f s, process and write back %.3f s, save %.3f s\n",
+                         std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count(),
+                         std::chrono::duration<double>(t3 - t2).count());
+        r.PeakMB = PeakMemoryMB();
+    }
+    BlockFilesPurge();
+    return r;
+}
+
+void SaveDoc(FileMemoClass& doc) {
+    if (!OpenSaveClass().FileWriteWave(doc, TheSetup().Out)) std::abort();
+}
+
+// ---- the floor: read the input, write as many bytes as ours wrote -------------------
+
+Result RunFloor(int64_t outBytes) {
+    Setup& s = TheSetup();
+    Result r;
+    fs::remove(s.Out);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int in = ::open(s.In.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(s.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (in < 0 || out < 0) std::abort();
+    const size_t chunk = 1 << 20;
+    std::vector<int16_t> buf(chunk / 2), res(chunk / 2);
+    int64_t written = 0;
+    off_t at = 0;
+    while (written < outBytes) {
+        ssize_t got = ::pread(in, buf.data(), chunk, at);
+        if (got <= 0) {   // input used up: start over, as a longer result would
+            at = 0;
+            continue;
+        }
+        at += got;
+        const size_t n = static_cast<size_t>(got) / 2;
+        for (size_t j = 0; j < n; ++j) res[j] = static_cast<int16_t>((buf[j] + buf[j ^ 1]) >> 1);
+        const size_t w = static_cast<size_t>(std::min<int64_t>(outBytes - written, static_cast<int64_t>(n * 2)));
+        if (::write(out, res.data(), w) != static_cast<ssize_t>(w)) std::abort();
+        written += static_cast<int64_t>(w);
+    }
+    // The rest of the input is read too, so every input byte is read once.
+    while (true) {
+        ssize_t got = ::pread(in, buf.data(), chunk, at);
+        if (got <= 0) break;
+        at += got;
+    }
+    ::close(in);
+    ::close(out);
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return r;
+}
+
+// ---- the table -----------------------------------------------------------------------
+
+struct Job {
+    std::string Name;
+    Process Ours;
+    std::vector<std::string> Sox;      // sox arguments; IN and OUT stand for the files; empty: none
+    std::vector<std::vector<std::string>> SoxMore;   // further sox commands of the same job
+    std::function<void(FileMemoClass&)> Save = SaveDoc;
+    std::string Note;
+};
+
+struct Rounds {
+    std::vector<double> Ours, Sox, Floor, OursMB, SoxMB;
+    int64_t OutBytes = 0;
+};
+std::map<std::string, Rounds> Table;
+std::vector<std::string> Order;
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+std::vector<std::string> SoxCommand(const std::vector<std::string>& a) {
+    std::vector<std::string> cmd{"sox", "-V1"};
+    for (const std::string& x : a) cmd.push_back(x == "IN" ? TheSetup().In : x == "OUT" ? TheSetup().Out : x == "NOISEPROF" ? TheSetup().Dir + "/noise.prof" : x);
+    return cmd;
+}
+
+int64_t FileBytes(const std::string& p) {
+    std::error_code ec;
+    const auto n = fs::file_size(p, ec);
+    return ec ? 0 : static_cast<int64_t>(n);
+}
+
+void Register(const Job& job, int round) {
+    const std::string tag = "/round" + std::to_string(round);
+    benchmark::RegisterBenchmark(("ours/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
+        for (auto _ : st) {
+            const Result r = RunOurs(job.Ours, job.Save);
+            Rounds& t = Table[job.Name];
+            t.Ours.push_back(r.Seconds);
+            t.OursMB.push_back(r.PeakMB);
+            t.OutBytes = std::max<int64_t>(FileBytes(TheSetup().Out), 44);
+            st.SetIterationTime(r.Seconds);
+            st.counters["peak_MB"] = r.PeakMB;
+        }
+        fs::remove(TheSetup().Out);
+    })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    if (!job.Sox.empty())
+        benchmark::RegisterBenchmark(("sox/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
+            for (auto _ : st) {
+                double secs = 0, mb = 0;
+                std::vector<std::vector<std::string>> all{job.Sox};
+                all.insert(all.end(), job.SoxMore.begin(), job.SoxMore.end());
+                for (const auto& a : all) {
+                    const MeasuredRun m = RunMeasured(SoxCommand(a));
+                    if (!m.Ok) {
+                        st.SkipWithError("sox failed");
+                        return;
+                    }
+                    secs += m.Seconds;
+                    mb = std::max(mb, m.PeakMB);
+                }
+                Table[job.Name].Sox.push_back(secs);
+                Table[job.Name].SoxMB.push_back(mb);
+                st.SetIterationTime(secs);
+                st.counters["peak_MB"] = mb;
+            }
+            fs::remove(TheSetup().Out);
+        })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark(("floor/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
+        for (auto _ : st) {
+            const Result r = RunFloor(Table[job.Name].OutBytes);
+            Table[job.Name].Floor.push_back(r.Seconds);
+            st.SetIterationTime(r.Seconds);
+        }
+        fs::remove(TheSetup().Out);
+    })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+
+LongList Levels(std::vector<int32_t> v) {
+    LongList l;
+    l.Count = static_cast<int32_t>(v.size());
+    l.Items.insert(l.Items.end(), v.begin(), v.end());
+    return l;
+}
+
+// sox's peaking equalizers for a level list: one per band at the centre of its
+// edges, an octave wide, with the band's gain in dB.
+std::vector<std::string> SoxEqualizers(const LongList& levels) {
+    const LongList edges = BandEdges(levels.Count);
+    std::vector<std::string> a;
+    for (int32_t b = 1; b <= levels.Count; ++b) {
+        const double hi = b < levels.Count ? edges.Items[b + 1] : 22050.0;
+        const double centre = std::min(std::sqrt(edges.Items[b] * hi), 20000.0);
+        const double db = 20 * std::log10(std::max(BandGain(levels.Items[b]), 1e-3f));
+        a.insert(a.end(), {"equalizer", std::to_string(centre), "1o", std::to_string(db)});
+    }
+    return a;
+}
+
+std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<Job> Jobs() {
+    std::vector<Job> jobs;
+    const LongList eq = Levels({20, 10, 0, 7, 7, 7, 0, -10, -20, -30});
+    jobs.push_back({"equalize_10_bands", EachChannel("Equalize", [eq](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
+                        FilterBands(in, Rate, 16, eq, out, 0.5f);
+                    }),
+                    Cat({"IN", "OUT"}, SoxEqualizers(eq)), {}, SaveDoc,
+                    "sox: 10 peaking biquads, one per band"});
+
+    // Band pass: the 10-band layout with bands 5 to 7 (428 to 4308 Hz) passed.
+    const LongList pass = Levels({-50, -50, -50, -50, 7, 7, 7, -50, -50, -50});
+    jobs.push_back({"band_pass_10_bands", EachChannel("Band Pass", [pass](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
+                        FilterBands(in, Rate, 16, pass, out, 0.5f);
+                    }),
+                    {"IN", "OUT", "highpass", "428", "lowpass", "4308"}, {}, SaveDoc,
+                    "sox: a high-pass and a low-pass biquad (sinc would do a long FIR)"});
+
+    // The ten band signals of the whole file, each saved as a file of its own.
+    {
+        const LongList edges = BandEdges(10);
+        Job j;
+        j.Name = "equalize_buffer_10_bands";
+        j.Ours = [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+            std::vector<BlockCarrBuffClass> bl, br;
+            EqualizeBuffer(l, Rate, 16, 10, bl, 0.5f, true);
+            EqualizeBuffer(r, Rate, 16, 10, br, 0.5f, true);
+            for (int b = 1; b <= 10; ++b) {
+                FileMemoClass band;
+                band.WavFmtChannel = 2;
+                band.WavFmtBits = 16;
+                band.WavFmtFreq = Rate;
+                band.WaveDataInsert(1, 0, bl[b], br[b], "Band", true);
+                bl[b] = BlockCarrBuffClass();
+                br[b] = BlockCarrBuffClass();
+                if (!OpenSaveClass().FileWriteWave(band, TheSetup().Dir + "/band" + std::to_string(b) + ".wav")) std::abort();
+            }
+        };
+        j.Save = [](FileMemoClass&) {
+            for (int b = 1; b <= 10; ++b) fs::rename(TheSetup().Dir + "/band" + std::to_string(b) + ".wav", TheSetup().Out + std::to_string(b));
+            std::error_code ec;
+            int64_t total = 0;
+            for (int b = 1; b <= 10; ++b) total += FileBytes(TheSetup().Out + std::to_string(b));
+            for (int b = 1; b <= 10; ++b) fs::remove(TheSetup().Out + std::to_string(b), ec);
+            // One file holding as many bytes as the ten, so the floor writes as much.
+            FILE* f = std::fopen(TheSetup().Out.c_str(), "wb");
+            if (f) {
+                std::fseek(f, static_cast<long>(total - 1), SEEK_SET);
+                std::fputc(0, f);
+                std::fclose(f);
+            }
+        };
+        for (int b = 1; b <= 10; ++b) {
+            const std::string lo = std::to_string(edges.Items[b]);
+            std::vector<std::string> a{"IN", "OUT", "highpass", lo};
+            if (b < 10) a.insert(a.end(), {"lowpass", std::to_string(edges.Items[b + 1])});
+            (b == 1 ? j.Sox : j.SoxMore.emplace_back()) = a;
+        }
+        j.Note = "sox: ten runs, one per band, a high-pass and a low-pass biquad each";
+        jobs.push_back(j);
+    }
+
+    jobs.push_back({"stretch_150_percent", EachChannel("Stretch", [](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
+                        ResampleBuffer(in, 16, 150, 150, out, 0.5f);
+                    }),
+                    {"IN", "OUT", "speed", "0.666667", "rate", "-q", "44100"}, {}, SaveDoc,
+                    "sox: speed with the quick (cubic) rate"});
+
+    jobs.push_back({"rate_44100_to_22050",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        BlockCarrBuffClass ol, orr;
+                        ResampleBuffer(l, 16, 50, 50, ol, 0.5f);
+                        ResampleBuffer(r, 16, 50, 50, orr, 0.5f);
+                        PutBack(doc, ol, orr, "Sampling Rate");
+                        doc.WaveDataChangeFmt(0, 0, 22050, "Sampling Rate");
+                    },
+                    {"IN", "OUT", "rate", "-q", "22050"}, {}, SaveDoc, "sox: the quick (cubic) rate"});
+
+    jobs.push_back({"pitch_up_12_keys", EachChannel("Pitch Shift", [](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
+                        PitchShiftBuffer(in, 16, 2.0f, Rate, out, 0.5f);
+                    }),
+                    {"IN", "OUT", "pitch", "1200"}, {}, SaveDoc,
+                    "sox: time-domain pitch (tempo and rate); ours is a phase vocoder, an FFT pair every 32 samples"});
+
+    jobs.push_back({"noise_filter_2048", EachChannel("Noise Filter", [](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
+                        NoiseFilterApply(in, out, 0.5f);
+                    }),
+                    {"IN", "OUT", "noisered", "NOISEPROF", "0.21"}, {}, SaveDoc,
+                    "sox: noisered, 2048-point spectra too"});
+
+    jobs.push_back({"bit_format_16_to_8",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        std::unique_ptr<BlockCarrBuffClass> ol, orr;
+                        int32_t to = 8;
+                        ConvertBitFormat(l, r, 16, ol, orr, to, 1.0f);
+                        PutBack(doc, *ol, *orr, "Bit Format");
+                        doc.WaveDataChangeFmt(0, 8, 0, "Bit Format");
+                    },
+                    {"-D", "IN", "-b", "8", "OUT"}, {}, SaveDoc, "sox: 8-bit output without dither"});
+
+    auto echo = [](int32_t hifi) {
+        return [hifi](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+            EchoParamsType p;   // 0.08 s, 0.06 s, 5 echoes, 80 %, 10 %
+            p.HiFiPercent = hifi;
+            std::unique_ptr<BlockCarrBuffClass> ol, orr;
+            EchoBuffer(l, Rate, 16, p, ol, 0.5f);
+            EchoBuffer(r, Rate, 16, p, orr, 0.5f);
+            AddDry(*ol, l);
+            AddDry(*orr, r);
+            PutBack(doc, *ol, *orr, "Echo");
+        };
+    };
+    const std::vector<std::string> soxEcho{"IN", "OUT", "echo", "1", "1", "80", "0.8", "140", "0.64", "200", "0.512",
+                                           "260", "0.4096", "320", "0.32768"};
+    jobs.push_back({"echo", echo(100), soxEcho, {}, SaveDoc, "sox: echo, the same five delays and gains, dry signal mixed"});
+    {
+        // Each of our echoes is filtered once more than the one before: five
+        // 4-band passes. sox filters the whole signal five times instead.
+        std::vector<std::string> a = soxEcho;
+        const LongList hifiLevels = EchoBandLevels(60);
+        for (int k = 0; k < 5; ++k) {
+            const std::vector<std::string> e = SoxEqualizers(hifiLevels);
+            a.insert(a.end(), e.begin(), e.end());
+        }
+        jobs.push_back({"echo_hifi_60", echo(60), a, {}, SaveDoc,
+                        "sox: echo then twenty peaking biquads (the same amount of band filtering, on the whole signal)"});
+    }
+    // Our reverb adds 18 feed-forward taps at the defaults. sox's echo takes at
+    // most 7, so its reverb (a reverberator with feedback) stands in: more work.
+    jobs.push_back({"reverb",
+                    EachChannelPtr("Reverb", [](BlockCarrBuffClass& in, std::unique_ptr<BlockCarrBuffClass>& out) {
+                        ReverbBuffer(in, Rate, 16, 0.3f, 30, out, 0.5f);
+                    }),
+                    {"IN", "OUT", "reverb"}, {}, SaveDoc, "sox: reverb, a full reverberator (its echo takes at most 7 taps)"});
+    jobs.push_back({"dynamic_compress",
+                    EachChannelPtr("Dynamics", [](BlockCarrBuffClass& in, std::unique_ptr<BlockCarrBuffClass>& out) {
+                        DynamicCompressBuffer(in, Rate, 16, 0.3f, 100, 3, out, 0.5f);
+                    }),
+                    {"IN", "OUT", "compand", "0.15,0.3", "6:-70,-60,-20", "-5", "-90", "0.15"}, {}, SaveDoc,
+                    "sox: compand"});
+    jobs.push_back({"silence_balance",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        std::unique_ptr<BlockCarrBuffClass> ol, orr;
+                        SilenceBalanceRun(l, r, 16, Rate, 0.01, 0.1, 1, 0.2, 0, 0, 100, ol, orr, 1.0f);
+                        PutBack(doc, *ol, *orr, "Delete Silence");
+                    },
+                    {"IN", "OUT", "silence", "-l", "1", "0.1", "1%", "-1", "0.2", "1%"}, {}, SaveDoc, "sox: silence"});
+    jobs.push_back({"sine_glide",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass&) {
+                        std::unique_ptr<BlockCarrBuffClass> ol, orr;
+                        SineGenerate(ol, l.WaveINos, 22937, 100, 400, Rate, 0.5f);
+                        SineGenerate(orr, l.WaveINos, 22937, 100, 400, Rate, 0.5f);
+                        PutBack(doc, *ol, *orr, "Sine");
+                    },
+                    {"IN", "OUT", "synth", std::to_string(static_cast<double>(TheSetup().Frames) / Rate), "sine", "100:400", "vol", "0.7"}, {}, SaveDoc,
+                    "sox: synth over the input's length"});
+    return jobs;
+}
+
+bool Wanted(const std::string& name) {
+    const char* only = std::getenv("ZV_BENCH_ONLY");
+    if (!only || !*only) return true;
+    std::stringstream ss(only);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        if (item == name) return true;
+    return false;
+}
+
+// The band display's analysis over the file, block after block (no sox
+// counterpart: it draws bars, it makes no audio).
+void BandAnalysisBench(benchmark::State& st) {
+    for (auto _ : st) {
+        FileMemoClass doc;
+        if (!OpenSaveClass().FileLoadWave(doc, TheSetup().In)) std::abort();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<int16_t> block(4097), none;
+        std::vector<int32_t> levels(11);
+        for (int64_t p = 1; p + 4095 <= doc.WavWaveINos; p += 4096) {
+            doc.QuickBuffGet(static_cast<int32_t>(p), 4096, 1, block, none);
+            std::fill(levels.begin(), levels.end(), 0);
+            FrequencyBandAnalysis(block, 10, Rate, 16, levels);
+        }
+        st.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!std::getenv("ZENTAVO_LIBDIR")) setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
+    Setup& s = TheSetup();
+    {
+        // Both profiles from the same 20 s of hiss, outside the timing.
+        FileMemoClass noise;
+        if (!OpenSaveClass().FileLoadWave(noise, s.Noise)) std::abort();
+        BlockCarrBuffClass l, r;
+        noise.WaveCollectData(1, noise.WavWaveINos, 1, l, r);
+        NoiseProfileMake(2048, l, 16, Rate);
+        RunMeasured(SoxCommand({s.Noise, "-n", "noiseprof", "NOISEPROF"}));
+    }
+    const std::vector<Job> jobs = Jobs();
+    for (int round = 1; round <= s.Rounds; ++round)
+        for (const Job& j : jobs)
+            if (Wanted(j.Name)) {
+                if (round == 1) Order.push_back(j.Name);
+                Register(j, round);
+            }
+    if (Wanted("band_analysis"))
+        benchmark::RegisterBenchmark("ours/band_analysis_10_bands_4096", BandAnalysisBench)
+            ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RunSpecifiedBenchmarks();
+
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("\n%.0f s of 44.1 kHz 16-bit stereo; medians of %d alternating rounds; %u cores\n",
+                static_cast<double>(s.Frames) / Rate, s.Rounds, cores);
+    std::printf("%-26s %8s %8s %7s %8s %9s %9s\n", "routine", "ours s", "sox s", "ratio", "floor s", "ours MB", "sox MB");
+    for (const std::string& name : Order) {
+        const Rounds& t = Table[name];
+        const double o = Median(t.Ours), x = Median(t.Sox);
+        std::printf("%-26s %8.2f %8.2f %7.2f %8.2f %9.1f %9.1f\n", name.c_str(), o, x, x > 0 ? o / x : -1, Median(t.Floor),
+                    Median(t.OursMB), Median(t.SoxMB));
+    }
+    for (const Job& j : jobs)
+        if (Wanted(j.Name)) std::printf("  %s: %s\n", j.Name.c_str(), j.Note.c_str());
+    fs::remove_all(s.Dir);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,84 @@
+#include "dsp/ChannelStreams.h"
+#include "dsp/WorkerPool.h"
+#include "storage/BlockCarrBuffClass.h"
+#include "storage/ResultFile.h"
+#include <algorithm>
+#include <memory>
+
+namespace zv {
+
+void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const StreamProgress& progress) {
+    count = count == 2 ? 2 : 1;
+    ResultFile result(count, resultBits);
+    int64_t runs[2] = {1, 1};
+    int64_t allRuns = 1;
+    for (int c = 0; c < count; ++c) {
+        runs[c] = std::max<int64_t>(1, (static_cast<int64_t>(channels[c].InputLength) + StreamRunLength - 1) / StreamRunLength);
+        allRuns = std::max(allRuns, runs[c]);
+    }
+    auto runLength = [&](int c, int64_t k) {
+        return static_cast<int32_t>(std::clamp<int64_t>(channels[c].InputLength - k * StreamRunLength, 0, StreamRunLength));
+    };
+
+    // Two sets of buffers: the streams work on one while the other is read and written.
+    std::vector<int16_t> in[2][2], out[2][2];
+    auto read = [&](int64_t k) {
+        std::vector<int16_t>* set = in[k % 2];
+        for (int c = 0; c < count; ++c) set[c].resize(static_cast<size_t>(runLength(c, k)));
+        const int32_t start = static_cast<int32_t>(k * StreamRunLength + 1);
+        if (count == 2 && channels[0].Input && channels[1].Input && runLength(0, k) == runLength(1, k)) {
+            BlockCarrBuffClass* bufs[2] = {channels[0].Input, channels[1].Input};
+            int16_t* to[2] = {set[0].data(), set[1].data()};
+            ReadRanges(bufs, 2, start, runLength(0, k), to);
+            return;
+        }
+        for (int c = 0; c < count; ++c) {
+            if (!channels[c].Input) continue;
+            BlockCarrBuffClass* buf = channels[c].Input;
+            int16_t* to = set[c].data();
+            ReadRanges(&buf, 1, start, runLength(c, k), &to);
+        }
+    };
+    int64_t fed[2] = {0, 0}, made[2] = {0, 0};
+    auto write = [&](int64_t k) {
+        for (int c = 0; c < count; ++c) {
+            if (k >= runs[c]) continue;
+            const std::vector<int16_t>& o = out[k % 2][c];
+            result.Append(c, o.data(), static_cast<int32_t>(o.size()));
+            fed[c] += runLength(c, k);
+            made[c] += static_cast<int64_t>(o.size());
+        }
+        if (progress) progress(fed, made);
+    };
+
+    read(0);
+    for (int64_t k = 0; k < allRuns; ++k) {
+        TaskGroup group;
+        for (int c = 0; c < count; ++c) {
+            if (k >= runs[c]) continue;
+            group.Run([&, c, k] {
+                std::vector<int16_t>& o = out[k % 2][c];
+                o.clear();
+                const std::vector<int16_t>& x = in[k % 2][c];
+                channels[c].Stream->Feed(channels[c].Input ? x.data() : nullptr, runLength(c, k), k == runs[c] - 1, o);
+            });
+        }
+        if (k > 0) write(k - 1);
+        if (k + 1 < allRuns) read(k + 1);
+        group.Wait();
+    }
+    write(allRuns - 1);
+    result.Finish(*channels[0].Result, count == 2 ? channels[1].Result : nullptr);
+}
+
+StreamProgress MultiplesProgress(const ProgressSpan& bar, int32_t every, const int64_t* totals, int count) {
+    const int64_t total = totals[0] + (count == 2 ? totals[1] : 0);
+    auto last = std::make_shared<int64_t>(0);
+    return [bar, every, total, count, last](const int64_t* fed, const int64_t*) {
+        const int64_t now = fed[0] + (count == 2 ? fed[1] : 0);
+        bar.AtMultiples(*last + 1, now, every, static_cast<double>(total));
+        *last = now;
+    };
+}
+
+} // namespace zv

@@ -1,0 +1,65 @@
+#pragma once
+// Running a routine's per-channel computation over one or two channels. The
+// computation of a channel is a stream: it takes the channel's input in order,
+// a run at a time, and gives back the output samples that became final. A
+// stream touches no buffer of the block store, so the streams of the two
+// channels run at once on the worker pool while the calling thread reads the
+// next run (both channels of an interleaved file in one read) and writes the
+// last one's output straight to the result's file (storage/ResultFile.h).
+#include "dsp/SampleRuns.h"
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace zv {
+
+class BlockCarrBuffClass;
+
+class ChannelStream {
+public:
+    virtual ~ChannelStream() = default;
+    // x[0..n-1] are the next n input samples (x is null for a stream without
+    // input, which is then told how many positions passed). 'end' comes with
+    // the last run, which may be empty. Output samples are appended to 'out'.
+    virtual void Feed(const int16_t* x, int32_t n, bool end, std::vector<int16_t>& out) = 0;
+};
+
+struct StreamChannel {
+    BlockCarrBuffClass* Input = nullptr;   // null: no input to read
+    int32_t InputLength = 0;               // positions 1..InputLength are fed
+    ChannelStream* Stream = nullptr;
+    BlockCarrBuffClass* Result = nullptr;  // gets the output as new blocks
+};
+
+// After every run, on the calling thread: the positions fed and the output
+// samples made so far, per channel.
+using StreamProgress = std::function<void(const int64_t* fed, const int64_t* made)>;
+
+// Runs one or two channels to their end; each result carrier is replaced by
+// the output. resultBits is 8 when every output value lies in -128..127 and
+// the result may be stored as 8-bit data, else 16.
+void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const StreamProgress& progress);
+
+// Samples per run.
+inline constexpr int32_t StreamRunLength = 1 << 18;
+
+// A stream that maps every sample by f.
+template <class F>
+class MapStream : public ChannelStream {
+public:
+    explicit MapStream(F f) : Fn(f) {}
+    void Feed(const int16_t* x, int32_t n, bool, std::vector<int16_t>& out) override {
+        out.resize(static_cast<size_t>(n));
+        for (int32_t j = 0; j < n; ++j) out[static_cast<size_t>(j)] = Fn(x[j]);
+    }
+private:
+    F Fn;
+};
+
+// The bar of a routine that moves it at every multiple of 'every' of the
+// input positions: with one channel, start + share * m / N at every multiple
+// m, as the routine's own description has it; with two, start + share *
+// (m0 + m1) / (N0 + N1) at every multiple of their sum.
+StreamProgress MultiplesProgress(const ProgressSpan& bar, int32_t every, const int64_t* totals, int count);
+
+} // namespace zv

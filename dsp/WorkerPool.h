@@ -1,0 +1,45 @@
+#pragma once
+// A few threads for the processing routines. A task works on plain arrays
+// only: it touches no buffer of the block store, no progress bar and no
+// window, which stay with the thread that called the routine. The threads
+// start on first use, one fewer than the processors this process may run on
+// (the calling thread works too), and are stopped and joined at exit.
+//
+// A thread that waits for its tasks runs queued tasks of its own meanwhile, so
+// tasks may start and wait for tasks of their own without running out of
+// threads.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+namespace zv {
+
+// Threads that work at once: the pool's and the caller.
+int32_t WorkerCount();
+
+// Tasks started together and waited for together. The first exception a task
+// throws is thrown again by Wait; the other tasks still run to their end.
+class TaskGroup {
+public:
+    TaskGroup() = default;
+    ~TaskGroup();   // waits, dropping any exception
+    TaskGroup(const TaskGroup&) = delete;
+    TaskGroup& operator=(const TaskGroup&) = delete;
+
+    void Run(std::function<void()> task);
+    void Wait();
+
+private:
+    friend class WorkerPool;
+    // Guarded by the pool's lock.
+    std::condition_variable AllDone;
+    int32_t Pending = 0;
+    std::exception_ptr Failure;
+};
+
+// body(i) for i = 0 .. count-1, spread over the pool and the calling thread.
+void ParallelFor(int32_t count, const std::function<void(int32_t)>& body);
+
+} // namespace zv

@@ -1,0 +1,184 @@
+#include "storage/ResultFile.h"
+#include "app/FileHelpers.h"
+#include "platform/VbError.h"
+#include "storage/WoroFileBlockMod.h"
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zv {
+
+namespace {
+
+// Block offsets are 32-bit: a file holds at most this many bytes of frames.
+constexpr int64_t MaxPartBytes = 2047LL * 1048576;
+// Bytes gathered before one write.
+constexpr size_t WriteRun = 1 << 20;
+
+void DeleteQuietly(const std::string& name) {
+    if (!name.empty()) DeleteRunFolderFile(name);
+}
+
+} // namespace
+
+ResultFile::ResultFile(int channels, int bits)
+    : Channels(channels == 2 ? 2 : 1), Bits(bits == 8 ? 8 : 16), FrameBytes((bits == 8 ? 1 : 2) * (channels == 2 ? 2 : 1)) {
+    Out.reserve(WriteRun + 4);
+}
+
+ResultFile::~ResultFile() {
+    if (Fd >= 0) ::close(Fd);
+    for (const Part& p : Parts) DeleteQuietly(p.Name);
+}
+
+void ResultFile::NewPart() {
+    if (Fd >= 0) {
+        const int fd = Fd;
+        Fd = -1;
+        if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
+    }
+    Part p;
+    p.Name = NewTempFileName();
+    if (p.Name.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
+    Parts.push_back(p);
+    Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (Fd < 0) RaiseVbError(errno == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, p.Name + ": " + std::strerror(errno));
+}
+
+void ResultFile::Flush() {
+    const unsigned char* p = Out.data();
+    size_t n = Out.size();
+    while (n > 0) {
+        const ssize_t w = ::write(Fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) RaiseVbError(w < 0 && errno != ENOSPC ? vbErrDeviceIO : vbErrDiskFull, std::strerror(w < 0 ? errno : ENOSPC));
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    Out.clear();
+}
+
+void ResultFile::WriteFrames(int64_t frames) {
+    const int64_t maxFrames = MaxPartBytes / FrameBytes;
+    int64_t done = 0;
+    while (done < frames) {
+        if (Parts.empty() || Parts.back().Frames == maxFrames) {
+            if (!Parts.empty()) Flush();
+            NewPart();
+        }
+        const int64_t n = std::min({frames - done, maxFrames - Parts.back().Frames,
+                                    static_cast<int64_t>(WriteRun / FrameBytes)});
+        const size_t at = Out.size();
+        Out.resize(at + static_cast<size_t>(n * FrameBytes));
+        unsigned char* o = Out.data() + at;
+        const int16_t* a = Pending[0].data() + done;
+        const int16_t* b = Channels == 2 ? Pending[1].data() + done : nullptr;
+        if (Bits == 16 && Channels == 1) {
+            std::memcpy(o, a, static_cast<size_t>(n) * 2);   // memory is little-endian already
+        } else if (Bits == 16) {
+            auto* w = reinterpret_cast<int16_t*>(o);
+            for (int64_t i = 0; i < n; ++i) {
+                w[2 * i] = a[i];
+                w[2 * i + 1] = b[i];
+            }
+        } else {
+            // 8-bit data is unsigned; a value outside -128..127 has no byte.
+            int16_t lo = 0, hi = 0;
+            for (int c = 0; c < Channels; ++c) {
+                const int16_t* v = c == 0 ? a : b;
+                for (int64_t i = 0; i < n; ++i) {
+                    lo = std::min(lo, v[i]);
+                    hi = std::max(hi, v[i]);
+                }
+            }
+            if (lo < -128 || hi > 127) RaiseVbError(vbErrOverflow);
+            if (Channels == 1) {
+                for (int64_t i = 0; i < n; ++i) o[i] = static_cast<unsigned char>(a[i] + 128);
+            } else {
+                for (int64_t i = 0; i < n; ++i) {
+                    o[2 * i] = static_cast<unsigned char>(a[i] + 128);
+                    o[2 * i + 1] = static_cast<unsigned char>(b[i] + 128);
+                }
+            }
+        }
+        Parts.back().Frames += n;
+        done += n;
+        if (Out.size() >= WriteRun) Flush();
+    }
+    for (int c = 0; c < Channels; ++c) Pending[c].erase(Pending[c].begin(), Pending[c].begin() + frames);
+}
+
+void ResultFile::Append(int channel, const int16_t* v, int32_t n) {
+    if (n <= 0) return;
+    if (channel < 0 || channel >= Channels) RaiseVbError(vbErrSubscript);
+    Pending[channel].insert(Pending[channel].end(), v, v + n);
+    Made[channel] += n;
+    size_t ready = Pending[0].size();
+    if (Channels == 2) ready = std::min(ready, Pending[1].size());
+    if (ready > 0) WriteFrames(static_cast<int64_t>(ready));
+}
+
+void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
+    // The shorter channel is filled up to whole frames; its blocks stop at its
+    // own length.
+    if (Channels == 2 && Pending[0].size() != Pending[1].size()) {
+        const size_t n = std::max(Pending[0].size(), Pending[1].size());
+        Pending[0].resize(n, 0);
+        Pending[1].resize(n, 0);
+    }
+    if (!Pending[0].empty()) WriteFrames(static_cast<int64_t>(Pending[0].size()));
+    if (Fd >= 0) {
+        Flush();
+        const int fd = Fd;
+        Fd = -1;
+        if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
+    }
+
+    std::vector<int32_t> lists[2] = {std::vector<int32_t>(1, 0), std::vector<int32_t>(1, 0)};
+    try {
+        const int64_t blockLen = StoreBlockLength();
+        const int bps = Bits / 8;
+        int64_t frameBase = 0;   // frames of the earlier parts
+        for (Part& p : Parts) {
+            const int32_t slot = OrgFileAdd(p.Name, Channels, Bits);
+            p.Name.clear();   // the store owns the file now
+            for (int64_t f = 0; f < p.Frames; f += blockLen) {
+                int32_t made[2] = {0, 0};
+                for (int c = 0; c < Channels; ++c) {
+                    const int64_t len = std::min({blockLen, p.Frames - f, Made[c] - (frameBase + f)});
+                    if (len <= 0) continue;
+                    const int32_t b = BlockNew(static_cast<int32_t>(len), BlkSilence);
+                    lists[c].push_back(b);
+                    BlockInfo& blk = Blocks[b];
+                    blk.Kind = BlkOrgFile;
+                    blk.FileIndex = slot;
+                    blk.FileOffset = static_cast<int32_t>(1 + f * FrameBytes + c * bps);
+                    blk.WavePos = static_cast<int32_t>(frameBase + f + 1);
+                    OrgFiles[slot].UseCount += 1;
+                    made[c] = b;
+                }
+                if (Channels == 2 && made[0] && made[1] && Blocks[made[0]].Length == Blocks[made[1]].Length &&
+                    StorePolicy.FullOperations)
+                    OrgBlockPairAdd(made[0], made[1]);
+            }
+            frameBase += p.Frames;
+        }
+        Left.BuffBlocksPutFresh(lists[0]);
+        lists[0].assign(1, 0);
+        if (Channels == 2 && Right) {
+            Right->BuffBlocksPutFresh(lists[1]);
+            lists[1].assign(1, 0);
+        }
+    } catch (...) {
+        for (auto& l : lists)
+            for (size_t i = 1; i < l.size(); ++i) BlockFree(l[i]);
+        throw;
+    }
+    for (size_t i = 1; i < lists[1].size(); ++i) BlockFree(lists[1][i]);   // no carrier asked for them
+    Parts.clear();
+    Made[0] = Made[1] = 0;
+}
+
+} // namespace zv

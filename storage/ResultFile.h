@@ -1,0 +1,49 @@
+#pragma once
+// The result of a processing routine written once, in long runs, straight to
+// a file of the run folder: one channel, or two interleaved frame by frame as
+// a WAVE file holds them. Finish hands the carriers blocks that read that file
+// in place (as an opened file's blocks do), so a long result takes no memory,
+// is never written out a second time to block files, and a WAVE file of the
+// same format is saved from it by copying its bytes.
+//
+// 8-bit results are stored as 8-bit WAVE data does (unsigned bytes); their
+// values must lie in -128..127.
+#include "storage/BlockCarrBuffClass.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zv {
+
+class ResultFile {
+public:
+    ResultFile(int channels, int bits);   // channels 1 or 2, bits 8 or 16
+    ~ResultFile();                        // files not handed over are deleted
+    ResultFile(const ResultFile&) = delete;
+    ResultFile& operator=(const ResultFile&) = delete;
+
+    // The next n samples of a channel (0 or 1).
+    void Append(int channel, const int16_t* v, int32_t n);
+    int64_t Length(int channel) const { return Made[channel]; }
+    // The carriers take the result (Right is ignored for one channel); each
+    // gets its own channel's length. The object is empty afterwards.
+    void Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right);
+
+private:
+    struct Part {
+        std::string Name;
+        int64_t Frames = 0;
+    };
+    void WriteFrames(int64_t frames);   // the frames both channels have
+    void Flush();
+    void NewPart();
+
+    int Channels, Bits, FrameBytes;
+    std::vector<int16_t> Pending[2];    // samples not yet in a frame
+    std::vector<unsigned char> Out;     // bytes not yet written
+    std::vector<Part> Parts;
+    int Fd = -1;
+    int64_t Made[2] = {0, 0};
+};
+
+} // namespace zv

@@ -1,0 +1,130 @@
+#include "platform/VbError.h"
+#include "storage/BlockCarrBuffClass.h"
+#include "storage/ResultFile.h"
+#include "tests/storage/StoreTestSupport.h"
+
+using namespace zv;
+
+namespace {
+
+class ResultFiles : public zvtest::StoreFixture {
+protected:
+    static std::vector<int16_t> Wave(size_t n, int seed) {
+        std::vector<int16_t> v(n);
+        for (size_t i = 0; i < n; ++i) v[i] = static_cast<int16_t>((i * 7919 + seed * 104729) % 65536 - 32768);
+        return v;
+    }
+    static std::vector<int16_t> All(BlockCarrBuffClass& b) {
+        std::vector<int16_t> v(static_cast<size_t>(b.WaveINos));
+        if (!v.empty()) b.ReadRange(1, b.WaveINos, v.data());
+        return v;
+    }
+    // Appends v in pieces of changing size, as a stream hands over its runs.
+    static void AppendInPieces(ResultFile& f, int channel, const std::vector<int16_t>& v) {
+        size_t at = 0, piece = 1;
+        while (at < v.size()) {
+            const size_t n = std::min(piece, v.size() - at);
+            f.Append(channel, v.data() + at, static_cast<int32_t>(n));
+            at += n;
+            piece = piece * 3 + 7;
+        }
+    }
+};
+
+TEST_F(ResultFiles, TwoChannelsReadBackInPlaceAndTheFileGoesWithTheLastBlock) {
+    const auto left = Wave(1200000, 1), right = Wave(1100000, 2);   // several blocks, unequal lengths
+    {
+        BlockCarrBuffClass l, r;
+        {
+            ResultFile f(2, 16);
+            AppendInPieces(f, 0, left);
+            AppendInPieces(f, 1, right);
+            f.Finish(l, &r);
+        }
+        EXPECT_EQ(l.WaveINos, 1200000);
+        EXPECT_EQ(r.WaveINos, 1100000);
+        for (BlockCarrBuffClass* b : {&l, &r})
+            for (int32_t i = 1; i <= b->BlockCount; ++i) EXPECT_EQ(Blocks[b->BlockList[i]].Kind, BlkOrgFile);
+        EXPECT_EQ(MemoryInUse, 0) << "nothing of the result sits in memory";
+        EXPECT_TRUE(All(l) == left);
+        EXPECT_TRUE(All(r) == right);
+        EXPECT_EQ(zvtest::FilesIn(RunDir).size(), 1u);
+    }
+    BlockFilesPurge();
+    EXPECT_TRUE(zvtest::FilesIn(RunDir).empty());
+}
+
+TEST_F(ResultFiles, EightBitResultsAreStoredAsBytesAndAValueOutsideTheirRangeLeavesNothing) {
+    std::vector<int16_t> v;
+    for (int x = -128; x <= 127; ++x) v.push_back(static_cast<int16_t>(x));
+    {
+        BlockCarrBuffClass b;
+        ResultFile f(1, 8);
+        f.Append(0, v.data(), static_cast<int32_t>(v.size()));
+        f.Finish(b, nullptr);
+        EXPECT_EQ(OrgFiles[Blocks[b.BlockList[1]].FileIndex].Bits, 8);
+        EXPECT_EQ(All(b), v);
+    }
+    BlockFilesPurge();
+    {
+        ResultFile f(1, 8);
+        const int16_t bad[2] = {5, 128};
+        EXPECT_THROW(f.Append(0, bad, 2), VbError);
+    }
+    EXPECT_TRUE(zvtest::FilesIn(RunDir).empty());
+}
+
+TEST_F(ResultFiles, AnEmptyResultMakesNoFile) {
+    BlockCarrBuffClass l, r;
+    ResultFile f(2, 16);
+    f.Finish(l, &r);
+    EXPECT_EQ(l.WaveINos, 0);
+    EXPECT_EQ(r.WaveINos, 0);
+    EXPECT_TRUE(zvtest::FilesIn(RunDir).empty());
+}
+
+// Two channels read together give what each reads alone, over every mix of
+// blocks: frames of one opened file in place (read once for both), ranges of
+// it that do not line up, memory, silence and past the end.
+TEST_F(ResultFiles, ChannelsReadTogetherAsEachReadsAlone) {
+    const int32_t frames = 3000;
+    std::vector<int16_t> l = Wave(frames, 3), r = Wave(frames, 4), inter;
+    for (int32_t i = 0; i < frames; ++i) {
+        inter.push_back(l[i]);
+        inter.push_back(r[i]);
+    }
+    const std::string path = UserFile("pair.raw", "HEAD" + Le16(inter));
+    const int32_t slot = OrgFileAdd(path, 2, 16);
+    // Left: in place 1..1000, memory 1001..1500, in place 1501..3000.
+    // Right: in place 1..700, silence 701..1200, in place 1201..2600 (shorter).
+    auto frame = [](int32_t pos, int c) { return 5 + 4 * (pos - 1) + 2 * c; };
+    std::vector<int32_t> listL{0, OrgBlock(slot, 1000, frame(1, 0), 1),
+                               MemBlock(std::vector<int16_t>(l.begin() + 1000, l.begin() + 1500), 1001),
+                               OrgBlock(slot, 1500, frame(1501, 0), 1501)};
+    int32_t silence = BlockNew(500, BlkSilence);
+    Blocks[silence].WavePos = 701;
+    std::vector<int32_t> listR{0, OrgBlock(slot, 1400, frame(1201, 1), 1201), OrgBlock(slot, 700, frame(1, 1), 1), silence};
+    BlockCarrBuffClass bl, br;
+    bl.BuffBlocksPutFresh(listL);
+    br.BuffBlocksPutFresh(listR);
+    BlockListView views[2] = {{bl.BlockList.data(), bl.BlockCount}, {br.BlockList.data(), br.BlockCount}};
+    std::vector<ChannelStretch> st;
+    ChannelStretches(views, 2, 1, frames, st);
+    std::vector<std::pair<int64_t, bool>> layout;
+    for (const ChannelStretch& s : st) layout.emplace_back(s.From, s.InPlaceFile != 0);
+    EXPECT_EQ(layout, (std::vector<std::pair<int64_t, bool>>{
+                          {1, true}, {701, false}, {1001, false}, {1201, false}, {1501, true}, {2601, false}}));
+    for (auto [start, count] : {std::pair{1, 3000}, std::pair{650, 900}, std::pair{-5, 20}, std::pair{2590, 50}}) {
+        SCOPED_TRACE(start);
+        std::vector<int16_t> a(count), b(count), ea(count), eb(count);
+        BlockCarrBuffClass* bufs[2] = {&bl, &br};
+        int16_t* out[2] = {a.data(), b.data()};
+        ReadRanges(bufs, 2, start, count, out);
+        bl.ReadRange(start, count, ea.data());
+        br.ReadRange(start, count, eb.data());
+        EXPECT_EQ(a, ea);
+        EXPECT_EQ(b, eb);
+    }
+}
+
+} // namespace
