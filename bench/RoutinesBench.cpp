@@ -171,6 +171,16 @@ Process EachChannel(const std::string& name, Routine f) {
         PutBack(doc, ol, orr, name);
     };
 }
+// Both channels through a routine's two-channel form.
+using StereoRoutine = std::function<void(BlockCarrBuffClass& l, BlockCarrBuffClass& r, BlockCarrBuffClass& ol,
+                                         BlockCarrBuffClass& orr)>;
+Process BothChannels(const std::string& name, StereoRoutine f) {
+    return [=](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+        BlockCarrBuffClass ol, orr;
+        f(l, r, ol, orr);
+        PutBack(doc, ol, orr, name);
+    };
+}
 using RoutinePtr = std::function<void(BlockCarrBuffClass& in, std::unique_ptr<BlockCarrBuffClass>& out)>;
 Process EachChannelPtr(const std::string& name, RoutinePtr f) {
     return [=](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
@@ -383,16 +393,18 @@ std::vector<std::string> Cat(std::vector<std::string> a, const std::vector<std::
 std::vector<Job> Jobs() {
     std::vector<Job> jobs;
     const LongList eq = Levels({20, 10, 0, 7, 7, 7, 0, -10, -20, -30});
-    jobs.push_back({"equalize_10_bands", EachChannel("Equalize", [eq](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
-                        FilterBands(in, Rate, 16, eq, out, 0.5f);
+    jobs.push_back({"equalize_10_bands", BothChannels("Equalize", [eq](BlockCarrBuffClass& l, BlockCarrBuffClass& r,
+                                                                        BlockCarrBuffClass& ol, BlockCarrBuffClass& orr) {
+                        FilterBands(l, r, Rate, 16, eq, ol, orr, 1.0f);
                     }),
                     Cat({"IN", "OUT"}, SoxEqualizers(eq)), {}, SaveDoc,
                     "sox: 10 peaking biquads, one per band"});
 
     // Band pass: the 10-band layout with bands 5 to 7 (428 to 4308 Hz) passed.
     const LongList pass = Levels({-50, -50, -50, -50, 7, 7, 7, -50, -50, -50});
-    jobs.push_back({"band_pass_10_bands", EachChannel("Band Pass", [pass](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
-                        FilterBands(in, Rate, 16, pass, out, 0.5f);
+    jobs.push_back({"band_pass_10_bands", BothChannels("Band Pass", [pass](BlockCarrBuffClass& l, BlockCarrBuffClass& r,
+                                                                          BlockCarrBuffClass& ol, BlockCarrBuffClass& orr) {
+                        FilterBands(l, r, Rate, 16, pass, ol, orr, 1.0f);
                     }),
                     {"IN", "OUT", "highpass", "428", "lowpass", "4308"}, {}, SaveDoc,
                     "sox: a high-pass and a low-pass biquad (sinc would do a long FIR)"});
@@ -404,8 +416,7 @@ std::vector<Job> Jobs() {
         j.Name = "equalize_buffer_10_bands";
         j.Ours = [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
             std::vector<BlockCarrBuffClass> bl, br;
-            EqualizeBuffer(l, Rate, 16, 10, bl, 0.5f, true);
-            EqualizeBuffer(r, Rate, 16, 10, br, 0.5f, true);
+            EqualizeBuffer(l, r, Rate, 16, 10, bl, br, 1.0f, true);
             for (int b = 1; b <= 10; ++b) {
                 FileMemoClass band;
                 band.WavFmtChannel = 2;

@@ -9,7 +9,9 @@ namespace zv {
 
 void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const StreamProgress& progress) {
     count = count == 2 ? 2 : 1;
-    ResultFile result(count, resultBits);
+    const size_t outputs = channels[0].Results.size();
+    std::vector<std::unique_ptr<ResultFile>> results;
+    for (size_t k = 0; k < outputs; ++k) results.push_back(std::make_unique<ResultFile>(count, resultBits));
     int64_t runs[2] = {1, 1};
     int64_t allRuns = 1;
     for (int c = 0; c < count; ++c) {
@@ -21,7 +23,10 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
     };
 
     // Two sets of buffers: the streams work on one while the other is read and written.
-    std::vector<int16_t> in[2][2], out[2][2];
+    std::vector<int16_t> in[2][2];
+    std::vector<std::vector<int16_t>> out[2][2];
+    for (auto& set : out)
+        for (auto& o : set) o.resize(outputs);
     auto read = [&](int64_t k) {
         std::vector<int16_t>* set = in[k % 2];
         for (int c = 0; c < count; ++c) set[c].resize(static_cast<size_t>(runLength(c, k)));
@@ -43,10 +48,12 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
     auto write = [&](int64_t k) {
         for (int c = 0; c < count; ++c) {
             if (k >= runs[c]) continue;
-            const std::vector<int16_t>& o = out[k % 2][c];
-            result.Append(c, o.data(), static_cast<int32_t>(o.size()));
+            for (size_t r = 0; r < outputs; ++r) {
+                const std::vector<int16_t>& o = out[k % 2][c][r];
+                results[r]->Append(c, o.data(), static_cast<int32_t>(o.size()));
+            }
             fed[c] += runLength(c, k);
-            made[c] += static_cast<int64_t>(o.size());
+            made[c] += outputs > 0 ? static_cast<int64_t>(out[k % 2][c][0].size()) : 0;
         }
         if (progress) progress(fed, made);
     };
@@ -57,10 +64,11 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
         for (int c = 0; c < count; ++c) {
             if (k >= runs[c]) continue;
             group.Run([&, c, k] {
-                std::vector<int16_t>& o = out[k % 2][c];
-                o.clear();
+                std::vector<std::vector<int16_t>>& o = out[k % 2][c];
+                for (auto& v : o) v.clear();
                 const std::vector<int16_t>& x = in[k % 2][c];
-                channels[c].Stream->Feed(channels[c].Input ? x.data() : nullptr, runLength(c, k), k == runs[c] - 1, o);
+                channels[c].Stream->Feed(channels[c].Input ? x.data() : nullptr, runLength(c, k), k == runs[c] - 1,
+                                         o.data());
             });
         }
         if (k > 0) write(k - 1);
@@ -68,7 +76,8 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
         group.Wait();
     }
     write(allRuns - 1);
-    result.Finish(*channels[0].Result, count == 2 ? channels[1].Result : nullptr);
+    for (size_t r = 0; r < outputs; ++r)
+        results[r]->Finish(*channels[0].Results[r], count == 2 ? channels[1].Results[r] : nullptr);
 }
 
 StreamProgress MultiplesProgress(const ProgressSpan& bar, int32_t every, const int64_t* totals, int count) {

@@ -20,23 +20,26 @@ public:
     virtual ~ChannelStream() = default;
     // x[0..n-1] are the next n input samples (x is null for a stream without
     // input, which is then told how many positions passed). 'end' comes with
-    // the last run, which may be empty. Output samples are appended to 'out'.
-    virtual void Feed(const int16_t* x, int32_t n, bool end, std::vector<int16_t>& out) = 0;
+    // the last run, which may be empty. The samples of output k are appended
+    // to out[k] (most streams have one output).
+    virtual void Feed(const int16_t* x, int32_t n, bool end, std::vector<int16_t>* out) = 0;
 };
 
 struct StreamChannel {
     BlockCarrBuffClass* Input = nullptr;   // null: no input to read
     int32_t InputLength = 0;               // positions 1..InputLength are fed
     ChannelStream* Stream = nullptr;
-    BlockCarrBuffClass* Result = nullptr;  // gets the output as new blocks
+    // The carriers that get the outputs as new blocks, one per output; both
+    // channels have as many.
+    std::vector<BlockCarrBuffClass*> Results;
 };
 
-// After every run, on the calling thread: the positions fed and the output
-// samples made so far, per channel.
+// After every run, on the calling thread: the positions fed and the samples
+// of the first output made so far, per channel.
 using StreamProgress = std::function<void(const int64_t* fed, const int64_t* made)>;
 
 // Runs one or two channels to their end; each result carrier is replaced by
-// the output. resultBits is 8 when every output value lies in -128..127 and
+// its output. resultBits is 8 when every output value lies in -128..127 and
 // the result may be stored as 8-bit data, else 16.
 void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const StreamProgress& progress);
 
@@ -48,9 +51,10 @@ template <class F>
 class MapStream : public ChannelStream {
 public:
     explicit MapStream(F f) : Fn(f) {}
-    void Feed(const int16_t* x, int32_t n, bool, std::vector<int16_t>& out) override {
-        out.resize(static_cast<size_t>(n));
-        for (int32_t j = 0; j < n; ++j) out[static_cast<size_t>(j)] = Fn(x[j]);
+    void Feed(const int16_t* x, int32_t n, bool, std::vector<int16_t>* out) override {
+        out[0].resize(static_cast<size_t>(n));
+        int16_t* o = out[0].data();
+        for (int32_t j = 0; j < n; ++j) o[j] = Fn(x[j]);
     }
 private:
     F Fn;

@@ -55,7 +55,7 @@ void ConvertChannels(BlockCarrBuffClass* const* sources, int count, int32_t from
             continue;
         }
         if (!down && !up) continue;
-        run[running] = {&source, source.WaveINos, &stream, results[c]->get()};
+        run[running] = {&source, source.WaveINos, &stream, {results[c]->get()}};
         totals[running++] = source.WaveINos;
     }
     if (running > 0) RunChannelStreams(run, running, down ? 8 : 16, MultiplesProgress(prog, 10000, totals, running));

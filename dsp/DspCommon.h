@@ -27,6 +27,10 @@ public:
 };
 ProgressAccess Progress();
 
+// True where the processor has AVX2: the sample loops built for it run twice
+// as many values per instruction, with the same results.
+bool HaveAvx2();
+
 // 127 for 8-bit audio, 32767 for 16-bit: 256^(bits/8)/2 - 1.
 int32_t FullScaleForBits(int32_t bits);
 

@@ -41,5 +41,8 @@ std::vector<float> NoiseFilterWindow(int32_t n);
 void NoiseProfileMake(int32_t n, BlockCarrBuffClass& noise, int32_t bits, int32_t rate);
 bool NoiseProfileMatches(int32_t bits, int32_t rate, int32_t n);
 void NoiseFilterApply(BlockCarrBuffClass& source, BlockCarrBuffClass& result, float share);
+// Both channels at once; share is the whole call's part of the bar.
+void NoiseFilterApply(BlockCarrBuffClass& left, BlockCarrBuffClass& right, BlockCarrBuffClass& resultLeft,
+                      BlockCarrBuffClass& resultRight, float share);
 
 } // namespace zv

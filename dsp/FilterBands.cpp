@@ -1,8 +1,10 @@
 #include "dsp/FilterBands.h"
+#include "dsp/ChannelStreams.h"
 #include "dsp/SampleRuns.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include <algorithm>
+#include <immintrin.h>
 #include <cmath>
 #include <memory>
 
@@ -32,201 +34,408 @@ int32_t BandHalfWindow(int32_t rate, int32_t edge) {
     return CLngClamp(static_cast<double>(rate) / edge / 2.0);
 }
 
-BandSplitter::BandSplitter(int32_t w, int64_t n) : W(w), N(n) {
-    uint32_t cap = 1;
-    while (cap < 2u * static_cast<uint32_t>(w) + 2u) cap <<= 1;
-    Mask = cap - 1;
-    X.assign(cap, 0);
-    C.assign(cap, 0);
+BandSplitter::BandSplitter(int32_t w, int64_t n) : W(w), N(n) {}
+
+int32_t* BandSplitter::Room(int32_t count) {
+    const size_t at = Z.size();
+    Z.resize(at + static_cast<size_t>(std::max(count, 0)));
+    return Z.data() + at;
 }
 
-void BandSplitter::Push(const int32_t* x, const int32_t* carry, int32_t count, Output& out) {
-    if (Received >= N) return;
+size_t BandSplitter::Took(int32_t count) {
+    if (count <= 0 || Received >= N) return 0;
     const int32_t take = static_cast<int32_t>(std::min<int64_t>(count, N - Received));
-    const bool ends = Received + take == N;
-    // Room for every position this call can complete; cut to size at the end.
-    const size_t base = out.Low.size();
-    const size_t room = static_cast<size_t>(take) + (ends ? static_cast<size_t>(W) : 0);
-    out.Low.resize(base + room);
-    out.High.resize(base + room);
-    out.Carry.resize(base + room);
-    int32_t* low = out.Low.data() + base;
-    int32_t* high = out.High.data() + base;
-    int32_t* carried = out.Carry.data() + base;
-    size_t made = 0;
-    const double span = 2.0 * W;
-
-    auto emit = [&](int64_t i, int32_t newest) {
-        if (i == 1) {
-            // W copies of x(1), then x(1) .. x(W).
-            Sum = static_cast<int64_t>(W) * First;
-            for (int64_t j = 1; j <= W; ++j) Sum += X[static_cast<uint32_t>(j) & Mask];
-        }
-        const int64_t oldest = i - W;
-        Sum += newest - (oldest < 1 ? First : X[static_cast<uint32_t>(oldest) & Mask]);
-        // Sum and 2W are exact in a double and a true half is exactly
-        // representable, so this is the exact quotient rounded half to even.
-        const int32_t a = static_cast<int32_t>(RoundEvenFast(static_cast<double>(Sum) / span));
-        const uint32_t at = static_cast<uint32_t>(i) & Mask;
-        low[made] = a;
-        high[made] = X[at] - a;
-        carried[made] = C[at];
-        ++made;
-    };
-
-    for (int32_t t = 0; t < take; ++t) {
-        ++Received;
-        const uint32_t slot = static_cast<uint32_t>(Received) & Mask;
-        X[slot] = x[t];
-        C[slot] = carry ? carry[t] : 0;
-        if (Received == 1) First = x[t];
-        if (Received > W) emit(Received - W, x[t]);
+    Z.resize(Z.size() - static_cast<size_t>(count - take));   // what came past N is not input
+    // W copies of x(1) stand for the positions before it.
+    if (Received == 0) Z.insert(Z.begin() + static_cast<std::ptrdiff_t>(ZAt), static_cast<size_t>(W), Z[ZAt]);
+    Received += take;
+    const bool ends = Received == N;
+    // And W copies of x(N) for those after it.
+    if (ends) Z.resize(Z.size() + static_cast<size_t>(W), Z.back());
+    const int64_t last = ends ? N : Received - W;   // the last position whose window is complete
+    if (last <= Given) return 0;
+    if (Given == 0) {
+        Sum = 0;
+        for (int32_t j = 0; j < 2 * W; ++j) Sum += Z[ZAt + static_cast<size_t>(j)];
     }
-    if (ends) {
-        // The last W positions see the last sample repeated past the end.
-        const int32_t last = X[static_cast<uint32_t>(N) & Mask];
-        for (int64_t i = std::max<int64_t>(N - W + 1, 1); i <= N; ++i) emit(i, last);
-        Received = N + 1;   // the tail is out; nothing more comes
-    }
-    out.Low.resize(base + made);
-    out.High.resize(base + made);
-    out.Carry.resize(base + made);
+    return static_cast<size_t>(last - Given);
 }
 
 namespace {
 
-// One active band of the cascade.
-struct CascadeBand {
-    int32_t Band;
-    float Gain;
-    BandSplitter Splitter;
-};
-
-// Where the cascade puts each band's high part.
-struct CascadeOutput {
-    BlockCarrBuffClass* Sum = nullptr;                  // FilterBands: weighted sum
-    std::vector<float> Gains;                           // 1..count
-    std::vector<BlockCarrBuffClass>* Bands = nullptr;   // EqualizeBuffer: one buffer per band
-};
-
-// The cascade both routines run, in one pass: every band takes the low part of
-// the band above it as that band produces it, so no intermediate signal is
-// ever stored. Along with the low part each band hands down the sum of the
-// weighted bands so far at that position, which the lowest band completes.
-void RunCascade(BlockCarrBuffClass& source, int32_t rate, int32_t bits, int32_t bandCount, CascadeOutput& out,
-                float share, bool moveBar, bool finalValue) {
-    const int32_t fs = FullScaleForBits(bits);
-    const LongList edges = BandEdges(bandCount);
-    const int32_t n = source.WaveINos;
-    const ProgressAccess bar = Progress();
-    float start = 0.0f;
-    bool showedBar = false;
-    if (moveBar) {
-        start = bar.CurrentProgress();
-        if (!bar.MakeVisible()) {
-            bar.SetMakeVisible(true);
-            showedBar = true;
+// The work of one band over m positions, the loops written so that they
+// vectorise: position k's own sample is z[W + k], its window sum grows by
+// z[2W + k] and loses z[k]. The sums are exact integers and a true half is
+// exactly representable, so the mean divided in double precision and rounded
+// with halves to even is the exact quotient rounded so.
+template <BandSplitter::Mode M>
+inline __attribute__((always_inline)) void BandLoops(const int32_t* z, int32_t w, int64_t& sum, size_t m,
+                                                       double* sums, double gain, int32_t fs, int32_t* low,
+                                                       int32_t* high, int32_t* carry) {
+    int64_t s = sum;
+    for (size_t k = 0; k < m; ++k) {
+        s += z[2 * w + k] - z[k];
+        sums[k] = static_cast<double>(s);
+    }
+    sum = s;
+    const double span = 2.0 * w;
+    const int32_t* centre = z + w;
+    for (size_t k = 0; k < m; ++k) {
+        const int32_t a = static_cast<int32_t>(RoundEvenSmall(sums[k] / span));
+        const int32_t h = centre[k] - a;
+        if constexpr (M == BandSplitter::Mode::Split) {
+            low[k] = a;
+            high[k] = h;
+        } else {
+            low[k] = a > fs ? fs : (a < -fs ? -fs : a);
+            if constexpr (M == BandSplitter::Mode::Bands) {
+                high[k] = h > fs ? fs : (h < -fs ? -fs : h);
+            } else {
+                const int32_t v = static_cast<int32_t>(RoundEvenSmall(gain * h + carry[k]));
+                carry[k] = v > fs ? fs : (v < -fs ? -fs : v);
+            }
         }
     }
+}
 
-    std::vector<CascadeBand> bands;
-    for (int32_t b = bandCount; b >= 1; --b) {
-        const int32_t w = BandHalfWindow(rate, edges.Items[static_cast<size_t>(b)]);
-        // A band that does not fit or has no window is skipped: it adds nothing
-        // and the band below takes the same input.
-        if (n > w && w > 0)
-            bands.push_back({b, out.Sum ? out.Gains[static_cast<size_t>(b)] : 0.0f, BandSplitter(w, n)});
+__attribute__((target("avx2"))) inline __m128i RoundToInts(__m256d v, __m256d magic) {
+    return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(v, magic), magic));
+}
+__attribute__((target("avx2"))) inline __m256d LowHalf(__m256i v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
+__attribute__((target("avx2"))) inline __m256d HighHalf(__m256i v) { return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)); }
+
+// The same with AVX2, eight positions at a time, the window sums made by a
+// prefix sum across the lanes. Every window sum fits 32 bits (2W samples of
+// at most 32768 each, W below 32768).
+template <BandSplitter::Mode M>
+__attribute__((target("avx2"))) void BandLoopsWide(const int32_t* z, int32_t w, int64_t& sum, size_t m, double gain,
+                                                    int32_t fs, int32_t* low, int32_t* high, int32_t* carry) {
+    using Mode = BandSplitter::Mode;
+    __m256i run = _mm256_set1_epi32(static_cast<int32_t>(sum));
+    const __m256i last = _mm256_set1_epi32(7);
+    const __m256d span = _mm256_set1_pd(2.0 * w);
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+    const __m256d g = _mm256_set1_pd(gain);
+    const __m256i top = _mm256_set1_epi32(fs), bottom = _mm256_set1_epi32(-fs);
+    size_t k = 0;
+    for (; k + 8 <= m; k += 8) {
+        __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(z + 2 * w + k)),
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(z + k)));
+        d = _mm256_add_epi32(d, _mm256_slli_si256(d, 4));
+        d = _mm256_add_epi32(d, _mm256_slli_si256(d, 8));
+        __m256i carryLow = _mm256_shuffle_epi32(d, 0xFF);
+        carryLow = _mm256_permute2x128_si256(carryLow, carryLow, 0x08);
+        const __m256i sums = _mm256_add_epi32(_mm256_add_epi32(d, carryLow), run);
+        run = _mm256_permutevar8x32_epi32(sums, last);
+        const __m256i a = _mm256_set_m128i(RoundToInts(_mm256_div_pd(HighHalf(sums), span), magic),
+                                           RoundToInts(_mm256_div_pd(LowHalf(sums), span), magic));
+        const __m256i h = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(z + w + k)), a);
+        if constexpr (M == Mode::Split) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + k), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(high + k), h);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + k), _mm256_max_epi32(_mm256_min_epi32(a, top), bottom));
+            if constexpr (M == Mode::Bands) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(high + k), _mm256_max_epi32(_mm256_min_epi32(h, top), bottom));
+            } else {
+                const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(carry + k));
+                const __m256i v = _mm256_set_m128i(
+                    RoundToInts(_mm256_add_pd(_mm256_mul_pd(g, HighHalf(h)), HighHalf(c)), magic),
+                    RoundToInts(_mm256_add_pd(_mm256_mul_pd(g, LowHalf(h)), LowHalf(c)), magic));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(carry + k), _mm256_max_epi32(_mm256_min_epi32(v, top), bottom));
+            }
+        }
     }
+    sum = _mm256_cvtsi256_si32(run);
+    if (k < m) {
+        double sums[8];
+        BandLoops<M>(z + k, w, sum, m - k, sums, gain, fs, low + k, high + k, carry + k);
+    }
+}
 
-    if (!bands.empty()) {
-        std::vector<std::unique_ptr<CarrierSink>> sinks;
-        std::vector<RunWriter> writers;
-        writers.reserve(bands.size() + 1);
-        sinks.reserve(bands.size() + 1);
-        auto addWriter = [&](BlockCarrBuffClass& b) {
-            sinks.push_back(std::make_unique<CarrierSink>(b));
-            writers.emplace_back(*sinks.back(), 1);
-        };
-        if (out.Sum) addWriter(*out.Sum);
-        else
-            for (const CascadeBand& c : bands) addWriter((*out.Bands)[static_cast<size_t>(c.Band)]);
+template <BandSplitter::Mode M>
+void BandLoopsPlain(const int32_t* z, int32_t w, int64_t& sum, size_t m, double* sums, double gain, int32_t fs,
+                    int32_t* low, int32_t* high, int32_t* carry) {
+    BandLoops<M>(z, w, sum, m, sums, gain, fs, low, high, carry);
+}
 
-        CarrierSource src(source);
-        std::vector<int16_t> run(static_cast<size_t>(SampleRunLength));
-        std::vector<int32_t> x, carry;
-        std::vector<int16_t> samples;   // a run on its way out
-        BandSplitter::Output part;
-        int64_t done = 0, nextMark = 100000;
-        for (int64_t p = 1; p <= n; p += SampleRunLength) {
-            const int32_t cnt = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - p + 1));
-            src.Read(static_cast<int32_t>(p), cnt, run.data());
-            x.assign(run.begin(), run.begin() + cnt);
-            carry.assign(static_cast<size_t>(cnt), 0);
-            for (size_t k = 0; k < bands.size(); ++k) {
-                CascadeBand& band = bands[k];
-                part.Clear();
-                band.Splitter.Push(x.data(), carry.data(), static_cast<int32_t>(x.size()), part);
-                const size_t m = part.Low.size();
-                if (out.Sum) {
-                    for (size_t t = 0; t < m; ++t) {
-                        const double v = static_cast<double>(band.Gain) * part.High[t] + part.Carry[t];
-                        part.Carry[t] = static_cast<int32_t>(ClipSymmetric(static_cast<int64_t>(RoundEvenFast(v)), fs));
+template <BandSplitter::Mode M>
+void BandLoopsFor(const int32_t* z, int32_t w, int64_t& sum, size_t m, double* sums, double gain, int32_t fs,
+                  int32_t* low, int32_t* high, int32_t* carry) {
+    if (HaveAvx2() && w < 32768) BandLoopsWide<M>(z, w, sum, m, gain, fs, low, high, carry);
+    else BandLoopsPlain<M>(z, w, sum, m, sums, gain, fs, low, high, carry);
+}
+
+} // namespace
+
+void BandSplitter::Band(Mode mode, size_t m, double gain, int32_t fs, int32_t* low, int32_t* high, int32_t* sum) {
+    Sums.resize(m);
+    const int32_t* z = Z.data() + ZAt;
+    switch (mode) {
+    case Mode::Split: BandLoopsFor<Mode::Split>(z, W, Sum, m, Sums.data(), gain, fs, low, high, sum); break;
+    case Mode::Weighted: BandLoopsFor<Mode::Weighted>(z, W, Sum, m, Sums.data(), gain, fs, low, high, sum); break;
+    case Mode::Bands: BandLoopsFor<Mode::Bands>(z, W, Sum, m, Sums.data(), gain, fs, low, high, sum); break;
+    }
+}
+
+void BandSplitter::Advance(size_t m) {
+    Given += static_cast<int64_t>(m);
+    ZAt += m;
+    // What was let go is dropped now and then, not at every step.
+    if (ZAt > Z.size() / 2) {
+        Z.erase(Z.begin(), Z.begin() + static_cast<std::ptrdiff_t>(ZAt));
+        ZAt = 0;
+    }
+    if (Given == N) {
+        Received = N + 1;   // the tail is out; nothing more comes
+        std::vector<int32_t>().swap(Z);
+        ZAt = 0;
+    }
+}
+
+void BandSplitter::Push(const int32_t* x, int32_t count, Output& out) {
+    if (count <= 0) return;
+    std::copy_n(x, count, Room(count));
+    const size_t m = Took(count);
+    if (m == 0) return;
+    const size_t base = out.Low.size();
+    out.Low.resize(base + m);
+    out.High.resize(base + m);
+    Band(Mode::Split, m, 0.0, 0, out.Low.data() + base, out.High.data() + base, nullptr);
+    Advance(m);
+}
+
+namespace {
+
+// One channel's cascade as a stream: every band takes the low part of the
+// band above it as that band gives it out, so no intermediate signal is ever
+// stored. Along with the low part each band hands down the sum of the
+// weighted bands so far at that position, which the last band completes.
+class CascadeStream : public ChannelStream {
+public:
+    struct Band {
+        int32_t Number;
+        float Gain;
+        BandSplitter Splitter;
+    };
+    // FilterBands when 'sum', else EqualizeBuffer (one output per band, in the
+    // order of 'bands').
+    CascadeStream(std::vector<Band> bands, int32_t fs, bool sum) : Bands(std::move(bands)), Fs(fs), Sum(sum) {}
+
+    void Feed(const int16_t* x, int32_t n, bool, std::vector<int16_t>* out) override {
+        if (Bands.empty()) {
+            // Nothing passes: the sum is silence.
+            if (Sum) out[0].resize(out[0].size() + static_cast<size_t>(n), 0);
+            return;
+        }
+        // Pieces small enough for every band's work to stay in the cache. Each
+        // band writes its low part straight into the input of the band below;
+        // every band adds its share to one running sum per position, the
+        // highest band first, as each position passes through the bands in
+        // that order.
+        constexpr int32_t Piece = 8192;
+        for (int32_t p = 0; p < n; p += Piece) {
+            const int32_t c = std::min(Piece, n - p);
+            std::copy_n(x + p, c, Bands[0].Splitter.Room(c));
+            size_t m = Bands[0].Splitter.Took(c);
+            for (size_t k = 0; k < Bands.size(); ++k) {
+                BandSplitter& band = Bands[k].Splitter;
+                const bool lowest = k + 1 == Bands.size();
+                int32_t* low = lowest ? Scratch(Lows, m) : Bands[k + 1].Splitter.Room(static_cast<int32_t>(m));
+                if (Sum) {
+                    // Room for the sums of every position this band gives out.
+                    const int64_t first = band.Emitted() + 1;
+                    const size_t need = static_cast<size_t>(first - SumsFrom) + m;
+                    if (Sums.size() < SumsAt + need) Sums.resize(SumsAt + need, 0);
+                    int32_t* sums = Sums.data() + SumsAt + (first - SumsFrom);
+                    // A band of gain 0 adds exactly nothing to the sum.
+                    band.Band(Bands[k].Gain != 0.0f ? BandSplitter::Mode::Weighted : BandSplitter::Mode::Bands, m,
+                              Bands[k].Gain, Fs, low, Scratch(Highs, m), sums);
+                } else {
+                    int32_t* high = Scratch(Highs, m);
+                    band.Band(BandSplitter::Mode::Bands, m, 0.0, Fs, low, high, nullptr);
+                    std::vector<int16_t>& o = out[k];
+                    const size_t at = o.size();
+                    o.resize(at + m);
+                    for (size_t t = 0; t < m; ++t) o[at + t] = static_cast<int16_t>(high[t]);
+                }
+                band.Advance(m);
+                if (lowest) {
+                    if (Sum) {
+                        // The lowest band has passed these positions: their sums are final.
+                        out[0].insert(out[0].end(), Sums.begin() + static_cast<std::ptrdiff_t>(SumsAt),
+                                      Sums.begin() + static_cast<std::ptrdiff_t>(SumsAt + m));
+                        SumsAt += m;
+                        SumsFrom += static_cast<int64_t>(m);
+                        if (SumsAt > Sums.size() / 2) {
+                            Sums.erase(Sums.begin(), Sums.begin() + static_cast<std::ptrdiff_t>(SumsAt));
+                            SumsAt = 0;
+                        }
                     }
                 } else {
-                    samples.resize(m);
-                    for (size_t t = 0; t < m; ++t) samples[t] = static_cast<int16_t>(ClipSymmetric(part.High[t], fs));
-                    writers[k].Put(samples.data(), static_cast<int32_t>(m));
+                    m = Bands[k + 1].Splitter.Took(static_cast<int32_t>(m));
                 }
-                // The low part, clipped, is the next band's input.
-                x.resize(m);
-                for (size_t t = 0; t < m; ++t) x[t] = static_cast<int32_t>(ClipSymmetric(part.Low[t], fs));
-                carry.swap(part.Carry);
             }
-            if (out.Sum) {
-                samples.assign(carry.begin(), carry.end());
-                writers[0].Put(samples.data(), static_cast<int32_t>(samples.size()));
-            }
-            done += static_cast<int64_t>(carry.size());
-            if (moveBar)
-                for (; nextMark <= done; nextMark += 100000)
-                    bar.SetCurrentProgress(static_cast<float>(start + static_cast<double>(share) * nextMark / n));
         }
-        for (RunWriter& w : writers) w.Flush();
     }
-    if (moveBar && finalValue) bar.SetCurrentProgress(start + share);
-    if (showedBar) bar.SetMakeVisible(false);
+
+private:
+    static int32_t* Scratch(std::vector<int32_t>& v, size_t m) {
+        if (v.size() < m) v.resize(m);
+        return v.data();
+    }
+
+    std::vector<Band> Bands;
+    int32_t Fs;
+    bool Sum;
+    std::vector<int32_t> Lows, Highs;
+    // The running sums from position SumsFrom on, from element SumsAt.
+    std::vector<int32_t> Sums;
+    size_t SumsAt = 0;
+    int64_t SumsFrom = 1;
+};
+
+// The bands of the cascade that are computed, highest first. A band that does
+// not fit or has no window is skipped: it adds nothing and the band below
+// takes the same input. For a weighted sum, the bands below the lowest one of
+// non-zero gain only feed bands that add nothing, so they are left out too.
+std::vector<CascadeStream::Band> CascadeBands(int32_t rate, int32_t count, int64_t n, const std::vector<float>* gains) {
+    const LongList edges = BandEdges(count);
+    std::vector<CascadeStream::Band> bands;
+    for (int32_t b = count; b >= 1; --b) {
+        const int32_t w = BandHalfWindow(rate, edges.Items[static_cast<size_t>(b)]);
+        if (n > w && w > 0)
+            bands.push_back({b, gains ? (*gains)[static_cast<size_t>(b)] : 0.0f, BandSplitter(w, n)});
+    }
+    if (gains)
+        while (!bands.empty() && bands.back().Gain == 0.0f) bands.pop_back();
+    return bands;
 }
+
+// The bar over one or two channels: start + share * m / n at every multiple
+// m of 100000 output positions made (of both channels' sum), the end value
+// when asked for.
+struct CascadeBar {
+    bool Move = false, FinalValue = false, Showed = false;
+    float Start = 0.0f, Share = 0.0f;
+
+    CascadeBar(bool move, bool finalValue, float share) : Move(move), FinalValue(finalValue), Share(share) {
+        if (!Move) return;
+        Start = Progress().CurrentProgress();
+        if (!Progress().MakeVisible()) {
+            Progress().SetMakeVisible(true);
+            Showed = true;
+        }
+    }
+    StreamProgress Follow(int64_t total, int count) {
+        if (!Move) return {};
+        auto next = std::make_shared<int64_t>(100000);
+        return [this, next, total, count](const int64_t*, const int64_t* made) {
+            const int64_t done = made[0] + (count == 2 ? made[1] : 0);
+            for (; *next <= done; *next += 100000)
+                Progress().SetCurrentProgress(static_cast<float>(Start + static_cast<double>(Share) * *next / total));
+        };
+    }
+    void End() {
+        if (Move && FinalValue) Progress().SetCurrentProgress(Start + Share);
+        if (Showed) Progress().SetMakeVisible(false);
+    }
+};
 
 void CheckLevels(const LongList& levels) {
     if (levels.Count < 0 || levels.Items.size() <= static_cast<size_t>(levels.Count)) RaiseVbError(vbErrSubscript);
+}
+
+void FilterChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits, const LongList& levels,
+                    BlockCarrBuffClass* const* results, float share) {
+    CheckLevels(levels);
+    std::vector<float> gains(static_cast<size_t>(levels.Count) + 1, 0.0f);
+    for (int32_t b = 1; b <= levels.Count; ++b) gains[static_cast<size_t>(b)] = BandGain(levels.Items[static_cast<size_t>(b)]);
+    // A source that is also its result stays readable until the end.
+    std::vector<std::unique_ptr<InputApartFromResult>> apart;
+    StreamChannel run[2];
+    std::vector<std::unique_ptr<CascadeStream>> streams;
+    int64_t total = 0;
+    for (int c = 0; c < count; ++c) {
+        apart.push_back(std::make_unique<InputApartFromResult>(*sources[c], *results[c]));
+        BlockCarrBuffClass& source = apart.back()->Input;
+        const int32_t n = source.WaveINos;
+        streams.push_back(std::make_unique<CascadeStream>(CascadeBands(rate, levels.Count, n, &gains), FullScaleForBits(bits), true));
+        run[c] = {&source, n, streams.back().get(), {results[c]}};
+        total += n;
+    }
+    CascadeBar bar(true, false, share);
+    RunChannelStreams(run, count, 16, bar.Follow(total, count));
+    bar.End();
+}
+
+void SplitChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits, int32_t bandCount,
+                   std::vector<BlockCarrBuffClass>* const* bands, float share, bool quiet) {
+    const int32_t nBands = std::max(bandCount, 0);
+    StreamChannel run[2];
+    std::vector<std::unique_ptr<CascadeStream>> streams;
+    int64_t total = 0;
+    for (int c = 0; c < count; ++c) {
+        std::vector<BlockCarrBuffClass>& out = *bands[c];
+        out.clear();
+        out.resize(static_cast<size_t>(nBands) + 1);
+        const int32_t n = sources[c]->WaveINos;
+        std::vector<CascadeStream::Band> layout = CascadeBands(rate, nBands, n, nullptr);
+        // Bands that are skipped stay silent.
+        std::vector<bool> computed(static_cast<size_t>(nBands) + 1, false);
+        run[c] = {sources[c], n, nullptr, {}};
+        for (const CascadeStream::Band& b : layout) {
+            computed[static_cast<size_t>(b.Number)] = true;
+            run[c].Results.push_back(&out[static_cast<size_t>(b.Number)]);
+        }
+        if (n > 0)
+            for (int32_t b = 1; b <= nBands; ++b)
+                if (!computed[static_cast<size_t>(b)]) out[static_cast<size_t>(b)].ReDimSize(n);
+        streams.push_back(std::make_unique<CascadeStream>(std::move(layout), FullScaleForBits(bits), false));
+        run[c].Stream = streams.back().get();
+        total += n;
+    }
+    CascadeBar bar(!quiet, true, share);
+    // Both channels have the same layout when they are equally long; otherwise
+    // each runs on its own.
+    if (count == 2 && run[0].Results.size() != run[1].Results.size()) {
+        RunChannelStreams(&run[0], 1, 16, bar.Follow(total, 1));
+        RunChannelStreams(&run[1], 1, 16, bar.Follow(total, 1));
+    } else {
+        RunChannelStreams(run, count, 16, bar.Follow(total, count));
+    }
+    bar.End();
 }
 
 } // namespace
 
 void FilterBands(BlockCarrBuffClass& Source, int32_t Rate, int32_t Bits, const LongList& Levels,
                  BlockCarrBuffClass& Result, float Share) {
-    CheckLevels(Levels);
-    InputApartFromResult apart(Source, Result);
-    BlockCarrBuffClass& source = apart.Input;
-    if (source.WaveINos > 0) Result.ReDimSize(source.WaveINos);
-    CascadeOutput out;
-    out.Sum = &Result;
-    out.Gains.assign(static_cast<size_t>(Levels.Count) + 1, 0.0f);
-    for (int32_t b = 1; b <= Levels.Count; ++b)
-        out.Gains[static_cast<size_t>(b)] = BandGain(Levels.Items[static_cast<size_t>(b)]);
-    RunCascade(source, Rate, Bits, Levels.Count, out, Share, true, false);
+    BlockCarrBuffClass* sources[1] = {&Source};
+    BlockCarrBuffClass* results[1] = {&Result};
+    FilterChannels(sources, 1, Rate, Bits, Levels, results, Share);
+}
+
+void FilterBands(BlockCarrBuffClass& Left, BlockCarrBuffClass& Right, int32_t Rate, int32_t Bits,
+                 const LongList& Levels, BlockCarrBuffClass& ResultLeft, BlockCarrBuffClass& ResultRight, float Share) {
+    BlockCarrBuffClass* sources[2] = {&Left, &Right};
+    BlockCarrBuffClass* results[2] = {&ResultLeft, &ResultRight};
+    FilterChannels(sources, 2, Rate, Bits, Levels, results, Share);
 }
 
 void EqualizeBuffer(BlockCarrBuffClass& Source, int32_t Rate, int32_t Bits, int32_t BandCount,
                     std::vector<BlockCarrBuffClass>& Bands, float Share, bool Quiet) {
-    const int32_t count = std::max(BandCount, 0);
-    Bands.clear();
-    Bands.resize(static_cast<size_t>(count) + 1);
-    if (Source.WaveINos > 0)
-        for (int32_t b = 1; b <= count; ++b) Bands[static_cast<size_t>(b)].ReDimSize(Source.WaveINos);
-    CascadeOutput out;
-    out.Bands = &Bands;
-    RunCascade(Source, Rate, Bits, count, out, Share, !Quiet, true);
+    BlockCarrBuffClass* sources[1] = {&Source};
+    std::vector<BlockCarrBuffClass>* bands[1] = {&Bands};
+    SplitChannels(sources, 1, Rate, Bits, BandCount, bands, Share, Quiet);
+}
+
+void EqualizeBuffer(BlockCarrBuffClass& Left, BlockCarrBuffClass& Right, int32_t Rate, int32_t Bits,
+                    int32_t BandCount, std::vector<BlockCarrBuffClass>& BandsLeft,
+                    std::vector<BlockCarrBuffClass>& BandsRight, float Share, bool Quiet) {
+    BlockCarrBuffClass* sources[2] = {&Left, &Right};
+    std::vector<BlockCarrBuffClass>* bands[2] = {&BandsLeft, &BandsRight};
+    SplitChannels(sources, 2, Rate, Bits, BandCount, bands, Share, Quiet);
 }
 
 } // namespace zv

@@ -35,7 +35,7 @@ void FrequencyBandAnalysis(const std::vector<int16_t>& Samples, int32_t BandCoun
             haveLow = true;
             if (w <= 0) continue;   // the low part is the input itself
             part.Clear();
-            BandSplitter(w, n).Push(input.data(), nullptr, n, part);
+            BandSplitter(w, n).Push(input.data(), n, part);
             const std::vector<int32_t>& high = part.High;
 
             int32_t k = 2 * w;

@@ -1,9 +1,12 @@
 #include "dsp/PitchShiftBuffer.h"
+#include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
+#include "dsp/WorkerPool.h"
 #include "platform/DynLib.h"
 #include "platform/VbError.h"
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace zv {
 
@@ -11,65 +14,165 @@ namespace {
 
 DynLib ShifterLibrary;
 PitchShiftService ShifterEntry = nullptr;
+PitchShifterStreams StreamEntries;
 
-// Block array: element 0 unused, 1..8192 handed to the shifter.
-using ShiftBlock = std::array<int16_t, PitchShiftBlock + 1>;
+void LoadShifterLibrary() {
+    if (!ShifterLibrary.Loaded() && !ShifterLibrary.LoadProgramLibrary("KorvantaService5"))
+        RaiseVbError(vbErrFileNotFound, "File not found: KorvantaService5");
+}
 
-// The lead-in: the audio's first 8191 samples reversed and inverted, then a 0,
-// so that the shifter's queues hold the signal continued backwards in time.
-void BuildLeadIn(const ShiftBlock& b, bool eightBit, ShiftBlock& lead) {
-    lead[0] = 0;
-    for (int32_t j = 1; j <= PitchShiftBlock; ++j) {
-        const int32_t v = eightBit ? -b[static_cast<size_t>(j)] * 256 : -b[static_cast<size_t>(j)];
-        lead[static_cast<size_t>(PitchShiftBlock + 1 - j)] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+template <class F>
+F ShifterExport(const char* name) {
+    LoadShifterLibrary();
+    F f = ShifterLibrary.Fn<F>(name);
+    if (!f) RaiseVbError(453, std::string("Can't find DLL entry point ") + name + " in KorvantaService5");
+    return f;
+}
+
+// The library's frames run on the routines' worker pool.
+void ForEachOnPool(void*, int32_t count, void (*task)(void*, int32_t), void* arg) {
+    ParallelFor(count, [&](int32_t i) { task(arg, i); });
+}
+const PitchShifterWorkers PoolWorkers{nullptr, ForEachOnPool};
+
+// One channel through a stream of the library: first the lead-in (the audio's
+// first 8191 samples reversed and inverted, then a 0, so that the stream
+// starts from the signal continued backwards in time; its output is thrown
+// away), then the audio itself. The blocks of the description follow each
+// other without overlap and the stream is causal, so feeding it in pieces of
+// any length gives the same samples; the zeros that would fill up the last
+// block only make output that is not used, so they are left out.
+class ShiftStream : public ChannelStream {
+public:
+    ShiftStream(float factor, int32_t rate, bool eightBit) : EightBit(eightBit) {
+        const PitchShifterStreams& lib = PitchShifterStreamExports();
+        Run = lib.Run;
+        Free = lib.Free;
+        Handle = lib.New(factor, rate, PitchShiftFrame);
     }
+    ~ShiftStream() override {
+        if (Handle) Free(Handle);
+    }
+
+    void Feed(const int16_t* x, int32_t n, bool, std::vector<int16_t>* out) override {
+        std::vector<int16_t>& o = out[0];
+        const size_t at = o.size();
+        o.resize(at + static_cast<size_t>(n), 0);
+        if (!Handle || Failed || n == 0) return;   // a refused stream gives silence from there on
+        if (!Started) {
+            Started = true;
+            // B(1) = 0, B(j) = x(j - 1); L(8193 - j) = -B(j), the most negative
+            // value (whose inverse does not fit) giving 32767.
+            std::array<int16_t, PitchShiftBlock> lead{};
+            const int32_t have = std::min(n, PitchShiftBlock - 1);
+            for (int32_t j = 2; j <= have + 1; ++j) {
+                const int32_t b = x[j - 2];
+                const int32_t v = EightBit ? -b * 256 : -b;
+                lead[static_cast<size_t>(PitchShiftBlock - j)] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
+            }
+            if (Run(Handle, lead.data(), PitchShiftBlock, &PoolWorkers) == 0) {
+                Failed = true;
+                return;
+            }
+        }
+        int16_t* b = o.data() + at;
+        if (EightBit)
+            for (int32_t j = 0; j < n; ++j) b[j] = static_cast<int16_t>(std::clamp(x[j] * 256, -32768, 32767));
+        else
+            std::copy_n(x, n, b);
+        if (Run(Handle, b, n, &PoolWorkers) == 0) {
+            std::fill_n(b, n, int16_t{0});
+            Failed = true;
+            return;
+        }
+        if (EightBit) {
+            for (int32_t j = 0; j < n; ++j) {
+                const double v = RoundEvenSmall(b[j] / 256.0);
+                b[j] = static_cast<int16_t>(v > 127 ? 127 : v);
+            }
+        }
+    }
+
+private:
+    bool EightBit;
+    int32_t (*Run)(void*, int16_t*, int32_t, const PitchShifterWorkers*) = nullptr;
+    void (*Free)(void*) = nullptr;
+    void* Handle = nullptr;
+    bool Started = false, Failed = false;
+};
+
+void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float factor, int32_t rate,
+                   BlockCarrBuffClass* const* out, float share) {
+    const ProgressAccess bar = Progress();
+    const float base = bar.CurrentProgress();
+    std::vector<std::unique_ptr<InputApartFromResult>> apart;
+    StreamChannel run[2];
+    std::vector<std::unique_ptr<ShiftStream>> streams;
+    int running = 0;
+    int64_t totals[2] = {0, 0};
+    for (int c = 0; c < count; ++c) {
+        apart.push_back(std::make_unique<InputApartFromResult>(*in[c], *out[c]));
+        // One or two samples come back unchanged, as a copy.
+        if (apart.back()->CopyWhenShorterThan(3)) continue;
+        BlockCarrBuffClass& input = apart.back()->Input;
+        // The output has the input's length even when the library cannot be
+        // loaded below: the error then leaves it silent.
+        out[c]->ReDimSize(input.WaveINos);
+        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8));
+        run[running] = {&input, input.WaveINos, streams.back().get(), {out[c]}};
+        totals[running++] = input.WaveINos;
+    }
+    if (running == 0) return;
+    // The bar moves after every block: base + share * p / N, p being the
+    // block's first position. Two channels at once move it by the first
+    // positions of their last blocks done, over both lengths.
+    auto blocksDone = [&](int c, int64_t fed) {
+        return fed == totals[c] ? (totals[c] + PitchShiftBlock - 1) / PitchShiftBlock : fed / PitchShiftBlock;
+    };
+    auto at = [&](double p, double n) { bar.SetCurrentProgress(static_cast<float>(base + static_cast<double>(share) * p / n)); };
+    int64_t shown = 0;
+    RunChannelStreams(run, running, 16, [&](const int64_t* fed, const int64_t*) {
+        if (running == 1) {
+            for (const int64_t done = blocksDone(0, fed[0]); shown < done; ++shown)
+                at(static_cast<double>(shown * PitchShiftBlock + 1), static_cast<double>(totals[0]));
+            return;
+        }
+        double p = 0;
+        for (int c = 0; c < 2; ++c) p += static_cast<double>(std::max<int64_t>(blocksDone(c, fed[c]) - 1, 0) * PitchShiftBlock + 1);
+        at(p, static_cast<double>(totals[0] + totals[1]));
+    });
 }
 
 } // namespace
 
 PitchShiftService PitchShifterService() {
-    if (ShifterEntry) return ShifterEntry;
-    if (!ShifterLibrary.Loaded() && !ShifterLibrary.LoadProgramLibrary("KorvantaService5"))
-        RaiseVbError(vbErrFileNotFound, "File not found: KorvantaService5");
-    ShifterEntry = ShifterLibrary.Fn<PitchShiftService>("Service01");
-    if (!ShifterEntry) RaiseVbError(453, "Can't find DLL entry point Service01 in KorvantaService5");
+    if (!ShifterEntry) ShifterEntry = ShifterExport<PitchShiftService>("Service01");
     return ShifterEntry;
+}
+
+const PitchShifterStreams& PitchShifterStreamExports() {
+    if (!StreamEntries.New) {
+        PitchShifterStreams s;
+        s.New = ShifterExport<decltype(s.New)>("PitchShifterNew");
+        s.Run = ShifterExport<decltype(s.Run)>("PitchShifterRun");
+        s.Free = ShifterExport<decltype(s.Free)>("PitchShifterFree");
+        StreamEntries = s;
+    }
+    return StreamEntries;
 }
 
 void PitchShiftBuffer(BlockCarrBuffClass& InBuf, int32_t Bits, float Factor, int32_t Rate,
                       BlockCarrBuffClass& OutBuf, float Share) {
-    const ProgressAccess bar = Progress();
-    const float base = bar.CurrentProgress();
-    InputApartFromResult apart(InBuf, OutBuf);
-    if (apart.CopyWhenShorterThan(3)) return;
-    BlockCarrBuffClass& input = apart.Input;
-    const int32_t n = input.WaveINos;
-    OutBuf.ReDimSize(n);
-    const bool eightBit = Bits == 8;
+    BlockCarrBuffClass* in[1] = {&InBuf};
+    BlockCarrBuffClass* out[1] = {&OutBuf};
+    ShiftChannels(in, 1, Bits, Factor, Rate, out, Share);
+}
 
-    ShiftBlock b{}, lead{};
-    input.QuickBuffGet(1, b.data() + 2, std::min(n, PitchShiftBlock - 1));
-    BuildLeadIn(b, eightBit, lead);
-    PitchShiftService shift = PitchShifterService();
-    if (shift(Factor, Rate, PitchShiftFrame, lead.data() + 1) == 0) return;
-
-    for (int64_t p = 1; p <= n; p += PitchShiftBlock) {
-        const int32_t m = static_cast<int32_t>(std::min<int64_t>(n - p + 1, PitchShiftBlock));
-        if (m < PitchShiftBlock) b.fill(0);
-        input.QuickBuffGet(static_cast<int32_t>(p), b.data() + 1, m);
-        if (eightBit)
-            for (int32_t j = 1; j <= m; ++j)
-                b[static_cast<size_t>(j)] = static_cast<int16_t>(std::clamp(b[static_cast<size_t>(j)] * 256, -32768, 32767));
-        if (shift(Factor, Rate, PitchShiftFrame, b.data() + 1) == 0) return;
-        if (eightBit) {
-            for (int32_t j = 1; j <= m; ++j) {
-                const double v = RoundEvenFast(b[static_cast<size_t>(j)] / 256.0);
-                b[static_cast<size_t>(j)] = static_cast<int16_t>(v > 127 ? 127 : v);
-            }
-        }
-        OutBuf.WriteRange(static_cast<int32_t>(p), m, b.data() + 1);
-        bar.SetCurrentProgress(static_cast<float>(base + static_cast<double>(Share) * static_cast<double>(p) / n));
-    }
+void PitchShiftBuffer(BlockCarrBuffClass& InLeft, BlockCarrBuffClass& InRight, int32_t Bits, float Factor,
+                      int32_t Rate, BlockCarrBuffClass& OutLeft, BlockCarrBuffClass& OutRight, float Share) {
+    BlockCarrBuffClass* in[2] = {&InLeft, &InRight};
+    BlockCarrBuffClass* out[2] = {&OutLeft, &OutRight};
+    ShiftChannels(in, 2, Bits, Factor, Rate, out, Share);
 }
 
 } // namespace zv

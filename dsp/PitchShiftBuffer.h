@@ -1,23 +1,44 @@
 #pragma once
 // Pitch shift of one channel through the phase-vocoder library KorvantaService5,
-// in blocks of 8192 samples, without changing its length.
+// without changing its length. Each call has a stream of the library's own,
+// started by the lead-in, so two channels shift at once.
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
 
 namespace zv {
 
-// Samples per library call and the frame size the routine asks for.
+// Samples per library block and the frame size the routine asks for.
 inline constexpr int32_t PitchShiftBlock = 8192;
 inline constexpr int32_t PitchShiftFrame = 2048 / 4;
 
-// The library's export: factor, rate, frame size, 8192 samples shifted in place.
+// The library's block export: factor, rate, frame size, 8192 samples shifted
+// in place through the one stream of the process.
 using PitchShiftService = int32_t (*)(float, int32_t, int32_t, int16_t*);
 
-// Service01 of KorvantaService5, loaded on first use from the program folder.
-// Raises error 53 when the library is missing and 453 when it lacks the export.
+// Threads the library may use for the frames of a piece: ForEach runs
+// task(arg, i) for i = 0 .. count-1 and returns when all have run.
+struct PitchShifterWorkers {
+    void* Context;
+    void (*ForEach)(void* context, int32_t count, void (*task)(void* arg, int32_t index), void* arg);
+};
+// A stream of the caller's own: new (factor, rate, frame size; null when
+// refused), run (samples shifted in place, any count; 1 done, 0 refused), free.
+struct PitchShifterStreams {
+    void* (*New)(float, int32_t, int32_t) = nullptr;
+    int32_t (*Run)(void*, int16_t*, int32_t, const PitchShifterWorkers*) = nullptr;
+    void (*Free)(void*) = nullptr;
+};
+
+// The exports of KorvantaService5, loaded on first use from the program
+// folder. Raise error 53 when the library is missing and 453 when it lacks
+// the export.
 PitchShiftService PitchShifterService();
+const PitchShifterStreams& PitchShifterStreamExports();
 
 void PitchShiftBuffer(BlockCarrBuffClass& InBuf, int32_t Bits, float Factor, int32_t Rate,
                       BlockCarrBuffClass& OutBuf, float Share);
+// Both channels at once; Share is the whole call's part of the bar.
+void PitchShiftBuffer(BlockCarrBuffClass& InLeft, BlockCarrBuffClass& InRight, int32_t Bits, float Factor,
+                      int32_t Rate, BlockCarrBuffClass& OutLeft, BlockCarrBuffClass& OutRight, float Share);
 
 } // namespace zv

@@ -1,39 +1,48 @@
-// KorvantaService5: phase-vocoder pitch shifter for blocks of 8192 mono 16-bit
-// samples. One analysis stream per process: the state below is cleared by the
-// first call and then runs on from call to call, so successive blocks form one
-// continuous signal.
+// KorvantaService5: phase-vocoder pitch shifter for 16-bit mono samples.
+//
+// Service01 shifts blocks of 8192 samples through one analysis stream per
+// process: its state is cleared by the first call and then runs on from call
+// to call, so successive blocks form one continuous signal. PitchShifterNew,
+// PitchShifterRun and PitchShifterFree give a caller a stream of its own,
+// fed in pieces of any length; two of them run at once.
+//
+// A stream is worked out frame by frame as the Part's loops have it, but the
+// frames of a piece are computed together: the analysis of every frame (its
+// transform and the phases of its bins) depends on the input alone, and so
+// does the synthesis once the running phase sums are known, so both run for
+// many frames at once, on the caller's threads; the phase sums and the
+// overlap-add, cheap and sequential, run in order in between. Every value is
+// computed with the same operations in the same order as frame-by-frame
+// processing, so the results are the same bit for bit.
+#include "dsp/Radix2Fft.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #define ZV_EXPORT extern "C" __attribute__((visibility("default")))
 
+// Runs task(arg, i) for i = 0 .. count-1, in any order or at once, and returns
+// when every one has run.
+struct PitchShifterWorkers {
+    void* Context;
+    void (*ForEach)(void* context, int32_t count, void (*task)(void* arg, int32_t index), void* arg);
+};
+
 namespace {
 
-constexpr int MaxFrame = 8192;
 constexpr int BlockSamples = 8192;
 constexpr int Oversampling = 16;
 constexpr double Pi = 3.14159265358979323846;
+// Analysis and overlap-add both apply the Hann window: with 16-fold overlap
+// the squared windows add up to 6, which 2 / (half * 16) alone would turn
+// into a gain of 1.5. Dividing by 1.5 more gives the input back at unity.
 constexpr double HannSquareOverlap = 1.5;
-
-struct PitchShiftState {
-    float InFifo[MaxFrame];
-    float OutFifo[MaxFrame];
-    float Work[2 * MaxFrame];
-    float LastPhase[MaxFrame / 2 + 1];
-    float SumPhase[MaxFrame / 2 + 1];
-    float OutputAccum[2 * MaxFrame];
-    float AnaFreq[MaxFrame];
-    float AnaMagn[MaxFrame];
-    float SynFreq[MaxFrame];
-    float SynMagn[MaxFrame];
-    int32_t Rover;
-    int32_t Initialised;
-    int32_t FrameSize;   // the frame size the state was built with
-    double Window[MaxFrame];   // Hann window of FrameSize, computed once
-};
-
-PitchShiftState State;
+// Frames worked out together, and by one task.
+constexpr int32_t FramesPerBatch = 512;
+constexpr int32_t FramesPerTask = 32;
 
 bool ValidFrameSize(int32_t n) {
     switch (n) {
@@ -44,158 +53,307 @@ bool ValidFrameSize(int32_t n) {
     }
 }
 
-// Float positions i < j whose pairs the bit-reversal step of ComplexFft swaps,
-// for the frame size in use.
-struct BitReversal {
-    int32_t Size = 0;
-    int32_t Count = 0;
-    int32_t Pairs[MaxFrame][2];
-};
-BitReversal Reversal;
-
-void BuildBitReversal(int32_t n) {
-    const int32_t len = 2 * n;
-    Reversal.Size = n;
-    Reversal.Count = 0;
-    for (int32_t i = 2; i < len - 2; i += 2) {
-        int32_t j = 0;
-        for (int32_t mask = 2; mask < len; mask <<= 1) {
-            if (i & mask) ++j;
-            j <<= 1;
-        }
-        if (i < j) {
-            Reversal.Pairs[Reversal.Count][0] = i;
-            Reversal.Pairs[Reversal.Count][1] = j;
-            ++Reversal.Count;
-        }
-    }
-}
-
-// In-place complex FFT over n interleaved (re, im) pairs, unscaled; sign -1
-// forward, +1 inverse. Single precision throughout.
-void ComplexFft(float* buf, int32_t n, int sign) {
-    const int32_t len = 2 * n;
-    if (Reversal.Size != n) BuildBitReversal(n);
-    for (int32_t p = 0; p < Reversal.Count; ++p) {
-        const int32_t i = Reversal.Pairs[p][0], j = Reversal.Pairs[p][1];
-        std::swap(buf[i], buf[j]);
-        std::swap(buf[i + 1], buf[j + 1]);
-    }
-    const int32_t passes = static_cast<int32_t>(std::log(static_cast<double>(n)) / std::log(2.0) + 0.5);
-    int32_t le = 2;
-    for (int32_t pass = 0; pass < passes; ++pass) {
-        le <<= 1;
-        const int32_t le2 = le >> 1;
-        float ur = 1.0f, ui = 0.0f;
-        const float arg = static_cast<float>(Pi / (le2 >> 1));
+// The complex transform of the frames: n interleaved pairs put in bit-reversed
+// order, then round(log2 n) passes; the twiddle of a pass of half size h
+// starts at (1, 0) and turns by pi / h, taken in single precision, once per
+// pair index. Sign -1 forward, +1 inverse; no scaling.
+zv::Radix2Twiddles TwiddlesFor(int32_t n, int sign) {
+    zv::Radix2Twiddles t;
+    t.N = n;
+    t.Ur.resize(static_cast<size_t>(n) - 1);
+    t.Ui.resize(static_cast<size_t>(n) - 1);
+    for (int32_t h = 1; h < n; h *= 2) {
+        const float arg = static_cast<float>(Pi / h);
         const float wr = std::cos(arg);
         const float wi = static_cast<float>(sign) * std::sin(arg);
-        for (int32_t j = 0; j < le2; j += 2) {
-            for (int32_t i = j; i < len; i += le) {
-                float* p = buf + i;
-                float* q = buf + i + le2;
-                const float tr = q[0] * ur - q[1] * ui;
-                const float ti = q[0] * ui + q[1] * ur;
-                q[0] = p[0] - tr;
-                q[1] = p[1] - ti;
-                p[0] += tr;
-                p[1] += ti;
-            }
-            const float t = ur * wr - ui * wi;
+        float ur = 1.0f, ui = 0.0f;
+        for (int32_t m = 0; m < h; ++m) {
+            t.Ur[static_cast<size_t>(h - 1 + m)] = ur;
+            t.Ui[static_cast<size_t>(h - 1 + m)] = ui;
+            const float next = ur * wr - ui * wi;
             ui = ur * wi + ui * wr;
-            ur = t;
+            ur = next;
+        }
+    }
+    return t;
+}
+
+// What the frames of a batch hand from one step to the next.
+struct Batch {
+    int32_t Frames = 0;
+    std::vector<double> Phase;     // [frame][bin]
+    std::vector<float> SynMagn;    // [frame][bin]
+    std::vector<double> SynStep;   // [frame][bin]: what the bin's phase sum grows by
+    std::vector<float> SynPhase;   // [frame][bin]: the phase sum after the frame
+    std::vector<double> Term;      // [frame][k]: what the frame adds to the overlap-add sums
+};
+
+// One stream's state, as the Part keeps it, and the tables of its frame size.
+struct Stream {
+    int32_t N = 0, Half = 0, Step = 0, Latency = 0;
+    std::vector<double> Window;        // Hann window of N
+    std::vector<int32_t> Reversed;     // bit-reversed order of N
+    zv::Radix2Twiddles Forward, Inverse;
+    std::vector<float> InFifo;         // N
+    std::vector<float> OutFifo;        // Step
+    std::vector<float> Accum;          // N: the overlap-add sums after the last shift
+    std::vector<float> LastPhase, SumPhase;   // Half + 1
+    int32_t Rover = 0;
+    // A caller's own stream keeps one factor and rate: bins the factor maps
+    // past the top are never used, so their analysis is left out.
+    bool FixedFactor = false;
+    float Factor = 1.0f;
+    int32_t Rate = 0;
+    // Work space kept from call to call.
+    Batch Work;
+    std::vector<float> Input, Made;
+
+    explicit Stream(int32_t n) : N(n), Half(n / 2), Step(n / Oversampling), Latency(n - n / Oversampling) {
+        Window.resize(static_cast<size_t>(n));
+        for (int32_t k = 0; k < n; ++k) Window[static_cast<size_t>(k)] = 0.5 - 0.5 * std::cos(2.0 * Pi * k / n);
+        Reversed = zv::BitReversedOrder(n);
+        Forward = TwiddlesFor(n, -1);
+        Inverse = TwiddlesFor(n, 1);
+        InFifo.assign(static_cast<size_t>(n), 0.0f);
+        OutFifo.assign(static_cast<size_t>(Step), 0.0f);
+        Accum.assign(static_cast<size_t>(n), 0.0f);
+        LastPhase.assign(static_cast<size_t>(Half) + 1, 0.0f);
+        SumPhase.assign(static_cast<size_t>(Half) + 1, 0.0f);
+    }
+};
+
+struct FrameJob {
+    Stream* S;
+    Batch* B;
+    const float* X;        // the input; frame f of the batch covers X[f * Step .. f * Step + N - 1]
+    double Factor, Rate;
+    int32_t Bins;          // analysis bins 0 .. Bins - 1 are worked out
+};
+
+// Analysis of one frame: windowed transform, then magnitude and phase of
+// bins 0 .. bins - 1.
+void Analyse(const Stream& s, const float* x, int32_t bins, std::vector<float>& re, std::vector<float>& im,
+             double* phase, float* magn) {
+    const int32_t n = s.N;
+    for (int32_t k = 0; k < n; ++k) {
+        re[static_cast<size_t>(s.Reversed[static_cast<size_t>(k)])] = static_cast<float>(x[k] * s.Window[static_cast<size_t>(k)]);
+        im[static_cast<size_t>(k)] = 0.0f;
+    }
+    zv::Radix2Passes(re.data(), im.data(), s.Forward);
+    for (int32_t k = 0; k < bins; ++k) {
+        const double r = re[static_cast<size_t>(k)], i = im[static_cast<size_t>(k)];
+        magn[k] = static_cast<float>(2.0 * std::sqrt(r * r + i * i));
+    }
+    for (int32_t k = 0; k < bins; ++k) phase[k] = std::atan2(static_cast<double>(im[static_cast<size_t>(k)]),
+                                                             static_cast<double>(re[static_cast<size_t>(k)]));
+}
+
+// Frames [a, b) of the batch: analysis, bin re-mapping and the phase steps of
+// the synthesis. The phase of the frame before a comes from the stream for
+// the batch's first frame and is worked out again otherwise.
+void AnalyseFrames(const FrameJob& job, int32_t a, int32_t b) {
+    const Stream& s = *job.S;
+    Batch& bt = *job.B;
+    const int32_t n = s.N, half = s.Half, bins = job.Bins, width = half + 1;
+    const double binWidth = job.Rate / n;
+    const double expected = 2.0 * Pi * s.Step / n;
+    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+    std::vector<float> last(static_cast<size_t>(width)), magn(static_cast<size_t>(width)), anaFreq(static_cast<size_t>(width));
+    std::vector<float> synFreq(static_cast<size_t>(width));
+    std::vector<double> before(static_cast<size_t>(width));
+    if (a == 0) {
+        last = s.LastPhase;
+    } else {
+        Analyse(s, job.X + static_cast<size_t>(a - 1) * s.Step, bins, re, im, before.data(), magn.data());
+        for (int32_t k = 0; k < bins; ++k) last[static_cast<size_t>(k)] = static_cast<float>(before[static_cast<size_t>(k)]);
+    }
+    for (int32_t f = a; f < b; ++f) {
+        double* phase = bt.Phase.data() + static_cast<size_t>(f) * width;
+        Analyse(s, job.X + static_cast<size_t>(f) * s.Step, bins, re, im, phase, magn.data());
+        for (int32_t k = 0; k < bins; ++k) {
+            double d = phase[k] - last[static_cast<size_t>(k)];
+            last[static_cast<size_t>(k)] = static_cast<float>(phase[k]);
+            d -= k * expected;
+            // Wrap into -pi..pi: q rounds d/pi to an even number away from zero.
+            int64_t q = static_cast<int64_t>(d / Pi);
+            if (q >= 0) q += q & 1;
+            else q -= q & 1;
+            d -= Pi * static_cast<double>(q);
+            d = Oversampling * d / (2.0 * Pi);
+            anaFreq[static_cast<size_t>(k)] = static_cast<float>(k * binWidth + d * binWidth);
+        }
+        float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * width;
+        std::fill_n(synMagn, width, 0.0f);
+        std::fill(synFreq.begin(), synFreq.end(), 0.0f);
+        for (int32_t k = 0; k < bins; ++k) {
+            const int64_t j = static_cast<int64_t>(k * job.Factor);
+            if (j <= half) {
+                synMagn[j] = static_cast<float>(static_cast<double>(synMagn[j]) + magn[static_cast<size_t>(k)]);
+                synFreq[static_cast<size_t>(j)] = static_cast<float>(static_cast<double>(anaFreq[static_cast<size_t>(k)]) * job.Factor);
+            }
+        }
+        double* step = bt.SynStep.data() + static_cast<size_t>(f) * width;
+        for (int32_t k = 0; k <= half; ++k) {
+            double d = (synFreq[static_cast<size_t>(k)] - k * binWidth) / binWidth;
+            d = 2.0 * Pi * d / Oversampling;
+            d += k * expected;
+            step[k] = d;
         }
     }
 }
 
-void ClearState(int32_t frameSize) {
-    std::memset(&State, 0, sizeof State);
-    State.Initialised = 1;
-    State.FrameSize = frameSize;
-    for (int32_t k = 0; k < frameSize; ++k) State.Window[k] = 0.5 - 0.5 * std::cos(2.0 * Pi * k / frameSize);
+// Frames [a, b): synthesis from the phase sums, inverse transform, and what
+// each adds to the overlap-add sums.
+void SynthesiseFrames(const FrameJob& job, int32_t a, int32_t b) {
+    const Stream& s = *job.S;
+    Batch& bt = *job.B;
+    const int32_t n = s.N, half = s.Half, width = half + 1;
+    const double scale = half * Oversampling * HannSquareOverlap;
+    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n)), wr(static_cast<size_t>(n)), wi(static_cast<size_t>(n));
+    for (int32_t f = a; f < b; ++f) {
+        const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * width;
+        const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * width;
+        std::fill(wr.begin(), wr.end(), 0.0f);   // the negative frequencies stay 0
+        std::fill(wi.begin(), wi.end(), 0.0f);
+        for (int32_t k = 0; k <= half; ++k) {
+            // A bin of no magnitude adds nothing, whatever its phase.
+            if (magn[k] == 0.0f) continue;
+            const double phase = sum[k];
+            wr[static_cast<size_t>(k)] = static_cast<float>(magn[k] * std::cos(phase));
+            wi[static_cast<size_t>(k)] = static_cast<float>(magn[k] * std::sin(phase));
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            const size_t r = static_cast<size_t>(s.Reversed[static_cast<size_t>(k)]);
+            re[r] = wr[static_cast<size_t>(k)];
+            im[r] = wi[static_cast<size_t>(k)];
+        }
+        zv::Radix2Passes(re.data(), im.data(), s.Inverse);
+        double* term = bt.Term.data() + static_cast<size_t>(f) * n;
+        for (int32_t k = 0; k < n; ++k) term[k] = 2.0 * s.Window[static_cast<size_t>(k)] * re[static_cast<size_t>(k)] / scale;
+    }
 }
 
-// One frame of analysis, bin re-mapping by the factor and overlap-add synthesis.
-void ProcessFrame(double factor, int32_t n, double rate) {
-    PitchShiftState& s = State;
-    const int32_t half = n / 2;
-    const int32_t step = n / Oversampling;
-    const int32_t latency = n - step;
-    const double binWidth = rate / n;
-    const double expected = 2.0 * Pi * step / n;
+struct StageCall {
+    const FrameJob* Job;
+    int32_t Frames;
+    void (*Stage)(const FrameJob&, int32_t, int32_t);
+};
 
-    for (int32_t k = 0; k < n; ++k) {
-        const double w = s.Window[k];
-        s.Work[2 * k] = static_cast<float>(s.InFifo[k] * w);
-        s.Work[2 * k + 1] = 0.0f;
-    }
-    ComplexFft(s.Work, n, -1);
+void RunStage(const PitchShifterWorkers* workers, const FrameJob& job, int32_t frames,
+              void (*stage)(const FrameJob&, int32_t, int32_t)) {
+    const int32_t tasks = (frames + FramesPerTask - 1) / FramesPerTask;
+    StageCall call{&job, frames, stage};
+    auto task = [](void* arg, int32_t i) {
+        const StageCall& c = *static_cast<const StageCall*>(arg);
+        const int32_t a = i * FramesPerTask;
+        c.Stage(*c.Job, a, std::min(c.Frames, a + FramesPerTask));
+    };
+    if (workers && workers->ForEach && tasks > 1) workers->ForEach(workers->Context, tasks, task, &call);
+    else
+        for (int32_t i = 0; i < tasks; ++i) task(&call, i);
+}
 
-    for (int32_t k = 0; k <= half; ++k) {
-        const double re = s.Work[2 * k], im = s.Work[2 * k + 1];
-        const double magnitude = 2.0 * std::sqrt(re * re + im * im);
-        const double phase = std::atan2(im, re);
-        double d = phase - s.LastPhase[k];
-        s.LastPhase[k] = static_cast<float>(phase);
-        d -= k * expected;
-        // Wrap into -pi..pi: q rounds d/pi to an even number away from zero.
-        int64_t q = static_cast<int64_t>(d / Pi);
-        if (q >= 0) q += q & 1;
-        else q -= q & 1;
-        d -= Pi * static_cast<double>(q);
-        d = Oversampling * d / (2.0 * Pi);
-        s.AnaMagn[k] = static_cast<float>(magnitude);
-        s.AnaFreq[k] = static_cast<float>(k * binWidth + d * binWidth);
-    }
-
-    std::memset(s.SynMagn, 0, sizeof(float) * static_cast<size_t>(n));
-    std::memset(s.SynFreq, 0, sizeof(float) * static_cast<size_t>(n));
-    for (int32_t k = 0; k <= half; ++k) {
-        const int64_t j = static_cast<int64_t>(k * factor);
-        if (j <= half) {
-            s.SynMagn[j] = static_cast<float>(static_cast<double>(s.SynMagn[j]) + s.AnaMagn[k]);
-            s.SynFreq[j] = static_cast<float>(static_cast<double>(s.AnaFreq[k]) * factor);
+// The frames of x, a batch at a time: frame f covers x[f * Step .. + N - 1].
+// Output sample m of frame f goes to out[f * Step + m].
+void ProcessFrames(Stream& s, double factor, double rate, const float* x, int32_t frames, float* out,
+                   const PitchShifterWorkers* workers) {
+    const int32_t n = s.N, half = s.Half, width = half + 1, step = s.Step;
+    int32_t bins = width;
+    if (s.FixedFactor)
+        while (bins > 0 && static_cast<int64_t>((bins - 1) * factor) > half) --bins;
+    Batch& bt = s.Work;
+    for (int32_t f0 = 0; f0 < frames; f0 += FramesPerBatch) {
+        const int32_t count = std::min(FramesPerBatch, frames - f0);
+        bt.Frames = count;
+        bt.Phase.resize(static_cast<size_t>(count) * width);
+        bt.SynMagn.resize(static_cast<size_t>(count) * width);
+        bt.SynStep.resize(static_cast<size_t>(count) * width);
+        bt.SynPhase.resize(static_cast<size_t>(count) * width);
+        bt.Term.resize(static_cast<size_t>(count) * n);
+        const FrameJob job{&s, &bt, x + static_cast<size_t>(f0) * step, factor, rate, bins};
+        RunStage(workers, job, count, AnalyseFrames);
+        const double* lastPhase = bt.Phase.data() + static_cast<size_t>(count - 1) * width;
+        for (int32_t k = 0; k < bins; ++k) s.LastPhase[static_cast<size_t>(k)] = static_cast<float>(lastPhase[k]);
+        // The running phase sums, frame after frame.
+        for (int32_t f = 0; f < count; ++f) {
+            const double* d = bt.SynStep.data() + static_cast<size_t>(f) * width;
+            float* to = bt.SynPhase.data() + static_cast<size_t>(f) * width;
+            for (int32_t k = 0; k <= half; ++k) {
+                s.SumPhase[static_cast<size_t>(k)] = static_cast<float>(s.SumPhase[static_cast<size_t>(k)] + d[k]);
+                to[k] = s.SumPhase[static_cast<size_t>(k)];
+            }
+        }
+        RunStage(workers, job, count, SynthesiseFrames);
+        // The overlap-add, frame after frame: each frame's first Step sums are
+        // final, then the sums move down by Step.
+        float* acc = s.Accum.data();
+        for (int32_t f = 0; f < count; ++f) {
+            const double* term = bt.Term.data() + static_cast<size_t>(f) * n;
+            for (int32_t k = 0; k < n; ++k) acc[k] = static_cast<float>(acc[k] + term[k]);
+            std::memcpy(out + static_cast<size_t>(f0 + f) * step, acc, sizeof(float) * static_cast<size_t>(step));
+            std::memmove(acc, acc + step, sizeof(float) * static_cast<size_t>(n - step));
+            std::fill(acc + (n - step), acc + n, 0.0f);
         }
     }
-
-    for (int32_t k = 0; k <= half; ++k) {
-        double d = (s.SynFreq[k] - k * binWidth) / binWidth;
-        d = 2.0 * Pi * d / Oversampling;
-        d += k * expected;
-        s.SumPhase[k] = static_cast<float>(s.SumPhase[k] + d);
-        const double phase = s.SumPhase[k];
-        s.Work[2 * k] = static_cast<float>(s.SynMagn[k] * std::cos(phase));
-        s.Work[2 * k + 1] = static_cast<float>(s.SynMagn[k] * std::sin(phase));
-    }
-    for (int32_t k = n + 2; k < 2 * n; ++k) s.Work[k] = 0.0f;
-
-    ComplexFft(s.Work, n, 1);
-
-    // Analysis and overlap-add both apply the Hann window: with 16-fold overlap
-    // the squared windows add up to 6, which 2 / (half * 16) alone would turn
-    // into a gain of 1.5. Dividing by 1.5 more gives the input back at unity.
-    for (int32_t k = 0; k < n; ++k) {
-        const double w = s.Window[k];
-        s.OutputAccum[k] = static_cast<float>(s.OutputAccum[k] + 2.0 * w * s.Work[2 * k] / (half * Oversampling * HannSquareOverlap));
-    }
-    std::memcpy(s.OutFifo, s.OutputAccum, sizeof(float) * static_cast<size_t>(step));
-    std::memmove(s.OutputAccum, s.OutputAccum + step, sizeof(float) * static_cast<size_t>(n));
-    std::memmove(s.InFifo, s.InFifo + step, sizeof(float) * static_cast<size_t>(latency));
 }
 
-void PhaseVocoderPitchShift(double factor, int32_t count, int32_t n, double rate, const float* in, float* out) {
-    const int32_t latency = n - n / Oversampling;
-    if (State.Rover == 0) State.Rover = latency;
+// 'count' samples through the stream, in[i] going in as out[i] comes out (the
+// two may be the same array): a sample enters the input queue at the rover,
+// the output queue gives the sample the rover passes, and every time the rover
+// reaches N a frame is processed and the rover goes back to the latency.
+void StreamSamples(Stream& s, double factor, double rate, const float* in, float* out, int32_t count,
+                   const PitchShifterWorkers* workers) {
+    const int32_t n = s.N, step = s.Step, lat = s.Latency;
+    if (s.Rover == 0) s.Rover = lat;
+    const int32_t r = s.Rover;
+    // The input queue's samples, then the new ones: frame f covers
+    // x[f * Step .. f * Step + N - 1].
+    std::vector<float>& x = s.Input;
+    x.resize(static_cast<size_t>(r) + static_cast<size_t>(count));
+    std::copy_n(s.InFifo.data(), r, x.data());
+    std::copy_n(in, count, x.data() + r);
+    const int32_t first = n - r;   // samples before the first frame
+    const int32_t frames = count >= first ? 1 + (count - first) / step : 0;
+    // Up to the first frame the output queue gives what it holds.
+    for (int32_t i = 0; i < std::min(count, first); ++i) out[i] = s.OutFifo[static_cast<size_t>(r + i - lat)];
+    if (frames > 0) {
+        // Frame f's outputs are the samples after it, up to the next frame.
+        std::vector<float>& made = s.Made;
+        made.resize(static_cast<size_t>(frames) * step);
+        ProcessFrames(s, factor, rate, x.data(), frames, made.data(), workers);
+        for (int32_t i = first; i < count; ++i) out[i] = made[static_cast<size_t>(i - first)];
+        std::copy_n(made.data() + static_cast<size_t>(frames - 1) * step, step, s.OutFifo.data());
+        s.Rover = lat + (count - first - (frames - 1) * step);
+    } else {
+        s.Rover = r + count;
+    }
+    std::copy_n(x.data() + (x.size() - static_cast<size_t>(s.Rover)), s.Rover, s.InFifo.data());
+}
+
+// The samples scaled into the stream and back, as Service01 has it.
+struct Gains {
+    float In, Out;
+    explicit Gains(float factor) : In(factor < 0.6f ? factor : 0.6f), Out(0.8f / In) {}
+};
+
+void Shift(Stream& s, float factor, int32_t rate, int16_t* samples, int32_t count, const PitchShifterWorkers* workers) {
+    const Gains g(factor);
+    std::vector<float> x(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) x[static_cast<size_t>(i)] = samples[i] * (1.0f / 32768.0f) * g.In;
+    StreamSamples(s, factor, static_cast<double>(rate), x.data(), x.data(), count, workers);
     for (int32_t i = 0; i < count; ++i) {
-        State.InFifo[State.Rover] = in[i];
-        out[i] = State.OutFifo[State.Rover - latency];
-        ++State.Rover;
-        if (State.Rover >= n) {
-            State.Rover = latency;
-            ProcessFrame(factor, n, rate);
-        }
+        double t = std::trunc(static_cast<double>(x[static_cast<size_t>(i)] * 32767.0f));
+        if (!std::isfinite(t)) t = 0.0;
+        double v = std::trunc(t * g.Out);
+        if (std::fabs(v) > 32767.0) v = v > 0 ? 32767.0 : -32767.0;
+        samples[i] = static_cast<int16_t>(v);
     }
 }
+
+bool FactorOk(float factor) { return factor >= 0.5f && factor <= 2.0f; }
+
+// Service01's one stream for the whole process.
+std::unique_ptr<Stream> ProcessStream;
 
 } // namespace
 
@@ -204,26 +362,48 @@ void PhaseVocoderPitchShift(double factor, int32_t count, int32_t n, double rate
 ZV_EXPORT int32_t Service01(float factor, int32_t rate, int32_t frameSize, int16_t* samples) {
     if (frameSize == 0) frameSize = 2048;
     if (!ValidFrameSize(frameSize)) return 0;
-    if (!(factor >= 0.5f && factor <= 2.0f)) return 0;
+    if (!FactorOk(factor)) return 0;
     // A rate of 0 or less has no bin width; it would fill the stream with NaNs.
     if (rate <= 0 || samples == nullptr) return 0;
-
     // The queues only make sense for the frame size they were filled with.
-    if (!State.Initialised || State.FrameSize != frameSize) ClearState(frameSize);
-
-    const float g = factor < 0.6f ? factor : 0.6f;
-    const float outGain = 0.8f / g;
-    float x[BlockSamples];
-    for (int i = 0; i < BlockSamples; ++i) x[i] = samples[i] * (1.0f / 32768.0f) * g;
-
-    PhaseVocoderPitchShift(factor, BlockSamples, frameSize, static_cast<double>(rate), x, x);
-
-    for (int i = 0; i < BlockSamples; ++i) {
-        double t = std::trunc(static_cast<double>(x[i] * 32767.0f));
-        if (!std::isfinite(t)) t = 0.0;
-        double v = std::trunc(t * outGain);
-        if (std::fabs(v) > 32767.0) v = v > 0 ? 32767.0 : -32767.0;
-        samples[i] = static_cast<int16_t>(v);
+    try {
+        if (!ProcessStream || ProcessStream->N != frameSize) ProcessStream = std::make_unique<Stream>(frameSize);
+        Shift(*ProcessStream, factor, rate, samples, BlockSamples, nullptr);
+    } catch (...) {
+        return 0;   // out of memory; nothing may leave the library
     }
     return 1;
 }
+
+// A stream of the caller's own, as fresh as Service01's after loading, with one
+// factor, rate and frame size (0 means 2048). Null when an argument is refused.
+ZV_EXPORT void* PitchShifterNew(float factor, int32_t rate, int32_t frameSize) {
+    if (frameSize == 0) frameSize = 2048;
+    if (!ValidFrameSize(frameSize) || !FactorOk(factor) || rate <= 0) return nullptr;
+    Stream* s = nullptr;
+    try {
+        s = new Stream(frameSize);
+    } catch (...) {
+        return nullptr;
+    }
+    s->FixedFactor = true;
+    s->Factor = factor;
+    s->Rate = rate;
+    return s;
+}
+
+// The next 'count' samples of the stream, shifted in place as Service01 shifts
+// its blocks. 'workers' (may be null) lends threads for the frames. Returns 1,
+// or 0 when refused.
+ZV_EXPORT int32_t PitchShifterRun(void* stream, int16_t* samples, int32_t count, const PitchShifterWorkers* workers) {
+    if (!stream || count < 0 || (count > 0 && !samples)) return 0;
+    Stream& s = *static_cast<Stream*>(stream);
+    try {
+        Shift(s, s.Factor, s.Rate, samples, count, workers);
+    } catch (...) {
+        return 0;   // out of memory; nothing may leave the library
+    }
+    return 1;
+}
+
+ZV_EXPORT void PitchShifterFree(void* stream) { delete static_cast<Stream*>(stream); }

@@ -148,12 +148,12 @@ TEST(BandSplitterStream, PiecesOfAnySizeGiveTheSameSplit) {
     const auto s = dspa::Noise(1000, 30000, 3);
     const std::vector<int32_t> x(s.begin(), s.end());
     BandSplitter::Output whole;
-    BandSplitter(37, 1000).Push(x.data(), nullptr, 1000, whole);
+    BandSplitter(37, 1000).Push(x.data(), 1000, whole);
     ASSERT_EQ(whole.Low.size(), 1000u);
     for (int piece : {1, 7, 36, 37, 38, 999}) {
         BandSplitter split(37, 1000);
         BandSplitter::Output part;
-        for (int p = 0; p < 1000; p += piece) split.Push(x.data() + p, nullptr, std::min(piece, 1000 - p), part);
+        for (int p = 0; p < 1000; p += piece) split.Push(x.data() + p, std::min(piece, 1000 - p), part);
         EXPECT_EQ(part.Low, whole.Low) << piece;
         EXPECT_EQ(part.High, whole.High) << piece;
     }
