@@ -24,9 +24,9 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
 
     // Two sets of buffers: the streams work on one while the other is read and written.
     std::vector<int16_t> in[2][2];
-    std::vector<std::vector<int16_t>> out[2][2];
+    StreamOut out[2][2];
     for (auto& set : out)
-        for (auto& o : set) o.resize(outputs);
+        for (auto& o : set) o.Samples.resize(outputs);
     auto read = [&](int64_t k) {
         std::vector<int16_t>* set = in[k % 2];
         for (int c = 0; c < count; ++c) set[c].resize(static_cast<size_t>(runLength(c, k)));
@@ -44,18 +44,20 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
             ReadRanges(&buf, 1, start, runLength(c, k), &to);
         }
     };
-    int64_t fed[2] = {0, 0}, made[2] = {0, 0};
+    StreamTally tally;
+    const std::vector<int64_t> none;
     auto write = [&](int64_t k) {
         for (int c = 0; c < count; ++c) {
+            tally.Marks[c] = &none;
             if (k >= runs[c]) continue;
-            for (size_t r = 0; r < outputs; ++r) {
-                const std::vector<int16_t>& o = out[k % 2][c][r];
-                results[r]->Append(c, o.data(), static_cast<int32_t>(o.size()));
-            }
-            fed[c] += runLength(c, k);
-            made[c] += outputs > 0 ? static_cast<int64_t>(out[k % 2][c][0].size()) : 0;
+            const StreamOut& o = out[k % 2][c];
+            for (size_t r = 0; r < outputs; ++r)
+                results[r]->Append(c, o.Samples[r].data(), static_cast<int32_t>(o.Samples[r].size()));
+            tally.Fed[c] += runLength(c, k);
+            tally.Made[c] += outputs > 0 ? static_cast<int64_t>(o.Samples[0].size()) : 0;
+            tally.Marks[c] = &o.Marks;
         }
-        if (progress) progress(fed, made);
+        if (progress) progress(tally);
     };
 
     read(0);
@@ -64,11 +66,11 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
         for (int c = 0; c < count; ++c) {
             if (k >= runs[c]) continue;
             group.Run([&, c, k] {
-                std::vector<std::vector<int16_t>>& o = out[k % 2][c];
-                for (auto& v : o) v.clear();
+                StreamOut& o = out[k % 2][c];
+                for (auto& v : o.Samples) v.clear();
+                o.Marks.clear();
                 const std::vector<int16_t>& x = in[k % 2][c];
-                channels[c].Stream->Feed(channels[c].Input ? x.data() : nullptr, runLength(c, k), k == runs[c] - 1,
-                                         o.data());
+                channels[c].Stream->Feed(channels[c].Input ? x.data() : nullptr, runLength(c, k), k == runs[c] - 1, o);
             });
         }
         if (k > 0) write(k - 1);
@@ -83,8 +85,8 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
 StreamProgress MultiplesProgress(const ProgressSpan& bar, int32_t every, const int64_t* totals, int count) {
     const int64_t total = totals[0] + (count == 2 ? totals[1] : 0);
     auto last = std::make_shared<int64_t>(0);
-    return [bar, every, total, count, last](const int64_t* fed, const int64_t*) {
-        const int64_t now = fed[0] + (count == 2 ? fed[1] : 0);
+    return [bar, every, total, count, last](const StreamTally& t) {
+        const int64_t now = t.Fed[0] + (count == 2 ? t.Fed[1] : 0);
         bar.AtMultiples(*last + 1, now, every, static_cast<double>(total));
         *last = now;
     };

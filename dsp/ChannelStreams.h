@@ -15,14 +15,21 @@ namespace zv {
 
 class BlockCarrBuffClass;
 
+// What a stream gives for one run: the samples of each of its outputs (most
+// streams have one) and, for streams whose bar follows their own steps,
+// marks the routine turns into bar values.
+struct StreamOut {
+    std::vector<std::vector<int16_t>> Samples;
+    std::vector<int64_t> Marks;
+};
+
 class ChannelStream {
 public:
     virtual ~ChannelStream() = default;
     // x[0..n-1] are the next n input samples (x is null for a stream without
     // input, which is then told how many positions passed). 'end' comes with
-    // the last run, which may be empty. The samples of output k are appended
-    // to out[k] (most streams have one output).
-    virtual void Feed(const int16_t* x, int32_t n, bool end, std::vector<int16_t>* out) = 0;
+    // the last run, which may be empty. Samples and marks are appended to out.
+    virtual void Feed(const int16_t* x, int32_t n, bool end, StreamOut& out) = 0;
 };
 
 struct StreamChannel {
@@ -34,9 +41,14 @@ struct StreamChannel {
     std::vector<BlockCarrBuffClass*> Results;
 };
 
-// After every run, on the calling thread: the positions fed and the samples
-// of the first output made so far, per channel.
-using StreamProgress = std::function<void(const int64_t* fed, const int64_t* made)>;
+// After every run, on the calling thread, per channel: the positions fed and
+// the samples of the first output made so far, and the run's marks.
+struct StreamTally {
+    int64_t Fed[2] = {0, 0};
+    int64_t Made[2] = {0, 0};
+    const std::vector<int64_t>* Marks[2] = {nullptr, nullptr};
+};
+using StreamProgress = std::function<void(const StreamTally&)>;
 
 // Runs one or two channels to their end; each result carrier is replaced by
 // its output. resultBits is 8 when every output value lies in -128..127 and
@@ -51,9 +63,9 @@ template <class F>
 class MapStream : public ChannelStream {
 public:
     explicit MapStream(F f) : Fn(f) {}
-    void Feed(const int16_t* x, int32_t n, bool, std::vector<int16_t>* out) override {
-        out[0].resize(static_cast<size_t>(n));
-        int16_t* o = out[0].data();
+    void Feed(const int16_t* x, int32_t n, bool, StreamOut& out) override {
+        out.Samples[0].resize(static_cast<size_t>(n));
+        int16_t* o = out.Samples[0].data();
         for (int32_t j = 0; j < n; ++j) o[j] = Fn(x[j]);
     }
 private:

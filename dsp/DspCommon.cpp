@@ -32,15 +32,6 @@ ProgressAccess Progress() { return {}; }
 
 int32_t FullScaleForBits(int32_t bits) { return bits == 8 ? 127 : 32767; }
 
-bool HaveAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-#else
-    return false;
-#endif
-}
-
 void InputApartFromResult::CopyInput() {
     std::vector<int32_t> copy;
     Input.BuffBlocksGetCopy(copy);

@@ -3,6 +3,7 @@
 // the routines see it (the user interface's, or a headless value), full scale and
 // clipping, and a rounding helper for the inner loops.
 #include "app/ProgressSeam.h"
+#include "dsp/CpuFeatures.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cmath>
 #include <cstdint>
@@ -27,17 +28,9 @@ public:
 };
 ProgressAccess Progress();
 
-// True where the processor has AVX2: the sample loops built for it run twice
-// as many values per instruction, with the same results.
-bool HaveAvx2();
 
 // 127 for 8-bit audio, 32767 for 16-bit: 256^(bits/8)/2 - 1.
 int32_t FullScaleForBits(int32_t bits);
-
-// Symmetric clip to +-fs (so -32768 becomes -32767).
-inline int64_t ClipSymmetric(int64_t v, int32_t fs) {
-    return v > fs ? fs : (v < -fs ? -static_cast<int64_t>(fs) : v);
-}
 
 // Nearest integer, halves to even, for the inner loops (same result as
 // RoundHalfEven under the default rounding mode; adding and removing 1.5*2^52

@@ -1,9 +1,11 @@
 #include "dsp/DynamicCompressBuffer.h"
+#include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
 #include "dsp/SampleRuns.h"
 #include "platform/VbNum.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace zv {
@@ -39,79 +41,142 @@ inline int32_t Magnitude(int16_t v) { return v < 0 ? -static_cast<int32_t>(v) : 
 
 } // namespace
 
-void DynamicCompressRun(SampleSource& src, SampleSink& dst, int32_t window, int32_t target, int32_t cutOff,
-                        int32_t bits, const ProgressSpan& prog) {
-    const int32_t n = src.Length();
-    if (n <= 0) return;
-    const int32_t w = std::min(window, n);
-    RunWriter out(dst, 1);
-    if (w <= 0) {
-        // Nothing to measure: the audio passes unchanged.
-        RunReader in(src, 1);
-        for (int32_t i = 1; i <= n; ++i) out.Put(in.Next());
-        out.Flush();
+namespace {
+
+// The sample loop as a stream. The ring holds the window: slot j (0-based)
+// starts with x(j + 1); the centre cursor points at x(i) once advanced, the
+// oldest one at the sample that leaves next.
+class DynamicsStream : public ChannelStream {
+public:
+    DynamicsStream(int32_t n, int32_t window, int32_t target, int32_t cutOff, int32_t bits)
+        : N(n), W(std::min(window, n)), H(CLng(W / 2.0)), D(W - H), Gain(target, cutOff, LimitsForBits(bits)) {
+        Ring.reserve(static_cast<size_t>(std::max(W, 0)));
+    }
+
+    void Feed(const int16_t* x, int32_t n, bool, StreamOut& out) override {
+        std::vector<int16_t>& o = out.Samples[0];
+        int32_t j = 0;
+        if (W <= 0) {
+            // Nothing to measure: the audio passes unchanged.
+            o.insert(o.end(), x, x + n);
+            return;
+        }
+        // The first window, then the leading part.
+        while (Received < W && j < n) {
+            Ring.push_back(x[j++]);
+            ++Received;
+            if (Received == W) {
+                for (int16_t v : Ring) Sum += Magnitude(v);
+                Level = static_cast<int32_t>(DivRoundEven(Sum, W));
+                for (int32_t i = 1; i <= H; ++i) o.push_back(Gain.Apply(Ring[static_cast<size_t>(i - 1)], Level));
+                Centre = H - 1;
+                Oldest = W - 1;
+            }
+        }
+        // The sliding part: x(i + D) enters as output i is made.
+        for (; j < n; ++j, ++Received) {
+            if (++Oldest == W) Oldest = 0;
+            Sum -= Magnitude(Ring[static_cast<size_t>(Oldest)]);
+            Ring[static_cast<size_t>(Oldest)] = x[j];
+            Sum += Magnitude(x[j]);
+            Level = static_cast<int32_t>(DivRoundEven(Sum, W));
+            if (++Centre == W) Centre = 0;
+            o.push_back(Gain.Apply(Ring[static_cast<size_t>(Centre)], Level));
+        }
+        // The trailing part: the window stops sliding.
+        if (Received == N && !Tail) {
+            Tail = true;
+            for (int32_t i = N - D + 1; i <= N; ++i) {
+                if (++Centre == W) Centre = 0;
+                o.push_back(Gain.Apply(Ring[static_cast<size_t>(Centre)], Level));
+            }
+        }
+    }
+
+    int32_t Lead() const { return H; }
+    int32_t SlideEnd() const { return N - D; }
+
+private:
+    int32_t N, W, H, D;
+    LevelGain Gain;
+    std::vector<int16_t> Ring;
+    int64_t Sum = 0;
+    int32_t Level = 0, Received = 0, Centre = 0, Oldest = 0;
+    bool Tail = false;
+};
+
+void DynamicsChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits, float samplingDuration,
+                      int32_t targetVolume, int32_t cutOffVolume, std::unique_ptr<BlockCarrBuffClass>* const* results,
+                      float share) {
+    Progress().SetMakeVisible(true);
+    const ProgressSpan prog{Progress().CurrentProgress(), share};
+    StreamChannel run[2];
+    std::vector<std::unique_ptr<DynamicsStream>> streams;
+    int running = 0;
+    int64_t totals[2] = {0, 0};
+    for (int c = 0; c < count; ++c) {
+        *results[c] = std::make_unique<BlockCarrBuffClass>();
+        const int32_t n = sources[c]->WaveINos;
+        if (n <= 0) continue;
+        // Kept in double until cut to the source's length, so no size can wrap.
+        const double w = RoundHalfEven(static_cast<double>(samplingDuration) * rate);
+        const int32_t window = !(w > 0.0) ? 0 : (w > n ? n : static_cast<int32_t>(w));
+        streams.push_back(std::make_unique<DynamicsStream>(n, window, DynamicLevel(targetVolume, bits),
+                                                           DynamicLevel(cutOffVolume, bits), bits));
+        run[running] = {sources[c], n, streams.back().get(), {results[c]->get()}};
+        totals[running++] = n;
+    }
+    if (running > 0) {
+        // The bar after the leading part, at every multiple of 100000 of the
+        // sliding part and at its end (both channels' outputs added when two run).
+        const int64_t total = totals[0] + totals[1];
+        int64_t lead = 0, slideEnd = 0;
+        for (int c = 0; c < running; ++c) {
+            lead += streams[static_cast<size_t>(c)]->Lead();
+            slideEnd += streams[static_cast<size_t>(c)]->SlideEnd();
+        }
+        int64_t shown = 0;
+        RunChannelStreams(run, running, bits == 8 ? 8 : 16, [&](const StreamTally& t) {
+            const int64_t made = t.Made[0] + t.Made[1];
+            if (shown < lead && made >= lead) prog.At(static_cast<double>(lead), static_cast<double>(total));
+            prog.AtMultiples(std::max(shown + 1, lead + 1), std::min(made, slideEnd), 100000, static_cast<double>(total));
+            if (shown < slideEnd && made >= slideEnd) prog.At(static_cast<double>(slideEnd), static_cast<double>(total));
+            shown = made;
+        });
         prog.End();
-        return;
     }
-
-    const int32_t h = CLng(w / 2.0);
-    const int32_t d = w - h;
-    LevelGain gain(target, cutOff, LimitsForBits(bits));
-
-    // The ring holds the window: slot j (0-based) starts with x(j + 1).
-    std::vector<int16_t> ring(static_cast<size_t>(w));
-    src.Read(1, w, ring.data());
-    int64_t sum = 0;
-    for (int16_t v : ring) sum += Magnitude(v);
-    int32_t level = static_cast<int32_t>(DivRoundEven(sum, w));
-
-    for (int32_t i = 1; i <= h; ++i) out.Put(gain.Apply(ring[static_cast<size_t>(i - 1)], level));
-    prog.At(h, n);
-
-    // Cursors as 0-based slots: the centre one points at x(i) once advanced, the
-    // oldest one at the sample that leaves next.
-    int32_t centre = h - 1;
-    int32_t oldest = w - 1;
-    RunReader entering(src, w + 1);
-    for (int32_t i = h + 1; i <= n - d; ++i) {
-        if (++oldest == w) oldest = 0;
-        sum -= Magnitude(ring[static_cast<size_t>(oldest)]);
-        const int16_t x = entering.Next();
-        ring[static_cast<size_t>(oldest)] = x;
-        sum += Magnitude(x);
-        level = static_cast<int32_t>(DivRoundEven(sum, w));
-        if (++centre == w) centre = 0;
-        out.Put(gain.Apply(ring[static_cast<size_t>(centre)], level));
-        if (i % 100000 == 0) prog.At(i, n);
-    }
-    prog.At(static_cast<double>(n) - d, n);
-
-    for (int32_t i = n - d + 1; i <= n; ++i) {
-        if (++centre == w) centre = 0;
-        out.Put(gain.Apply(ring[static_cast<size_t>(centre)], level));
-    }
-    out.Flush();
-    prog.End();
+    Progress().SetMakeVisible(false);
 }
+
+} // namespace
 
 void DynamicCompressBuffer(BlockCarrBuffClass& source, int32_t rate, int32_t bits, float samplingDuration,
                            int32_t targetVolume, int32_t cutOffVolume, std::unique_ptr<BlockCarrBuffClass>& result,
                            float share) {
-    Progress().SetMakeVisible(true);
-    const ProgressSpan prog{Progress().CurrentProgress(), share};
-    result = std::make_unique<BlockCarrBuffClass>();
-    const int32_t n = source.WaveINos;
-    if (n > 0) {
-        result->ReDimSize(n);
-        // Kept in double until cut to the source's length, so no size can wrap.
-        const double w = RoundHalfEven(static_cast<double>(samplingDuration) * rate);
-        const int32_t window = !(w > 0.0) ? 0 : (w > n ? n : static_cast<int32_t>(w));
-        CarrierSource src(source);
-        CarrierSink dst(*result);
-        DynamicCompressRun(src, dst, window, DynamicLevel(targetVolume, bits), DynamicLevel(cutOffVolume, bits),
-                           bits, prog);
+    BlockCarrBuffClass* sources[1] = {&source};
+    std::unique_ptr<BlockCarrBuffClass>* results[1] = {&result};
+    DynamicsChannels(sources, 1, rate, bits, samplingDuration, targetVolume, cutOffVolume, results, share);
+}
+
+void DynamicCompressBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t rate, int32_t bits,
+                           float samplingDuration, int32_t targetVolume, int32_t cutOffVolume,
+                           std::unique_ptr<BlockCarrBuffClass>& resultLeft,
+                           std::unique_ptr<BlockCarrBuffClass>& resultRight, float share) {
+    BlockCarrBuffClass* sources[2] = {&left, &right};
+    std::unique_ptr<BlockCarrBuffClass>* results[2] = {&resultLeft, &resultRight};
+    DynamicsChannels(sources, 2, rate, bits, samplingDuration, targetVolume, cutOffVolume, results, share);
+}
+
+std::vector<int16_t> DynamicCompressSamples(const std::vector<int16_t>& x, int32_t window, int32_t target,
+                                            int32_t cutOff, int32_t bits, int32_t piece) {
+    DynamicsStream stream(static_cast<int32_t>(x.size()), window, target, cutOff, bits);
+    StreamOut out;
+    out.Samples.resize(1);
+    for (size_t at = 0; at < x.size(); at += static_cast<size_t>(piece)) {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(piece), x.size() - at));
+        stream.Feed(x.data() + at, n, at + static_cast<size_t>(n) == x.size(), out);
     }
-    Progress().SetMakeVisible(false);
+    return out.Samples[0];
 }
 
 } // namespace zv

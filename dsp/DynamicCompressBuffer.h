@@ -4,13 +4,11 @@
 // windows below the cut-off level pass unchanged.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zv {
 
 class BlockCarrBuffClass;
-class SampleSource;
-class SampleSink;
-struct ProgressSpan;
 
 // Result: a new buffer of the source's length.
 void DynamicCompressBuffer(BlockCarrBuffClass& source, int32_t rate, int32_t bits, float samplingDuration,
@@ -20,9 +18,16 @@ void DynamicCompressBuffer(BlockCarrBuffClass& source, int32_t rate, int32_t bit
 // Level of a volume in percent: volume / 100 * (FS / 2) * 0.75, rounded.
 int32_t DynamicLevel(int32_t volumePercent, int32_t bits);
 
-// The sample loop over src (length N) into dst positions 1..N, with a window
-// of 'window' samples (at most N). A window level of 0 leaves its sample as it is.
-void DynamicCompressRun(SampleSource& src, SampleSink& dst, int32_t window, int32_t target, int32_t cutOff,
-                        int32_t bits, const ProgressSpan& prog);
+// Both channels at once; share is the whole call's part of the bar.
+void DynamicCompressBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t rate, int32_t bits,
+                           float samplingDuration, int32_t targetVolume, int32_t cutOffVolume,
+                           std::unique_ptr<BlockCarrBuffClass>& resultLeft,
+                           std::unique_ptr<BlockCarrBuffClass>& resultRight, float share);
+
+// The sample loop over an array, fed in pieces of 'piece' samples, with a
+// window of 'window' samples (at most its length; 0: the audio passes). A
+// window level of 0 leaves its sample as it is.
+std::vector<int16_t> DynamicCompressSamples(const std::vector<int16_t>& x, int32_t window, int32_t target,
+                                            int32_t cutOff, int32_t bits, int32_t piece);
 
 } // namespace zv

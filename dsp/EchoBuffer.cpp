@@ -1,4 +1,5 @@
 #include "dsp/EchoBuffer.h"
+#include "dsp/ChannelStreams.h"
 #include "dsp/FilterBands.h"
 #include "dsp/SampleRuns.h"
 #include "platform/Env.h"
@@ -7,6 +8,7 @@
 #include "storage/BlockCarrBuffClass.h"
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace zv {
 
@@ -94,53 +96,201 @@ void MixIntoResult(BlockCarrBuffClass& signal, BlockCarrBuffClass& result, int32
     }
 }
 
+// The echoes of a channel as a stream, in one pass over the result: every
+// echo's signal (the input itself, or in hi-fi mode the input filtered once
+// more for every echo, each filter taking the one before it as a stream) is
+// kept as far back as its delay reaches, and every output position takes its
+// echoes in order, clipped after each.
+class EchoStream : public ChannelStream {
+public:
+    EchoStream(const EchoTable& table, int32_t rate, int32_t bits, int32_t hiFi, int64_t n)
+        : Table(table), Lim(LimitsForBits(bits)), N(n), Length(n + table.MaxDelay) {
+        const int32_t count = table.Count();
+        Signals.resize(hiFi == 100 ? 1 : static_cast<size_t>(count));
+        if (hiFi != 100) {
+            const LongList levels = EchoBandLevels(hiFi);
+            for (int32_t k = 1; k <= count; ++k) Filters.push_back(FilterBandsStream(rate, bits, levels, n));
+        }
+    }
+
+    void Feed(const int16_t* x, int32_t n, bool end, StreamOut& out) override {
+        // The signals grow: the input, then each filter over the one before.
+        Signals[0].Take(x, n, Filters.empty() ? nullptr : Filters[0].get(), end);
+        for (size_t k = 1; k < Signals.size(); ++k) {
+            const std::vector<int16_t>& before = Signals[k - 1].Fresh;
+            Signals[k].Take(before.data(), static_cast<int32_t>(before.size()), Filters[k].get(), end);
+        }
+        // Every position whose echoes are all at hand.
+        int64_t upTo = Length;
+        for (int32_t k = 1; k <= Table.Count(); ++k) {
+            const Signal& s = SignalOf(k);
+            if (s.Have < N) upTo = std::min<int64_t>(upTo, s.Have + Table.Delay[static_cast<size_t>(k)]);
+        }
+        std::vector<int16_t>& o = out.Samples[0];
+        for (int64_t p0 = Made + 1; p0 <= upTo; p0 += SampleRunLength) {
+            const int64_t p1 = std::min<int64_t>(p0 + SampleRunLength - 1, upTo);
+            const size_t at = o.size();
+            o.resize(at + static_cast<size_t>(p1 - p0 + 1), 0);
+            int16_t* acc = o.data() + at;
+            for (int32_t k = 1; k <= Table.Count(); ++k) {
+                const int64_t d = Table.Delay[static_cast<size_t>(k)];
+                const int64_t lo = std::max(p0, 1 + d), hi = std::min(p1, N + d);
+                if (lo > hi) continue;
+                const Signal& s = SignalOf(k);
+                EchoAddRun(acc + (lo - p0), s.Kept.data() + (lo - d - s.From), static_cast<int32_t>(hi - lo + 1),
+                           Table.Gain[static_cast<size_t>(k)], Lim);
+            }
+            Made = p1;
+        }
+        // What no later position reaches goes.
+        for (size_t k = 0; k < Signals.size(); ++k) {
+            int64_t need = INT64_MAX;
+            for (int32_t e = 1; e <= Table.Count(); ++e)
+                if (&SignalOf(e) == &Signals[k]) need = std::min<int64_t>(need, Made + 1 - Table.Delay[static_cast<size_t>(e)]);
+            Signals[k].DropBefore(need);
+        }
+    }
+
+    // Samples of history an echo table with this many signals keeps at most.
+    static int64_t HistoryOf(const EchoTable& t, int32_t hiFi) {
+        return static_cast<int64_t>(t.MaxDelay + SampleRunLength) * (hiFi == 100 ? 1 : t.Count());
+    }
+
+private:
+    struct Signal {
+        std::vector<int16_t> Kept;    // from position From on
+        std::vector<int16_t> Fresh;   // what the last Take added
+        int64_t From = 1, Have = 0;
+        void Take(const int16_t* x, int32_t n, ChannelStream* filter, bool end) {
+            Fresh.clear();
+            if (filter) {
+                StreamOut o;
+                o.Samples.resize(1);
+                filter->Feed(x, n, end, o);
+                Fresh.swap(o.Samples[0]);
+            } else {
+                Fresh.assign(x, x + n);
+            }
+            Kept.insert(Kept.end(), Fresh.begin(), Fresh.end());
+            Have += static_cast<int64_t>(Fresh.size());
+        }
+        void DropBefore(int64_t pos) {
+            const int64_t drop = std::min<int64_t>(pos - From, static_cast<int64_t>(Kept.size()));
+            if (drop <= 0) return;
+            Kept.erase(Kept.begin(), Kept.begin() + drop);
+            From += drop;
+        }
+    };
+    const Signal& SignalOf(int32_t k) const { return Signals.size() == 1 ? Signals[0] : Signals[static_cast<size_t>(k - 1)]; }
+
+    const EchoTable& Table;
+    SampleLimits Lim;
+    int64_t N, Length;
+    std::vector<Signal> Signals;
+    std::vector<std::unique_ptr<ChannelStream>> Filters;
+    int64_t Made = 0;
+};
+
+// The one-pass echoes keep every echo's signal as far back as its delay: past
+// this many samples the echoes are made the long way, each a pass of its own.
+constexpr int64_t MaxEchoHistory = int64_t{1} << 26;
+
+// Hi-fi echoes the long way: echo k is the source filtered k times; only the
+// previous echo's signal is kept to make the next one from.
+void FilteredEchoes(BlockCarrBuffClass& source, int32_t rate, int32_t bits, const EchoParamsType& params,
+                    const EchoTable& table, BlockCarrBuffClass& result, float start, float share) {
+    float base = start;
+    const int32_t count = table.Count();
+    const float perEcho = share / static_cast<float>(count);
+    const LongList levels = EchoBandLevels(params.HiFiPercent);
+    std::unique_ptr<BlockCarrBuffClass> previous;
+    for (int32_t k = 1; k <= count; ++k) {
+        auto signal = std::make_unique<BlockCarrBuffClass>();
+        FilterBands(previous ? *previous : source, rate, bits, levels, *signal, static_cast<float>(0.8 * perEcho));
+        previous = std::move(signal);
+        const float mixStart = static_cast<float>(base + 0.8 * perEcho);
+        MixIntoResult(*previous, result, table.Delay[k], table.Gain[k], bits,
+                      ProgressSpan{mixStart, static_cast<float>(0.2 * perEcho)});
+        base = base + perEcho;
+        Progress().SetCurrentProgress(base);
+    }
+}
+
+void EchoChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits,
+                  const EchoParamsType& params, std::unique_ptr<BlockCarrBuffClass>* const* results, float share) {
+    const float start = Progress().CurrentProgress();
+    Progress().SetMakeVisible(true);
+    const ProgressSpan prog{start, share};
+    std::vector<EchoTable> tables;
+    tables.reserve(static_cast<size_t>(count));
+    StreamChannel run[2];
+    std::vector<std::unique_ptr<EchoStream>> streams;
+    int running = 0;
+    int64_t totals[2] = {0, 0};
+    for (int c = 0; c < count; ++c) {
+        BlockCarrBuffClass& source = *sources[c];
+        const int32_t n = source.WaveINos;
+        Random().Randomize(static_cast<double>(params.NextDelay) + params.DelayVariation);
+        tables.push_back(EchoTableMake(params, rate, Random()));
+        const EchoTable& table = tables.back();
+        const int64_t total = static_cast<int64_t>(n) + table.MaxDelay;
+        if (total > INT32_MAX)
+            throw VbError(vbErrOverflow, "The echo would make the audio longer than 2147483647 samples.");
+        *results[c] = std::make_unique<BlockCarrBuffClass>();
+        BlockCarrBuffClass& result = **results[c];
+        if (n <= 0 || table.Count() <= 0) {
+            // Nothing echoes: a silent result of the delay's length.
+            if (total > 0) result.ReDimSize(static_cast<int32_t>(total));
+            continue;
+        }
+        if (EchoStream::HistoryOf(table, params.HiFiPercent) > MaxEchoHistory) {
+            // Delays too long to keep: every echo a pass of its own over the result.
+            result.ReDimSize(static_cast<int32_t>(total));
+            const float part = share / static_cast<float>(count);
+            const float from = static_cast<float>(start + static_cast<double>(part) * c);
+            if (params.HiFiPercent == 100) {
+                CarrierSource src(source);
+                CarrierSink dst(result);
+                EchoMixRun(src, dst, static_cast<int32_t>(total), table, bits, ProgressSpan{from, part});
+            } else {
+                FilteredEchoes(source, rate, bits, params, table, result, from, part);
+            }
+            continue;
+        }
+        streams.push_back(std::make_unique<EchoStream>(table, rate, bits, params.HiFiPercent, n));
+        run[running] = {&source, n, streams.back().get(), {&result}};
+        totals[running++] = total;
+    }
+    if (running > 0) {
+        // The bar at every multiple of 100000 of the result's positions (both
+        // channels' added when two run).
+        int64_t shown = 0;
+        const double all = static_cast<double>(totals[0] + totals[1]);
+        RunChannelStreams(run, running, bits == 8 ? 8 : 16, [&](const StreamTally& t) {
+            const int64_t made = t.Made[0] + t.Made[1];
+            prog.AtMultiples(shown + 1, made, 100000, all);
+            shown = made;
+        });
+    }
+    prog.End();
+    Progress().SetMakeVisible(false);
+}
+
 } // namespace
 
 void EchoBuffer(BlockCarrBuffClass& source, int32_t rate, int32_t bits, const EchoParamsType& params,
                 std::unique_ptr<BlockCarrBuffClass>& result, float share) {
-    const float start = Progress().CurrentProgress();
-    float base = start;
-    Progress().SetMakeVisible(true);
-    const int32_t n = source.WaveINos;
+    BlockCarrBuffClass* sources[1] = {&source};
+    std::unique_ptr<BlockCarrBuffClass>* results[1] = {&result};
+    EchoChannels(sources, 1, rate, bits, params, results, share);
+}
 
-    Random().Randomize(static_cast<double>(params.NextDelay) + params.DelayVariation);
-    const EchoTable table = EchoTableMake(params, rate, Random());
-    const int64_t total = static_cast<int64_t>(n) + table.MaxDelay;
-    if (total > INT32_MAX)
-        throw VbError(vbErrOverflow, "The echo would make the audio longer than 2147483647 samples.");
-
-    result = std::make_unique<BlockCarrBuffClass>();
-    if (total > 0) result->ReDimSize(static_cast<int32_t>(total));
-    const int32_t count = table.Count();
-    if (n > 0 && count > 0) {
-        if (params.HiFiPercent == 100) {
-            // Every position takes all its echoes in one pass over the result.
-            CarrierSource src(source);
-            CarrierSink dst(*result);
-            EchoMixRun(src, dst, static_cast<int32_t>(total), table, bits, ProgressSpan{start, share});
-            ProgressSpan{start, share}.End();
-        } else {
-            // Echo k is the source filtered k times; only the previous echo's
-            // signal is kept to make the next one from.
-            const float perEcho = share / static_cast<float>(count);
-            const LongList levels = EchoBandLevels(params.HiFiPercent);
-            std::unique_ptr<BlockCarrBuffClass> previous;
-            for (int32_t k = 1; k <= count; ++k) {
-                auto signal = std::make_unique<BlockCarrBuffClass>();
-                FilterBands(previous ? *previous : source, rate, bits, levels, *signal,
-                            static_cast<float>(0.8 * perEcho));
-                previous = std::move(signal);
-                const float mixStart = static_cast<float>(base + 0.8 * perEcho);
-                MixIntoResult(*previous, *result, table.Delay[k], table.Gain[k], bits,
-                              ProgressSpan{mixStart, static_cast<float>(0.2 * perEcho)});
-                base = base + perEcho;
-                Progress().SetCurrentProgress(base);
-            }
-        }
-    } else {
-        ProgressSpan{start, share}.End();
-    }
-    Progress().SetMakeVisible(false);
+void EchoBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t rate, int32_t bits,
+                const EchoParamsType& params, std::unique_ptr<BlockCarrBuffClass>& resultLeft,
+                std::unique_ptr<BlockCarrBuffClass>& resultRight, float share) {
+    BlockCarrBuffClass* sources[2] = {&left, &right};
+    std::unique_ptr<BlockCarrBuffClass>* results[2] = {&resultLeft, &resultRight};
+    EchoChannels(sources, 2, rate, bits, params, results, share);
 }
 
 } // namespace zv

@@ -32,6 +32,10 @@ extern EchoParamsType EchoParams;
 // fit 32 bits.
 void EchoBuffer(BlockCarrBuffClass& source, int32_t rate, int32_t bits, const EchoParamsType& params,
                 std::unique_ptr<BlockCarrBuffClass>& result, float share);
+// Both channels at once; share is the whole call's part of the bar.
+void EchoBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t rate, int32_t bits,
+                const EchoParamsType& params, std::unique_ptr<BlockCarrBuffClass>& resultLeft,
+                std::unique_ptr<BlockCarrBuffClass>& resultRight, float share);
 
 // Delays in samples and gains of echoes 1..Repeats (element 0 unused).
 struct EchoTable {

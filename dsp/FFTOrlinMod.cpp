@@ -306,7 +306,8 @@ public:
         : T(t), Profile(std::move(profile)), W(std::move(window)), N(t.N), Length(length),
           Blocks(static_cast<int32_t>(length / t.N)), Lo(lo), Hi(hi) {}
 
-    void Feed(const int16_t* x, int32_t n, bool end, std::vector<int16_t>* out) override {
+    void Feed(const int16_t* x, int32_t n, bool end, StreamOut& so) override {
+        std::vector<int16_t>* out = so.Samples.data();
         In.insert(In.end(), x, x + n);
         Fed += n;
         // Stretch k (1-based) is ready once the second grid's block k, which
@@ -444,7 +445,8 @@ void NoiseFilterChannels(BlockCarrBuffClass* const* sources, int count, BlockCar
         run[c].Stream = streams.back().get();
     }
     size_t shown = 0;
-    RunChannelStreams(run, running, NoiseProfileBits == 8 ? 8 : 16, [&](const int64_t*, const int64_t* made) {
+    RunChannelStreams(run, running, NoiseProfileBits == 8 ? 8 : 16, [&](const StreamTally& t) {
+        const int64_t* made = t.Made;
         size_t reached = 0;
         for (int c = 0; c < running; ++c) {
             // Stretch k done: both grids' blocks up to k are.

@@ -222,7 +222,8 @@ public:
     // order of 'bands').
     CascadeStream(std::vector<Band> bands, int32_t fs, bool sum) : Bands(std::move(bands)), Fs(fs), Sum(sum) {}
 
-    void Feed(const int16_t* x, int32_t n, bool, std::vector<int16_t>* out) override {
+    void Feed(const int16_t* x, int32_t n, bool, StreamOut& so) override {
+        std::vector<int16_t>* out = so.Samples.data();
         if (Bands.empty()) {
             // Nothing passes: the sum is silence.
             if (Sum) out[0].resize(out[0].size() + static_cast<size_t>(n), 0);
@@ -330,8 +331,8 @@ struct CascadeBar {
     StreamProgress Follow(int64_t total, int count) {
         if (!Move) return {};
         auto next = std::make_shared<int64_t>(100000);
-        return [this, next, total, count](const int64_t*, const int64_t* made) {
-            const int64_t done = made[0] + (count == 2 ? made[1] : 0);
+        return [this, next, total, count](const StreamTally& t) {
+            const int64_t done = t.Made[0] + (count == 2 ? t.Made[1] : 0);
             for (; *next <= done; *next += 100000)
                 Progress().SetCurrentProgress(static_cast<float>(Start + static_cast<double>(Share) * *next / total));
         };
@@ -349,18 +350,16 @@ void CheckLevels(const LongList& levels) {
 void FilterChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits, const LongList& levels,
                     BlockCarrBuffClass* const* results, float share) {
     CheckLevels(levels);
-    std::vector<float> gains(static_cast<size_t>(levels.Count) + 1, 0.0f);
-    for (int32_t b = 1; b <= levels.Count; ++b) gains[static_cast<size_t>(b)] = BandGain(levels.Items[static_cast<size_t>(b)]);
     // A source that is also its result stays readable until the end.
     std::vector<std::unique_ptr<InputApartFromResult>> apart;
     StreamChannel run[2];
-    std::vector<std::unique_ptr<CascadeStream>> streams;
+    std::vector<std::unique_ptr<ChannelStream>> streams;
     int64_t total = 0;
     for (int c = 0; c < count; ++c) {
         apart.push_back(std::make_unique<InputApartFromResult>(*sources[c], *results[c]));
         BlockCarrBuffClass& source = apart.back()->Input;
         const int32_t n = source.WaveINos;
-        streams.push_back(std::make_unique<CascadeStream>(CascadeBands(rate, levels.Count, n, &gains), FullScaleForBits(bits), true));
+        streams.push_back(FilterBandsStream(rate, bits, levels, n));
         run[c] = {&source, n, streams.back().get(), {results[c]}};
         total += n;
     }
@@ -408,6 +407,14 @@ void SplitChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, 
 }
 
 } // namespace
+
+std::unique_ptr<ChannelStream> FilterBandsStream(int32_t Rate, int32_t Bits, const LongList& Levels, int64_t n) {
+    CheckLevels(Levels);
+    std::vector<float> gains(static_cast<size_t>(Levels.Count) + 1, 0.0f);
+    for (int32_t b = 1; b <= Levels.Count; ++b) gains[static_cast<size_t>(b)] = BandGain(Levels.Items[static_cast<size_t>(b)]);
+    return std::make_unique<CascadeStream>(CascadeBands(Rate, Levels.Count, n, &gains), FullScaleForBits(Bits), true);
+}
+
 
 void FilterBands(BlockCarrBuffClass& Source, int32_t Rate, int32_t Bits, const LongList& Levels,
                  BlockCarrBuffClass& Result, float Share) {

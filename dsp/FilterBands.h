@@ -5,6 +5,7 @@
 #include "dsp/DspCommon.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace zv {
@@ -76,6 +77,11 @@ void FilterBands(BlockCarrBuffClass& Left, BlockCarrBuffClass& Right, int32_t Ra
 // Bands is resized to BandCount + 1; element b (1..BandCount) receives band b.
 void EqualizeBuffer(BlockCarrBuffClass& Source, int32_t Rate, int32_t Bits, int32_t BandCount,
                     std::vector<BlockCarrBuffClass>& Bands, float Share, bool Quiet);
+// FilterBands' computation for a channel of n samples as a stream (for
+// routines that chain it), without the bar.
+class ChannelStream;
+std::unique_ptr<ChannelStream> FilterBandsStream(int32_t Rate, int32_t Bits, const LongList& Levels, int64_t n);
+
 // Both channels at once.
 void EqualizeBuffer(BlockCarrBuffClass& Left, BlockCarrBuffClass& Right, int32_t Rate, int32_t Bits,
                     int32_t BandCount, std::vector<BlockCarrBuffClass>& BandsLeft,

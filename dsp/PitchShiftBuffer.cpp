@@ -54,8 +54,8 @@ public:
         if (Handle) Free(Handle);
     }
 
-    void Feed(const int16_t* x, int32_t n, bool, std::vector<int16_t>* out) override {
-        std::vector<int16_t>& o = out[0];
+    void Feed(const int16_t* x, int32_t n, bool, StreamOut& out) override {
+        std::vector<int16_t>& o = out.Samples[0];
         const size_t at = o.size();
         o.resize(at + static_cast<size_t>(n), 0);
         if (!Handle || Failed || n == 0) return;   // a refused stream gives silence from there on
@@ -131,7 +131,8 @@ void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float
     };
     auto at = [&](double p, double n) { bar.SetCurrentProgress(static_cast<float>(base + static_cast<double>(share) * p / n)); };
     int64_t shown = 0;
-    RunChannelStreams(run, running, 16, [&](const int64_t* fed, const int64_t*) {
+    RunChannelStreams(run, running, 16, [&](const StreamTally& t) {
+        const int64_t* fed = t.Fed;
         if (running == 1) {
             for (const int64_t done = blocksDone(0, fed[0]); shown < done; ++shown)
                 at(static_cast<double>(shown * PitchShiftBlock + 1), static_cast<double>(totals[0]));

@@ -9,6 +9,7 @@
 // eight at a time gives the very same values; only the twiddles (ur, ui)
 // differ between the transforms, and each caller tables them the way its own
 // recurrence makes them. Header only: the pitch-shifter library builds it too.
+#include "dsp/CpuFeatures.h"
 #include <cstdint>
 #include <immintrin.h>
 #include <vector>
@@ -139,20 +140,11 @@ __attribute__((target("avx2"))) inline void PassesWide(float* re, float* im, con
     }
 }
 
-inline bool WideOk() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-#else
-    return false;
-#endif
-}
-
 } // namespace radix2
 
 // Every pass over re[0..n-1], im[0..n-1], already in bit-reversed order.
 inline void Radix2Passes(float* re, float* im, const Radix2Twiddles& t) {
-    if (t.N >= 16 && radix2::WideOk()) radix2::PassesWide(re, im, t);
+    if (t.N >= 16 && HaveAvx2()) radix2::PassesWide(re, im, t);
     else radix2::PassesPlain(re, im, t);
 }
 

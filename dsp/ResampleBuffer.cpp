@@ -1,4 +1,5 @@
 #include "dsp/ResampleBuffer.h"
+#include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
 #include "dsp/SampleRuns.h"
 #include "platform/VbError.h"
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace zv {
 
@@ -28,48 +30,73 @@ namespace {
 
 constexpr int64_t MaxLong = std::numeric_limits<int32_t>::max();
 
-// The whole walk over the segments; 'x' gives input samples by position (the
-// walk clamps positions to 1..n), 'out' takes the output samples in order and
-// 'mark' is told every segment number m (multiple of 10000) the progress bar
-// is set at.
-template <class Input, class Output, class Mark>
-void ResampleWalk(Input& x, int32_t n, double startPercent, double endPercent, int32_t lo, int32_t hi, Output& out,
-                  Mark mark) {
-    const BezierWeights& wt = ResampleWeights();
-    const double rStart = 1.0 / (startPercent / 100.0);
-    const double rEnd = 1.0 / (endPercent / 100.0);
-    const double slope = (rEnd - rStart) / n;
-    double pos = 1.0;
+// The walk over the segments as a stream: input positions come in order, and
+// a segment is worked out once the four samples of its window are in (the
+// first sample stands for x(0), the last for x(N + 1)). Segments that hold no
+// read position are passed over; the last one, N - 1, comes once the input is
+// complete. Every segment number m reached by a step that is a multiple of
+// 10000 is marked for the bar.
+class ResampleStream : public ChannelStream {
+public:
+    ResampleStream(int32_t n, double startPercent, double endPercent, int32_t lo, int32_t hi)
+        : N(n), Lo(lo), Hi(hi), RStart(1.0 / (startPercent / 100.0)),
+          Slope((1.0 / (endPercent / 100.0) - 1.0 / (startPercent / 100.0)) / n), W(ResampleWeights()) {}
 
-    auto segment = [&](int64_t i) {
-        const double r = rStart + slope * static_cast<double>(i);
-        const double a = x.At(std::max<int64_t>(i - 1, 1));
-        const double b = x.At(i);
-        const double c = x.At(i + 1);
-        const double e = x.At(std::min<int64_t>(i + 2, n));
+    void Feed(const int16_t* x, int32_t n, bool end, StreamOut& out) override {
+        In.insert(In.end(), x, x + n);
+        Received += n;
+        std::vector<int16_t>& o = out.Samples[0];
+        while (Next <= N - 2 && std::min<int64_t>(Next + 2, N) <= Received) {
+            const int64_t i = Next;
+            Segment(i, o);
+            int64_t next = i + 1;
+            if (Pos > static_cast<double>(i + 2))
+                next = Pos < 4e18 ? static_cast<int64_t>(std::floor(Pos)) : static_cast<int64_t>(4e18);
+            if ((next - 1) % 10000 == 0) out.Marks.push_back(next - 1);
+            Next = next;
+        }
+        if (end && !LastDone && Next > N - 2) {
+            LastDone = true;
+            if (Pos <= N) Segment(N - 1, o);
+        }
+        // What no later segment reads goes.
+        const int64_t keepFrom = std::min<int64_t>(std::max<int64_t>(Next - 1, 1), std::max<int64_t>(N - 2, 1));
+        const int64_t drop = std::min<int64_t>(keepFrom - Base, static_cast<int64_t>(In.size()));
+        if (drop > 0) {
+            In.erase(In.begin(), In.begin() + drop);
+            Base += drop;
+        }
+    }
+
+private:
+    int32_t At(int64_t j) const { return In[static_cast<size_t>(std::clamp<int64_t>(j, 1, N) - Base)]; }
+
+    void Segment(int64_t i, std::vector<int16_t>& o) {
+        const double r = RStart + Slope * static_cast<double>(i);
+        const double a = At(i - 1), b = At(i), c = At(i + 1), e = At(i + 2);
         const double c1 = b + (c - a) / 5.0;
         const double c2 = c + (b - e) / 5.0;
         const double upTo = static_cast<double>(i + 1);
         do {
-            const double kd = RoundEvenFast((pos - static_cast<double>(i)) * 100.0);
+            const double kd = RoundEvenFast((Pos - static_cast<double>(i)) * 100.0);
             const int k = kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd));
-            const double y = RoundEvenFast(b * wt.W0[k] + c1 * wt.W1[k] + c2 * wt.W2[k] + c * wt.W3[k]);
-            out.Put(static_cast<int16_t>(y < lo ? lo : (y > hi ? hi : y)));
-            pos += r;
-        } while (pos <= upTo);
-    };
-
-    int64_t i = 1;
-    while (i <= n - 2) {
-        segment(i);
-        int64_t next = i + 1;
-        if (pos > static_cast<double>(i + 2)) next = pos < 4e18 ? static_cast<int64_t>(std::floor(pos)) : static_cast<int64_t>(4e18);
-        const int64_t m = next - 1;
-        if (m % 10000 == 0) mark(m);
-        i = next;
+            const double y = RoundEvenFast(b * W.W0[k] + c1 * W.W1[k] + c2 * W.W2[k] + c * W.W3[k]);
+            if (++Made > MaxLong) RaiseVbError(vbErrOverflow);
+            o.push_back(static_cast<int16_t>(y < Lo ? Lo : (y > Hi ? Hi : y)));
+            Pos += r;
+        } while (Pos <= upTo);
     }
-    if (pos <= n) segment(n - 1);
-}
+
+    int64_t N;
+    int32_t Lo, Hi;
+    double RStart, Slope;
+    const BezierWeights& W;
+    std::vector<int16_t> In;   // the input from position Base on
+    int64_t Base = 1, Received = 0, Made = 0;
+    int64_t Next = 1;          // the next segment
+    double Pos = 1.0;          // the read position
+    bool LastDone = false;
+};
 
 void CheckPercentages(double startPercent, double endPercent, int32_t n) {
     if (startPercent == 0 || endPercent == 0) RaiseVbError(vbErrDivByZero);
@@ -82,77 +109,45 @@ void CheckPercentages(double startPercent, double endPercent, int32_t n) {
     if (least > static_cast<double>(MaxLong)) RaiseVbError(vbErrOverflow);
 }
 
-struct ArrayInput {
-    const int16_t* X;
-    int32_t At(int64_t j) const { return X[j - 1]; }
-};
-
-struct VectorOutput {
-    std::vector<int16_t>& V;
-    void Put(int16_t v) { V.push_back(v); }
-};
-
-// Input positions read from a carrier a run at a time; the walk only moves
-// forwards, a few samples back at most.
-class CarrierWindow {
-public:
-    CarrierWindow(BlockCarrBuffClass& b) : Src(b), N(b.WaveINos), Buf(static_cast<size_t>(SampleRunLength)) {}
-    int32_t At(int64_t j) {
-        const uint64_t d = static_cast<uint64_t>(j - Base);
-        if (d < static_cast<uint64_t>(Have)) return Buf[d];
-        Base = std::max<int64_t>(1, j - 3);
-        Have = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, N - Base + 1));
-        Src.Read(static_cast<int32_t>(Base), Have, Buf.data());
-        return Buf[static_cast<size_t>(j - Base)];
-    }
-private:
-    CarrierSource Src;
-    int32_t N;
-    std::vector<int16_t> Buf;
-    int64_t Base = 1;
-    int32_t Have = 0;
-};
-
-// The output carrier grows by one storage block at a time and is written in runs.
-class GrowingOutput {
-public:
-    GrowingOutput(BlockCarrBuffClass& out, int32_t step) : Out(out), Step(step), Capacity(step) {
-        Out.ReDimSize(step);
-        Pending.reserve(static_cast<size_t>(SampleRunLength));
-    }
-    void Put(int16_t v) {
-        if (Next > MaxLong) {
-            Flush();
-            RaiseVbError(vbErrOverflow);
-        }
-        if (Next > Capacity) {
-            Flush();
-            Capacity = std::min<int64_t>(Capacity + Step, MaxLong);
-            Out.ReDimSize(static_cast<int32_t>(Capacity));
-        }
-        Pending.push_back(v);
-        ++Next;
-        if (static_cast<int32_t>(Pending.size()) == SampleRunLength) Flush();
-    }
-    void Flush() {
-        if (Pending.empty()) return;
-        Out.WriteRange(static_cast<int32_t>(PendingStart), static_cast<int32_t>(Pending.size()), Pending.data());
-        PendingStart += static_cast<int64_t>(Pending.size());
-        Pending.clear();
-    }
-    int64_t Produced() const { return Next - 1; }
-private:
-    BlockCarrBuffClass& Out;
-    int64_t Step;
-    int64_t Capacity;
-    int64_t Next = 1;
-    int64_t PendingStart = 1;
-    std::vector<int16_t> Pending;
-};
-
 void ClipLimits(int32_t bits, int32_t& lo, int32_t& hi) {
     lo = bits == 8 ? -128 : -32768;
     hi = bits == 8 ? 127 : 32767;
+}
+
+void ResampleChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, double startPercent, double endPercent,
+                      BlockCarrBuffClass* const* out, float share) {
+    const ProgressAccess bar = Progress();
+    const float base = bar.CurrentProgress();
+    std::vector<std::unique_ptr<InputApartFromResult>> apart;
+    StreamChannel run[2];
+    std::vector<std::unique_ptr<ResampleStream>> streams;
+    int running = 0;
+    int64_t totals[2] = {0, 0};
+    int32_t lo, hi;
+    ClipLimits(bits, lo, hi);
+    for (int c = 0; c < count; ++c) {
+        apart.push_back(std::make_unique<InputApartFromResult>(*in[c], *out[c]));
+        // One or two samples come back unchanged, as a copy.
+        if (apart.back()->CopyWhenShorterThan(3)) continue;
+        BlockCarrBuffClass& input = apart.back()->Input;
+        CheckPercentages(startPercent, endPercent, input.WaveINos);
+        streams.push_back(std::make_unique<ResampleStream>(input.WaveINos, startPercent, endPercent, lo, hi));
+        run[running] = {&input, input.WaveINos, streams.back().get(), {out[c]}};
+        totals[running++] = input.WaveINos;
+    }
+    if (running == 0) return;
+    // The bar at every marked segment: base + share * m / N; with two channels
+    // at once by both channels' last marks over both lengths.
+    int64_t last[2] = {0, 0};
+    RunChannelStreams(run, running, 16, [&](const StreamTally& t) {
+        for (int c = 0; c < running; ++c)
+            for (int64_t m : *t.Marks[c]) {
+                last[c] = m;
+                const double done = running == 1 ? static_cast<double>(m) : static_cast<double>(last[0] + last[1]);
+                bar.SetCurrentProgress(static_cast<float>(base + static_cast<double>(share) * done /
+                                                                     static_cast<double>(totals[0] + totals[1])));
+            }
+    });
 }
 
 } // namespace
@@ -165,30 +160,25 @@ void ResampleSamples(const int16_t* x, int32_t n, double startPercent, double en
         return;
     }
     CheckPercentages(startPercent, endPercent, n);
-    ArrayInput in{x};
-    VectorOutput o{out};
-    ResampleWalk(in, n, startPercent, endPercent, lo, hi, o, [](int64_t) {});
+    ResampleStream stream(n, startPercent, endPercent, lo, hi);
+    StreamOut o;
+    o.Samples.resize(1);
+    stream.Feed(x, n, true, o);
+    out.swap(o.Samples[0]);
 }
 
 void ResampleBuffer(BlockCarrBuffClass& InBuf, int32_t Bits, double StartPercent, double EndPercent,
                     BlockCarrBuffClass& OutBuf, float Share) {
-    const ProgressAccess bar = Progress();
-    const float base = bar.CurrentProgress();
-    InputApartFromResult apart(InBuf, OutBuf);
-    if (apart.CopyWhenShorterThan(3)) return;
-    BlockCarrBuffClass& input = apart.Input;
-    const int32_t n = input.WaveINos;
-    CheckPercentages(StartPercent, EndPercent, n);
-    int32_t lo, hi;
-    ClipLimits(Bits, lo, hi);
+    BlockCarrBuffClass* in[1] = {&InBuf};
+    BlockCarrBuffClass* out[1] = {&OutBuf};
+    ResampleChannels(in, 1, Bits, StartPercent, EndPercent, out, Share);
+}
 
-    CarrierWindow in(input);
-    GrowingOutput out(OutBuf, StoreBlockLength());
-    ResampleWalk(in, n, StartPercent, EndPercent, lo, hi, out, [&](int64_t m) {
-        bar.SetCurrentProgress(static_cast<float>(base + static_cast<double>(Share) * static_cast<double>(m) / n));
-    });
-    out.Flush();
-    OutBuf.ReDimSize(static_cast<int32_t>(out.Produced()));
+void ResampleBuffer(BlockCarrBuffClass& InLeft, BlockCarrBuffClass& InRight, int32_t Bits, double StartPercent,
+                    double EndPercent, BlockCarrBuffClass& OutLeft, BlockCarrBuffClass& OutRight, float Share) {
+    BlockCarrBuffClass* in[2] = {&InLeft, &InRight};
+    BlockCarrBuffClass* out[2] = {&OutLeft, &OutRight};
+    ResampleChannels(in, 2, Bits, StartPercent, EndPercent, out, Share);
 }
 
 } // namespace zv

@@ -23,5 +23,8 @@ void ResampleSamples(const int16_t* x, int32_t n, double startPercent, double en
 
 void ResampleBuffer(BlockCarrBuffClass& InBuf, int32_t Bits, double StartPercent, double EndPercent,
                     BlockCarrBuffClass& OutBuf, float Share);
+// Both channels at once; Share is the whole call's part of the bar.
+void ResampleBuffer(BlockCarrBuffClass& InLeft, BlockCarrBuffClass& InRight, int32_t Bits, double StartPercent,
+                    double EndPercent, BlockCarrBuffClass& OutLeft, BlockCarrBuffClass& OutRight, float Share);
 
 } // namespace zv

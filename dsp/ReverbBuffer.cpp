@@ -1,4 +1,5 @@
 #include "dsp/ReverbBuffer.h"
+#include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
 #include "dsp/SampleRuns.h"
 #include "platform/Env.h"
@@ -6,6 +7,8 @@
 #include "platform/VbNum.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -40,82 +43,137 @@ ReverbTaps ReverbTapsMake(int32_t rate, float duration, int32_t density, IRandom
     return t;
 }
 
-void ReverbRun(SampleSource& src, SampleSink& dst, const ReverbTaps& taps, int32_t bits, const ProgressSpan& prog) {
-    const int32_t n = src.Length();
-    const int32_t count = taps.Count();
-    if (n <= 0 || count < 1) return;
-    const SampleLimits lim = LimitsForBits(bits);
-    const int32_t lastTap = taps.Offset[static_cast<size_t>(count)];
-    int32_t reach = 0;   // the furthest any tap looks back
-    for (int32_t k = 1; k <= count; ++k) reach = std::max(reach, taps.Offset[k]);
+namespace {
 
-    // The source is read a run at a time into a window that also keeps the
-    // 'reach' samples before the run. Outputs are made a chunk at a time: every
-    // tap is added over the whole chunk before the next, which keeps each
-    // sample's own order of taps (and its rounding after every tap) while the
-    // positions run independently.
-    constexpr int32_t Chunk = 4096;
-    std::vector<int16_t> win(static_cast<size_t>(reach) + SampleRunLength);  // win[j] = x(base - reach + j)
-    std::vector<int16_t> out(SampleRunLength);
-    std::vector<double> acc(Chunk);
-    bool leadingDone = false;
-    for (int64_t base = 1; base <= n; base += SampleRunLength) {
-        const int32_t cb = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - base + 1));
-        if (base == 1) {
-            src.Read(1 - reach, reach + cb, win.data());
-        } else {
-            std::memmove(win.data(), win.data() + SampleRunLength, sizeof(int16_t) * static_cast<size_t>(reach));
-            src.Read(static_cast<int32_t>(base), cb, win.data() + reach);
-        }
-        for (int32_t o = 0; o < cb; o += Chunk) {
-            const int64_t i0 = base + o;
-            const int32_t c = std::min(Chunk, cb - o);
-            const int16_t* x = win.data() + reach + o;   // x[j] = x(i0 + j)
-            for (int32_t j = 0; j < c; ++j) acc[j] = x[j];
-            for (int32_t k = 1; k <= count; ++k) {
-                const int32_t tap = taps.Offset[k];
-                const double g = taps.Gain[k];
-                // Taps that would reach before the first sample add nothing.
-                const int64_t firstPos = std::max<int64_t>(i0, static_cast<int64_t>(tap) + 1);
-                const int16_t* xp = x - tap;
-                for (int32_t j = static_cast<int32_t>(std::min<int64_t>(firstPos - i0, c)); j < c; ++j)
-                    acc[j] = RoundEvenSmall(acc[j] + static_cast<double>(xp[j]) * g);
-            }
-            for (int32_t j = 0; j < c; ++j) out[static_cast<size_t>(o + j)] = ClipToLimits(acc[j], lim);
-        }
-        dst.Write(static_cast<int32_t>(base), cb, out.data());
-
-        const int64_t last = base + cb - 1;
-        if (!leadingDone && last >= std::min<int64_t>(lastTap, n)) {
-            leadingDone = true;
-            prog.At(lastTap, n);
-        }
-        if (last > lastTap) prog.AtMultiples(std::max<int64_t>(base, static_cast<int64_t>(lastTap) + 1), last, 100000, n);
+// The filter as a stream: the input is kept as far back as the furthest tap
+// reaches, and outputs are made a chunk at a time, every tap added over the
+// whole chunk before the next, which keeps each sample's own order of taps
+// (and its rounding after every tap) while the positions run independently.
+class ReverbStream : public ChannelStream {
+public:
+    ReverbStream(const ReverbTaps& taps, int32_t bits) : Taps(taps), Lim(LimitsForBits(bits)) {
+        for (int32_t k = 1; k <= taps.Count(); ++k) Reach = std::max(Reach, taps.Offset[static_cast<size_t>(k)]);
+        // Before the first sample there is nothing: taps that would reach
+        // there add nothing, so the window starts with Reach zeros marked as
+        // lying before position 1.
+        Win.assign(static_cast<size_t>(Reach), 0);
     }
+
+    void Feed(const int16_t* x, int32_t n, bool, StreamOut& out) override {
+        Win.insert(Win.end(), x, x + n);   // Win[j] = x(Fed + 1 - Reach + j)
+        std::vector<int16_t>& o = out.Samples[0];
+        const size_t at = o.size();
+        o.resize(at + static_cast<size_t>(n));
+        constexpr int32_t Chunk = 4096;
+        for (int32_t off = 0; off < n; off += Chunk) {
+            const int32_t c = std::min(Chunk, n - off);
+            const int64_t i0 = Fed + 1 + off;            // position of the chunk's first output
+            const int16_t* xc = Win.data() + Reach + off; // xc[j] = x(i0 + j)
+            for (int32_t j = 0; j < c; ++j) Acc[static_cast<size_t>(j)] = xc[j];
+            for (int32_t k = 1; k <= Taps.Count(); ++k) {
+                const int32_t tap = Taps.Offset[static_cast<size_t>(k)];
+                const double g = Taps.Gain[static_cast<size_t>(k)];
+                const int32_t first = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(tap) + 1 - i0, 0, c));
+                const int16_t* xp = xc - tap;
+                double* acc = Acc.data();
+                for (int32_t j = first; j < c; ++j) acc[j] = RoundEvenSmall(acc[j] + static_cast<double>(xp[j]) * g);
+            }
+            for (int32_t j = 0; j < c; ++j) o[at + static_cast<size_t>(off + j)] = ClipToLimits(Acc[static_cast<size_t>(j)], Lim);
+        }
+        Fed += n;
+        Win.erase(Win.begin(), Win.begin() + n);
+    }
+
+private:
+    const ReverbTaps& Taps;
+    SampleLimits Lim;
+    int32_t Reach = 0;
+    std::vector<int16_t> Win;
+    std::array<double, 4096> Acc{};
+    int64_t Fed = 0;
+};
+
+// The bar: after the leading part (positions up to the last tap) at start +
+// share * tap(T) / N, then at every multiple of 100000 past it; both
+// channels' positions added when two run.
+StreamProgress ReverbBar(const ProgressSpan& prog, int32_t lastTap, const int64_t* totals, int count) {
+    auto state = std::make_shared<std::pair<bool, int64_t>>(false, 0);   // leading part shown, last position
+    const int64_t total = totals[0] + (count == 2 ? totals[1] : 0);
+    const int64_t leading = std::min<int64_t>(lastTap, totals[0]) + (count == 2 ? std::min<int64_t>(lastTap, totals[1]) : 0);
+    return [=](const StreamTally& t) {
+        const int64_t now = t.Fed[0] + (count == 2 ? t.Fed[1] : 0);
+        if (!state->first && now >= leading) {
+            state->first = true;
+            prog.At(static_cast<double>(lastTap) * count, static_cast<double>(total));
+        }
+        if (state->first) {
+            const int64_t from = std::max<int64_t>(state->second + 1, static_cast<int64_t>(lastTap) * count + 1);
+            prog.AtMultiples(from, now, 100000, static_cast<double>(total));
+        }
+        state->second = now;
+    };
 }
+
+void ReverbChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits, float duration,
+                    int32_t density, std::unique_ptr<BlockCarrBuffClass>* const* results, float share) {
+    const ProgressSpan prog{Progress().CurrentProgress(), share};
+    Progress().SetMakeVisible(true);
+    StreamChannel run[2];
+    std::vector<std::unique_ptr<ReverbStream>> streams;
+    std::vector<ReverbTaps> taps;
+    taps.reserve(static_cast<size_t>(count));
+    int running = 0;
+    int64_t totals[2] = {0, 0};
+    int32_t lastTap = 0;
+    for (int c = 0; c < count; ++c) {
+        *results[c] = std::make_unique<BlockCarrBuffClass>();
+        BlockCarrBuffClass& source = *sources[c];
+        Random().Randomize(Clock().SecondsSinceMidnight());   // new taps at every call
+        taps.push_back(ReverbTapsMake(rate, duration, density, Random()));
+        if (taps.back().Count() < 1) {
+            // No taps: the input unchanged, as new blocks.
+            std::vector<int32_t> blocks;
+            source.BuffBlocksGetCopy(blocks);
+            (*results[c])->BuffBlocksPutFresh(blocks);
+        } else if (source.WaveINos > 0) {
+            streams.push_back(std::make_unique<ReverbStream>(taps.back(), bits));
+            lastTap = taps.back().Offset.back();
+            run[running] = {&source, source.WaveINos, streams.back().get(), {results[c]->get()}};
+            totals[running++] = source.WaveINos;
+        }
+    }
+    if (running > 0) RunChannelStreams(run, running, bits == 8 ? 8 : 16, ReverbBar(prog, lastTap, totals, running));
+    prog.End();
+    Progress().SetMakeVisible(false);
+}
+
+} // namespace
 
 void ReverbBuffer(BlockCarrBuffClass& source, int32_t rate, int32_t bits, float duration, int32_t density,
                   std::unique_ptr<BlockCarrBuffClass>& result, float share) {
-    const ProgressSpan prog{Progress().CurrentProgress(), share};
-    Progress().SetMakeVisible(true);
-    result = std::make_unique<BlockCarrBuffClass>();
-    const int32_t n = source.WaveINos;
+    BlockCarrBuffClass* sources[1] = {&source};
+    std::unique_ptr<BlockCarrBuffClass>* results[1] = {&result};
+    ReverbChannels(sources, 1, rate, bits, duration, density, results, share);
+}
 
-    Random().Randomize(Clock().SecondsSinceMidnight());   // new taps at every call
-    const ReverbTaps taps = ReverbTapsMake(rate, duration, density, Random());
-    if (taps.Count() < 1) {
-        // No taps: the input unchanged, as new blocks.
-        std::vector<int32_t> blocks;
-        source.BuffBlocksGetCopy(blocks);
-        result->BuffBlocksPutFresh(blocks);
-    } else if (n > 0) {
-        result->ReDimSize(n);
-        CarrierSource src(source);
-        CarrierSink dst(*result);
-        ReverbRun(src, dst, taps, bits, prog);
+void ReverbBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t rate, int32_t bits, float duration,
+                  int32_t density, std::unique_ptr<BlockCarrBuffClass>& resultLeft,
+                  std::unique_ptr<BlockCarrBuffClass>& resultRight, float share) {
+    BlockCarrBuffClass* sources[2] = {&left, &right};
+    std::unique_ptr<BlockCarrBuffClass>* results[2] = {&resultLeft, &resultRight};
+    ReverbChannels(sources, 2, rate, bits, duration, density, results, share);
+}
+
+// One channel's filter over plain arrays, in pieces of any size.
+std::vector<int16_t> ReverbSamples(const std::vector<int16_t>& x, const ReverbTaps& taps, int32_t bits, int32_t piece) {
+    ReverbStream stream(taps, bits);
+    StreamOut out;
+    out.Samples.resize(1);
+    for (size_t at = 0; at < x.size(); at += static_cast<size_t>(piece)) {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(piece), x.size() - at));
+        stream.Feed(x.data() + at, n, at + static_cast<size_t>(n) == x.size(), out);
     }
-    prog.End();
-    Progress().SetMakeVisible(false);
+    return out.Samples[0];
 }
 
 } // namespace zv

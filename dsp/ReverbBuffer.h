@@ -10,9 +10,6 @@ namespace zv {
 
 class BlockCarrBuffClass;
 class IRandom;
-class SampleSource;
-class SampleSink;
-struct ProgressSpan;
 
 // Result: a new buffer of the source's length holding the input and its taps.
 // With no taps (a short duration at a low density) it is a copy of the input.
@@ -31,7 +28,14 @@ struct ReverbTaps {
 // Raises Overflow (6) when the taps would reach beyond 32-bit positions.
 ReverbTaps ReverbTapsMake(int32_t rate, float duration, int32_t density, IRandom& rnd);
 
-// The filter over src (length N) into dst positions 1..N; needs at least one tap.
-void ReverbRun(SampleSource& src, SampleSink& dst, const ReverbTaps& taps, int32_t bits, const ProgressSpan& prog);
+// Both channels at once, each with taps of its own; share is the whole call's
+// part of the bar.
+void ReverbBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t rate, int32_t bits, float duration,
+                  int32_t density, std::unique_ptr<BlockCarrBuffClass>& resultLeft,
+                  std::unique_ptr<BlockCarrBuffClass>& resultRight, float share);
+
+// The filter of one channel over an array, fed in pieces of 'piece' samples;
+// needs at least one tap.
+std::vector<int16_t> ReverbSamples(const std::vector<int16_t>& x, const ReverbTaps& taps, int32_t bits, int32_t piece);
 
 } // namespace zv

@@ -25,20 +25,6 @@ void SplitOutside(int32_t From, int32_t Count, int32_t Length, int16_t* Out, int
 
 } // namespace
 
-void SpanSource::Read(int32_t From, int32_t Count, int16_t* Out) {
-    int64_t lo, hi;
-    SplitOutside(From, Count, Length(), Out, lo, hi);
-    if (lo <= hi)
-        std::memcpy(Out + (lo - From), S.data() + (lo - 1), sizeof(int16_t) * static_cast<size_t>(hi - lo + 1));
-}
-
-void VectorSink::Write(int32_t From, int32_t Count, const int16_t* In) {
-    if (From < 1 || Count <= 0) return;
-    const size_t end = static_cast<size_t>(From - 1) + static_cast<size_t>(Count);
-    if (V.size() < end) V.resize(end, 0);
-    std::memcpy(V.data() + (From - 1), In, sizeof(int16_t) * static_cast<size_t>(Count));
-}
-
 int32_t CarrierSource::Length() const { return B.WaveINos; }
 
 void CarrierSource::Read(int32_t From, int32_t Count, int16_t* Out) {
@@ -50,34 +36,6 @@ void CarrierSource::Read(int32_t From, int32_t Count, int16_t* Out) {
 
 void CarrierSink::Write(int32_t From, int32_t Count, const int16_t* In) {
     B.WriteRange(From, Count, In);
-}
-
-void RunReader::Refill() {
-    if (Pos > INT32_MAX)
-        std::fill(Buf.begin(), Buf.end(), int16_t{0});
-    else
-        Src.Read(static_cast<int32_t>(Pos), SampleRunLength, Buf.data());
-    Pos += SampleRunLength;
-    At = 0;
-    Have = SampleRunLength;
-}
-
-void RunWriter::Put(const int16_t* v, int32_t n) {
-    while (n > 0) {
-        const int32_t room = SampleRunLength - static_cast<int32_t>(Buf.size());
-        const int32_t take = std::min(room, n);
-        Buf.insert(Buf.end(), v, v + take);
-        v += take;
-        n -= take;
-        if (static_cast<int32_t>(Buf.size()) == SampleRunLength) Flush();
-    }
-}
-
-void RunWriter::Flush() {
-    if (Buf.empty()) return;
-    if (Pos <= INT32_MAX) Dst.Write(static_cast<int32_t>(Pos), static_cast<int32_t>(Buf.size()), Buf.data());
-    Pos += static_cast<int32_t>(Buf.size());
-    Buf.clear();
 }
 
 void ProgressSpan::At(double done, double total) const {

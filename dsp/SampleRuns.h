@@ -1,10 +1,8 @@
 #pragma once
 // Reading and writing one channel in runs of samples instead of one lookup per
-// sample, over a carrier buffer or a plain array. The routines' arithmetic works
-// on these, so the same code runs on carriers in the program and on arrays in
-// tests, and an hour of audio never has to sit in memory at once.
+// sample, the bar of a routine, and the sample limits and rounding the
+// routines' loops share.
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace zv {
@@ -31,25 +29,6 @@ public:
     virtual void Write(int32_t From, int32_t Count, const int16_t* In) = 0;
 };
 
-// A plain array; element 0 of the span is position 1.
-class SpanSource : public SampleSource {
-public:
-    explicit SpanSource(std::span<const int16_t> s) : S(s) {}
-    int32_t Length() const override { return static_cast<int32_t>(S.size()); }
-    void Read(int32_t From, int32_t Count, int16_t* Out) override;
-private:
-    std::span<const int16_t> S;
-};
-
-// A plain array that grows to take what is written (position 1 is element 0).
-class VectorSink : public SampleSink {
-public:
-    explicit VectorSink(std::vector<int16_t>& v) : V(v) {}
-    void Write(int32_t From, int32_t Count, const int16_t* In) override;
-private:
-    std::vector<int16_t>& V;
-};
-
 // A carrier read without loading its blocks into memory (file blocks stay in
 // their files).
 class CarrierSource : public SampleSource {
@@ -68,39 +47,6 @@ public:
     void Write(int32_t From, int32_t Count, const int16_t* In) override;
 private:
     BlockCarrBuffClass& B;
-};
-
-// Reads a source forwards from a position, one run at a time.
-class RunReader {
-public:
-    RunReader(SampleSource& src, int32_t from) : Src(src), Pos(from), Buf(SampleRunLength) {}
-    int16_t Next() {
-        if (At == Have) Refill();
-        return Buf[At++];
-    }
-private:
-    void Refill();
-    SampleSource& Src;
-    int64_t Pos;          // position of the next run
-    std::vector<int16_t> Buf;
-    int32_t At = 0, Have = 0;
-};
-
-// Writes a sink forwards from a position, one run at a time. Call Flush at the
-// end; what is not flushed is not written.
-class RunWriter {
-public:
-    RunWriter(SampleSink& dst, int32_t from) : Dst(dst), Pos(from) { Buf.reserve(SampleRunLength); }
-    void Put(int16_t v) {
-        Buf.push_back(v);
-        if (static_cast<int32_t>(Buf.size()) == SampleRunLength) Flush();
-    }
-    void Put(const int16_t* v, int32_t n);
-    void Flush();
-private:
-    SampleSink& Dst;
-    int64_t Pos;          // position of the first unflushed sample
-    std::vector<int16_t> Buf;
 };
 
 // Progress of a routine: its start value and share of the bar.
@@ -134,20 +80,6 @@ inline int16_t ClipToLimits(double v, SampleLimits lim) {
 inline double RoundEvenSmall(double v) {
     constexpr double Magic = 6755399441055744.0;
     return (v + Magic) - Magic;
-}
-
-// Runs every sample 1..n of src through f into dst, a run at a time, and moves
-// the progress after each multiple of 'every'.
-template <class F>
-void MapSamples(SampleSource& src, SampleSink& dst, int32_t n, int32_t every, const ProgressSpan& prog, F f) {
-    std::vector<int16_t> buf(static_cast<size_t>(n < SampleRunLength ? n : SampleRunLength));
-    for (int64_t i0 = 1; i0 <= n; i0 += SampleRunLength) {
-        const int32_t c = static_cast<int32_t>(n - i0 + 1 < SampleRunLength ? n - i0 + 1 : SampleRunLength);
-        src.Read(static_cast<int32_t>(i0), c, buf.data());
-        for (int32_t j = 0; j < c; ++j) buf[j] = f(buf[j]);
-        dst.Write(static_cast<int32_t>(i0), c, buf.data());
-        prog.AtMultiples(i0, i0 + c - 1, every, n);
-    }
 }
 
 } // namespace zv

@@ -3,6 +3,7 @@
 #include "dsp/SampleRuns.h"
 #include "platform/VbNum.h"
 #include "storage/BlockCarrBuffClass.h"
+#include "storage/ResultFile.h"
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -56,75 +57,87 @@ void SilenceCutter::Finish() {
     KeepFrom = KeepTo = 0;
 }
 
-int32_t SilenceReduce(SampleSource* const src[2], SampleSink* const dst[2], const SilenceSettings& s,
-                      const ProgressSpan& prog) {
-    const int channels = src[1] ? 2 : 1;
-    const int32_t n = src[0]->Length();
-    int32_t written = 0;
-    std::vector<int16_t> copy(SampleRunLength);
-
-    // A kept range is copied from the source again; ranges come in order.
-    SilenceCutter cutter(s, [&](int32_t from, int32_t to) {
-        for (int64_t p = from; p <= to; p += SampleRunLength) {
-            const int32_t c = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, to - p + 1));
-            for (int ch = 0; ch < channels; ++ch) {
-                src[ch]->Read(static_cast<int32_t>(p), c, copy.data());
-                dst[ch]->Write(written + 1, c, copy.data());
-            }
-            written += c;
-        }
-    });
-
-    const int32_t t = s.Threshold;
-    std::vector<int16_t> l(SampleRunLength), r(channels == 2 ? SampleRunLength : 0);
-    for (int64_t i0 = 1; i0 <= n; i0 += SampleRunLength) {
-        const int32_t c = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - i0 + 1));
-        src[0]->Read(static_cast<int32_t>(i0), c, l.data());
-        if (channels == 2) src[1]->Read(static_cast<int32_t>(i0), c, r.data());
-        for (int32_t j = 0; j < c; ++j) {
-            const int32_t i = static_cast<int32_t>(i0 + j);
-            // Magnitudes as 32-bit values, so -32768 is 32768; equal to T is loud.
-            bool quiet = std::abs(static_cast<int32_t>(l[j])) < t;
-            if (channels == 2) quiet = quiet && std::abs(static_cast<int32_t>(r[j])) < t;
-            if (quiet)
-                cutter.Quiet(i);
-            else
-                cutter.Loud(i);
-            if (i % 100000 == 0) prog.At(i, n);
-        }
-    }
-    cutter.Finish();
-    return written;
-}
-
 namespace {
 
+// The scan reads the sources a run at a time, both channels of an interleaved
+// file in one read, and writes what stays straight to the result's file. A
+// kept range is copied from the run in memory; only the first part of a quiet
+// stretch that began in an earlier run is read again.
 void SilenceRunCarriers(BlockCarrBuffClass* source[2], std::unique_ptr<BlockCarrBuffClass>* result[2],
                         const SilenceSettings& s, float share) {
     const float start = Progress().CurrentProgress();
     const bool showed = !Progress().MakeVisible();
     if (showed) Progress().SetMakeVisible(true);
     const int channels = source[1] ? 2 : 1;
+    // The left source's length governs.
     const int32_t n = source[0]->WaveINos;
+    const ProgressSpan prog{start, share};
 
-    // Sized to the whole input first (silence blocks hold no data), so writing
-    // never grows the result; cut once at the end.
-    std::unique_ptr<CarrierSource> src[2];
-    std::unique_ptr<CarrierSink> dst[2];
-    SampleSource* srcs[2] = {nullptr, nullptr};
-    SampleSink* dsts[2] = {nullptr, nullptr};
-    for (int ch = 0; ch < channels; ++ch) {
-        *result[ch] = std::make_unique<BlockCarrBuffClass>();
-        if (n > 0) (*result[ch])->ReDimSize(n);
-        src[ch] = std::make_unique<CarrierSource>(*source[ch]);
-        dst[ch] = std::make_unique<CarrierSink>(**result[ch]);
-        srcs[ch] = src[ch].get();
-        dsts[ch] = dst[ch].get();
+    ResultFile out(channels, 16);
+    int64_t written = 0;
+    std::vector<int16_t> run[2], again[2];
+    int64_t runFrom = 1;
+    SilenceCutter cutter(s, [&](int32_t from, int32_t to) {
+        int64_t at = from;
+        if (at < runFrom) {
+            // Read again from the sources: this part lies before the run.
+            const int32_t count = static_cast<int32_t>(std::min<int64_t>(to, runFrom - 1) - at + 1);
+            int16_t* into[2];
+            for (int c = 0; c < channels; ++c) {
+                again[c].resize(static_cast<size_t>(count));
+                into[c] = again[c].data();
+            }
+            ReadRanges(source, channels, static_cast<int32_t>(at), count, into);
+            for (int c = 0; c < channels; ++c) out.Append(c, into[c], count);
+            written += count;
+            at += count;
+        }
+        if (at <= to) {
+            const int32_t count = static_cast<int32_t>(to - at + 1);
+            for (int c = 0; c < channels; ++c) out.Append(c, run[c].data() + (at - runFrom), count);
+            written += count;
+        }
+    });
+
+    std::vector<uint8_t> quiet;
+    const int32_t t = s.Threshold;
+    for (int64_t i0 = 1; i0 <= n; i0 += SampleRunLength) {
+        const int32_t c = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - i0 + 1));
+        int16_t* into[2];
+        for (int ch = 0; ch < channels; ++ch) {
+            run[ch].resize(static_cast<size_t>(c));
+            into[ch] = run[ch].data();
+        }
+        runFrom = i0;
+        ReadRanges(source, channels, static_cast<int32_t>(i0), c, into);
+        // Magnitudes as 32-bit values, so -32768 is 32768; equal to T is loud.
+        quiet.resize(static_cast<size_t>(c));
+        const int16_t* l = run[0].data();
+        const int16_t* r = channels == 2 ? run[1].data() : l;
+        for (int32_t j = 0; j < c; ++j) {
+            const int32_t a = l[j], b = r[j];
+            quiet[static_cast<size_t>(j)] = ((a < 0 ? -a : a) < t) & ((b < 0 ? -b : b) < t);
+        }
+        // Stretches of quiet or loud positions at a time.
+        for (int32_t j = 0; j < c;) {
+            int32_t e = j + 1;
+            while (e < c && quiet[static_cast<size_t>(e)] == quiet[static_cast<size_t>(j)]) ++e;
+            const int32_t from = static_cast<int32_t>(i0 + j), to = static_cast<int32_t>(i0 + e - 1);
+            if (quiet[static_cast<size_t>(j)]) cutter.Quiet(from, to);
+            else cutter.Loud(from, to);
+            j = e;
+        }
+        cutter.Report();   // this run's loud part goes out while it is at hand
+        prog.AtMultiples(i0, i0 + c - 1, 100000, n);
     }
-    // The left source's length governs (SilenceReduce reads src[0]'s).
-    int32_t w = SilenceReduce(srcs, dsts, s, ProgressSpan{start, share});
-    if (w < 1) w = 1;   // never an empty result: one silent sample
-    for (int ch = 0; ch < channels; ++ch) (*result[ch])->ReDimSize(w);
+    cutter.Finish();
+    // Never an empty result: one silent sample.
+    if (written < 1) {
+        const int16_t zero = 0;
+        for (int ch = 0; ch < channels; ++ch) out.Append(ch, &zero, 1);
+    }
+    for (int ch = 0; ch < channels; ++ch) *result[ch] = std::make_unique<BlockCarrBuffClass>();
+    out.Finish(**result[0], channels == 2 ? result[1]->get() : nullptr);
     if (showed) Progress().SetMakeVisible(false);
 }
 

@@ -54,6 +54,25 @@ public:
         if (N > 0) CloseRun();
         Keep(i, i);
     }
+    // Positions from..to, all quiet or all loud: the same as one at a time.
+    void Quiet(int32_t from, int32_t to) {
+        if (to < from) return;
+        if (N == 0) A = from;
+        B = to;
+        const int64_t before = N;
+        N += to - from + 1;
+        if (before < S.MinQuiet && N >= S.MinQuiet) Qualified = true;
+    }
+    void Loud(int32_t from, int32_t to) {
+        if (to < from) return;
+        Loud(from);
+        Keep(from + 1, to);
+    }
+    // Reports the range kept so far now (the next one may join it again).
+    void Report() {
+        if (KeepTo > 0) Out(KeepFrom, KeepTo);
+        KeepFrom = KeepTo = 0;
+    }
     // Closes the pending run and reports what is left.
     void Finish();
 
@@ -76,9 +95,5 @@ private:
     int32_t KeepFrom = 0, KeepTo = 0;
 };
 
-// The scan over one or two channels (src[1] may be null) into dst from
-// position 1; returns the number of samples written.
-int32_t SilenceReduce(SampleSource* const src[2], SampleSink* const dst[2], const SilenceSettings& s,
-                      const ProgressSpan& prog);
 
 } // namespace zv

@@ -14,6 +14,9 @@ class BlockCarrBuffClass;
 // trap off it goes to the caller.
 void SineGenerate(std::unique_ptr<BlockCarrBuffClass>& result, int32_t length, int32_t amplitude,
                   int32_t startFreq, int32_t endFreq, int32_t rate, float share);
+// The same tone into both channels at once; share is the whole call's part of the bar.
+void SineGenerate(std::unique_ptr<BlockCarrBuffClass>& resultLeft, std::unique_ptr<BlockCarrBuffClass>& resultRight,
+                  int32_t length, int32_t amplitude, int32_t startFreq, int32_t endFreq, int32_t rate, float share);
 
 // The tone one sample at a time.
 class SineGlide {

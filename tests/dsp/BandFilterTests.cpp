@@ -1,6 +1,7 @@
 #include "dsp/FilterBands.h"
 #include "dsp/FrequencyBandAnalysis.h"
 #include "tests/dsp/DspaSupport.h"
+#include "tests/dsp/ReferenceRoutines.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -22,45 +23,9 @@ LongList Levels(std::vector<int32_t> v) {
     return l;
 }
 
-// The cascade computed from its definition: each window sum from prefix sums
-// of the input extended by its end samples.
-struct Reference {
-    std::vector<int16_t> Sum;                      // FilterBands
-    std::vector<std::vector<int16_t>> Bands;       // EqualizeBuffer, 1..count
-};
-
+using Reference = ref::Cascade;
 Reference Cascade(const std::vector<int16_t>& x, int32_t rate, int32_t bits, const std::vector<int32_t>& levels) {
-    const int64_t n = static_cast<int64_t>(x.size());
-    const int32_t count = static_cast<int32_t>(levels.size());
-    const int64_t fs = bits == 8 ? 127 : 32767;
-    auto clip = [fs](int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -fs, fs)); };
-    const LongList edges = BandEdges(count);
-    Reference ref;
-    ref.Sum.assign(x.size(), 0);
-    ref.Bands.assign(static_cast<size_t>(count) + 1, std::vector<int16_t>(x.size(), 0));
-    std::vector<int64_t> in(x.begin(), x.end());
-    for (int32_t b = count; b >= 1; --b) {
-        const int64_t w = BandHalfWindow(rate, edges.Items[b]);
-        if (n <= w || w <= 0) continue;
-        std::vector<int64_t> prefix(static_cast<size_t>(n + 2 * w) + 1, 0);
-        for (int64_t k = 0; k < n + 2 * w; ++k) {
-            const int64_t pos = std::clamp<int64_t>(k - w, 0, n - 1);
-            prefix[k + 1] = prefix[k] + in[pos];
-        }
-        const float gain = static_cast<float>(std::pow(1.03, levels[b - 1]) - std::pow(1.03, -50));
-        std::vector<int64_t> low(static_cast<size_t>(n));
-        for (int64_t i = 0; i < n; ++i) {
-            // Window of position i (0-based): positions i-w+1 .. i+w.
-            const int64_t sum = prefix[i + 2 * w + 1] - prefix[i + 1];
-            const int64_t a = static_cast<int64_t>(std::nearbyint(static_cast<double>(sum) / (2.0 * w)));
-            const int64_t h = in[i] - a;
-            low[i] = clip(a);
-            ref.Sum[i] = clip(static_cast<int64_t>(std::nearbyint(static_cast<double>(gain) * h + ref.Sum[i])));
-            ref.Bands[b][i] = clip(h);
-        }
-        in.swap(low);
-    }
-    return ref;
+    return ref::BandCascade(x, rate, bits, levels);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "dsp/DynamicCompressBuffer.h"
 #include "dsp/SampleRuns.h"
 #include "platform/VbNum.h"
+#include "tests/dsp/ReferenceRoutines.h"
 #include "tests/dsp/RoutineTestKit.h"
 #include <cmath>
 
@@ -22,31 +23,7 @@ protected:
     }
 };
 
-// Straight from the description: each output's window, its rounded mean
-// magnitude and the gain rule, one sample at a time.
-std::vector<int16_t> Reference(const std::vector<int16_t>& x, int32_t w, int32_t target, int32_t cut, int32_t bits) {
-    const int32_t n = static_cast<int32_t>(x.size());
-    w = std::min(w, n);
-    const int32_t h = CLng(w / 2.0), d = w - h;
-    const int32_t hi = bits == 8 ? 127 : 32767, lo = -hi - 1;
-    std::vector<int16_t> y(x.size());
-    for (int32_t i = 1; i <= n; ++i) {
-        int32_t first = i - h + 1;
-        if (i <= h) first = 1;
-        if (i > n - d) first = n - w + 1;
-        int64_t s = 0;
-        for (int32_t p = first; p < first + w; ++p) s += std::abs(static_cast<int32_t>(x[p - 1]));
-        const int32_t a = CLng(static_cast<double>(s) / w);
-        int32_t v = x[i - 1];
-        if (a >= cut && a != 0) {
-            const float ratio = static_cast<float>(static_cast<double>(target) / a);
-            v = static_cast<int32_t>(RoundHalfEven(static_cast<double>(ratio) * v));
-            v = std::clamp(v, lo, hi);
-        }
-        y[i - 1] = static_cast<int16_t>(v);
-    }
-    return y;
-}
+using ref::Dynamics;
 
 struct LevelCase {
     int32_t Percent, Bits, Level;
@@ -81,7 +58,7 @@ TEST_F(DynamicCompressTest, MatchesTheWindowByWindowDescription) {
         const auto x = zvtest::NoiseSamples(c.N, c.Lo, c.Hi, seed++);
         const int32_t w = CLng(static_cast<double>(c.Dur) * c.Rate);
         EXPECT_EQ(Run(x, c.Rate, c.Bits, c.Dur, c.Target, c.Cut),
-                  Reference(x, w, DynamicLevel(c.Target, c.Bits), DynamicLevel(c.Cut, c.Bits), c.Bits))
+                  Dynamics(x, w, DynamicLevel(c.Target, c.Bits), DynamicLevel(c.Cut, c.Bits), c.Bits))
             << "rate " << c.Rate << " bits " << c.Bits;
     }
 }
@@ -132,13 +109,11 @@ TEST_F(DynamicCompressTest, ProgressAtTheSectionEndsAndEvery100000) {
     EXPECT_FALSE(Ui.Bar.Visible);
 }
 
-TEST_F(DynamicCompressTest, ArrayCoreAgreesWithTheCarrierRoutine) {
+TEST_F(DynamicCompressTest, PiecesOfAnySizeGiveTheDescribedLoop) {
     const auto x = zvtest::NoiseSamples(5000, -20000, 20000, 77);
-    std::vector<int16_t> y;
-    SpanSource src(x);
-    VectorSink dst(y);
-    DynamicCompressRun(src, dst, 300, DynamicLevel(100, 16), DynamicLevel(3, 16), 16, ProgressSpan{});
-    EXPECT_EQ(y, Run(x, 1000, 16, 0.3f, 100, 3));
+    const auto expect = Dynamics(x, 300, DynamicLevel(100, 16), DynamicLevel(3, 16), 16);
+    for (int32_t piece : {1, 299, 300, 301, 5000})
+        EXPECT_EQ(DynamicCompressSamples(x, 300, DynamicLevel(100, 16), DynamicLevel(3, 16), 16, piece), expect) << piece;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "dsp/SampleRuns.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include "tests/dsp/ReferenceRoutines.h"
 #include "tests/dsp/RoutineTestKit.h"
 
 using namespace zv;
@@ -34,21 +35,7 @@ protected:
     }
 };
 
-// The echoes added one after another over the whole result, clipped after each.
-std::vector<int16_t> Reference(const std::vector<std::vector<int16_t>>& signals, const EchoTable& t, size_t n,
-                               int32_t bits) {
-    const int32_t hi = bits == 8 ? 127 : 32767, lo = -hi - 1;
-    std::vector<int16_t> y(n + static_cast<size_t>(t.MaxDelay), 0);
-    for (int32_t k = 1; k <= t.Count(); ++k) {
-        const auto& s = signals[static_cast<size_t>(k - 1)];
-        for (size_t i = 0; i < n; ++i) {
-            const size_t p = i + static_cast<size_t>(t.Delay[k]);
-            const double v = RoundHalfEven(static_cast<double>(t.Gain[k]) * s[i] + y[p]);
-            y[p] = static_cast<int16_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
-        }
-    }
-    return y;
-}
+using ref::EchoMix;
 
 TEST_F(EchoTest, DelaysWithoutVariationAreRegularlySpaced) {
     zvtest::ScriptedRandom r;
@@ -126,7 +113,7 @@ TEST_F(EchoTest, PlainEchoesMatchEchoByEchoMixing) {
         const auto y = Run(x, c.Rate, c.Bits, c.P);
         zvtest::ScriptedRandom same({0.2f, 0.9f, 0.6f, 0.3f});
         const EchoTable t = EchoTableMake(c.P, c.Rate, same);
-        EXPECT_EQ(y, Reference(std::vector<std::vector<int16_t>>(static_cast<size_t>(t.Count()), x), t, c.N, c.Bits));
+        EXPECT_EQ(y, EchoMix(std::vector<std::vector<int16_t>>(static_cast<size_t>(t.Count()), x), t, c.N, c.Bits));
     }
 }
 
@@ -145,7 +132,7 @@ TEST_F(EchoTest, FilteredEchoesAreTheSourceFilteredOnceMorePerEcho) {
         signals.push_back(SamplesOf(next));
         *prev = std::move(next);
     }
-    EXPECT_EQ(y, Reference(signals, t, x.size(), 16));
+    EXPECT_EQ(y, EchoMix(signals, t, x.size(), 16));
     EXPECT_FALSE(Ui.Bar.Visible);
     EXPECT_NEAR(Ui.Bar.Value, 1.0f, 1e-6);
 }

@@ -441,12 +441,14 @@ inline Samples Dynamics(const Samples& x, int32_t w, int32_t target, int32_t cut
     const int32_t h = zv::CLng(w / 2.0), d = w - h;
     const int32_t hi = bits == 8 ? 127 : 32767, lo = -hi - 1;
     Samples y(x.size());
+    // Window sums from prefix sums of the magnitudes.
+    std::vector<int64_t> prefix(x.size() + 1, 0);
+    for (size_t i = 0; i < x.size(); ++i) prefix[i + 1] = prefix[i] + std::abs(static_cast<int32_t>(x[i]));
     for (int32_t i = 1; i <= n; ++i) {
         int32_t first = i - h + 1;
         if (i <= h) first = 1;
         if (i > n - d) first = n - w + 1;
-        int64_t s = 0;
-        for (int32_t p = first; p < first + w; ++p) s += std::abs(static_cast<int32_t>(x[p - 1]));
+        const int64_t s = prefix[first - 1 + w] - prefix[first - 1];
         const int32_t a = zv::CLng(static_cast<double>(s) / w);
         int32_t v = x[i - 1];
         if (a >= cut && a != 0) {

@@ -2,6 +2,7 @@
 #include "dsp/SampleRuns.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include "tests/dsp/ReferenceRoutines.h"
 #include "tests/dsp/RoutineTestKit.h"
 #include <cmath>
 
@@ -23,21 +24,7 @@ protected:
     }
 };
 
-// The filter as described: every output sums its taps in order over the
-// unprocessed input, rounding after each, and clips once.
-std::vector<int16_t> Reference(const std::vector<int16_t>& x, const ReverbTaps& t, int32_t bits) {
-    const int32_t hi = bits == 8 ? 127 : 32767, lo = -hi - 1;
-    std::vector<int16_t> y(x.size());
-    for (int64_t i = 1; i <= static_cast<int64_t>(x.size()); ++i) {
-        double v = x[i - 1];
-        for (int32_t k = 1; k <= t.Count(); ++k) {
-            const int64_t p = i - t.Offset[k];
-            if (p >= 1) v = RoundHalfEven(v + static_cast<double>(x[p - 1]) * static_cast<double>(t.Gain[k]));
-        }
-        y[i - 1] = static_cast<int16_t>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
-    }
-    return y;
-}
+using ref::Reverb;
 
 TEST_F(ReverbTest, TapTablesOfTheWorkedValues) {
     zvtest::ScriptedRandom r({0.0f});
@@ -99,7 +86,7 @@ TEST_F(ReverbTest, FilterMatchesTheTapByTapSum) {
         const auto x = zvtest::NoiseSamples(c.N, c.Lo, c.Hi, 3);
         const auto y = Run(x, c.Rate, c.Bits, c.Dur, c.Dens);
         zvtest::ScriptedRandom same({0.1f, 0.7f, 0.35f, 0.9f, 0.0f, 0.5f});
-        EXPECT_EQ(y, Reference(x, ReverbTapsMake(c.Rate, c.Dur, c.Dens, same), c.Bits)) << "rate " << c.Rate;
+        EXPECT_EQ(y, Reverb(x, ReverbTapsMake(c.Rate, c.Dur, c.Dens, same), c.Bits)) << "rate " << c.Rate;
     }
 }
 
@@ -145,15 +132,11 @@ TEST_F(ReverbTest, ProgressAfterTheLeadingPartAndAtTheEnd) {
     EXPECT_FALSE(Ui.Bar.Visible);
 }
 
-TEST_F(ReverbTest, ArrayCoreAgreesWithTheDescription) {
+TEST_F(ReverbTest, PiecesOfAnySizeGiveTheDescribedFilter) {
     zvtest::ScriptedRandom r({0.3f, 0.8f});
     const ReverbTaps t = ReverbTapsMake(8000, 0.1f, 50, r);
-    const auto x = zvtest::NoiseSamples(3000, -32768, 32767, 12);
-    std::vector<int16_t> y;
-    SpanSource src(x);
-    VectorSink dst(y);
-    ReverbRun(src, dst, t, 16, ProgressSpan{});
-    EXPECT_EQ(y, Reference(x, t, 16));
+    const auto x = zvtest::NoiseSamples(30000, -32768, 32767, 12);
+    for (int32_t piece : {1, 399, 400, 4096, 30000}) EXPECT_EQ(ReverbSamples(x, t, 16, piece), Reverb(x, t, 16)) << piece;
 }
 
 } // namespace

@@ -6,14 +6,21 @@
 // both at once.
 #include "app/AppGlobals.h"
 #include "dsp/ConvertBitFormat.h"
+#include "dsp/DynamicCompressBuffer.h"
+#include "dsp/EchoBuffer.h"
 #include "dsp/FFTOrlinMod.h"
 #include "dsp/FilterBands.h"
 #include "dsp/PitchShiftBuffer.h"
+#include "dsp/ResampleBuffer.h"
+#include "dsp/ReverbBuffer.h"
+#include "dsp/SilenceReduction.h"
+#include "dsp/SineGenerate.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "tests/dsp/DspaSupport.h"
 #include "tests/dsp/ReferenceRoutines.h"
+#include "tests/dsp/RoutineTestKit.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -109,6 +116,10 @@ protected:
         for (int c = 0; c < o.Channels; ++c) EXPECT_TRUE(dspa::Samples(o.In[c]) == o.X[c]) << "the source stays";
     }
 
+    // The same for routines that hand their result over as a new buffer.
+    using Made = std::unique_ptr<BlockCarrBuffClass>;
+    static void Take(Made& from, BlockCarrBuffClass& to) { to = std::move(*from); }
+
     static LongList Levels(const std::vector<int32_t>& v) {
         LongList l;
         l.Count = static_cast<int32_t>(v.size());
@@ -149,6 +160,23 @@ TEST_F(SameResults, BandFilters) {
                     EXPECT_TRUE(dspa::Samples(both[c][b]) == expect.Bands[b]) << "both, channel " << c << " band " << b;
                 }
             }
+        }
+    }
+}
+
+TEST_F(SameResults, Resample) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    const std::pair<double, double> settings[] = {{150, 150}, {50, 50}, {73.3, 141.0}, {100.0 * 22050 / 44100, 100.0 * 22050 / 44100}};
+    for (const FileCase& f : Files) {
+        Opened o;
+        Open(f, o);
+        for (auto [from, to] : settings) {
+            Check(f, o, [&](const ref::Samples& x) { return ref::Resample(x, f.Bits, from, to); },
+                  [&](BlockCarrBuffClass& in, BlockCarrBuffClass& out) { ResampleBuffer(in, f.Bits, from, to, out, 1.0f); },
+                  [&](BlockCarrBuffClass& a, BlockCarrBuffClass& b, BlockCarrBuffClass& oa, BlockCarrBuffClass& ob) {
+                      ResampleBuffer(a, b, f.Bits, from, to, oa, ob, 1.0f);
+                  },
+                  std::to_string(from) + " % to " + std::to_string(to) + " %");
         }
     }
 }
@@ -213,6 +241,120 @@ TEST_F(SameResults, BitFormat) {
                   ob = std::move(*rb);
               },
               "to " + std::to_string(to) + " bits");
+    }
+}
+
+TEST_F(SameResults, Echoes) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    // Every call draws the same delays.
+    zvtest::ScriptedRandom draws({0.3f});
+    SetRandom(&draws);
+    for (const FileCase& f : Files) {
+        Opened o;
+        Open(f, o);
+        for (int32_t hiFi : {100, 60, 140}) {
+            EchoParamsType p;   // 0.08 s, 0.06 s, 5 echoes, 80 %, 10 %
+            p.HiFiPercent = hiFi;
+            const EchoTable t = EchoTableMake(p, f.Rate, draws);
+            Check(f, o, [&](const ref::Samples& x) { return ref::EchoMix(ref::EchoSignals(x, t, f.Rate, f.Bits, hiFi), t, x.size(), f.Bits); },
+                  [&](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
+                      Made r;
+                      EchoBuffer(in, f.Rate, f.Bits, p, r, 1.0f);
+                      Take(r, out);
+                  },
+                  [&](BlockCarrBuffClass& a, BlockCarrBuffClass& b, BlockCarrBuffClass& oa, BlockCarrBuffClass& ob) {
+                      Made ra, rb;
+                      EchoBuffer(a, b, f.Rate, f.Bits, p, ra, rb, 1.0f);
+                      Take(ra, oa);
+                      Take(rb, ob);
+                  },
+                  "hi-fi " + std::to_string(hiFi));
+        }
+    }
+    SetRandom(nullptr);
+}
+
+TEST_F(SameResults, ReverbAndDynamics) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    // Every call draws the same taps.
+    zvtest::ScriptedRandom draws({0.35f});
+    SetRandom(&draws);
+    for (const FileCase& f : Files) {
+        Opened o;
+        Open(f, o);
+        for (auto [duration, density] : {std::pair{0.3f, 30}, std::pair{1.2f, 90}}) {
+            const ReverbTaps taps = ReverbTapsMake(f.Rate, duration, density, draws);
+            Check(f, o, [&](const ref::Samples& x) { return ref::Reverb(x, taps, f.Bits); },
+                  [&](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
+                      Made r;
+                      ReverbBuffer(in, f.Rate, f.Bits, duration, density, r, 1.0f);
+                      Take(r, out);
+                  },
+                  [&](BlockCarrBuffClass& a, BlockCarrBuffClass& b, BlockCarrBuffClass& oa, BlockCarrBuffClass& ob) {
+                      Made ra, rb;
+                      ReverbBuffer(a, b, f.Rate, f.Bits, duration, density, ra, rb, 1.0f);
+                      Take(ra, oa);
+                      Take(rb, ob);
+                  },
+                  "reverb " + std::to_string(duration) + " s");
+        }
+        for (auto [window, target, cut] : {std::tuple{0.3f, 100, 3}, std::tuple{1.5f, 180, 0}}) {
+            const int32_t w = CLng(static_cast<double>(window) * f.Rate);
+            Check(f, o, [&](const ref::Samples& x) { return ref::Dynamics(x, w, DynamicLevel(target, f.Bits), DynamicLevel(cut, f.Bits), f.Bits); },
+                  [&](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
+                      Made r;
+                      DynamicCompressBuffer(in, f.Rate, f.Bits, window, target, cut, r, 1.0f);
+                      Take(r, out);
+                  },
+                  [&](BlockCarrBuffClass& a, BlockCarrBuffClass& b, BlockCarrBuffClass& oa, BlockCarrBuffClass& ob) {
+                      Made ra, rb;
+                      DynamicCompressBuffer(a, b, f.Rate, f.Bits, window, target, cut, ra, rb, 1.0f);
+                      Take(ra, oa);
+                      Take(rb, ob);
+                  },
+                  "dynamics " + std::to_string(window) + " s");
+        }
+    }
+    SetRandom(nullptr);
+}
+
+TEST_F(SameResults, SilenceAndSine) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    struct Cut {
+        double Volume, Duration;
+        int32_t Style;
+        double Fixed, Percent, Min, Max;
+    };
+    const Cut cuts[] = {{0.01, 0.1, 1, 0.2, 0, 0, 0}, {0.05, 0.05, 2, 0, 0.3, 0.02, 0.25}, {0.02, 0.3, 1, 0, 0, 0, 0}};
+    for (const FileCase& f : Files) {
+        SCOPED_TRACE(f.Name);
+        Opened o;
+        Open(f, o);
+        for (const Cut& c : cuts) {
+            const ref::SilenceValues v = ref::Silence(f.Bits, f.Rate, c.Volume, c.Duration, c.Style, c.Fixed, c.Percent, c.Min, c.Max);
+            for (int ch = 0; ch < o.Channels; ++ch) {
+                Made r;
+                SilenceDeleteRun(o.In[ch], f.Bits, f.Rate, c.Volume, c.Duration, c.Style, c.Fixed, c.Percent, c.Min, c.Max, r, 1.0f);
+                EXPECT_TRUE(dspa::Samples(*r) == ref::DeleteSilence({o.X[ch]}, v)[0]) << "style " << c.Style << ", channel " << ch;
+            }
+            if (o.Channels == 2) {
+                Made l, r;
+                SilenceBalanceRun(o.In[0], o.In[1], f.Bits, f.Rate, c.Volume, c.Duration, c.Style, c.Fixed, c.Percent, c.Min,
+                                  c.Max, l, r, 1.0f);
+                const auto expect = ref::DeleteSilence({o.X[0], o.X[1]}, v);
+                EXPECT_TRUE(dspa::Samples(*l) == expect[0]) << "style " << c.Style << ", balanced left";
+                EXPECT_TRUE(dspa::Samples(*r) == expect[1]) << "style " << c.Style << ", balanced right";
+            }
+        }
+        // A glide over the file's length, one channel and both.
+        const int32_t n = o.Doc.WavWaveINos;
+        const ref::Samples tone = ref::Sine(n, 22937, 100, 4000, f.Rate);
+        Made one, l, r;
+        SineGenerate(one, n, 22937, 100, 4000, f.Rate, 1.0f);
+        SineGenerate(l, r, n, 22937, 100, 4000, f.Rate, 1.0f);
+        EXPECT_TRUE(dspa::Samples(*one) == tone);
+        EXPECT_TRUE(dspa::Samples(*l) == tone);
+        EXPECT_TRUE(dspa::Samples(*r) == tone);
     }
 }
 
