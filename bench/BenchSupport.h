@@ -7,7 +7,6 @@
 #include <fstream>
 #include <chrono>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,23 +31,31 @@ struct MeasuredRun {
     double PeakMB = 0;
 };
 inline MeasuredRun RunMeasured(const std::vector<std::string>& args) {
+    // GNU time reports the program's own peak: a forked child's would count
+    // the copy of our memory it starts with.
+    const std::string report = std::filesystem::temp_directory_path().string() + "/zvbench-time-" + std::to_string(getpid());
+    std::vector<std::string> cmd{"/usr/bin/time", "-f", "%M", "-o", report};
+    cmd.insert(cmd.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : cmd) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     MeasuredRun r;
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execvp(argv[0], argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     if (pid < 0) return r;
     int status = 0;
-    struct rusage ru {};
-    if (::wait4(pid, &status, 0, &ru) != pid) return r;
+    if (::waitpid(pid, &status, 0) != pid) return r;
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.PeakMB = static_cast<double>(ru.ru_maxrss) / 1024.0;
     r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::ifstream f(report);
+    double kb = -1;
+    f >> kb;
+    r.PeakMB = kb / 1024.0;
+    std::filesystem::remove(report);
     return r;
 }
 

@@ -28,6 +28,7 @@
 #include "formats/OpenSaveClass.h"
 #include "platform/Paths.h"
 #include "storage/FileMemoClass.h"
+#include "storage/ResultFile.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -161,16 +162,6 @@ void PutBack(FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r, c
     }
 }
 
-// Both channels through a per-channel routine, each with half the bar.
-using Routine = std::function<void(BlockCarrBuffClass& in, BlockCarrBuffClass& out)>;
-Process EachChannel(const std::string& name, Routine f) {
-    return [=](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
-        BlockCarrBuffClass ol, orr;
-        f(l, ol);
-        f(r, orr);
-        PutBack(doc, ol, orr, name);
-    };
-}
 // Both channels through a routine's two-channel form.
 using StereoRoutine = std::function<void(BlockCarrBuffClass& l, BlockCarrBuffClass& r, BlockCarrBuffClass& ol,
                                          BlockCarrBuffClass& orr)>;
@@ -181,28 +172,28 @@ Process BothChannels(const std::string& name, StereoRoutine f) {
         PutBack(doc, ol, orr, name);
     };
 }
-using RoutinePtr = std::function<void(BlockCarrBuffClass& in, std::unique_ptr<BlockCarrBuffClass>& out)>;
-Process EachChannelPtr(const std::string& name, RoutinePtr f) {
-    return [=](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
-        std::unique_ptr<BlockCarrBuffClass> ol, orr;
-        f(l, ol);
-        f(r, orr);
-        PutBack(doc, *ol, *orr, name);
-    };
-}
-
 // What the Echo command does with the echoes: the unprocessed audio is added,
-// position by position, clipped.
-void AddDry(BlockCarrBuffClass& echoes, BlockCarrBuffClass& dry) {
-    const int32_t n = std::min(echoes.WaveINos, dry.WaveINos);
-    std::vector<int16_t> a(SampleRunLength), b(SampleRunLength);
+// position by position, clipped; both channels read and written in long runs.
+void AddDry(BlockCarrBuffClass& el, BlockCarrBuffClass& er, BlockCarrBuffClass& dl, BlockCarrBuffClass& dr,
+            BlockCarrBuffClass& ml, BlockCarrBuffClass& mr) {
+    const int32_t n = el.WaveINos;
+    std::vector<int16_t> e[2], d[2];
+    ResultFile out(2, 16);
     for (int64_t p = 1; p <= n; p += SampleRunLength) {
         const int32_t c = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - p + 1));
-        echoes.ReadRange(static_cast<int32_t>(p), c, a.data());
-        dry.ReadRange(static_cast<int32_t>(p), c, b.data());
-        for (int32_t j = 0; j < c; ++j) a[j] = static_cast<int16_t>(std::clamp(a[j] + b[j], -32768, 32767));
-        echoes.WriteRange(static_cast<int32_t>(p), c, a.data());
+        for (auto* v : {&e[0], &e[1], &d[0], &d[1]}) v->resize(static_cast<size_t>(c));
+        BlockCarrBuffClass* echoes[2] = {&el, &er};
+        BlockCarrBuffClass* dry[2] = {&dl, &dr};
+        int16_t* eo[2] = {e[0].data(), e[1].data()};
+        int16_t* dout[2] = {d[0].data(), d[1].data()};
+        ReadRanges(echoes, 2, static_cast<int32_t>(p), c, eo);
+        ReadRanges(dry, 2, static_cast<int32_t>(p), c, dout);
+        for (int ch = 0; ch < 2; ++ch) {
+            for (int32_t j = 0; j < c; ++j) e[ch][j] = static_cast<int16_t>(std::clamp(e[ch][j] + d[ch][j], -32768, 32767));
+            out.Append(ch, e[ch].data(), c);
+        }
     }
+    out.Finish(ml, &mr);
 }
 
 struct Result {
@@ -452,8 +443,9 @@ std::vector<Job> Jobs() {
         jobs.push_back(j);
     }
 
-    jobs.push_back({"stretch_150_percent", EachChannel("Stretch", [](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
-                        ResampleBuffer(in, 16, 150, 150, out, 0.5f);
+    jobs.push_back({"stretch_150_percent", BothChannels("Stretch", [](BlockCarrBuffClass& l, BlockCarrBuffClass& r,
+                                                                       BlockCarrBuffClass& ol, BlockCarrBuffClass& orr) {
+                        ResampleBuffer(l, r, 16, 150, 150, ol, orr, 1.0f);
                     }),
                     {"IN", "OUT", "speed", "0.666667", "rate", "-q", "44100"}, {}, SaveDoc,
                     "sox: speed with the quick (cubic) rate"});
@@ -461,21 +453,22 @@ std::vector<Job> Jobs() {
     jobs.push_back({"rate_44100_to_22050",
                     [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
                         BlockCarrBuffClass ol, orr;
-                        ResampleBuffer(l, 16, 50, 50, ol, 0.5f);
-                        ResampleBuffer(r, 16, 50, 50, orr, 0.5f);
+                        ResampleBuffer(l, r, 16, 50, 50, ol, orr, 1.0f);
                         PutBack(doc, ol, orr, "Sampling Rate");
                         doc.WaveDataChangeFmt(0, 0, 22050, "Sampling Rate");
                     },
                     {"IN", "OUT", "rate", "-q", "22050"}, {}, SaveDoc, "sox: the quick (cubic) rate"});
 
-    jobs.push_back({"pitch_up_12_keys", EachChannel("Pitch Shift", [](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
-                        PitchShiftBuffer(in, 16, 2.0f, Rate, out, 0.5f);
+    jobs.push_back({"pitch_up_12_keys", BothChannels("Pitch Shift", [](BlockCarrBuffClass& l, BlockCarrBuffClass& r,
+                                                                      BlockCarrBuffClass& ol, BlockCarrBuffClass& orr) {
+                        PitchShiftBuffer(l, r, 16, 2.0f, Rate, ol, orr, 1.0f);
                     }),
                     {"IN", "OUT", "pitch", "1200"}, {}, SaveDoc,
                     "sox: time-domain pitch (tempo and rate); ours is a phase vocoder, an FFT pair every 32 samples"});
 
-    jobs.push_back({"noise_filter_2048", EachChannel("Noise Filter", [](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
-                        NoiseFilterApply(in, out, 0.5f);
+    jobs.push_back({"noise_filter_2048", BothChannels("Noise Filter", [](BlockCarrBuffClass& l, BlockCarrBuffClass& r,
+                                                                        BlockCarrBuffClass& ol, BlockCarrBuffClass& orr) {
+                        NoiseFilterApply(l, r, ol, orr, 1.0f);
                     }),
                     {"IN", "OUT", "noisered", "NOISEPROF", "0.21"}, {}, SaveDoc,
                     "sox: noisered, 2048-point spectra too"});
@@ -495,11 +488,10 @@ std::vector<Job> Jobs() {
             EchoParamsType p;   // 0.08 s, 0.06 s, 5 echoes, 80 %, 10 %
             p.HiFiPercent = hifi;
             std::unique_ptr<BlockCarrBuffClass> ol, orr;
-            EchoBuffer(l, Rate, 16, p, ol, 0.5f);
-            EchoBuffer(r, Rate, 16, p, orr, 0.5f);
-            AddDry(*ol, l);
-            AddDry(*orr, r);
-            PutBack(doc, *ol, *orr, "Echo");
+            EchoBuffer(l, r, Rate, 16, p, ol, orr, 1.0f);
+            BlockCarrBuffClass ml, mr;
+            AddDry(*ol, *orr, l, r, ml, mr);
+            PutBack(doc, ml, mr, "Echo");
         };
     };
     const std::vector<std::string> soxEcho{"IN", "OUT", "echo", "1", "1", "80", "0.8", "140", "0.64", "200", "0.512",
@@ -520,14 +512,18 @@ std::vector<Job> Jobs() {
     // Our reverb adds 18 feed-forward taps at the defaults. sox's echo takes at
     // most 7, so its reverb (a reverberator with feedback) stands in: more work.
     jobs.push_back({"reverb",
-                    EachChannelPtr("Reverb", [](BlockCarrBuffClass& in, std::unique_ptr<BlockCarrBuffClass>& out) {
-                        ReverbBuffer(in, Rate, 16, 0.3f, 30, out, 0.5f);
-                    }),
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        std::unique_ptr<BlockCarrBuffClass> ol, orr;
+                        ReverbBuffer(l, r, Rate, 16, 0.3f, 30, ol, orr, 1.0f);
+                        PutBack(doc, *ol, *orr, "Reverb");
+                    },
                     {"IN", "OUT", "reverb"}, {}, SaveDoc, "sox: reverb, a full reverberator (its echo takes at most 7 taps)"});
     jobs.push_back({"dynamic_compress",
-                    EachChannelPtr("Dynamics", [](BlockCarrBuffClass& in, std::unique_ptr<BlockCarrBuffClass>& out) {
-                        DynamicCompressBuffer(in, Rate, 16, 0.3f, 100, 3, out, 0.5f);
-                    }),
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        std::unique_ptr<BlockCarrBuffClass> ol, orr;
+                        DynamicCompressBuffer(l, r, Rate, 16, 0.3f, 100, 3, ol, orr, 1.0f);
+                        PutBack(doc, *ol, *orr, "Dynamics");
+                    },
                     {"IN", "OUT", "compand", "0.15,0.3", "6:-70,-60,-20", "-5", "-90", "0.15"}, {}, SaveDoc,
                     "sox: compand"});
     jobs.push_back({"silence_balance",
@@ -540,8 +536,7 @@ std::vector<Job> Jobs() {
     jobs.push_back({"sine_glide",
                     [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass&) {
                         std::unique_ptr<BlockCarrBuffClass> ol, orr;
-                        SineGenerate(ol, l.WaveINos, 22937, 100, 400, Rate, 0.5f);
-                        SineGenerate(orr, l.WaveINos, 22937, 100, 400, Rate, 0.5f);
+                        SineGenerate(ol, orr, l.WaveINos, 22937, 100, 400, Rate, 1.0f);
                         PutBack(doc, *ol, *orr, "Sine");
                     },
                     {"IN", "OUT", "synth", std::to_string(static_cast<double>(TheSetup().Frames) / Rate), "sine", "100:400", "vol", "0.7"}, {}, SaveDoc,

@@ -30,12 +30,34 @@ namespace {
 
 constexpr int64_t MaxLong = std::numeric_limits<int32_t>::max();
 
+// c1 = b + (c - a) / 5 and c2 = c + (b - e) / 5 for every segment of a batch.
+inline __attribute__((always_inline)) void ControlPointLoop(const double* a, const double* b, const double* c,
+                                                           const double* e, double* c1, double* c2, size_t m) {
+    for (size_t s = 0; s < m; ++s) {
+        c1[s] = b[s] + (c[s] - a[s]) / 5.0;
+        c2[s] = c[s] + (b[s] - e[s]) / 5.0;
+    }
+}
+__attribute__((target("avx2"))) void ControlPointsWide(const double* a, const double* b, const double* c,
+                                                        const double* e, double* c1, double* c2, size_t m) {
+    ControlPointLoop(a, b, c, e, c1, c2, m);
+}
+void ControlPoints(const double* a, const double* b, const double* c, const double* e, double* c1, double* c2, size_t m) {
+    if (HaveAvx2()) ControlPointsWide(a, b, c, e, c1, c2, m);
+    else ControlPointLoop(a, b, c, e, c1, c2, m);
+}
+
 // The walk over the segments as a stream: input positions come in order, and
 // a segment is worked out once the four samples of its window are in (the
 // first sample stands for x(0), the last for x(N + 1)). Segments that hold no
 // read position are passed over; the last one, N - 1, comes once the input is
 // complete. Every segment number m reached by a step that is a multiple of
 // 10000 is marked for the bar.
+//
+// The walk itself (the read position, its step and the curve parameter of
+// every output) runs first for a batch of segments; the control points of the
+// batch's segments and then its output values follow in loops of their own,
+// with the same operations in the same order.
 class ResampleStream : public ChannelStream {
 public:
     ResampleStream(int32_t n, double startPercent, double endPercent, int32_t lo, int32_t hi)
@@ -46,18 +68,65 @@ public:
         In.insert(In.end(), x, x + n);
         Received += n;
         std::vector<int16_t>& o = out.Samples[0];
-        while (Next <= N - 2 && std::min<int64_t>(Next + 2, N) <= Received) {
-            const int64_t i = Next;
-            Segment(i, o);
-            int64_t next = i + 1;
-            if (Pos > static_cast<double>(i + 2))
-                next = Pos < 4e18 ? static_cast<int64_t>(std::floor(Pos)) : static_cast<int64_t>(4e18);
-            if ((next - 1) % 10000 == 0) out.Marks.push_back(next - 1);
-            Next = next;
-        }
-        if (end && !LastDone && Next > N - 2) {
-            LastDone = true;
-            if (Pos <= N) Segment(N - 1, o);
+        constexpr size_t Batch = 4096;
+        while (true) {
+            Segs.clear();
+            Outputs.clear();
+            K.clear();
+            while (Segs.size() < Batch) {
+                if (Next <= N - 2 && std::min<int64_t>(Next + 2, N) <= Received) {
+                    const int64_t i = Next;
+                    Walk(i);
+                    int64_t next = i + 1;
+                    if (Pos > static_cast<double>(i + 2))
+                        next = Pos < 4e18 ? static_cast<int64_t>(std::floor(Pos)) : static_cast<int64_t>(4e18);
+                    if ((next - 1) % 10000 == 0) out.Marks.push_back(next - 1);
+                    Next = next;
+                } else if (end && !LastDone && Next > N - 2) {
+                    LastDone = true;
+                    if (Pos <= N) Walk(N - 1);
+                } else {
+                    break;
+                }
+            }
+            if (Segs.empty()) break;
+            // The control points of the batch's segments.
+            const size_t m = Segs.size();
+            A.resize(m);
+            B.resize(m);
+            C.resize(m);
+            E.resize(m);
+            C1.resize(m);
+            C2.resize(m);
+            for (size_t s = 0; s < m; ++s) {
+                const int64_t i = Segs[s];
+                if (i >= 2 && i + 2 <= N) {
+                    // Inside the input: no end sample stands in.
+                    const int16_t* w = In.data() + (i - 1 - Base);
+                    A[s] = w[0];
+                    B[s] = w[1];
+                    C[s] = w[2];
+                    E[s] = w[3];
+                } else {
+                    A[s] = At(i - 1);
+                    B[s] = At(i);
+                    C[s] = At(i + 1);
+                    E[s] = At(i + 2);
+                }
+            }
+            ControlPoints(A.data(), B.data(), C.data(), E.data(), C1.data(), C2.data(), m);
+            // The outputs, segment by segment.
+            const size_t at = o.size();
+            o.resize(at + K.size());
+            int16_t* y = o.data() + at;
+            const int* k = K.data();
+            for (size_t s = 0; s < m; ++s) {
+                const double b = B[s], c1 = C1[s], c2 = C2[s], c = C[s];
+                for (uint32_t j = 0; j < Outputs[s]; ++j, ++k, ++y) {
+                    const double v = RoundEvenSmall(b * W.W0[*k] + c1 * W.W1[*k] + c2 * W.W2[*k] + c * W.W3[*k]);
+                    *y = static_cast<int16_t>(v < Lo ? Lo : (v > Hi ? Hi : v));
+                }
+            }
         }
         // What no later segment reads goes.
         const int64_t keepFrom = std::min<int64_t>(std::max<int64_t>(Next - 1, 1), std::max<int64_t>(N - 2, 1));
@@ -69,22 +138,24 @@ public:
     }
 
 private:
-    int32_t At(int64_t j) const { return In[static_cast<size_t>(std::clamp<int64_t>(j, 1, N) - Base)]; }
+    double At(int64_t j) const { return In[static_cast<size_t>(std::clamp<int64_t>(j, 1, N) - Base)]; }
 
-    void Segment(int64_t i, std::vector<int16_t>& o) {
+    // Segment i's outputs: the read position advances by the segment's step
+    // until it passes i + 1; each output's curve parameter is noted.
+    void Walk(int64_t i) {
         const double r = RStart + Slope * static_cast<double>(i);
-        const double a = At(i - 1), b = At(i), c = At(i + 1), e = At(i + 2);
-        const double c1 = b + (c - a) / 5.0;
-        const double c2 = c + (b - e) / 5.0;
         const double upTo = static_cast<double>(i + 1);
+        Segs.push_back(i);
+        uint32_t count = 0;
         do {
-            const double kd = RoundEvenFast((Pos - static_cast<double>(i)) * 100.0);
-            const int k = kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd));
-            const double y = RoundEvenFast(b * W.W0[k] + c1 * W.W1[k] + c2 * W.W2[k] + c * W.W3[k]);
-            if (++Made > MaxLong) RaiseVbError(vbErrOverflow);
-            o.push_back(static_cast<int16_t>(y < Lo ? Lo : (y > Hi ? Hi : y)));
+            const double kd = RoundEvenSmall((Pos - static_cast<double>(i)) * 100.0);
+            K.push_back(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd)));
+            ++count;
             Pos += r;
         } while (Pos <= upTo);
+        Outputs.push_back(count);
+        Made += count;
+        if (Made > MaxLong) RaiseVbError(vbErrOverflow);
     }
 
     int64_t N;
@@ -96,6 +167,12 @@ private:
     int64_t Next = 1;          // the next segment
     double Pos = 1.0;          // the read position
     bool LastDone = false;
+    // A batch: its segments, their window and control points, how many
+    // outputs each has, and every output's curve parameter.
+    std::vector<int64_t> Segs;
+    std::vector<double> A, B, C, E, C1, C2;
+    std::vector<uint32_t> Outputs;
+    std::vector<int> K;
 };
 
 void CheckPercentages(double startPercent, double endPercent, int32_t n) {

@@ -151,7 +151,7 @@ void Analyse(const Stream& s, const float* x, int32_t bins, std::vector<float>& 
 // Frames [a, b) of the batch: analysis, bin re-mapping and the phase steps of
 // the synthesis. The phase of the frame before a comes from the stream for
 // the batch's first frame and is worked out again otherwise.
-void AnalyseFrames(const FrameJob& job, int32_t a, int32_t b) {
+__attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const FrameJob& job, int32_t a, int32_t b) {
     const Stream& s = *job.S;
     Batch& bt = *job.B;
     const int32_t n = s.N, half = s.Half, bins = job.Bins, width = half + 1;
@@ -174,11 +174,12 @@ void AnalyseFrames(const FrameJob& job, int32_t a, int32_t b) {
             double d = phase[k] - last[static_cast<size_t>(k)];
             last[static_cast<size_t>(k)] = static_cast<float>(phase[k]);
             d -= k * expected;
-            // Wrap into -pi..pi: q rounds d/pi to an even number away from zero.
-            int64_t q = static_cast<int64_t>(d / Pi);
-            if (q >= 0) q += q & 1;
-            else q -= q & 1;
-            d -= Pi * static_cast<double>(q);
+            // Wrap into -pi..pi: q, d/pi cut toward zero, goes to the even
+            // number away from zero (q - 2 trunc(q/2) is its odd part, of its
+            // sign); whole numbers all, exact in double precision.
+            double q = std::trunc(d / Pi);
+            q += q - 2.0 * std::trunc(q * 0.5);
+            d -= Pi * q;
             d = Oversampling * d / (2.0 * Pi);
             anaFreq[static_cast<size_t>(k)] = static_cast<float>(k * binWidth + d * binWidth);
         }
@@ -204,7 +205,7 @@ void AnalyseFrames(const FrameJob& job, int32_t a, int32_t b) {
 
 // Frames [a, b): synthesis from the phase sums, inverse transform, and what
 // each adds to the overlap-add sums.
-void SynthesiseFrames(const FrameJob& job, int32_t a, int32_t b) {
+__attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const FrameJob& job, int32_t a, int32_t b) {
     const Stream& s = *job.S;
     Batch& bt = *job.B;
     const int32_t n = s.N, half = s.Half, width = half + 1;
@@ -255,8 +256,9 @@ void RunStage(const PitchShifterWorkers* workers, const FrameJob& job, int32_t f
 
 // The frames of x, a batch at a time: frame f covers x[f * Step .. + N - 1].
 // Output sample m of frame f goes to out[f * Step + m].
-void ProcessFrames(Stream& s, double factor, double rate, const float* x, int32_t frames, float* out,
-                   const PitchShifterWorkers* workers) {
+__attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, double factor, double rate,
+                                                                     const float* x, int32_t frames, float* out,
+                                                                     const PitchShifterWorkers* workers) {
     const int32_t n = s.N, half = s.Half, width = half + 1, step = s.Step;
     int32_t bins = width;
     if (s.FixedFactor)
