@@ -25,6 +25,7 @@
 #include "dsp/SampleRuns.h"
 #include "dsp/SilenceReduction.h"
 #include "dsp/SineGenerate.h"
+#include "dsp/WorkerPool.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Paths.h"
 #include "storage/FileMemoClass.h"
@@ -41,7 +42,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -597,11 +597,14 @@ int main(int argc, char** argv) {
     if (Wanted("band_analysis"))
         benchmark::RegisterBenchmark("ours/band_analysis_10_bands_4096", BandAnalysisBench)
             ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    double loadBefore[1] = {0}, loadAfter[1] = {0};
+    getloadavg(loadBefore, 1);
     benchmark::RunSpecifiedBenchmarks();
+    getloadavg(loadAfter, 1);
 
-    const unsigned cores = std::thread::hardware_concurrency();
-    std::printf("\n%.0f s of 44.1 kHz 16-bit stereo; medians of %d alternating rounds; %u cores\n",
-                static_cast<double>(s.Frames) / Rate, s.Rounds, cores);
+    std::printf("\n%.0f s of 44.1 kHz 16-bit stereo; medians of %d alternating rounds; %d cores for our workers; "
+                "load average %.1f before, %.1f after\n",
+                static_cast<double>(s.Frames) / Rate, s.Rounds, WorkerCount(), loadBefore[0], loadAfter[0]);
     std::printf("%-26s %8s %8s %7s %8s %9s %9s\n", "routine", "ours s", "sox s", "ratio", "floor s", "ours MB", "sox MB");
     for (const std::string& name : Order) {
         const Rounds& t = Table[name];

@@ -10,9 +10,12 @@
 namespace zv {
 
 namespace {
+// v / 256 rounded, halves to even, in whole numbers: v / 256 is exactly
+// q + rem / 256, so it rounds up when rem passes 128, and at 128 when q is odd.
 inline int16_t Narrow(int16_t v) {
-    const double r = RoundEvenSmall(v / 256.0);
-    return static_cast<int16_t>(r == 128.0 ? 127.0 : r);
+    const int32_t q = v >> 8, rem = v & 255;
+    const int32_t r = q + ((rem + (q & 1)) > 128 ? 1 : 0);
+    return static_cast<int16_t>(r == 128 ? 127 : r);
 }
 inline int16_t Widen(int16_t v) {
     if (v < -128 || v > 127) RaiseVbError(vbErrOverflow);

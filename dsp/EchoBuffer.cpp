@@ -1,5 +1,6 @@
 #include "dsp/EchoBuffer.h"
 #include "dsp/ChannelStreams.h"
+#include "dsp/CpuFeatures.h"
 #include "dsp/FilterBands.h"
 #include "dsp/SampleRuns.h"
 #include "platform/Env.h"
@@ -8,6 +9,7 @@
 #include "storage/BlockCarrBuffClass.h"
 #include <algorithm>
 #include <climits>
+#include <immintrin.h>
 #include <memory>
 
 namespace zv {
@@ -50,9 +52,41 @@ LongList EchoBandLevels(int32_t hiFiPercent) {
     return levels;
 }
 
-void EchoAddRun(int16_t* acc, const int16_t* s, int32_t n, float gain, SampleLimits lim) {
-    const double g = gain;
+namespace {
+
+void EchoAddPlain(int16_t* acc, const int16_t* s, int32_t n, double g, SampleLimits lim) {
     for (int32_t j = 0; j < n; ++j) acc[j] = ClipToLimits(RoundEvenSmall(g * s[j] + acc[j]), lim);
+}
+
+// Four positions of gain * s + acc, rounded and clipped.
+__attribute__((target("avx2"))) inline __m128i EchoAddFour(__m128i sv, __m128i av, __m256d gain, __m256d lo, __m256d hi) {
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+    __m256d v = _mm256_add_pd(_mm256_mul_pd(gain, _mm256_cvtepi32_pd(sv)), _mm256_cvtepi32_pd(av));
+    v = _mm256_sub_pd(_mm256_add_pd(v, magic), magic);
+    v = _mm256_min_pd(_mm256_max_pd(v, lo), hi);
+    return _mm256_cvttpd_epi32(v);
+}
+
+// Eight positions at a time, the same operations in double precision.
+__attribute__((target("avx2"))) void EchoAddWide(int16_t* acc, const int16_t* s, int32_t n, double g, SampleLimits lim) {
+    const __m256d gain = _mm256_set1_pd(g);
+    const __m256d lo = _mm256_set1_pd(lim.Lower), hi = _mm256_set1_pd(lim.Upper);
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256i sv = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j)));
+        const __m256i av = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(acc + j)));
+        const __m128i low = EchoAddFour(_mm256_castsi256_si128(sv), _mm256_castsi256_si128(av), gain, lo, hi);
+        const __m128i high = EchoAddFour(_mm256_extracti128_si256(sv, 1), _mm256_extracti128_si256(av, 1), gain, lo, hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc + j), _mm_packs_epi32(low, high));
+    }
+    EchoAddPlain(acc + j, s + j, n - j, g, lim);
+}
+
+} // namespace
+
+void EchoAddRun(int16_t* acc, const int16_t* s, int32_t n, float gain, SampleLimits lim) {
+    if (HaveAvx2()) EchoAddWide(acc, s, n, gain, lim);
+    else EchoAddPlain(acc, s, n, gain, lim);
 }
 
 void EchoMixRun(SampleSource& src, SampleSink& dst, int32_t outLength, const EchoTable& table, int32_t bits,

@@ -2,6 +2,7 @@
 #include "dsp/ConvertBitFormat.h"
 #include "platform/VbError.h"
 #include "tests/dsp/RoutineTestKit.h"
+#include <cmath>
 
 using namespace zv;
 using zvtest::MakeCarrier;
@@ -34,6 +35,16 @@ TEST_F(ConvertBitFormatTest, SixteenToEightRoundsHalvesToEvenAndKeeps128At127) {
     const auto out = Convert(in, 16, 8);
     ASSERT_EQ(out.size(), table.size());
     for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(out[i], table[i].Out) << "input " << table[i].In;
+}
+
+TEST_F(ConvertBitFormatTest, EverySixteenBitValueAsTheDivisionRoundsIt) {
+    std::vector<int16_t> all;
+    for (int v = -32768; v <= 32767; ++v) all.push_back(static_cast<int16_t>(v));
+    const auto out = Convert(all, 16, 8);
+    for (size_t i = 0; i < all.size(); ++i) {
+        const double r = std::nearbyint(all[i] / 256.0);
+        ASSERT_EQ(out[i], r == 128 ? 127 : r) << all[i];
+    }
 }
 
 TEST_F(ConvertBitFormatTest, EightToSixteenMultipliesBy256) {
