@@ -46,13 +46,29 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
     };
     StreamTally tally;
     const std::vector<int64_t> none;
+    // Writing a run's output goes to the pool too, beside the next run's
+    // work; its files are made here first. The bar follows on this thread.
     auto write = [&](int64_t k) {
         for (int c = 0; c < count; ++c) {
-            tally.Marks[c] = &none;
             if (k >= runs[c]) continue;
             const StreamOut& o = out[k % 2][c];
             for (size_t r = 0; r < outputs; ++r)
                 results[r]->Append(c, o.Samples[r].data(), static_cast<int32_t>(o.Samples[r].size()));
+        }
+    };
+    auto reserve = [&](int64_t k) {
+        for (size_t r = 0; r < outputs; ++r) {
+            int64_t frames = 0;
+            for (int c = 0; c < count; ++c)
+                if (k < runs[c]) frames = std::max(frames, results[r]->Length(c) + static_cast<int64_t>(out[k % 2][c].Samples[r].size()));
+            results[r]->Reserve(frames);
+        }
+    };
+    auto tell = [&](int64_t k) {
+        for (int c = 0; c < count; ++c) {
+            tally.Marks[c] = &none;
+            if (k >= runs[c]) continue;
+            const StreamOut& o = out[k % 2][c];
             tally.Fed[c] += runLength(c, k);
             tally.Made[c] += outputs > 0 ? static_cast<int64_t>(o.Samples[0].size()) : 0;
             tally.Marks[c] = &o.Marks;
@@ -73,11 +89,17 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
                 channels[c].Stream->Feed(channels[c].Input ? x.data() : nullptr, runLength(c, k), k == runs[c] - 1, o);
             });
         }
-        if (k > 0) write(k - 1);
+        if (k > 0) {
+            reserve(k - 1);
+            group.Run([&, k] { write(k - 1); });
+        }
         if (k + 1 < allRuns) read(k + 1);
         group.Wait();
+        if (k > 0) tell(k - 1);
     }
+    reserve(allRuns - 1);
     write(allRuns - 1);
+    tell(allRuns - 1);
     for (size_t r = 0; r < outputs; ++r)
         results[r]->Finish(*channels[0].Results[r], count == 2 ? channels[1].Results[r] : nullptr);
 }

@@ -1,6 +1,7 @@
 #include "dsp/ResampleBuffer.h"
 #include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
+#include "dsp/WorkerPool.h"
 #include "dsp/SampleRuns.h"
 #include "platform/VbError.h"
 #include "storage/WoroFileBlockMod.h"
@@ -55,9 +56,9 @@ void ControlPoints(const double* a, const double* b, const double* c, const doub
 // 10000 is marked for the bar.
 //
 // The walk itself (the read position, its step and the curve parameter of
-// every output) runs first for a batch of segments; the control points of the
-// batch's segments and then its output values follow in loops of their own,
-// with the same operations in the same order.
+// every output) runs first over a run's segments; the control points of the
+// segments and then the output values follow in loops of their own, with the
+// same operations in the same order, many segments at once on the pool.
 class ResampleStream : public ChannelStream {
 public:
     ResampleStream(int32_t n, double startPercent, double endPercent, int32_t lo, int32_t hi)
@@ -68,66 +69,35 @@ public:
         In.insert(In.end(), x, x + n);
         Received += n;
         std::vector<int16_t>& o = out.Samples[0];
-        constexpr size_t Batch = 4096;
+        Segs.clear();
+        First.clear();
+        K.clear();
         while (true) {
-            Segs.clear();
-            Outputs.clear();
-            K.clear();
-            while (Segs.size() < Batch) {
-                if (Next <= N - 2 && std::min<int64_t>(Next + 2, N) <= Received) {
-                    const int64_t i = Next;
-                    Walk(i);
-                    int64_t next = i + 1;
-                    if (Pos > static_cast<double>(i + 2))
-                        next = Pos < 4e18 ? static_cast<int64_t>(std::floor(Pos)) : static_cast<int64_t>(4e18);
-                    if ((next - 1) % 10000 == 0) out.Marks.push_back(next - 1);
-                    Next = next;
-                } else if (end && !LastDone && Next > N - 2) {
-                    LastDone = true;
-                    if (Pos <= N) Walk(N - 1);
-                } else {
-                    break;
-                }
-            }
-            if (Segs.empty()) break;
-            // The control points of the batch's segments.
-            const size_t m = Segs.size();
-            A.resize(m);
-            B.resize(m);
-            C.resize(m);
-            E.resize(m);
-            C1.resize(m);
-            C2.resize(m);
-            for (size_t s = 0; s < m; ++s) {
-                const int64_t i = Segs[s];
-                if (i >= 2 && i + 2 <= N) {
-                    // Inside the input: no end sample stands in.
-                    const int16_t* w = In.data() + (i - 1 - Base);
-                    A[s] = w[0];
-                    B[s] = w[1];
-                    C[s] = w[2];
-                    E[s] = w[3];
-                } else {
-                    A[s] = At(i - 1);
-                    B[s] = At(i);
-                    C[s] = At(i + 1);
-                    E[s] = At(i + 2);
-                }
-            }
-            ControlPoints(A.data(), B.data(), C.data(), E.data(), C1.data(), C2.data(), m);
-            // The outputs, segment by segment.
-            const size_t at = o.size();
-            o.resize(at + K.size());
-            int16_t* y = o.data() + at;
-            const int* k = K.data();
-            for (size_t s = 0; s < m; ++s) {
-                const double b = B[s], c1 = C1[s], c2 = C2[s], c = C[s];
-                for (uint32_t j = 0; j < Outputs[s]; ++j, ++k, ++y) {
-                    const double v = RoundEvenSmall(b * W.W0[*k] + c1 * W.W1[*k] + c2 * W.W2[*k] + c * W.W3[*k]);
-                    *y = static_cast<int16_t>(v < Lo ? Lo : (v > Hi ? Hi : v));
-                }
+            if (Next <= N - 2 && std::min<int64_t>(Next + 2, N) <= Received) {
+                const int64_t i = Next;
+                Walk(i);
+                int64_t next = i + 1;
+                if (Pos > static_cast<double>(i + 2))
+                    next = Pos < 4e18 ? static_cast<int64_t>(std::floor(Pos)) : static_cast<int64_t>(4e18);
+                if ((next - 1) % 10000 == 0) out.Marks.push_back(next - 1);
+                Next = next;
+            } else if (end && !LastDone && Next > N - 2) {
+                LastDone = true;
+                if (Pos <= N) Walk(N - 1);
+            } else {
+                break;
             }
         }
+        const size_t m = Segs.size();
+        First.push_back(static_cast<uint32_t>(K.size()));
+        const size_t at = o.size();
+        o.resize(at + K.size());
+        // Control points and outputs, many segments at once.
+        constexpr size_t PerTask = 16384;
+        ParallelFor(static_cast<int32_t>((m + PerTask - 1) / PerTask), [&](int32_t t) {
+            const size_t s0 = static_cast<size_t>(t) * PerTask, s1 = std::min(m, s0 + PerTask);
+            Segments(s0, s1, o.data() + at);
+        });
         // What no later segment reads goes.
         const int64_t keepFrom = std::min<int64_t>(std::max<int64_t>(Next - 1, 1), std::max<int64_t>(N - 2, 1));
         const int64_t drop = std::min<int64_t>(keepFrom - Base, static_cast<int64_t>(In.size()));
@@ -146,16 +116,49 @@ private:
         const double r = RStart + Slope * static_cast<double>(i);
         const double upTo = static_cast<double>(i + 1);
         Segs.push_back(i);
-        uint32_t count = 0;
+        First.push_back(static_cast<uint32_t>(K.size()));
+        int64_t count = 0;
         do {
             const double kd = RoundEvenSmall((Pos - static_cast<double>(i)) * 100.0);
             K.push_back(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd)));
             ++count;
             Pos += r;
         } while (Pos <= upTo);
-        Outputs.push_back(count);
         Made += count;
         if (Made > MaxLong) RaiseVbError(vbErrOverflow);
+    }
+
+    // Segments s0 .. s1 - 1 of those walked: their windows, control points
+    // and outputs (into y, from the first segment's first output on).
+    void Segments(size_t s0, size_t s1, int16_t* y) const {
+        thread_local std::vector<double> a, b, c, e, c1, c2;
+        const size_t m = s1 - s0;
+        for (auto* v : {&a, &b, &c, &e, &c1, &c2}) v->resize(m);
+        for (size_t s = 0; s < m; ++s) {
+            const int64_t i = Segs[s0 + s];
+            if (i >= 2 && i + 2 <= N) {
+                // Inside the input: no end sample stands in.
+                const int16_t* w = In.data() + (i - 1 - Base);
+                a[s] = w[0];
+                b[s] = w[1];
+                c[s] = w[2];
+                e[s] = w[3];
+            } else {
+                a[s] = At(i - 1);
+                b[s] = At(i);
+                c[s] = At(i + 1);
+                e[s] = At(i + 2);
+            }
+        }
+        ControlPoints(a.data(), b.data(), c.data(), e.data(), c1.data(), c2.data(), m);
+        for (size_t s = 0; s < m; ++s) {
+            const double bs = b[s], c1s = c1[s], c2s = c2[s], cs = c[s];
+            for (uint32_t j = First[s0 + s]; j < First[s0 + s + 1]; ++j) {
+                const int k = K[j];
+                const double v = RoundEvenSmall(bs * W.W0[k] + c1s * W.W1[k] + c2s * W.W2[k] + cs * W.W3[k]);
+                y[j] = static_cast<int16_t>(v < Lo ? Lo : (v > Hi ? Hi : v));
+            }
+        }
     }
 
     int64_t N;
@@ -167,11 +170,10 @@ private:
     int64_t Next = 1;          // the next segment
     double Pos = 1.0;          // the read position
     bool LastDone = false;
-    // A batch: its segments, their window and control points, how many
-    // outputs each has, and every output's curve parameter.
+    // The segments walked in a run, where each one's outputs begin (one more
+    // entry for the end), and every output's curve parameter.
     std::vector<int64_t> Segs;
-    std::vector<double> A, B, C, E, C1, C2;
-    std::vector<uint32_t> Outputs;
+    std::vector<uint32_t> First;
     std::vector<int> K;
 };
 

@@ -3,9 +3,11 @@
 #include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
 #include "dsp/SampleRuns.h"
+#include "dsp/WorkerPool.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/BlockCarrBuffClass.h"
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -32,13 +34,26 @@ SineGlide::SineGlide(int32_t length, int32_t amplitude, int32_t startFreq, int32
     Step = d1;
 }
 
-int16_t SineGlide::Next() {
-    const double v = RoundHalfEven(std::sin(Phase) * Amplitude);
-    if (!(v >= -32768.0 && v <= 32767.0)) RaiseVbError(vbErrOverflow);
+double SineGlide::NextPhase() {
+    const double p = Phase;
     Step = Step * Growth;
     Phase = Phase + Step;
     if (Phase > TwoPi) Phase = Phase - TwoPi;
-    return static_cast<int16_t>(v);
+    return p;
+}
+
+bool SineGlide::SampleAt(double phase, int16_t& sample) const {
+    const double v = RoundHalfEven(std::sin(phase) * Amplitude);
+    if (!(v >= -32768.0 && v <= 32767.0)) return false;
+    sample = static_cast<int16_t>(v);
+    return true;
+}
+
+int16_t SineGlide::Next() {
+    int16_t v = 0;
+    if (!SampleAt(Phase, v)) RaiseVbError(vbErrOverflow);
+    NextPhase();
+    return v;
 }
 
 namespace {
@@ -60,14 +75,27 @@ public:
         const size_t at = o.size();
         o.resize(at + static_cast<size_t>(n), 0);
         if (Fault) return;
-        for (int32_t j = 0; j < n; ++j) {
-            try {
-                o[at + static_cast<size_t>(j)] = Tone->Next();
-            } catch (const VbError& e) {
-                Fault = std::make_unique<VbError>(e);
-                out.Marks.push_back(Made + j);   // the samples made before the fault
-                return;
-            }
+        // The phases one after the other (cheap), the sines many at once.
+        Phases.resize(static_cast<size_t>(n));
+        for (int32_t j = 0; j < n; ++j) Phases[static_cast<size_t>(j)] = Tone->NextPhase();
+        constexpr int32_t PerTask = 16384;
+        const int32_t tasks = (n + PerTask - 1) / PerTask;
+        std::vector<int32_t> failed(static_cast<size_t>(tasks), -1);   // first sample that did not fit, per task
+        ParallelFor(tasks, [&](int32_t t) {
+            for (int32_t j = t * PerTask; j < std::min(n, (t + 1) * PerTask); ++j)
+                if (!Tone->SampleAt(Phases[static_cast<size_t>(j)], o[at + static_cast<size_t>(j)])) {
+                    failed[static_cast<size_t>(t)] = j;
+                    return;
+                }
+        });
+        for (int32_t t = 0; t < tasks; ++t) {
+            const int32_t j = failed[static_cast<size_t>(t)];
+            if (j < 0) continue;
+            // A value past 16 bits ends the tone: the rest stays silent.
+            std::fill(o.begin() + static_cast<std::ptrdiff_t>(at + static_cast<size_t>(j)), o.end(), int16_t{0});
+            Fault = std::make_unique<VbError>(vbErrOverflow, VbErrorText(vbErrOverflow));
+            out.Marks.push_back(Made + j);   // the samples made before the fault
+            return;
         }
         Made += n;
     }
@@ -75,6 +103,7 @@ public:
 
 private:
     std::unique_ptr<SineGlide> Tone;
+    std::vector<double> Phases;
     int64_t Made = 0;
 };
 

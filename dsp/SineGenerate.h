@@ -26,6 +26,10 @@ public:
     SineGlide(int32_t length, int32_t amplitude, int32_t startFreq, int32_t endFreq, int32_t rate);
     // The next sample; raises Overflow (6) when it does not fit 16 bits.
     int16_t Next();
+    // The same in two steps: the phase of the next sample (the glide moves
+    // on), and the sample of a phase (false when it does not fit 16 bits).
+    double NextPhase();
+    bool SampleAt(double phase, int16_t& sample) const;
 
     static constexpr double TwoPi = 6.28318530717958;
 

@@ -29,29 +29,42 @@ ResultFile::ResultFile(int channels, int bits)
 }
 
 ResultFile::~ResultFile() {
-    if (Fd >= 0) ::close(Fd);
-    for (const Part& p : Parts) DeleteQuietly(p.Name);
+    for (Part& p : Parts) {
+        if (p.Fd >= 0) ::close(p.Fd);
+        DeleteQuietly(p.Name);
+    }
 }
 
 void ResultFile::NewPart() {
-    if (Fd >= 0) {
-        const int fd = Fd;
-        Fd = -1;
-        if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
-    }
     Part p;
     p.Name = NewTempFileName();
     if (p.Name.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
+    p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    const int err = errno;
     Parts.push_back(p);
-    Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (Fd < 0) RaiseVbError(errno == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, p.Name + ": " + std::strerror(errno));
+    if (Parts.back().Fd < 0) RaiseVbError(err == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, p.Name + ": " + std::strerror(err));
+}
+
+void ResultFile::Reserve(int64_t frames) {
+    const int64_t maxFrames = MaxPartBytes / FrameBytes;
+    while (static_cast<int64_t>(Parts.size()) * maxFrames < frames) NewPart();
+}
+
+void ResultFile::CloseParts() {
+    for (Part& p : Parts) {
+        if (p.Fd < 0) continue;
+        const int fd = p.Fd;
+        p.Fd = -1;
+        if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
+    }
 }
 
 void ResultFile::Flush() {
     const unsigned char* p = Out.data();
     size_t n = Out.size();
+    const int fd = Parts[Cur].Fd;
     while (n > 0) {
-        const ssize_t w = ::write(Fd, p, n);
+        const ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) RaiseVbError(w < 0 && errno != ENOSPC ? vbErrDeviceIO : vbErrDiskFull, std::strerror(w < 0 ? errno : ENOSPC));
         p += w;
@@ -64,11 +77,13 @@ void ResultFile::WriteFrames(int64_t frames) {
     const int64_t maxFrames = MaxPartBytes / FrameBytes;
     int64_t done = 0;
     while (done < frames) {
-        if (Parts.empty() || Parts.back().Frames == maxFrames) {
-            if (!Parts.empty()) Flush();
-            NewPart();
+        if (Parts.empty()) NewPart();
+        if (Parts[Cur].Frames == maxFrames) {
+            Flush();
+            if (Cur + 1 == Parts.size()) NewPart();
+            ++Cur;
         }
-        const int64_t n = std::min({frames - done, maxFrames - Parts.back().Frames,
+        const int64_t n = std::min({frames - done, maxFrames - Parts[Cur].Frames,
                                     static_cast<int64_t>(WriteRun / FrameBytes)});
         const size_t at = Out.size();
         Out.resize(at + static_cast<size_t>(n * FrameBytes));
@@ -103,7 +118,7 @@ void ResultFile::WriteFrames(int64_t frames) {
                 }
             }
         }
-        Parts.back().Frames += n;
+        Parts[Cur].Frames += n;
         done += n;
         if (Out.size() >= WriteRun) Flush();
     }
@@ -129,12 +144,8 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
         Pending[1].resize(n, 0);
     }
     if (!Pending[0].empty()) WriteFrames(static_cast<int64_t>(Pending[0].size()));
-    if (Fd >= 0) {
-        Flush();
-        const int fd = Fd;
-        Fd = -1;
-        if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
-    }
+    if (!Out.empty()) Flush();
+    CloseParts();
 
     std::vector<int32_t> lists[2] = {std::vector<int32_t>(1, 0), std::vector<int32_t>(1, 0)};
     try {
@@ -142,6 +153,7 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
         const int bps = Bits / 8;
         int64_t frameBase = 0;   // frames of the earlier parts
         for (Part& p : Parts) {
+            if (p.Frames == 0) continue;   // reserved, never written: the destructor deletes it
             const int32_t slot = OrgFileAdd(p.Name, Channels, Bits);
             p.Name.clear();   // the store owns the file now
             for (int64_t f = 0; f < p.Frames; f += blockLen) {
@@ -177,7 +189,9 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
         throw;
     }
     for (size_t i = 1; i < lists[1].size(); ++i) BlockFree(lists[1][i]);   // no carrier asked for them
+    for (const Part& p : Parts) DeleteQuietly(p.Name);   // reserved, never written
     Parts.clear();
+    Cur = 0;
     Made[0] = Made[1] = 0;
 }
 

@@ -24,6 +24,11 @@ public:
 
     // The next n samples of a channel (0 or 1).
     void Append(int channel, const int16_t* v, int32_t n);
+    // Makes the files that 'frames' frames in all need (a file holds at most
+    // 2 GB). Appends that stay within what was reserved make no file and take
+    // no name, so they may run on another thread, one at a time, while this
+    // thread goes on with the store.
+    void Reserve(int64_t frames);
     int64_t Length(int channel) const { return Made[channel]; }
     // The carriers take the result (Right is ignored for one channel); each
     // gets its own channel's length. The object is empty afterwards.
@@ -32,17 +37,19 @@ public:
 private:
     struct Part {
         std::string Name;
+        int Fd = -1;
         int64_t Frames = 0;
     };
     void WriteFrames(int64_t frames);   // the frames both channels have
     void Flush();
     void NewPart();
+    void CloseParts();
 
     int Channels, Bits, FrameBytes;
     std::vector<int16_t> Pending[2];    // samples not yet in a frame
     std::vector<unsigned char> Out;     // bytes not yet written
-    std::vector<Part> Parts;
-    int Fd = -1;
+    std::vector<Part> Parts;            // written one after the other
+    size_t Cur = 0;                     // the part being written
     int64_t Made[2] = {0, 0};
 };
 
