@@ -114,4 +114,15 @@ StreamProgress MultiplesProgress(const ProgressSpan& bar, int32_t every, const i
     };
 }
 
+std::vector<int16_t> StreamOverArray(ChannelStream& stream, const std::vector<int16_t>& x, int32_t piece) {
+    StreamOut out;
+    out.Samples.resize(1);
+    if (x.empty()) stream.Feed(x.data(), 0, true, out);
+    for (size_t at = 0; at < x.size(); at += static_cast<size_t>(piece)) {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(piece), x.size() - at));
+        stream.Feed(x.data() + at, n, at + static_cast<size_t>(n) == x.size(), out);
+    }
+    return std::move(out.Samples[0]);
+}
+
 } // namespace zv

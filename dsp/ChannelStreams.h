@@ -72,6 +72,10 @@ private:
     F Fn;
 };
 
+// A stream over a plain array, fed in pieces of 'piece' samples; its first
+// output.
+std::vector<int16_t> StreamOverArray(ChannelStream& stream, const std::vector<int16_t>& x, int32_t piece);
+
 // The bar of a routine that moves it at every multiple of 'every' of the
 // input positions: with one channel, start + share * m / N at every multiple
 // m, as the routine's own description has it; with two, start + share *

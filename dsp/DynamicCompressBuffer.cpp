@@ -170,13 +170,7 @@ void DynamicCompressBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, 
 std::vector<int16_t> DynamicCompressSamples(const std::vector<int16_t>& x, int32_t window, int32_t target,
                                             int32_t cutOff, int32_t bits, int32_t piece) {
     DynamicsStream stream(static_cast<int32_t>(x.size()), window, target, cutOff, bits);
-    StreamOut out;
-    out.Samples.resize(1);
-    for (size_t at = 0; at < x.size(); at += static_cast<size_t>(piece)) {
-        const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(piece), x.size() - at));
-        stream.Feed(x.data() + at, n, at + static_cast<size_t>(n) == x.size(), out);
-    }
-    return out.Samples[0];
+    return StreamOverArray(stream, x, piece);
 }
 
 } // namespace zv

@@ -240,10 +240,7 @@ void ResampleSamples(const int16_t* x, int32_t n, double startPercent, double en
     }
     CheckPercentages(startPercent, endPercent, n);
     ResampleStream stream(n, startPercent, endPercent, lo, hi);
-    StreamOut o;
-    o.Samples.resize(1);
-    stream.Feed(x, n, true, o);
-    out.swap(o.Samples[0]);
+    out = StreamOverArray(stream, std::vector<int16_t>(x, x + n), n);
 }
 
 void ResampleBuffer(BlockCarrBuffClass& InBuf, int32_t Bits, double StartPercent, double EndPercent,

@@ -167,13 +167,7 @@ void ReverbBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t r
 // One channel's filter over plain arrays, in pieces of any size.
 std::vector<int16_t> ReverbSamples(const std::vector<int16_t>& x, const ReverbTaps& taps, int32_t bits, int32_t piece) {
     ReverbStream stream(taps, bits);
-    StreamOut out;
-    out.Samples.resize(1);
-    for (size_t at = 0; at < x.size(); at += static_cast<size_t>(piece)) {
-        const int32_t n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(piece), x.size() - at));
-        stream.Feed(x.data() + at, n, at + static_cast<size_t>(n) == x.size(), out);
-    }
-    return out.Samples[0];
+    return StreamOverArray(stream, x, piece);
 }
 
 } // namespace zv
