@@ -388,8 +388,9 @@ TEST_F(Writers, ResultsStoredInAFileSaveAsTheirSamples) {
         const int32_t n = 70001;
         std::vector<int16_t> l(n), r(n);
         for (int32_t i = 0; i < n; ++i) {
-            l[i] = static_cast<int16_t>(bits == 8 ? (i * 37) % 256 - 128 : (i * 7919) % 65536 - 32768);
-            r[i] = static_cast<int16_t>(bits == 8 ? (i * 11) % 256 - 128 : (i * 104729) % 65536 - 32768);
+            const int64_t k = i;
+            l[i] = static_cast<int16_t>(bits == 8 ? (k * 37) % 256 - 128 : (k * 7919) % 65536 - 32768);
+            r[i] = static_cast<int16_t>(bits == 8 ? (k * 11) % 256 - 128 : (k * 104729) % 65536 - 32768);
         }
         BlockCarrBuffClass bl, br;
         {
