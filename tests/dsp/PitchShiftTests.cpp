@@ -3,6 +3,7 @@
 #include "platform/DynLib.h"
 #include "platform/Paths.h"
 #include "tests/dsp/DspaSupport.h"
+#include "tests/dsp/ReferenceRoutines.h"
 #include <gtest/gtest.h>
 #include <filesystem>
 
@@ -92,6 +93,24 @@ TEST(PitchShifterLibrary, FirstOutputsAfterLoadingAreSilentThenTheInputComesBack
     }
     EXPECT_LT(err / ref, 0.01) << "aligned at the stated lag";
     for (int16_t v : out) ASSERT_GE(v, -32767);
+}
+
+// The block export keeps its one stream for the process, frame by frame as
+// described, whatever factor and rate each call brings.
+TEST(PitchShifterLibrary, BlocksGiveWhatTheDescribedStreamGives) {
+    FreshShifter lib;
+    ASSERT_NE(lib.Shift, nullptr) << lib.Lib.Error();
+    ref::PitchStream stream(512);
+    const std::pair<float, int32_t> calls[] = {{2.0f, 44100}, {0.5f, 8000}, {1.33f, 22050}, {2.0f, 44100}, {0.71f, 48000}};
+    int k = 0;
+    for (auto [factor, rate] : calls) {
+        Block b = k == 3 ? Block(8192, 0) : ToneBlock(k * 8192, 310 + 40 * k, rate, 9000);
+        Block expect = b;
+        ASSERT_EQ(lib.Shift(factor, rate, 512, b.data()), 1);
+        stream.Shift(factor, rate, expect.data(), 8192);
+        EXPECT_EQ(b, expect) << "call " << k;
+        ++k;
+    }
 }
 
 TEST(PitchShifterLibrary, FactorTwoDoublesTheFrequency) {
