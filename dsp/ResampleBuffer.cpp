@@ -69,35 +69,53 @@ public:
         In.insert(In.end(), x, x + n);
         Received += n;
         std::vector<int16_t>& o = out.Samples[0];
-        Segs.clear();
-        First.clear();
-        K.clear();
+        // Segments 1 .. N - 2 as far as their windows are in, in a tight loop,
+        // a batch of at most a million outputs at a time; the last segment
+        // once the input is complete.
+        const int64_t lastWalked = std::min<int64_t>(N - 2, end ? N - 2 : Received - 2);
+        constexpr size_t MaxBatch = size_t{1} << 20;
         while (true) {
-            if (Next <= N - 2 && std::min<int64_t>(Next + 2, N) <= Received) {
-                const int64_t i = Next;
-                Walk(i);
+            Segs.clear();
+            First.clear();
+            K.clear();
+            int64_t i = Next;
+            double pos = Pos;
+            while (i <= lastWalked && K.size() < MaxBatch) {
+                const double r = RStart + Slope * static_cast<double>(i);
+                const double upTo = static_cast<double>(i + 1);
+                Segs.push_back(i);
+                First.push_back(static_cast<uint32_t>(K.size()));
+                do {
+                    const double kd = RoundEvenSmall((pos - static_cast<double>(i)) * 100.0);
+                    K.push_back(static_cast<uint8_t>(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd))));
+                    pos += r;
+                } while (pos <= upTo);
                 int64_t next = i + 1;
-                if (Pos > static_cast<double>(i + 2))
-                    next = Pos < 4e18 ? static_cast<int64_t>(std::floor(Pos)) : static_cast<int64_t>(4e18);
+                if (pos > static_cast<double>(i + 2))
+                    next = pos < 4e18 ? static_cast<int64_t>(std::floor(pos)) : static_cast<int64_t>(4e18);
                 if ((next - 1) % 10000 == 0) out.Marks.push_back(next - 1);
-                Next = next;
-            } else if (end && !LastDone && Next > N - 2) {
+                i = next;
+            }
+            Next = i;
+            Pos = pos;
+            Made += static_cast<int64_t>(K.size());
+            if (Made > MaxLong) RaiseVbError(vbErrOverflow);
+            if (end && !LastDone && Next > N - 2) {
                 LastDone = true;
                 if (Pos <= N) Walk(N - 1);
-            } else {
-                break;
             }
+            if (Segs.empty()) break;
+            const size_t m = Segs.size();
+            First.push_back(static_cast<uint32_t>(K.size()));
+            const size_t at = o.size();
+            o.resize(at + K.size());
+            // Control points and outputs, many segments at once.
+            constexpr size_t PerTask = 16384;
+            ParallelFor(static_cast<int32_t>((m + PerTask - 1) / PerTask), [&](int32_t t) {
+                const size_t s0 = static_cast<size_t>(t) * PerTask, s1 = std::min(m, s0 + PerTask);
+                Segments(s0, s1, o.data() + at);
+            });
         }
-        const size_t m = Segs.size();
-        First.push_back(static_cast<uint32_t>(K.size()));
-        const size_t at = o.size();
-        o.resize(at + K.size());
-        // Control points and outputs, many segments at once.
-        constexpr size_t PerTask = 16384;
-        ParallelFor(static_cast<int32_t>((m + PerTask - 1) / PerTask), [&](int32_t t) {
-            const size_t s0 = static_cast<size_t>(t) * PerTask, s1 = std::min(m, s0 + PerTask);
-            Segments(s0, s1, o.data() + at);
-        });
         // What no later segment reads goes.
         const int64_t keepFrom = std::min<int64_t>(std::max<int64_t>(Next - 1, 1), std::max<int64_t>(N - 2, 1));
         const int64_t drop = std::min<int64_t>(keepFrom - Base, static_cast<int64_t>(In.size()));
@@ -120,7 +138,7 @@ private:
         int64_t count = 0;
         do {
             const double kd = RoundEvenSmall((Pos - static_cast<double>(i)) * 100.0);
-            K.push_back(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd)));
+            K.push_back(static_cast<uint8_t>(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd))));
             ++count;
             Pos += r;
         } while (Pos <= upTo);
@@ -174,7 +192,7 @@ private:
     // entry for the end), and every output's curve parameter.
     std::vector<int64_t> Segs;
     std::vector<uint32_t> First;
-    std::vector<int> K;
+    std::vector<uint8_t> K;
 };
 
 void CheckPercentages(double startPercent, double endPercent, int32_t n) {
