@@ -41,7 +41,7 @@ constexpr double Pi = 3.14159265358979323846;
 // into a gain of 1.5. Dividing by 1.5 more gives the input back at unity.
 constexpr double HannSquareOverlap = 1.5;
 // Frames worked out together, and by one task.
-constexpr int32_t FramesPerBatch = 512;
+constexpr int32_t FramesPerBatch = 1024;
 constexpr int32_t FramesPerTask = 32;
 
 bool ValidFrameSize(int32_t n) {
@@ -81,7 +81,7 @@ zv::Radix2Twiddles TwiddlesFor(int32_t n, int sign) {
 // What the frames of a batch hand from one step to the next.
 struct Batch {
     int32_t Frames = 0;
-    std::vector<double> Phase;     // [frame][bin]
+    std::vector<float> LastPhase;  // [bin]: the phases of the batch's last frame
     std::vector<float> SynMagn;    // [frame][bin]
     std::vector<double> SynStep;   // [frame][bin]: what the bin's phase sum grows by
     std::vector<float> SynPhase;   // [frame][bin]: the phase sum after the frame
@@ -104,8 +104,8 @@ struct Stream {
     bool FixedFactor = false;
     float Factor = 1.0f;
     int32_t Rate = 0;
-    // Work space kept from call to call.
-    Batch Work;
+    // Work space kept from call to call: two batches of frames.
+    Batch Work[2];
     std::vector<float> Input, Made;
 
     explicit Stream(int32_t n) : N(n), Half(n / 2), Step(n / Oversampling), Latency(n - n / Oversampling) {
@@ -160,16 +160,15 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
     std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
     std::vector<float> last(static_cast<size_t>(width)), magn(static_cast<size_t>(width)), anaFreq(static_cast<size_t>(width));
     std::vector<float> synFreq(static_cast<size_t>(width));
-    std::vector<double> before(static_cast<size_t>(width));
+    std::vector<double> phase(static_cast<size_t>(width));
     if (a == 0) {
         last = s.LastPhase;
     } else {
-        Analyse(s, job.X + static_cast<size_t>(a - 1) * s.Step, bins, re, im, before.data(), magn.data());
-        for (int32_t k = 0; k < bins; ++k) last[static_cast<size_t>(k)] = static_cast<float>(before[static_cast<size_t>(k)]);
+        Analyse(s, job.X + static_cast<size_t>(a - 1) * s.Step, bins, re, im, phase.data(), magn.data());
+        for (int32_t k = 0; k < bins; ++k) last[static_cast<size_t>(k)] = static_cast<float>(phase[static_cast<size_t>(k)]);
     }
     for (int32_t f = a; f < b; ++f) {
-        double* phase = bt.Phase.data() + static_cast<size_t>(f) * width;
-        Analyse(s, job.X + static_cast<size_t>(f) * s.Step, bins, re, im, phase, magn.data());
+        Analyse(s, job.X + static_cast<size_t>(f) * s.Step, bins, re, im, phase.data(), magn.data());
         for (int32_t k = 0; k < bins; ++k) {
             double d = phase[k] - last[static_cast<size_t>(k)];
             last[static_cast<size_t>(k)] = static_cast<float>(phase[k]);
@@ -201,6 +200,7 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
             step[k] = d;
         }
     }
+    if (b == bt.Frames) bt.LastPhase.assign(last.begin(), last.end());
 }
 
 // Frames [a, b): synthesis from the phase sums, inverse transform, and what
@@ -234,28 +234,39 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
     }
 }
 
-struct StageCall {
-    const FrameJob* Job;
-    int32_t Frames;
-    void (*Stage)(const FrameJob&, int32_t, int32_t);
+// Tasks of frames of one or two stages at once: first those of stage A over
+// its batch, then those of stage B over its own.
+struct StagePair {
+    const FrameJob* JobA = nullptr;
+    void (*StageA)(const FrameJob&, int32_t, int32_t) = nullptr;
+    int32_t TasksA = 0;
+    const FrameJob* JobB = nullptr;
+    void (*StageB)(const FrameJob&, int32_t, int32_t) = nullptr;
 };
 
-void RunStage(const PitchShifterWorkers* workers, const FrameJob& job, int32_t frames,
-              void (*stage)(const FrameJob&, int32_t, int32_t)) {
-    const int32_t tasks = (frames + FramesPerTask - 1) / FramesPerTask;
-    StageCall call{&job, frames, stage};
+int32_t TasksOf(const FrameJob* job) { return job ? (job->B->Frames + FramesPerTask - 1) / FramesPerTask : 0; }
+
+void RunStages(const PitchShifterWorkers* workers, const FrameJob* jobA, void (*stageA)(const FrameJob&, int32_t, int32_t),
+               const FrameJob* jobB, void (*stageB)(const FrameJob&, int32_t, int32_t)) {
+    StagePair pair{jobA, stageA, TasksOf(jobA), jobB, stageB};
+    const int32_t tasks = pair.TasksA + TasksOf(jobB);
     auto task = [](void* arg, int32_t i) {
-        const StageCall& c = *static_cast<const StageCall*>(arg);
-        const int32_t a = i * FramesPerTask;
-        c.Stage(*c.Job, a, std::min(c.Frames, a + FramesPerTask));
+        const StagePair& p = *static_cast<const StagePair*>(arg);
+        const bool a = i < p.TasksA;
+        const FrameJob& job = a ? *p.JobA : *p.JobB;
+        const int32_t first = (a ? i : i - p.TasksA) * FramesPerTask;
+        (a ? p.StageA : p.StageB)(job, first, std::min(job.B->Frames, first + FramesPerTask));
     };
-    if (workers && workers->ForEach && tasks > 1) workers->ForEach(workers->Context, tasks, task, &call);
+    if (workers && workers->ForEach && tasks > 1) workers->ForEach(workers->Context, tasks, task, &pair);
     else
-        for (int32_t i = 0; i < tasks; ++i) task(&call, i);
+        for (int32_t i = 0; i < tasks; ++i) task(&pair, i);
 }
 
 // The frames of x, a batch at a time: frame f covers x[f * Step .. + N - 1].
-// Output sample m of frame f goes to out[f * Step + m].
+// Output sample m of frame f goes to out[f * Step + m]. The synthesis of a
+// batch runs together with the analysis of the next one, so that the threads
+// wait for each other once a batch; the phase sums and the overlap-add run in
+// order in between.
 __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, double factor, double rate,
                                                                      const float* x, int32_t frames, float* out,
                                                                      const PitchShifterWorkers* workers) {
@@ -263,21 +274,24 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
     int32_t bins = width;
     if (s.FixedFactor)
         while (bins > 0 && static_cast<int64_t>((bins - 1) * factor) > half) --bins;
-    Batch& bt = s.Work;
-    for (int32_t f0 = 0; f0 < frames; f0 += FramesPerBatch) {
-        const int32_t count = std::min(FramesPerBatch, frames - f0);
-        bt.Frames = count;
-        bt.Phase.resize(static_cast<size_t>(count) * width);
-        bt.SynMagn.resize(static_cast<size_t>(count) * width);
-        bt.SynStep.resize(static_cast<size_t>(count) * width);
-        bt.SynPhase.resize(static_cast<size_t>(count) * width);
-        bt.Term.resize(static_cast<size_t>(count) * n);
-        const FrameJob job{&s, &bt, x + static_cast<size_t>(f0) * step, factor, rate, bins};
-        RunStage(workers, job, count, AnalyseFrames);
-        const double* lastPhase = bt.Phase.data() + static_cast<size_t>(count - 1) * width;
-        for (int32_t k = 0; k < bins; ++k) s.LastPhase[static_cast<size_t>(k)] = static_cast<float>(lastPhase[k]);
-        // The running phase sums, frame after frame.
-        for (int32_t f = 0; f < count; ++f) {
+    const int32_t batches = (frames + FramesPerBatch - 1) / FramesPerBatch;
+    FrameJob jobs[2];
+    auto prepare = [&](int32_t b) {
+        Batch& bt = s.Work[b % 2];
+        const int32_t f0 = b * FramesPerBatch;
+        bt.Frames = std::min(FramesPerBatch, frames - f0);
+        bt.SynMagn.resize(static_cast<size_t>(bt.Frames) * width);
+        bt.SynStep.resize(static_cast<size_t>(bt.Frames) * width);
+        bt.SynPhase.resize(static_cast<size_t>(bt.Frames) * width);
+        bt.Term.resize(static_cast<size_t>(bt.Frames) * n);
+        jobs[b % 2] = FrameJob{&s, &bt, x + static_cast<size_t>(f0) * step, factor, rate, bins};
+    };
+    // After a batch's analysis: the phases its successor starts from, and the
+    // running phase sums, frame after frame.
+    auto sums = [&](int32_t b) {
+        Batch& bt = s.Work[b % 2];
+        for (int32_t k = 0; k < bins; ++k) s.LastPhase[static_cast<size_t>(k)] = bt.LastPhase[static_cast<size_t>(k)];
+        for (int32_t f = 0; f < bt.Frames; ++f) {
             const double* d = bt.SynStep.data() + static_cast<size_t>(f) * width;
             float* to = bt.SynPhase.data() + static_cast<size_t>(f) * width;
             for (int32_t k = 0; k <= half; ++k) {
@@ -285,17 +299,31 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
                 to[k] = s.SumPhase[static_cast<size_t>(k)];
             }
         }
-        RunStage(workers, job, count, SynthesiseFrames);
-        // The overlap-add, frame after frame: each frame's first Step sums are
-        // final, then the sums move down by Step.
+    };
+    // The overlap-add, frame after frame: each frame's first Step sums are
+    // final, then the sums move down by Step.
+    auto overlapAdd = [&](int32_t b) {
+        const Batch& bt = s.Work[b % 2];
         float* acc = s.Accum.data();
-        for (int32_t f = 0; f < count; ++f) {
+        float* o = out + static_cast<size_t>(b) * FramesPerBatch * step;
+        for (int32_t f = 0; f < bt.Frames; ++f) {
             const double* term = bt.Term.data() + static_cast<size_t>(f) * n;
             for (int32_t k = 0; k < n; ++k) acc[k] = static_cast<float>(acc[k] + term[k]);
-            std::memcpy(out + static_cast<size_t>(f0 + f) * step, acc, sizeof(float) * static_cast<size_t>(step));
+            std::memcpy(o + static_cast<size_t>(f) * step, acc, sizeof(float) * static_cast<size_t>(step));
             std::memmove(acc, acc + step, sizeof(float) * static_cast<size_t>(n - step));
             std::fill(acc + (n - step), acc + n, 0.0f);
         }
+    };
+    if (batches == 0) return;
+    prepare(0);
+    RunStages(workers, &jobs[0], AnalyseFrames, nullptr, nullptr);
+    sums(0);
+    for (int32_t b = 0; b < batches; ++b) {
+        const bool more = b + 1 < batches;
+        if (more) prepare(b + 1);
+        RunStages(workers, &jobs[b % 2], SynthesiseFrames, more ? &jobs[(b + 1) % 2] : nullptr, AnalyseFrames);
+        overlapAdd(b);
+        if (more) sums(b + 1);
     }
 }
 
