@@ -28,7 +28,6 @@ public:
 };
 ProgressAccess Progress();
 
-
 // 127 for 8-bit audio, 32767 for 16-bit: 256^(bits/8)/2 - 1.
 int32_t FullScaleForBits(int32_t bits);
 
