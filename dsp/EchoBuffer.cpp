@@ -2,6 +2,7 @@
 #include "dsp/ChannelStreams.h"
 #include "dsp/CpuFeatures.h"
 #include "dsp/FilterBands.h"
+#include "dsp/WorkerPool.h"
 #include "dsp/SampleRuns.h"
 #include "platform/Env.h"
 #include "platform/VbError.h"
@@ -160,21 +161,26 @@ public:
             const Signal& s = SignalOf(k);
             if (s.Have < N) upTo = std::min<int64_t>(upTo, s.Have + Table.Delay[static_cast<size_t>(k)]);
         }
+        // Positions are independent: stretches of them at once on the pool.
         std::vector<int16_t>& o = out.Samples[0];
-        for (int64_t p0 = Made + 1; p0 <= upTo; p0 += SampleRunLength) {
-            const int64_t p1 = std::min<int64_t>(p0 + SampleRunLength - 1, upTo);
+        const int64_t from = Made + 1;
+        if (upTo >= from) {
             const size_t at = o.size();
-            o.resize(at + static_cast<size_t>(p1 - p0 + 1), 0);
-            int16_t* acc = o.data() + at;
-            for (int32_t k = 1; k <= Table.Count(); ++k) {
-                const int64_t d = Table.Delay[static_cast<size_t>(k)];
-                const int64_t lo = std::max(p0, 1 + d), hi = std::min(p1, N + d);
-                if (lo > hi) continue;
-                const Signal& s = SignalOf(k);
-                EchoAddRun(acc + (lo - p0), s.Kept.data() + (lo - d - s.From), static_cast<int32_t>(hi - lo + 1),
-                           Table.Gain[static_cast<size_t>(k)], Lim);
-            }
-            Made = p1;
+            o.resize(at + static_cast<size_t>(upTo - from + 1), 0);
+            ParallelFor(static_cast<int32_t>((upTo - from + SampleRunLength) / SampleRunLength), [&](int32_t t) {
+                const int64_t p0 = from + static_cast<int64_t>(t) * SampleRunLength;
+                const int64_t p1 = std::min<int64_t>(p0 + SampleRunLength - 1, upTo);
+                int16_t* acc = o.data() + at + (p0 - from);
+                for (int32_t k = 1; k <= Table.Count(); ++k) {
+                    const int64_t d = Table.Delay[static_cast<size_t>(k)];
+                    const int64_t lo = std::max(p0, 1 + d), hi = std::min(p1, N + d);
+                    if (lo > hi) continue;
+                    const Signal& s = SignalOf(k);
+                    EchoAddRun(acc + (lo - p0), s.Kept.data() + (lo - d - s.From), static_cast<int32_t>(hi - lo + 1),
+                               Table.Gain[static_cast<size_t>(k)], Lim);
+                }
+            });
+            Made = upTo;
         }
         // What no later position reaches goes.
         for (size_t k = 0; k < Signals.size(); ++k) {

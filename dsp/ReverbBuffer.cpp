@@ -2,6 +2,7 @@
 #include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
 #include "dsp/SampleRuns.h"
+#include "dsp/WorkerPool.h"
 #include "platform/Env.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
@@ -64,22 +65,26 @@ public:
         std::vector<int16_t>& o = out.Samples[0];
         const size_t at = o.size();
         o.resize(at + static_cast<size_t>(n));
-        constexpr int32_t Chunk = 4096;
-        for (int32_t off = 0; off < n; off += Chunk) {
-            const int32_t c = std::min(Chunk, n - off);
-            const int64_t i0 = Fed + 1 + off;            // position of the chunk's first output
-            const int16_t* xc = Win.data() + Reach + off; // xc[j] = x(i0 + j)
-            for (int32_t j = 0; j < c; ++j) Acc[static_cast<size_t>(j)] = xc[j];
-            for (int32_t k = 1; k <= Taps.Count(); ++k) {
-                const int32_t tap = Taps.Offset[static_cast<size_t>(k)];
-                const double g = Taps.Gain[static_cast<size_t>(k)];
-                const int32_t first = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(tap) + 1 - i0, 0, c));
-                const int16_t* xp = xc - tap;
-                double* acc = Acc.data();
-                for (int32_t j = first; j < c; ++j) acc[j] = RoundEvenSmall(acc[j] + static_cast<double>(xp[j]) * g);
+        // Chunks of outputs are independent: many at once on the pool.
+        constexpr int32_t Chunk = 4096, PerTask = 16;
+        ParallelFor((n + Chunk * PerTask - 1) / (Chunk * PerTask), [&](int32_t t) {
+            thread_local std::array<double, Chunk> acc;
+            for (int32_t off = t * Chunk * PerTask; off < std::min(n, (t + 1) * Chunk * PerTask); off += Chunk) {
+                const int32_t c = std::min(Chunk, n - off);
+                const int64_t i0 = Fed + 1 + off;            // position of the chunk's first output
+                const int16_t* xc = Win.data() + Reach + off; // xc[j] = x(i0 + j)
+                for (int32_t j = 0; j < c; ++j) acc[static_cast<size_t>(j)] = xc[j];
+                for (int32_t k = 1; k <= Taps.Count(); ++k) {
+                    const int32_t tap = Taps.Offset[static_cast<size_t>(k)];
+                    const double g = Taps.Gain[static_cast<size_t>(k)];
+                    const int32_t first = static_cast<int32_t>(std::clamp<int64_t>(static_cast<int64_t>(tap) + 1 - i0, 0, c));
+                    const int16_t* xp = xc - tap;
+                    double* a = acc.data();
+                    for (int32_t j = first; j < c; ++j) a[j] = RoundEvenSmall(a[j] + static_cast<double>(xp[j]) * g);
+                }
+                for (int32_t j = 0; j < c; ++j) o[at + static_cast<size_t>(off + j)] = ClipToLimits(acc[static_cast<size_t>(j)], Lim);
             }
-            for (int32_t j = 0; j < c; ++j) o[at + static_cast<size_t>(off + j)] = ClipToLimits(Acc[static_cast<size_t>(j)], Lim);
-        }
+        });
         Fed += n;
         Win.erase(Win.begin(), Win.begin() + n);
     }
@@ -89,7 +94,6 @@ private:
     SampleLimits Lim;
     int32_t Reach = 0;
     std::vector<int16_t> Win;
-    std::array<double, 4096> Acc{};
     int64_t Fed = 0;
 };
 
