@@ -54,6 +54,29 @@ TEST_F(ResultFiles, TwoChannelsReadBackInPlaceAndTheFileGoesWithTheLastBlock) {
     EXPECT_TRUE(zvtest::FilesIn(RunDir).empty());
 }
 
+// A result is a buffer like any other: writing into it takes its pair into
+// memory and leaves the other channel as it was.
+TEST_F(ResultFiles, WritingIntoAResultLoadsItsPair) {
+    const auto left = Wave(3000, 5), right = Wave(3000, 6);
+    BlockCarrBuffClass l, r;
+    {
+        ResultFile f(2, 16);
+        f.Append(0, left.data(), 3000);
+        f.Append(1, right.data(), 3000);
+        f.Finish(l, &r);
+    }
+    l.WaveLR(1000, 1234);
+    const int16_t more[3] = {7, 8, 9};
+    r.WriteRange(2999, 3, more);
+    auto expectL = left, expectR = right;
+    expectL[999] = 1234;
+    expectR[2998] = 7;
+    expectR[2999] = 8;
+    EXPECT_EQ(All(l), expectL);
+    EXPECT_EQ(All(r), expectR);
+    EXPECT_EQ(Blocks[l.BlockList[1]].Kind, BlkMemory);
+}
+
 TEST_F(ResultFiles, EightBitResultsAreStoredAsBytesAndAValueOutsideTheirRangeLeavesNothing) {
     std::vector<int16_t> v;
     for (int x = -128; x <= 127; ++x) v.push_back(static_cast<int16_t>(x));
