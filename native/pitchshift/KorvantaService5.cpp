@@ -210,23 +210,20 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
     Batch& bt = *job.B;
     const int32_t n = s.N, half = s.Half, width = half + 1;
     const double scale = half * Oversampling * HannSquareOverlap;
-    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n)), wr(static_cast<size_t>(n)), wi(static_cast<size_t>(n));
+    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
     for (int32_t f = a; f < b; ++f) {
         const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * width;
         const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * width;
-        std::fill(wr.begin(), wr.end(), 0.0f);   // the negative frequencies stay 0
-        std::fill(wi.begin(), wi.end(), 0.0f);
+        // Straight into bit-reversed order; the negative frequencies stay 0.
+        std::fill(re.begin(), re.end(), 0.0f);
+        std::fill(im.begin(), im.end(), 0.0f);
         for (int32_t k = 0; k <= half; ++k) {
             // A bin of no magnitude adds nothing, whatever its phase.
             if (magn[k] == 0.0f) continue;
             const double phase = sum[k];
-            wr[static_cast<size_t>(k)] = static_cast<float>(magn[k] * std::cos(phase));
-            wi[static_cast<size_t>(k)] = static_cast<float>(magn[k] * std::sin(phase));
-        }
-        for (int32_t k = 0; k < n; ++k) {
             const size_t r = static_cast<size_t>(s.Reversed[static_cast<size_t>(k)]);
-            re[r] = wr[static_cast<size_t>(k)];
-            im[r] = wi[static_cast<size_t>(k)];
+            re[r] = static_cast<float>(magn[k] * std::cos(phase));
+            im[r] = static_cast<float>(magn[k] * std::sin(phase));
         }
         zv::Radix2Passes(re.data(), im.data(), s.Inverse);
         double* term = bt.Term.data() + static_cast<size_t>(f) * n;
