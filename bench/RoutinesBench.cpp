@@ -118,18 +118,22 @@ Setup& TheSetup() {
         Setup r;
         r.Frames = static_cast<int64_t>(EnvNumber("ZV_BENCH_SECONDS", 3600) * Rate);
         r.Rounds = std::max(1, static_cast<int>(EnvNumber("ZV_BENCH_ROUNDS", 3)));
+        // A job program (see RunOurs) works in its parent's folder, on its files.
+        const char* parent = std::getenv("ZV_BENCH_JOB_DIR");
         const char* tmp = std::getenv("TMPDIR");
-        r.Dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zv-routines-" + std::to_string(getpid());
-        fs::remove_all(r.Dir);
-        fs::create_directories(r.Dir + "/run");
+        r.Dir = parent && *parent ? std::string(parent) : std::string(tmp && *tmp ? tmp : "/tmp") + "/zv-routines-" + std::to_string(getpid());
+        const std::string run = r.Dir + "/run" + (parent && *parent ? "-" + std::to_string(getpid()) : std::string());
+        if (!parent || !*parent) fs::remove_all(r.Dir);
+        fs::create_directories(run);
         AppPath = TempRoot = r.Dir;
-        SessionTempDir = r.Dir + "/run";
+        SessionTempDir = run;
         MemoryBudget = MemoryBudgetFor(2147483647);   // what start-up gives a machine of 2 GB or more
         ErrTrap = true;
         BlockStoreReset();
         r.In = r.Dir + "/in.wav";
         r.Noise = r.Dir + "/noise.wav";
         r.Out = r.Dir + "/out.wav";
+        if (parent && *parent) return r;
         uint32_t sl = 1, sr = 2;
         WriteWave(r.In, r.Frames, [&](int64_t p, int32_t c, int16_t* l, int16_t* rr) {
             Speech(p, c, 0, sl, l);
@@ -204,10 +208,20 @@ struct Result {
     int64_t OutBytes = 0;
 };
 
-Result RunOurs(const Process& process, const std::function<void(FileMemoClass&)>& save) {
+// Made once in the main program; a job program makes its own.
+void MakeNoiseProfile() {
+    FileMemoClass noise;
+    if (!OpenSaveClass().FileLoadWave(noise, TheSetup().Noise)) std::abort();
+    BlockCarrBuffClass l, r;
+    noise.WaveCollectData(1, noise.WavWaveINos, 1, l, r);
+    NoiseProfileMake(2048, l, 16, Rate);
+}
+
+// In the job program: the job itself, its peak memory that of a program that
+// ran nothing else.
+Result RunJobHere(const Process& process, const std::function<void(FileMemoClass&)>& save) {
     Setup& s = TheSetup();
     Result r;
-    fs::remove(s.Out);
     ResetPeakMemory();
     const auto t0 = std::chrono::steady_clock::now();
     {
@@ -230,6 +244,30 @@ Result RunOurs(const Process& process, const std::function<void(FileMemoClass&)>
         r.PeakMB = PeakMemoryMB();
     }
     BlockFilesPurge();
+    return r;
+}
+
+// Each of our runs is a program of its own (this one, started with the job's
+// name), so that its peak memory is the job's alone, as sox's is.
+Result RunOurs(const std::string& job) {
+    Setup& s = TheSetup();
+    fs::remove(s.Out);
+    setenv("ZV_BENCH_JOB_DIR", s.Dir.c_str(), 1);
+    const ProcessResult p = RunProcess({"/proc/self/exe", "--zv-job=" + job});
+    unsetenv("ZV_BENCH_JOB_DIR");
+    Result r;
+    std::stringstream out(p.Output);
+    std::string line;
+    while (std::getline(out, line)) {
+        if (line.rfind("zv-job ", 0) == 0)
+            std::sscanf(line.c_str() + 7, "%lf %lf %lld", &r.Seconds, &r.PeakMB, reinterpret_cast<long long*>(&r.OutBytes));
+        else
+            std::fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (p.ExitStatus != 0 || r.Seconds < 0) {
+        std::fprintf(stderr, "job %s failed (%d)\n", job.c_str(), p.ExitStatus);
+        std::abort();
+    }
     return r;
 }
 
@@ -316,12 +354,11 @@ void Register(const Job& job, int round) {
     const std::string tag = "/round" + std::to_string(round);
     benchmark::RegisterBenchmark(("ours/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
         for (auto _ : st) {
-            const Result r = RunOurs(job.Ours, job.Save);
+            const Result r = RunOurs(job.Name);
             Rounds& t = Table[job.Name];
             t.Ours.push_back(r.Seconds);
             t.OursMB.push_back(r.PeakMB);
-            t.OutBytes = BandBytes >= 0 ? BandBytes : std::max<int64_t>(FileBytes(TheSetup().Out), 44);
-            BandBytes = -1;
+            t.OutBytes = r.OutBytes >= 0 ? r.OutBytes : std::max<int64_t>(FileBytes(TheSetup().Out), 44);
             st.SetIterationTime(r.Seconds);
             st.counters["peak_MB"] = r.PeakMB;
         }
@@ -560,19 +597,33 @@ void BandAnalysisBench(benchmark::State& st) {
 
 } // namespace
 
+// The job program: one job, then a line with its seconds, peak memory and
+// (for a job that saves no file) the bytes it left in the store.
+int RunJobProgram(const std::string& name) {
+    const std::string run = SessionTempDir;
+    for (const Job& j : Jobs())
+        if (j.Name == name) {
+            if (name.rfind("noise", 0) == 0) MakeNoiseProfile();   // outside the timing
+            BandBytes = -1;
+            const Result r = RunJobHere(j.Ours, j.Save);
+            std::printf("zv-job %.6f %.3f %lld\n", r.Seconds, r.PeakMB, static_cast<long long>(BandBytes));
+            std::fflush(stdout);
+            fs::remove_all(run);
+            return 0;
+        }
+    return 2;
+}
+
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     if (!std::getenv("ZENTAVO_LIBDIR")) setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
-    Setup& s = TheSetup();
-    {
-        // Both profiles from the same 20 s of hiss, outside the timing.
-        FileMemoClass noise;
-        if (!OpenSaveClass().FileLoadWave(noise, s.Noise)) std::abort();
-        BlockCarrBuffClass l, r;
-        noise.WaveCollectData(1, noise.WavWaveINos, 1, l, r);
-        NoiseProfileMake(2048, l, 16, Rate);
-        RunMeasured(SoxCommand({s.Noise, "-n", "noiseprof", "NOISEPROF"}));
+    if (argc == 2 && std::strncmp(argv[1], "--zv-job=", 9) == 0) {
+        TheSetup();
+        return RunJobProgram(argv[1] + 9);
     }
+    benchmark::Initialize(&argc, argv);
+    Setup& s = TheSetup();
+    // Both profiles from the same 20 s of hiss, outside the timing.
+    RunMeasured(SoxCommand({s.Noise, "-n", "noiseprof", "NOISEPROF"}));
     const std::vector<Job> jobs = Jobs();
     for (int round = 1; round <= s.Rounds; ++round)
         for (const Job& j : jobs)
