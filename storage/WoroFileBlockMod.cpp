@@ -653,7 +653,7 @@ void BlockLoadToMemory(int32_t Block) {
         return;
     case BlkFile: {
         // The file must hold the block before its length sizes anything.
-        StoreCheckRegion(BlockFd(b.FileIndex), b.FileOffset, int64_t(b.Length) * 2);
+        BlockFileRegion(b.FileIndex, b.FileOffset, int64_t(b.Length) * 2);
         std::vector<int16_t> s(static_cast<size_t>(b.Length));
         ReadBlockFileSamples(b.FileIndex, b.FileOffset, b.Length, s.data());
         BlockInfo& bb = Blocks[Block];
@@ -672,7 +672,7 @@ void BlockLoadToMemory(int32_t Block) {
         if (pair != 0) {
             int32_t l = OrgBlockPairs[pair].Left, r = OrgBlockPairs[pair].Right;
             int64_t L = Blocks[l].Length, RL = Blocks[r].Length;
-            StoreCheckRegion(OrgFd(slot), Blocks[l].FileOffset, 2 * L * OrgBytesPerSample(f));
+            OrgFileRegion(slot, Blocks[l].FileOffset, 2 * L * OrgBytesPerSample(f));
             std::vector<int16_t> left(static_cast<size_t>(L)), right(static_cast<size_t>(RL), 0);
             ReadOrgPair(slot, Blocks[l].FileOffset, L, left.data(), right.data(), std::min(L, RL));
             OrgBlockPairs.erase(OrgBlockPairs.begin() + pair);
@@ -685,7 +685,7 @@ void BlockLoadToMemory(int32_t Block) {
             OrgFiles[slot].UseCount -= 2;
         } else {
             int stride = f.Channels == 2 ? 2 : 1;
-            StoreCheckRegion(OrgFd(slot), b.FileOffset, (stride * int64_t(b.Length) - (stride - 1)) * OrgBytesPerSample(f));
+            OrgFileRegion(slot, b.FileOffset, (stride * int64_t(b.Length) - (stride - 1)) * OrgBytesPerSample(f));
             std::vector<int16_t> s(static_cast<size_t>(b.Length));
             ReadOrgSamples(slot, b.FileOffset, b.Length, f.Channels == 2 ? 2 : 1, s.data());
             BlockInfo& bb = Blocks[Block];
