@@ -149,7 +149,9 @@ __attribute__((target("avx2"))) void BandLoopsWide(const int32_t* z, int32_t w, 
     sum = _mm256_cvtsi256_si32(run);
     if (k < m) {
         double sums[8];
-        BandLoops<M>(z + k, w, sum, m - k, sums, gain, fs, low + k, high + k, carry + k);
+        // A mode without high or carry outputs passes no pointer into them.
+        auto at = [k](int32_t* p) { return p ? p + k : nullptr; };
+        BandLoops<M>(z + k, w, sum, m - k, sums, gain, fs, at(low), at(high), at(carry));
     }
 }
 

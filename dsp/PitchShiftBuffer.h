@@ -2,6 +2,7 @@
 // Pitch shift of one channel through the phase-vocoder library KorvantaService5,
 // without changing its length. Each call has a stream of the library's own,
 // started by the lead-in, so two channels shift at once.
+#include "dsp/PitchShifterWorkers.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
 
@@ -15,12 +16,6 @@ inline constexpr int32_t PitchShiftFrame = 2048 / 4;
 // in place through the one stream of the process.
 using PitchShiftService = int32_t (*)(float, int32_t, int32_t, int16_t*);
 
-// Threads the library may use for the frames of a piece: ForEach runs
-// task(arg, i) for i = 0 .. count-1 and returns when all have run.
-struct PitchShifterWorkers {
-    void* Context;
-    void (*ForEach)(void* context, int32_t count, void (*task)(void* arg, int32_t index), void* arg);
-};
 // A stream of the caller's own: new (factor, rate, frame size; null when
 // refused), run (samples shifted in place, any count; 1 done, 0 refused), free.
 struct PitchShifterStreams {

@@ -14,6 +14,7 @@
 // overlap-add, cheap and sequential, run in order in between. Every value is
 // computed with the same operations in the same order as frame-by-frame
 // processing, so the results are the same bit for bit.
+#include "dsp/PitchShifterWorkers.h"
 #include "dsp/Radix2Fft.h"
 #include <algorithm>
 #include <cmath>
@@ -24,12 +25,6 @@
 
 #define ZV_EXPORT extern "C" __attribute__((visibility("default")))
 
-// Runs task(arg, i) for i = 0 .. count-1, in any order or at once, and returns
-// when every one has run.
-struct PitchShifterWorkers {
-    void* Context;
-    void (*ForEach)(void* context, int32_t count, void (*task)(void* arg, int32_t index), void* arg);
-};
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <tuple>
 
 using namespace zv;
 
@@ -170,7 +171,8 @@ TEST_F(SameResults, Resample) {
     for (const FileCase& f : Files) {
         Opened o;
         Open(f, o);
-        for (auto [from, to] : settings) {
+        for (const auto& setting : settings) {
+            const double from = setting.first, to = setting.second;
             Check(f, o, [&](const ref::Samples& x) { return ref::Resample(x, f.Bits, from, to); },
                   [&](BlockCarrBuffClass& in, BlockCarrBuffClass& out) { ResampleBuffer(in, f.Bits, from, to, out, 1.0f); },
                   [&](BlockCarrBuffClass& a, BlockCarrBuffClass& b, BlockCarrBuffClass& oa, BlockCarrBuffClass& ob) {
@@ -282,7 +284,9 @@ TEST_F(SameResults, ReverbAndDynamics) {
     for (const FileCase& f : Files) {
         Opened o;
         Open(f, o);
-        for (auto [duration, density] : {std::pair{0.3f, 30}, std::pair{1.2f, 90}}) {
+        for (const auto& setting : {std::pair{0.3f, 30}, std::pair{1.2f, 90}}) {
+            const float duration = setting.first;
+            const int density = setting.second;
             const ReverbTaps taps = ReverbTapsMake(f.Rate, duration, density, draws);
             Check(f, o, [&](const ref::Samples& x) { return ref::Reverb(x, taps, f.Bits); },
                   [&](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
@@ -298,7 +302,9 @@ TEST_F(SameResults, ReverbAndDynamics) {
                   },
                   "reverb " + std::to_string(duration) + " s");
         }
-        for (auto [window, target, cut] : {std::tuple{0.3f, 100, 3}, std::tuple{1.5f, 180, 0}}) {
+        for (const auto& setting : {std::tuple{0.3f, 100, 3}, std::tuple{1.5f, 180, 0}}) {
+            const float window = std::get<0>(setting);
+            const int target = std::get<1>(setting), cut = std::get<2>(setting);
             const int32_t w = CLng(static_cast<double>(window) * f.Rate);
             Check(f, o, [&](const ref::Samples& x) { return ref::Dynamics(x, w, DynamicLevel(target, f.Bits), DynamicLevel(cut, f.Bits), f.Bits); },
                   [&](BlockCarrBuffClass& in, BlockCarrBuffClass& out) {
