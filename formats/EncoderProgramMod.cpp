@@ -1,6 +1,7 @@
 #include "formats/EncoderProgramMod.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
+#include "app/ProgressSeam.h"
 #include "app/Settings.h"
 #include "app/UserInterface.h"
 #include "formats/OpenSaveClass.h"
@@ -115,6 +116,8 @@ bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::st
         std::string name;
         ~Drop() { DeleteRunFolderFile(name); }
     } drop{tmp};
+    // The bar shows its waiting text while the encoder runs.
+    ProgressShown waiting(ProgressShown::Join, 8421376);
     ProcessResult r = RunExternalProgram(makeArgs(tmp));
     if (!r.Started || r.ExitStatus != 0 || !NonEmptyFile(tmp)) {
         std::string why = !r.Started ? r.Error : OutputTail(r.Output);

@@ -14,11 +14,11 @@ bool IsOpenableAudioExtension(const std::string& fileName) {
     return e == "wav" || e == "mp3" || e == "raw" || e == "snd" || e == "au";
 }
 
-void OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileName, int32_t recordIndex) {
+bool OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileName, int32_t recordIndex) {
     LastWaveDir = folder;
     std::string full = JoinPath(folder, fileName);
     FileRecord* rec = FileRecordAt(recordIndex);
-    if (!rec) return;
+    if (!rec) return false;
     if (!rec->FileMemo) rec->FileMemo = std::make_unique<FileMemoClass>();
     FileMemoClass& doc = *rec->FileMemo;
 
@@ -54,6 +54,7 @@ void OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileN
         CreateFileRecord(n, 0, 0, 0, 0);
     }
     AnnounceFileChange(recordIndex, FileChange::Opened);
+    return ok;
 }
 
 } // namespace zv

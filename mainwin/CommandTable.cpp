@@ -16,7 +16,7 @@ CommandTable::~CommandTable() {
     if (g_table == this) g_table = nullptr;
 }
 
-QAction* CommandTable::Add(CommandSpec spec, QObject* owner, std::function<void()> handler) {
+CommandTable::Entry& CommandTable::Put(CommandSpec spec) {
     const std::string control = spec.Control + (spec.Index >= 0 ? std::to_string(spec.Index) : std::string());
     if (spec.Name.empty()) spec.Name = control;
     Entry* e = Find(spec.Name);
@@ -34,13 +34,59 @@ QAction* CommandTable::Add(CommandSpec spec, QObject* owner, std::function<void(
     a->setStatusTip(Q(spec.Guide));
     a->setCheckable(spec.Checkable);
     a->setChecked(spec.Checked);
-    a->setEnabled(spec.Enabled);
     a->setVisible(spec.Visible);
+    e->WantEnabled = spec.Enabled;
     QObject::disconnect(e->Handler);
-    if (handler) e->Handler = connect(a, &QAction::triggered, owner ? owner : this, [h = std::move(handler)] { h(); });
-    emit Registered(Q(spec.Name));
-    return a;
+    e->HasHandler = false;
+    e->ForwardTo.clear();
+    return *e;
 }
+
+QAction* CommandTable::Add(CommandSpec spec, QObject* owner, std::function<void()> handler) {
+    Entry& e = Put(std::move(spec));
+    if (handler) {
+        e.Handler = connect(e.Act, &QAction::triggered, owner ? owner : this, [h = std::move(handler)] { h(); });
+        e.HasHandler = true;
+    }
+    // This command and every entry that runs it show their states anew.
+    for (auto& [name, other] : Entries)
+        if (&other == &e || other.ForwardTo == e.Spec.Name) ShowEnabled(other);
+    emit Registered(Q(e.Spec.Name));
+    return e.Act;
+}
+
+QAction* CommandTable::AddPlaceholder(CommandSpec spec) {
+    const std::string name = spec.Name.empty()
+                                 ? spec.Control + (spec.Index >= 0 ? std::to_string(spec.Index) : std::string())
+                                 : spec.Name;
+    if (Entry* e = Find(name)) return e->Act;
+    Entry& e = Put(std::move(spec));
+    ShowEnabled(e);
+    emit Registered(Q(e.Spec.Name));
+    return e.Act;
+}
+
+QAction* CommandTable::AddForward(CommandSpec spec, const std::string& target) {
+    Entry& e = Put(std::move(spec));
+    e.ForwardTo = target;
+    e.Handler = connect(e.Act, &QAction::triggered, this, [this, target] { Run(target); });
+    ShowEnabled(e);
+    emit Registered(Q(e.Spec.Name));
+    return e.Act;
+}
+
+bool CommandTable::IsBuilt(const Entry& e) const {
+    if (e.ForwardTo.empty()) return e.HasHandler;
+    const Entry* t = Find(e.ForwardTo);
+    return t && t->HasHandler;
+}
+
+bool CommandTable::Built(const std::string& name) const {
+    const Entry* e = Find(name);
+    return e && IsBuilt(*e);
+}
+
+void CommandTable::ShowEnabled(Entry& e) { e.Act->setEnabled(e.WantEnabled && IsBuilt(e)); }
 
 CommandTable::Entry* CommandTable::Find(const std::string& name) {
     auto it = Entries.find(name);
@@ -78,7 +124,10 @@ std::string CommandTable::Caption(const std::string& name) const {
 }
 
 void CommandTable::SetEnabled(const std::string& name, bool on) {
-    if (Entry* e = Find(name)) e->Act->setEnabled(on);
+    if (Entry* e = Find(name)) {
+        e->WantEnabled = on;
+        ShowEnabled(*e);
+    }
 }
 
 void CommandTable::SetChecked(const std::string& name, bool on) {

@@ -15,6 +15,11 @@
 // Anyone may then call SetEnabled, SetChecked or SetCaption with that name, or
 // Run it; an unknown name changes nothing.
 //
+// A menu entry whose command is not built yet is registered as a placeholder
+// (AddPlaceholder): it shows, disabled, and stays disabled whoever enables it
+// by name, until the command's own window registers it with Add. An entry that
+// runs another entry's command (AddForward) is built exactly when that one is.
+//
 // Adding a window: it registers its own commands here, keeps its widgets
 // private (others reach it through named members), and listens to the file
 // events it shows; the core never calls it. What it must answer for the core
@@ -59,6 +64,13 @@ public:
     // action keeps its identity and takes the spec's states. The handler runs
     // when the action triggers, for as long as owner lives.
     QAction* Add(CommandSpec spec, QObject* owner, std::function<void()> handler);
+    // A command not built yet: shown disabled until Add gives it a handler.
+    // Nothing changes when the name is registered already.
+    QAction* AddPlaceholder(CommandSpec spec);
+    // An entry that runs the command named target, built when target is.
+    QAction* AddForward(CommandSpec spec, const std::string& target);
+    // True when the command has a handler (a placeholder has none).
+    bool Built(const std::string& name) const;
 
     // nullptr / false / "" for a name that is not in the table.
     QAction* Action(const std::string& name) const;
@@ -88,7 +100,13 @@ private:
         CommandSpec Spec;
         QAction* Act = nullptr;
         QMetaObject::Connection Handler;
+        bool HasHandler = false;
+        std::string ForwardTo;     // runs this command instead
+        bool WantEnabled = true;   // what its owner asked for; shown only while built
     };
+    Entry& Put(CommandSpec spec);
+    bool IsBuilt(const Entry& e) const;
+    void ShowEnabled(Entry& e);
     Entry* Find(const std::string& name);
     const Entry* Find(const std::string& name) const;
     std::map<std::string, Entry> Entries;

@@ -3,84 +3,86 @@
 #include "app/DirectXMod.h"
 #include "app/RecentFilesMod.h"
 #include "app/Settings.h"
-#include "app/ui/OptionsFrm.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/Main.h"
 #include "filecmds/FileCmdsMod.h"
-#include "platform/qt/PictureBox.h"
-#include "view/DisplayMod.h"
-#include "view/KvWavBoxClass.h"
-#include "view/WaveEditor_Frm.h"
 #include "mainwin/CommandTable.h"
 #include "mainwin/ProgressBarClass.h"
 #include "mainwin/ToolImgClass.h"
 #include "mainwin/ToolPanel.h"
-#include "platform/CommandTrap.h"
+#include "platform/VbError.h"
 #include "platform/Dialogs.h"
+#include "platform/VbNum.h"
+#include "platform/qt/FontMap.h"
+#include "platform/qt/HelpOpener.h"
+#include "platform/qt/PictureBox.h"
+#include "platform/qt/Twips.h"
+#include "platform/qt/WinColor.h"
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
-#include "platform/VbNum.h"
+#include "view/DisplayMod.h"
+#include "view/KvWavBoxClass.h"
+#include "view/WaveEditor_Frm.h"
 #include <QApplication>
 #include <QCloseEvent>
-#include <QKeySequence>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMenuBar>
-#include <QStatusBar>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QShortcut>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace zv {
 
 MotherFrm* MotherForm = nullptr;
 
 namespace {
-std::string RecentCommand(int index) { return "FileLastFilesMnu" + std::to_string(index); }
+// The frames' design heights in twips.
+constexpr int FileFrameTwips = 330, StatusFrameTwips = 255;
+// The smallest normal window, in twips.
+constexpr int32_t MinWidthTwips = 7500, MinHeightTwips = 5000;
+
+void ColourLabel(QLabel* l, int32_t back, int32_t fore) {
+    QPalette p = l->palette();
+    if (back >= 0) p.setColor(QPalette::Window, WinColorToQColor(back));
+    p.setColor(QPalette::WindowText, WinColorToQColor(fore));
+    l->setAutoFillBackground(back >= 0);
+    l->setPalette(p);
+}
+
+// Keys that reach a frame work as in the editor window.
+void PassKeysToEditor(PictureBox* frame) {
+    frame->setFocusPolicy(Qt::ClickFocus);
+    frame->OnKeyDown = [](int& keyCode, int shift) {
+        if (WaveEditorForm) WaveEditorForm->Form_KeyDown(keyCode, shift);
+    };
+    frame->OnKeyPress = [](int& keyAscii) {
+        if (WaveEditorForm) WaveEditorForm->Form_KeyPress(keyAscii);
+    };
+}
 } // namespace
 
 MotherFrm::MotherFrm() {
     setObjectName("MotherFrm");
     setWindowTitle(QString::fromStdString(AppTitle));
-    MdiArea = new QMdiArea(this);
+    setAcceptDrops(true);
+    BuildFrames();
     RegisterCommands();
-    CommandTable& cmd = Commands();
-    File_Mnu = menuBar()->addMenu("&File");
-    File_Mnu->setObjectName("File_Mnu");
-    File_Mnu->addAction(cmd.Action("FileLastFilesMnu0"));
-    for (int i = 1; i <= 5; ++i) File_Mnu->addAction(cmd.Action(RecentCommand(i)));
-    File_Mnu->addSeparator();
-    File_Mnu->addAction(cmd.Action("Exit_Mnu"));
-    Edit_Mnu = menuBar()->addMenu("&Edit");
-    Edit_Mnu->setObjectName("Edit_Mnu");
-    for (const char* name : {"Edit Undo", "Undo_Mnu2", "Undo_Mnu3"})
-        Edit_Mnu->addAction(cmd.Action(name));
-    Tools_Mnu = menuBar()->addMenu("&Tools");
-    Tools_Mnu->setObjectName("Tools_Mnu");
-    Tools_Mnu->addAction(cmd.Action("Tools Options"));
-
-    StatusGuidsLbl = new QLabel(this);
-    StatusGuidsLbl->setObjectName("StatusGuidsLbl");
-    PlayStatusLbl = new QLabel(this);
-    PlayStatusLbl->setObjectName("PlayStatusLbl");
-    PlayPosLbl = new QLabel(this);
-    PlayPosLbl->setObjectName("PlayPosLbl");
-    ProgressHost = new QWidget(this);
-    ProgressHost->setObjectName("ProgressHost");
-    ProgressHost->setFixedSize(160, 16);
-    statusBar()->addWidget(StatusGuidsLbl, 1);
-    statusBar()->addPermanentWidget(ProgressHost);
-    DispFrqVolPic = new PictureBox(this);
-    DispFrqVolPic->setObjectName("DispFrqVolPic");
-    DispFrqVolPic->setFixedSize(124, 54);
-    // The tool-button panels around the child windows carry the play labels and the band display.
-    Panels = new ToolPanelArea(this, MdiArea, PlayStatusLbl, PlayPosLbl, DispFrqVolPic);
-    setCentralWidget(Panels);
+    BuildMenus();
     PlayPosTimer = new QTimer(this);
     PlayPosTimer->setInterval(40);
     connect(PlayPosTimer, &QTimer::timeout, this, &MotherFrm::PlayPosTimer_Timer);
     DispDynEqGrpWaitTimer = new QTimer(this);
     DispDynEqGrpWaitTimer->setInterval(100);
     connect(DispDynEqGrpWaitTimer, &QTimer::timeout, this, &MotherFrm::DispDynEqGrpWaitTimer_Timer);
+    // The main window's help page (context number 100).
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [] { ShowHelpTopic(100); });
     resize(1000, 700);
 }
 
@@ -88,36 +90,107 @@ MotherFrm::~MotherFrm() {
     if (MotherForm == this) MotherForm = nullptr;
 }
 
-// The menus' commands, in menu order; captions as the menus show them.
-void MotherFrm::RegisterCommands() {
-    CommandTable& cmd = Commands();
-    cmd.Add({.Caption = "Open Last File", .Control = "FileLastFilesMnu", .Index = 0}, this, nullptr);
-    for (int i = 1; i <= 5; ++i) cmd.Add({.Control = "FileLastFilesMnu", .Index = i, .Visible = false}, this, nullptr);
-    cmd.Add({.Caption = "E&xit", .Control = "Exit_Mnu"}, this, [this] { close(); });
-    cmd.Add({.Name = "Edit Undo",
-             .Caption = "Undo",
-             .Control = "Undo_Mnu",
-             .Index = 1,
-             .Shortcut = QKeySequence::Undo,
-             .ToolTip = "Undo",
-             .Guide = "Use this button to reverse the last changes to the audio/waveform.",
-             .Enabled = false},
-            this, [this] { Undo_Mnu_Click(1); });
-    cmd.Add({.Caption = "Clear Undo Backup Data", .Control = "Undo_Mnu", .Index = 2, .Enabled = false}, this,
-            [this] { Undo_Mnu_Click(2); });
-    cmd.Add({.Caption = "Undo On/Off", .Control = "Undo_Mnu", .Index = 3, .Checkable = true}, this,
-            [this] { Undo_Mnu_Click(3); });
-    cmd.Add({.Name = "Tools Options",
-             .Caption = "Options",
-             .Control = "Options_Mnu",
-             .ToolTip = "Options",
-             .Guide = "Use this button to open the options window."},
-            this, [this] { Options_Mnu_Click(); });
+// ---- frames -------------------------------------------------------------------------------------
+
+void MotherFrm::BuildFrames() {
+    auto* central = new QWidget(this);
+    central->setObjectName("MotherClient");
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    FileFramePic = new PictureBox(central);
+    FileFramePic->setObjectName("FileFramePic");
+    FileFramePic->OnMouseMove = [](int, int, float, float) { ShowStatusText(""); };
+    PassKeysToEditor(FileFramePic);
+    PlayStatusLbl = new QLabel("Play Status", central);
+    PlayStatusLbl->setObjectName("PlayStatusLbl");
+    PlayPosLbl = new QLabel("00:00:00.00", central);
+    PlayPosLbl->setObjectName("PlayPosLbl");
+    DispFrqVolPic = new PictureBox(central);
+    DispFrqVolPic->setObjectName("DispFrqVolPic");
+    DispFrqVolPic->resize(124, 54);
+    // The tool-button panels around the child windows carry the play labels and the band display.
+    Panels = new ToolPanelArea(central, MdiArea, PlayStatusLbl, PlayPosLbl, DispFrqVolPic);
+
+    StatusFramePic = new QWidget(central);
+    StatusFramePic->setObjectName("StatusFramePic");
+    StatusFramePic->setAutoFillBackground(true);
+    StatusGuidsLbl = new QLabel("See tips here", StatusFramePic);
+    StatusGuidsLbl->setObjectName("StatusGuidsLbl");
+    ProgressLbl = new QLabel("Progress: ", StatusFramePic);
+    ProgressLbl->setObjectName("ProgressLbl");
+    ProgressLbl->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ProgBarPic = new PictureBox(StatusFramePic);
+    ProgBarPic->setObjectName("ProgBarPic");
+    ProgBarPic->SetBackColor(vbWhite);
+    ProgBarPic->SetForeColor(vbBlack);
+    StatusFramePic->installEventFilter(this);
+
+    column->addWidget(FileFramePic);
+    column->addWidget(Panels, 1);
+    column->addWidget(StatusFramePic);
+    setCentralWidget(central);
+    ArrangeFrames();
 }
+
+void MotherFrm::ArrangeFrames() {
+    FileFramePic->setFixedHeight(TwipsToPixels(FileFrameTwips));
+    StatusFramePic->setFixedHeight(TwipsToPixels(StatusFrameTwips));
+    StatusFramePic_Resize();
+}
+
+// The bar takes the right half of the strip; its label ends where the bar begins.
+void MotherFrm::StatusFramePic_Resize() {
+    const int W = StatusFramePic->width(), H = StatusFramePic->height();
+    ProgBarPic->setGeometry(W / 2, 0, W / 2, H);
+    const int labelW = ProgressLbl->fontMetrics().horizontalAdvance("Progress: * ") + 4;
+    ProgressLbl->setGeometry(ProgBarPic->x() - labelW, 0, labelW, H);
+    StatusGuidsLbl->setGeometry(4, 0, std::max(0, ProgressLbl->x() - 8), H);
+}
+
+bool MotherFrm::eventFilter(QObject* o, QEvent* e) {
+    if (o == StatusFramePic && e->type() == QEvent::Resize) StatusFramePic_Resize();
+    return QMainWindow::eventFilter(o, e);
+}
+
+void MotherFrm::AddEditorWindow(QWidget* editor) {
+    QMdiSubWindow* sub = MdiArea->addSubWindow(editor);
+    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
+    sub->showMaximized();
+}
+
+QSize MotherFrm::ClientSize() const { return MdiArea->size(); }
+
+ProgressBarClass* MotherFrm::CreateProgressBar() {
+    // The bar is measured once: lay the window out first, shown or not.
+    layout()->activate();
+    centralWidget()->layout()->activate();
+    StatusFramePic_Resize();
+    return new ProgressBarClass(*ProgBarPic, *ProgressLbl);
+}
+
+// ---- load -------------------------------------------------------------------------------------
 
 void MotherFrm::Form_Load() {
     MotherForm = this;
-    Commands().SetChecked("Undo_Mnu3", UndoOptionON);
+    setWindowTitle(QString::fromStdString(AppTitle));
+    MainWindowPlacement(1);
+    CommandTable& cmd = Commands();
+    cmd.SetChecked("Undo_Mnu3", UndoOptionON);
+    Menus["PopMnu"]->menuAction()->setVisible(false);
+    for (int i = 0; i <= 1; ++i) cmd.SetChecked("DisplayToggleMnu" + std::to_string(i), ShowHhmmss == i);
+    for (int i = 0; i <= 2; ++i) cmd.SetChecked("Bookmark_Show_Mnu" + std::to_string(i), BmStyle == i);
+    cmd.SetEnabled("Bookmark_ShowRem_Mnu", BmStyle != 0);
+    cmd.SetChecked("Bookmark_ShowRem_Mnu", BmRemarkVis);
+    cmd.SetChecked("View_FreqScale_Mnu", FrqScaleVisible);
+    cmd.SetChecked("View_ShowGrid_Mnu", GridShowOnScreen);
+    for (int i = 1; i <= 2; ++i) cmd.SetChecked("View_ToolBtnSize_Mnu" + std::to_string(i), ToolButtonsUseSize == i);
+    for (int i = 1; i <= 3; ++i) cmd.SetChecked("EffectNoisSampleMnu" + std::to_string(i), NoiseSampleSize == i);
+    for (const char* shown : {"File AutoDump", "MnuZentavoTech", "Select Quick Transcript"}) cmd.SetVisible(shown, true);
+    cmd.SetCaption("About_Menu", "About Zentavo Professional");
+    // The panels: picture size, button table, first paint, tempo labels, loop and speed pointers.
+    Panels->Form_Load();
     Listening = Subscription(FileEvents(), [](const FileEvent& e) {
         // The Edit menu's entries 1 and 2 and the "Edit Undo" button follow the current file's history.
         if (e.What != FileChange::UndoState || e.FileNo != CurrentFile) return;
@@ -128,82 +201,102 @@ void MotherFrm::Form_Load() {
         Commands().SetEnabled("Edit Undo", st.Enabled);
         Commands().SetEnabled("Undo_Mnu2", st.Enabled);
     });
-    Panels->Form_Load();
+    SetObjectColors();
+    PlayBufferLeft = std::make_unique<BlockCarrBuffClass>();
+    PlayBufferRight = std::make_unique<BlockCarrBuffClass>();
     SetHelpFile(static_cast<intptr_t>(winId()));
     UpdateRecentFiles("");
-    SetObjectColors();
 }
 
-void MotherFrm::SetObjectColors() { DispFrqVolPic->SetBackColor(SchemeColors[4]); }
-
-void MotherFrm::StartDispDynEqGrpWait() { DispDynEqGrpWaitTimer->start(); }
-bool MotherFrm::DispDynEqGrpWaiting() const { return DispDynEqGrpWaitTimer->isActive(); }
-
-void MotherFrm::DispDynEqGrpWaitTimer_Timer() {
-    DispDynEqGrpWaitTimer->stop();
-    FreqVolBusy = false;
+void MotherFrm::SetObjectColors() {
+    ColourLabel(PlayPosLbl, SchemeColors[12], SchemeColors[11]);
+    ColourLabel(PlayStatusLbl, SchemeColors[12], SchemeColors[11]);
+    QPalette p = StatusFramePic->palette();
+    p.setColor(QPalette::Window, WinColorToQColor(SchemeColors[12]));
+    StatusFramePic->setPalette(p);
+    ColourLabel(StatusGuidsLbl, -1, SchemeColors[11]);
+    ColourLabel(ProgressLbl, -1, SchemeColors[11]);
+    DispFrqVolPic->SetBackColor(SchemeColors[4]);
 }
 
-void MotherFrm::DisplayToggleMnu_Click(int Index) {
-    ShowHhmmss = Index;
-    Commands().SetChecked("DisplayToggleMnu0", Index == 0);
-    Commands().SetChecked("DisplayToggleMnu1", Index == 1);
-    ShowViewSelectionLabels(0);
-    WriteSetting("General", "ShowHhmmss", NumText(Index));
-}
+// ---- placement -----------------------------------------------------------------------------------
 
-void MotherFrm::DisplayEnterValMnu_Click() {
-    TrapCommand("Enter Value", [] { EnterDisplayBoxValue(); });
-}
-
-void MotherFrm::ApplyRecentFiles(const std::array<std::string, 6>& entries) {
-    CommandTable& cmd = Commands();
-    bool any = false;
-    for (int i = 1; i <= 5; ++i) {
-        bool used = !Trim(entries[i]).empty();
-        if (used) cmd.SetCaption(RecentCommand(i), RecentFileCaption(entries[i]));
-        cmd.SetVisible(RecentCommand(i), used);
-        any = any || used;
-    }
-    cmd.SetVisible("FileLastFilesMnu0", !any);
-    if (!any) cmd.SetEnabled("FileLastFilesMnu0", false);
-}
-
-void MotherFrm::PlayPosTimer_Timer() {
-    PlayPosTimer->stop();
-    if (PlayPositionTick()) PlayPosTimer->start();
-}
-
-void MotherFrm::Undo_Mnu_Click(int index) {
-    TrapCommand("Undo", [&] {
-        FileRecord* r = FileRecordAt(CurrentFile);
-        if (index == 3) {
-            SetUndoOption(!UndoOptionON);
-            Commands().SetChecked("Undo_Mnu3", UndoOptionON);
-            if (r && r->FileMemo) r->FileMemo->UndoInfoUpdateMenu();
+void MotherFrm::MainWindowPlacement(int32_t Mode) {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const double SW = screen ? PixelsToTwips(double(screen->geometry().width())) : 0;
+    const double SH = screen ? PixelsToTwips(double(screen->geometry().height())) : 0;
+    auto stateNow = [&] { return isMaximized() ? 2 : 0; };
+    switch (Mode) {
+    case 1: {
+        if (PrevInstance) {
+            PlacementOff = true;
             return;
         }
-        if (!r || !r->FileMemo) return;
-        if (index == 1) {
-            r->FileMemo->Undo();
-        } else if (index == 2) {
-            r->FileMemo->UndoClearFiles_UserAssisted();
+        const std::vector<std::string> parts = Split(ReadSetting("MainWindow", "Window Size", "-1,-1,-1,-1,-1"), ",");
+        if (parts.size() == 5 && Val(parts[0]) != -1) {
+            for (int i = 0; i <= 4; ++i) WinPos[i] = CLngClamp(Val(parts[static_cast<size_t>(i)]));
+        } else {
+            WinPos = {2, CLngClamp(SW * 0.05), CLngClamp(SH * 0.05), CLngClamp(SW * 0.9), CLngClamp(SH * 0.9)};
         }
-    });
+        if (WinPos[0] != 0 && WinPos[0] != 2) WinPos[0] = 0;
+        if (WinPos[1] < 0 || WinPos[1] > SW * 0.9) WinPos[1] = 0;
+        if (WinPos[2] < 0 || WinPos[2] > SH * 0.9) WinPos[2] = 0;
+        if (WinPos[3] > SW || WinPos[3] < MinWidthTwips) WinPos[3] = 14000;
+        if (WinPos[3] > SW) WinPos[3] = CLngClamp(SW);
+        if (WinPos[4] > SH || WinPos[4] < MinHeightTwips) WinPos[4] = 7440;
+        if (WinPos[4] > SH) WinPos[4] = CLngClamp(SH);
+        ResizeBusy = true;
+        setWindowState(Qt::WindowNoState);
+        move(TwipsToPixels(WinPos[1]), TwipsToPixels(WinPos[2]));
+        resize(TwipsToPixels(WinPos[3]), TwipsToPixels(WinPos[4]));
+        setWindowState(WinPos[0] == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+        ResizeBusy = false;
+        return;
+    }
+    case 3:
+        if (PlacementOff || isMinimized()) return;
+        WinPos[0] = stateNow();
+        if (WinPos[0] == 0) WinPos = {0, PixelsToTwips(x()), PixelsToTwips(y()), PixelsToTwips(width()), PixelsToTwips(height())};
+        return;
+    case 2: {
+        if (PlacementOff) return;
+        if (!isMaximized() && !isMinimized()) {
+            WinPos[1] = PixelsToTwips(x());
+            WinPos[2] = PixelsToTwips(y());
+        }
+        std::vector<std::string> parts;
+        for (int32_t v : WinPos) parts.push_back(std::to_string(v));
+        WriteSetting("MainWindow", "Window Size", Join(parts, ","));
+        return;
+    }
+    default: return;
+    }
 }
 
-void MotherFrm::Options_Mnu_Click() {
-    {
-        OptionsFrm form(this);
-        form.ShowModal();
+void MotherFrm::MDIForm_Resize() {
+    if (ResizeBusy || isMinimized()) return;
+    ResizeBusy = true;
+    if (!isMaximized()) {
+        // A window dragged smaller springs back.
+        const int minW = TwipsToPixels(MinWidthTwips), minH = TwipsToPixels(MinHeightTwips);
+        if (height() < minH || width() < minW) resize(std::max(width(), minW), std::max(height(), minH));
     }
-    CheckColorConflicts();
-    SetObjectColors();
-    if (WaveEditorForm) {
-        WaveEditorForm->SetObjectColors();
-        WaveEditorForm->ForcedFormResize();
-    }
+    MainWindowPlacement(3);
+    ResizeBusy = false;
+    if (MainWindowLoaded && WaveEditorForm) WaveEditorForm->ForcedFormResize();
 }
+
+void MotherFrm::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    MDIForm_Resize();
+}
+
+void MotherFrm::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) MDIForm_Resize();
+}
+
+// ---- closing --------------------------------------------------------------------------------------
 
 bool MotherFrm::QueryUnloadFiles() {
     int32_t state = 0;
@@ -235,6 +328,7 @@ void MotherFrm::closeEvent(QCloseEvent* e) {
             e->ignore();
             return;
         }
+        ResizeBusy = true;
         ShutdownSteps();
         ShutdownDone = true;
     }
@@ -242,6 +336,42 @@ void MotherFrm::closeEvent(QCloseEvent* e) {
     QApplication::exit(0);
 }
 
+// ---- drop ----------------------------------------------------------------------------------------
+
+void MotherFrm::MDIForm_OLEDragDrop(const std::vector<std::string>& files, int32_t& Effect) {
+    Effect = 0;
+    if (files.empty()) return;
+    OpenDroppedFile(files[0], Effect);
+}
+
+void MotherFrm::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void MotherFrm::dropEvent(QDropEvent* e) {
+    std::vector<std::string> files;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) files.push_back(u.toLocalFile().toStdString());
+    int32_t effect = 0;
+    MDIForm_OLEDragDrop(files, effect);
+    e->setDropAction(effect == 1 ? Qt::CopyAction : Qt::IgnoreAction);
+    e->accept();
+}
+
+// ---- timers and labels ---------------------------------------------------------------------------
+
+void MotherFrm::StartDispDynEqGrpWait() { DispDynEqGrpWaitTimer->start(); }
+bool MotherFrm::DispDynEqGrpWaiting() const { return DispDynEqGrpWaitTimer->isActive(); }
+
+void MotherFrm::DispDynEqGrpWaitTimer_Timer() {
+    DispDynEqGrpWaitTimer->stop();
+    FreqVolBusy = false;
+}
+
+void MotherFrm::PlayPosTimer_Timer() {
+    PlayPosTimer->stop();
+    if (PlayPositionTick()) PlayPosTimer->start();
+}
 
 void MotherFrm::StartPlayPosTimer() { PlayPosTimer->start(); }
 void MotherFrm::StopPlayPosTimer() { PlayPosTimer->stop(); }
@@ -254,15 +384,9 @@ std::string MotherFrm::PlayStatusText() const { return PlayStatusLbl->text().toS
 void MotherFrm::SetPlayPositionText(const std::string& text) { PlayPosLbl->setText(QString::fromStdString(text)); }
 std::string MotherFrm::PlayPositionText() const { return PlayPosLbl->text().toStdString(); }
 
-void MotherFrm::AddEditorWindow(QWidget* editor) {
-    QMdiSubWindow* sub = MdiArea->addSubWindow(editor);
-    sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
-    sub->showMaximized();
+void ShowStatusText(const std::string& text) {
+    if (MotherForm) MotherForm->SetStatusText(text);
 }
-
-QSize MotherFrm::ClientSize() const { return MdiArea->size(); }
-
-ProgressBarClass* MotherFrm::CreateProgressBar() { return new ProgressBarClass(ProgressHost); }
 
 void PlayLoopToggle() {
     if (ToolImg) ToolImg->ChangePictureByName("Play Loop", LoopOn ? "Play Loop On" : "Play Loop Off");
@@ -272,91 +396,6 @@ void PlayLoopToggle() {
     } catch (const VbError&) {
         // A server that is gone takes the loop setting when it is started again.
     }
-}
-
-void ViewZoomCommand(int16_t Code) {
-    FileRecord* r = FileRecordAt(CurrentFile);
-    KvWavBoxClass* box = WavBoxOf(CurrentFile);
-    if (!r || r->IsFree || !r->FileMemo) return;
-    ViewInfo& v = r->View;
-    v.ViewIsAll = false;
-    const int32_t L = r->FileMemo->WavWaveINos;
-    auto N = [](double x) { return CLngClamp(x); };
-    auto endLimit = [&] {
-        if (int64_t(v.ViewStart) + v.ViewLength <= L) return;
-        if (v.ViewStart != 1) {
-            v.ViewStart = L - v.ViewLength;
-            if (v.ViewStart < 1) {
-                v.ViewStart = 1;
-                v.ViewLength = L;
-            }
-        } else {
-            v.ViewLength = L;
-        }
-    };
-    auto noteAndRepaint = [&] {
-        if (!box) return;
-        box->ViewPrevNoteValues();
-        box->RefreshView();
-    };
-    switch (Code) {
-    case 1: {
-        if (v.ViewLength <= 20) return;
-        const double s = v.ViewStart, l = v.ViewLength;
-        v.ViewStart = std::max(N(s + 0.2 * l), 1);
-        v.ViewLength = N(0.6 * l);
-        endLimit();
-        noteAndRepaint();
-        return;
-    }
-    case 2: {
-        if (v.ViewLength >= L) return;
-        const double s = v.ViewStart, l = v.ViewLength;
-        v.ViewStart = std::max(N(s - l / 3), 1);
-        v.ViewLength = N(l / 0.6);
-        endLimit();
-        noteAndRepaint();
-        return;
-    }
-    case 3:
-        v.ViewLength = WaveEditorForm ? N(WaveEditorForm->Wave_Pic[1]->ScaleWidth()) : v.ViewLength;
-        if (v.ViewStart > int64_t(L) - v.ViewLength) v.ViewStart = L - v.ViewLength;
-        if (v.ViewStart < 1) v.ViewStart = 1;
-        noteAndRepaint();
-        return;
-    case 4:
-        if (v.ViewLength >= L) return;
-        v.ViewIsAll = true;
-        if (box) {
-            box->RefreshView();
-            box->ViewPrevNoteValues();
-        }
-        return;
-    case 5:
-        if (v.SelStart == 0) {
-            MsgBox("No selection found", vbOKOnly);
-            return;
-        }
-        v.ViewStart = v.SelStart;
-        v.ViewLength = v.SelStart != v.SelEnd ? v.SelEnd - v.SelStart : L - v.SelStart;
-        noteAndRepaint();
-        return;
-    case 6:
-        if (v.PlayFrom != 0 && v.PlayTo != 0 && int64_t(v.PlayTo) - v.PlayFrom >= 1) {
-            v.ViewStart = v.PlayFrom;
-            v.ViewLength = v.PlayTo - v.PlayFrom;
-            noteAndRepaint();
-        } else {
-            MsgBox("No playing range found", vbOKOnly);
-        }
-        return;
-    default:
-        return;
-    }
-}
-
-void ShowStatusText(const std::string& text) {
-    if (MotherForm) MotherForm->SetStatusText(text);
 }
 
 } // namespace zv

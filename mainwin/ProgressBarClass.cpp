@@ -1,51 +1,45 @@
 #include "mainwin/ProgressBarClass.h"
+#include "platform/VbNum.h"
+#include "platform/qt/PictureBox.h"
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
-#include <QWidget>
-#include <algorithm>
-#include <cmath>
 
 namespace zv {
 
 ProgressBarClass* ProgressBar = nullptr;
 
-ProgressBarClass::ProgressBarClass(QWidget* host) : Host(host) {
-    if (Host) Host->setVisible(false);
+ProgressBarClass::ProgressBarClass(PictureBox& bar, QLabel& label) : ProgBarPic(bar), ProgressLbl(label) {
+    BarWidth = CLngClamp(ProgBarPic.ScaleWidth());
+    BarHeight = CLngClamp(ProgBarPic.ScaleHeight());
+    ProgBarPic.hide();
+    ProgressLbl.hide();
 }
+
+bool ProgressBarClass::MakeVisible() { return !ProgBarPic.isHidden(); }
 
 void ProgressBarClass::MakeVisible(bool v) {
-    Visible = v;
-    if (Host) Host->setVisible(v);
-    Draw();
+    ProgBarPic.setVisible(v);
+    ProgressLbl.setVisible(v);
+    ProgBarPic.Refresh();
+    ProgressLbl.repaint();
 }
 
-void ProgressBarClass::CurrentProgress(float f) {
-    Progress = f;
-    Draw();
-}
-
-void ProgressBarClass::Draw() {
-    if (!Host) return;
-    QPixmap pm(Host->size());
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    float f = std::clamp(Progress, 0.0f, 1.0f);
-    QColor c(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-    p.fillRect(0, 0, static_cast<int>(std::lround(pm.width() * f)), pm.height(), c);
-    p.setPen(Qt::black);
-    QString text = Progress == 0 ? QString("Processing... Please wait...")
-                                 : QString::number(static_cast<int>(std::lround(f * 100))) + " %";
-    p.drawText(pm.rect(), Qt::AlignCenter, text);
-    p.end();
-    auto* lbl = Host->findChild<QLabel*>("ProgressPic");
-    if (!lbl) {
-        lbl = new QLabel(Host);
-        lbl->setObjectName("ProgressPic");
+void ProgressBarClass::CurrentProgress(float NewVal) {
+    StoredProgress = NewVal;
+    ProgBarPic.Cls();
+    if (NewVal == 0) {
+        ProgBarPic.CurrentX = 2;
+        ProgBarPic.CurrentY = 2;
+        ProgBarPic.Print("Processing... Please wait...");
+        PlainCaption = true;
+    } else {
+        const int32_t x = CLngClamp(double(NewVal) * BarWidth);
+        ProgBarPic.Line(0, 0, x, BarHeight, Color, LineBox::BF);
+        PlainCaption = !PlainCaption;
     }
-    lbl->setGeometry(Host->rect());
-    lbl->setPixmap(pm);
-    Host->repaint();
+    ProgBarPic.Refresh();
+    ProgBarPic.repaint();
+    ProgressLbl.setText(PlainCaption ? "Progress:" : "Progress: * ");
+    ProgressLbl.repaint();
 }
 
 } // namespace zv

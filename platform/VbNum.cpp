@@ -243,4 +243,20 @@ int64_t InStrRev(const std::string& s, const std::string& find) {
 }
 bool EqualsNoCase(const std::string& a, const std::string& b) { return LCase(a) == LCase(b); }
 
+std::vector<std::string> Split(const std::string& s, const std::string& delim) {
+    std::vector<std::string> parts;
+    if (delim.empty()) return {s};
+    size_t from = 0;
+    for (size_t at; (at = s.find(delim, from)) != std::string::npos; from = at + delim.size())
+        parts.push_back(s.substr(from, at - from));
+    parts.push_back(s.substr(from));
+    return parts;
+}
+
+std::string Join(const std::vector<std::string>& parts, const std::string& delim) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) out += (i ? delim : std::string()) + parts[i];
+    return out;
+}
+
 } // namespace zv

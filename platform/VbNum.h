@@ -3,6 +3,7 @@
 // '.' is always the decimal sign, whatever the locale.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -53,5 +54,9 @@ std::string Mid(const std::string& s, int64_t start, int64_t length = -1);
 int64_t InStr(const std::string& s, const std::string& find, int64_t start = 1);
 int64_t InStrRev(const std::string& s, const std::string& find);
 bool EqualsNoCase(const std::string& a, const std::string& b);
+// Split: the parts between the delimiters (an empty text gives one empty part).
+std::vector<std::string> Split(const std::string& s, const std::string& delim);
+// Join: the parts with the delimiter between them.
+std::string Join(const std::vector<std::string>& parts, const std::string& delim);
 
 } // namespace zv

@@ -33,8 +33,8 @@ void OpenFilesFromCommandLine(const std::string& commandLine) {
     try {
         std::string full = CommandLineFileToOpen(commandLine);
         if (full.empty()) return;
-        OpenAudioOrBookmarkFile(FolderPart(full), NamePart(full), 1);
-        UpdateRecentFiles(full);
+        // A file that could not be read does not enter the recent files.
+        if (OpenAudioOrBookmarkFile(FolderPart(full), NamePart(full), 1)) UpdateRecentFiles(full);
         if (FileRecord* r = FileRecordAt(1); r && r->WavBox) r->WavBox->MakeVisible();
         FileTabsRebuild();
     } catch (const VbError& e) {
@@ -52,24 +52,14 @@ void WriteExitSettings() {
     WriteSetting("Format", "Bits", std::to_string(DefaultBits));
     WriteSetting("Format", "SamplingRate", std::to_string(DefaultSamplingRate));
     WriteSetting("Path", "Last Wave Dir", LastWaveDir);
-    WriteSetting("Setting", "TempoFor", SngText(TempoFor));
-    WriteSetting("Setting", "TempoRev", SngText(TempoRev));
+    WriteSetting("Setting", "TempoFor", Format(TempoFor, "0.000"));
+    WriteSetting("Setting", "TempoRev", Format(TempoRev, "0.000"));
     WriteSetting("General", "BmStyle", std::to_string(BmStyle));
     WriteSetting("General", "BmRemarkVis", BoolText(BmRemarkVis));
     WriteSetting("General", "FrqScaleVisible", BoolText(FrqScaleVisible));
     WriteSetting("General", "GridShowOnScreen", BoolText(GridShowOnScreen));
     WriteSetting("General", "ToolButtonsUseSize", std::to_string(ToolButtonsUseSize));
     WriteSetting("General", "NoiseSampleSize", std::to_string(NoiseSampleSize));
-}
-
-void SaveWindowPlacement() {
-    if (!MotherForm) return;
-    QRect g = MotherForm->normalGeometry();
-    WriteSetting("MainWindow", "Left", std::to_string(g.x()));
-    WriteSetting("MainWindow", "Top", std::to_string(g.y()));
-    WriteSetting("MainWindow", "Width", std::to_string(g.width()));
-    WriteSetting("MainWindow", "Height", std::to_string(g.height()));
-    WriteSetting("MainWindow", "Maximized", BoolText(MotherForm->isMaximized()));
 }
 
 } // namespace
@@ -133,7 +123,11 @@ void EndOnSignal() {
 }
 
 void ShutdownSteps() {
-    SaveWindowPlacement();
+    if (MotherForm) {
+        MotherForm->ResizeBusy = true;
+        MotherForm->MainWindowPlacement(2);
+    }
+    BusyPointerShown busy;
     if (MotherForm) MotherForm->hide();
     try {
         PlayCommand(PlayAction::StopAndDropBuffers);

@@ -568,7 +568,7 @@ TEST_F(OptionsTest, ToolsOptionsShowsTheWindowThenChecksTheColours) {
     QAction* options = Commands().Action("Tools Options");
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->text(), "Options");
-    EXPECT_TRUE(mother.menuBar()->actions()[2]->menu()->actions().contains(options)) << "under Tools";
+    EXPECT_TRUE(mother.TopMenu("Tools_Mnu")->actions().contains(options)) << "under Tools";
     options->trigger();
     EXPECT_EQ(order, std::vector<std::string>{"OptionsFrm"});
     EXPECT_EQ(SchemeColors[2], SchemeColors[4]);

@@ -120,21 +120,22 @@ TEST(StartupShutdown, TheProgramRefusesToStartWithoutADisplayAndSaysHow) {
 
 TEST(RecentFilesMenu, MirrorsTheStoredEntries) {
     MotherFrm frm;
-    // What the File menu shows, top to bottom.
+    // What the File menu shows of its recent files, top to bottom, and Exit.
     auto shown = [&] {
         std::vector<std::string> out;
-        for (QAction* a : frm.menuBar()->actions()[0]->menu()->actions())
-            if (a->isVisible() && !a->isSeparator()) out.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
+        for (QAction* a : frm.TopMenu("File_Mnu")->actions())
+            if (a->isVisible() && (a->objectName().startsWith("FileLastFilesMnu") || a->objectName() == "Exit_Mnu"))
+                out.push_back(a->text().toStdString() + (a->isEnabled() ? "" : " (off)"));
         return out;
     };
     std::array<std::string, 6> none{};
     frm.ApplyRecentFiles(none);
-    EXPECT_EQ(shown(), (std::vector<std::string>{"Open Last File (off)", "E&xit"}))
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Open Last File (off)", "Exit"}))
         << "an empty list leaves only a disabled entry";
     std::string longName = "/b/" + std::string(50, 'x') + ".wav";
     std::array<std::string, 6> some{"", "/a/one.wav", "", longName, "", ""};
     frm.ApplyRecentFiles(some);
-    EXPECT_EQ(shown(), (std::vector<std::string>{"/a/one.wav", "/b/ .. " + longName.substr(longName.size() - 30), "E&xit"}))
+    EXPECT_EQ(shown(), (std::vector<std::string>{"/a/one.wav", "/b/ .. " + longName.substr(longName.size() - 30), "Exit"}))
         << "the entries in list order, long names shortened";
     EXPECT_EQ(Commands().Caption("FileLastFilesMnu3").size(), 37u);
 }

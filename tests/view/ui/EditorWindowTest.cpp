@@ -41,7 +41,8 @@ protected:
         return Open(Sox(name, 8000, channels, 16, {"synth", "1", "sine", "300"}));
     }
     // A command of the main window, as the menus and tool buttons will carry it.
-    QAction* Entry(const char* name) { return Commands().Add({.Name = name, .Caption = name}, Mother.get(), nullptr); }
+    // A built command (a placeholder without a handler stays disabled).
+    QAction* Entry(const char* name) { return Commands().Add({.Name = name, .Caption = name}, Mother.get(), [] {}); }
     std::string Status() const { return Mother->StatusText(); }
     FixedRandom Dice;
     std::unique_ptr<MotherFrm> Mother;

@@ -1,0 +1,115 @@
+#include "filecmds/FileNewFrm.h"
+#include "platform/qt/HelpOpener.h"
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace zv {
+
+namespace {
+QRadioButton* Option(const char* name, const char* caption, QWidget* parent) {
+    auto* r = new QRadioButton(caption, parent);
+    r->setObjectName(name);
+    return r;
+}
+} // namespace
+
+FileNewFrm::FileNewFrm(QWidget* parent) : ModalForm(parent) {
+    setObjectName("FileNewFrm");
+    setWindowTitle(" Create New Wave File");
+
+    auto* duration = new QGroupBox("Duration:", this);
+    DurationTxt = new QLineEdit(duration);
+    DurationTxt->setObjectName("DurationTxt");
+    Label1 = new QLabel("in Seconds or mm:ss", duration);
+    auto* durationRow = new QHBoxLayout(duration);
+    durationRow->addWidget(DurationTxt);
+    durationRow->addWidget(Label1);
+
+    auto* resolution = new QGroupBox("Resolution:", this);
+    Bits8Opn = Option("Bits8Opn", "8-bit", resolution);
+    Bits16Opn = Option("Bits16Opn", "16-bit", resolution);
+    auto* resolutionCol = new QVBoxLayout(resolution);
+    resolutionCol->addWidget(Bits8Opn);
+    resolutionCol->addWidget(Bits16Opn);
+
+    auto* channels = new QGroupBox("Channels:", this);
+    MonoOpn = Option("MonoOpn", "Mono", channels);
+    StereoOpn = Option("StereoOpn", "Stereo", channels);
+    auto* channelsCol = new QVBoxLayout(channels);
+    channelsCol->addWidget(MonoOpn);
+    channelsCol->addWidget(StereoOpn);
+
+    auto* rate = new QGroupBox("Sample Rate:", this);
+    SampleRateLst = new QListWidget(rate);
+    SampleRateLst->setObjectName("SampleRateLst");
+    const struct {
+        const char* text;
+        int32_t rate;
+    } rates[] = {{"11025 Hz", 11025}, {"22050 Hz", 22050}, {"44100 Hz", 44100}, {"8000 Hz", 8000},
+                 {"12000 Hz", 12000}, {"16000 Hz", 16000}, {"24000 Hz", 24000}, {"32000 Hz", 32000},
+                 {"48000 Hz", 48000}, {"Other Hz", -1}};
+    for (const auto& r : rates) {
+        auto* item = new QListWidgetItem(r.text, SampleRateLst);
+        item->setData(Qt::UserRole, r.rate);
+    }
+    UserSampleRateTxt = new QLineEdit(rate);
+    UserSampleRateTxt->setObjectName("UserSampleRateTxt");
+    auto* rateCol = new QVBoxLayout(rate);
+    rateCol->addWidget(SampleRateLst);
+    rateCol->addWidget(UserSampleRateTxt);
+    connect(SampleRateLst, &QListWidget::currentRowChanged, this, [this] { SampleRateLst_Click(); });
+
+    OkBtn = new QPushButton("OK", this);
+    OkBtn->setObjectName("OkBtn");
+    OkBtn->setDefault(true);
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setObjectName("CancelBtn");
+    HelpBtn = new QPushButton("Help", this);
+    HelpBtn->setObjectName("HelpBtn");
+    connect(OkBtn, &QPushButton::clicked, this, &FileNewFrm::OkBtn_Click);
+    connect(CancelBtn, &QPushButton::clicked, this, &FileNewFrm::CancelBtn_Click);
+    connect(HelpBtn, &QPushButton::clicked, this, &FileNewFrm::HelpBtn_Click);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(duration);
+    left->addWidget(resolution);
+    left->addWidget(channels);
+    left->addStretch(1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left);
+    top->addWidget(rate);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    for (QPushButton* b : {OkBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
+    auto* all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addLayout(buttons);
+}
+
+int32_t FileNewFrm::ItemData(int Index) const {
+    QListWidgetItem* item = SampleRateLst->item(Index);
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+}
+
+void FileNewFrm::SetItemData(int Index, int32_t Rate) {
+    if (QListWidgetItem* item = SampleRateLst->item(Index)) item->setData(Qt::UserRole, Rate);
+}
+
+void FileNewFrm::SampleRateLst_Click() {
+    const int32_t rate = ItemData(SampleRateLst->currentRow());
+    UserSampleRateTxt->setText(rate == -1 ? QString("Enter value here") : QString::number(rate));
+}
+
+void FileNewFrm::OkBtn_Click() { CloseOk(); }
+void FileNewFrm::CancelBtn_Click() { CloseCancel(); }
+void FileNewFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
+
+} // namespace zv

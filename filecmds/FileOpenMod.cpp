@@ -1,0 +1,178 @@
+// Opening files (the open dialog, the recent list, a drop) and making new ones
+// (File > New and the start-up file).
+#include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
+#include "app/RecentFilesMod.h"
+#include "app/Settings.h"
+#include "app/TimeText.h"
+#include "app/UserInterface.h"
+#include "app/ui/DsPlayClass.h"
+#include "filecmds/FileCmdsMod.h"
+#include "filecmds/FileNewFrm.h"
+#include "formats/OpenAudioMod.h"
+#include "platform/CommandTrap.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include "storage/FileRecords.h"
+#include "view/WaveEditor_Frm.h"
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+
+namespace zv {
+
+namespace {
+
+const std::string CRLF = "\r\n";
+
+void CannotOpenThisType() {
+    MsgBox("Can not open this file type" + CRLF + CRLF + "If you know that audio data exists in this file," + CRLF +
+           "you can rename it to .raw type and try opening it.");
+}
+
+// True (after the message) when a record in use already holds the path, in any letter case.
+bool AlreadyOpen(const std::string& path, const std::string& title, const std::string& lastLine) {
+    for (int32_t i = 1; i <= FileRecordsMax; ++i) {
+        if (FileRecords[i].IsFree || LCase(FileRecords[i].FilePath) != LCase(path)) continue;
+        MsgBox("The file \"" + title + "\" is already open" + CRLF +
+               "Close the previous one or Save that with a different name" + CRLF + lastLine);
+        return true;
+    }
+    return false;
+}
+
+void ShowRecord(int32_t no) {
+    if (FileRecords[no].WavBox) FileRecords[no].WavBox->MakeVisible();
+    else if (WaveEditorForm) WaveEditorForm->SetCaption("New");   // no view object: the caption at least
+    FileTabsRebuild();
+}
+
+// The steps every open ends with: the untouched start-up file is reused,
+// the file is read into the record, entered in the recent list when it was
+// read, and shown.
+void OpenIntoRecord(const std::string& path) {
+    int32_t no = 0;
+    if (FileRecordsMax == 1 && !FileRecords[1].IsFree && IsUntouchedNewFile(1)) no = 1;
+    else CreateFileRecord(no, 0, 0, 0, 0);
+    CurrentFile = no;
+    ViewInfo& v = FileRecords[no].View;
+    v.SelectMouseMode = 0;
+    v.MouseToolMode = 0;
+    v.PlayFrom = 0;
+    v.PlayTo = 0;
+    if (OpenAudioOrBookmarkFile(FolderPart(path), NamePart(path), no)) UpdateRecentFiles(path);
+    ShowRecord(no);
+}
+
+} // namespace
+
+// ---- open ---------------------------------------------------------------------------------------
+
+void FileOpenCommand() {
+    TrapCommand("Open Wave Error", [] {
+        FileDialogRequest req;
+        req.Title = "Select an audio/wave file to Open";
+        req.Filter = "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd;*.cda|Wave files (Wav)|*.Wav|"
+                     "Mp3 files (Mp3)|*.Mp3|(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Raw, Snd)|*.raw;*.snd|"
+                     "All files (*.*)|*.*";
+        req.InitDir = LastWaveDir;
+        req.DefaultExt = "wav";
+        req.MustExist = true;
+        const FileDialogResult res = Dialogs().OpenFile(req);
+        if (res.Files.empty()) return;   // cancelled
+        const std::string path = res.Files[0];
+        if (LCase(Right(path, 4)) == ".cda") {
+            CdRipperLink();
+            return;
+        }
+        if (!IsOpenableAudioExtension(path)) return CannotOpenThisType();
+        if (AlreadyOpen(path, NamePart(path), "and try again")) return;
+        OpenIntoRecord(path);
+    });
+}
+
+void OpenRecentFileCommand(int16_t Index) {
+    TrapCommand(AppTitle, [Index] {
+        const std::string path = ReadSetting("LastFiles", std::to_string(Index), "");
+        if (Trim(path).empty() || !FileExists(path)) {
+            MsgBox("File not found");
+            return;
+        }
+        if (!IsOpenableAudioExtension(path)) return CannotOpenThisType();
+        if (AlreadyOpen(path, NamePart(path), "and try again.")) return;
+        OpenIntoRecord(path);
+    });
+}
+
+void OpenDroppedFile(const std::string& FileName, int32_t& Effect) {
+    Effect = 0;
+    if (NamePart(FileName).empty() || !IsRegularFile(FileName) || !IsOpenableAudioExtension(FileName)) return;
+    // A dropped file never reuses the untouched new file.
+    int32_t no = 0;
+    CreateFileRecord(no, 0, 0, 0, 0);
+    ViewInfo& v = FileRecords[no].View;
+    v.SelectMouseMode = 0;
+    v.MouseToolMode = 0;
+    // The server may hold this very file open.
+    try {
+        if (PlayObj) PlayObj->ReleasePlayingFiles(false);
+    } catch (const VbError&) {
+        // A server that is gone holds no files.
+    }
+    v.PlayFrom = 0;
+    v.PlayTo = 0;
+    const bool read = OpenAudioOrBookmarkFile(FolderPart(FileName), NamePart(FileName), no);
+    if (read) UpdateRecentFiles(FileName);
+    ShowRecord(no);
+    Effect = read ? 1 : 0;
+}
+
+// ---- new ----------------------------------------------------------------------------------------
+
+void CreateStartupFile() {
+    int32_t n = 0;
+    CreateFileRecord(n, 0, 0, 0, 0);
+    CurrentFile = n;
+    FileRecords[n].View.SelectMouseMode = 0;
+    FileRecords[n].View.MouseToolMode = 0;
+    ShowRecord(n);
+}
+
+void FileNewCommand() {
+    FileNewFrm form;
+    form.DurationTxt->setText("00:10");
+    (DefaultChannels == 2 ? form.StereoOpn : form.MonoOpn)->setChecked(true);
+    (DefaultBits == 8 ? form.Bits8Opn : form.Bits16Opn)->setChecked(true);
+    form.SetItemData(9, -1);
+    int entry = 9;
+    for (int i = 0; i <= 8; ++i)
+        if (form.ItemData(i) == DefaultSamplingRate) entry = i;
+    if (entry == 9) form.SetItemData(9, DefaultSamplingRate);
+    form.SampleRateLst->setCurrentRow(entry);
+    form.SampleRateLst_Click();
+    form.ShowModal();
+    if (!form.OkClicked) return;
+
+    const int32_t rate = CLngClamp(Val(form.UserSampleRateTxt->text().toStdString()));
+    if (rate < 1000 || rate > 100000) {
+        MsgBox("Sampling rate chosen is invalid" + CRLF + "(use value between 1000 to 100000)");
+        return;
+    }
+    const int32_t bits = form.Bits8Opn->isChecked() ? 8 : 16;
+    const int32_t channels = form.StereoOpn->isChecked() ? 2 : 1;
+    const float duration = TimeTextToSeconds(form.DurationTxt->text().toStdString());
+    if (!(duration >= 0.1f && duration <= 1200.0f)) {
+        MsgBox("Use duration between 0.1 to 1200 seconds (20 min)");
+        return;
+    }
+    int32_t no = 0;
+    CreateFileRecord(no, rate, bits, channels, CLngClamp(double(duration) * rate));
+    CurrentFile = no;
+    FileRecords[no].View.SelectMouseMode = 0;
+    FileRecords[no].View.MouseToolMode = 0;
+    ShowRecord(no);
+}
+
+} // namespace zv

@@ -1,0 +1,331 @@
+// Saving: Save, Save As, Save As Mp3, Save Selected, Save Bookmarked Parts and
+// Export to Wma. The writers write beside the target and rename over it only
+// when the write is complete; a record is marked saved, renamed, given its
+// companion bookmark file and ID3 tag and entered in the recent files only
+// after its writer succeeded.
+#include "app/AppGlobals.h"
+#include "app/ConfirmSelection.h"
+#include "app/FileHelpers.h"
+#include "app/RecentFilesMod.h"
+#include "app/UserInterface.h"
+#include "filecmds/FileCmdsMod.h"
+#include "formats/ID3Module.h"
+#include "formats/OpenAudioMod.h"
+#include "formats/OpenSaveBookClass.h"
+#include "formats/OpenSaveClass.h"
+#include "platform/CommandTrap.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/ScopedFlag.h"
+#include "platform/VbNum.h"
+#include "storage/FileRecords.h"
+#include <algorithm>
+
+namespace zv {
+
+namespace {
+
+const std::string CRLF = "\r\n";
+const char* const AudioFilter =
+    "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd|Wave files (Wav)|*.Wav|Mp3 files (Mp3)|*.Mp3|"
+    "(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Raw, Snd)|*.raw;*.snd|All files (*.*)|*.*";
+const char* const NameHere = "Type Your File Name Here";
+
+FileSaveFn g_fileSave;
+BookmarkPartsAsker g_bookmarkParts;
+
+FileRecord* InUse(int32_t no) {
+    FileRecord* r = FileRecordAt(no);
+    return r && !r->IsFree && r->FileMemo ? r : nullptr;
+}
+
+// The part writer a target's last three characters choose; false when none
+// fits or the write failed.
+bool WritePart(FileMemoClass& doc, int32_t from, int32_t to, int32_t channel, const std::string& target) {
+    const std::string end = LCase(Right(target, 3));
+    OpenSaveClass w;
+    if (end == "wav") return w.FileWriteWavePart(doc, from, to, channel, target);
+    if (end == "mp3") return w.FileWriteMp3Part(doc, from, to, channel, target);
+    if (end == ".au") return w.FileWriteAuSndPart(doc, from, to, channel, target);
+    if (end == "raw" || end == "snd") return w.FileWriteRawPart(doc, from, to, channel, target);
+    return false;
+}
+
+bool WriteWhole(FileMemoClass& doc, const std::string& target, bool mp3UsePrevious) {
+    const std::string ext = GetFileExtension(target);
+    OpenSaveClass w;
+    if (ext == "wav") return w.FileWriteWave(doc, target);
+    if (ext == "mp3") return w.FileWriteMp3(doc, target, mp3UsePrevious);
+    if (ext == "au") return w.FileWriteAuSnd(doc, target);
+    if (ext == "raw" || ext == "snd") return w.FileWriteRaw(doc, target);
+    return false;
+}
+
+// The name a save dialog starts with for a record.
+std::string ProposedName(const FileRecord& r) { return LCase(r.FileName) == "_new" ? NameHere : r.FileName; }
+
+// The save dialog's loop: false when the user cancelled. Target gets the
+// chosen path with its extension fixed by the filter entry.
+bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
+    FileDialogRequest req;
+    req.Title = "Choose an audio file name to save";
+    req.InitDir = LastWaveDir;
+    req.FileName = ProposedName(r);
+    if (Mode == 2) {
+        req.Filter = "Mp3 files (Mp3)|*.Mp3|All files (*.*)|*.*";
+        req.DefaultExt = "mp3";
+    } else {
+        req.Filter = "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd|Wave files (Wav)|*.Wav|"
+                     "Mp3 files (Mp3)|*.Mp3|(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Snd)|*.snd|"
+                     "Raw Sound file (Raw)|*.raw|All files (*.*)|*.*";
+        req.DefaultExt = "wav";
+    }
+    req.FilterIndex = 1;
+    for (;;) {
+        const FileDialogResult res = Dialogs().SaveFile(req);
+        if (res.Files.empty()) return false;
+        target = res.Files[0];
+        const std::string title = NamePart(target);
+        std::string base = title;
+        if (title.size() > 4)
+            if (size_t dot = title.find('.', 1); dot != std::string::npos) base = title.substr(0, dot);
+        if (EqualsNoCase(base, NameHere) || EqualsNoCase(base, "_new")) {
+            MsgBox("Please type a file name to save the file.");
+            req.FileName = ProposedName(r);
+            continue;
+        }
+        if (Mode == 2) {
+            target = ReplaceExtension(target, "mp3");
+        } else if (res.FilterIndex >= 2 && res.FilterIndex <= 6) {
+            static const char* const exts[] = {"wav", "mp3", "au", "snd", "raw"};
+            if (IsOpenableAudioExtension(target)) target.resize(target.size() - ExtensionPart(target).size() - 1);
+            target += std::string(".") + exts[res.FilterIndex - 2];
+        } else if (!IsOpenableAudioExtension(target)) {
+            target += ".wav";
+        }
+        if (LCase(target) != LCase(r.FilePath) && FileExists(target)) {
+            const int a = MsgBox(target + " already exists." + CRLF + "Do you want to replace it?", vbYesNoCancel);
+            if (a == vbNo) continue;
+            if (a != vbYes) return false;
+        }
+        return true;
+    }
+}
+
+void SaveRecord(int32_t& Mode, int32_t FileNo) {
+    FileRecord* r = InUse(FileNo);
+    if (!r) return;
+    bool dialog = Trim(r->FilePath).empty() || Trim(r->FileName).empty();
+    if (!dialog && Mode != -1) dialog = LCase(r->FileName) == "_new" || !FileExists(r->FilePath);
+    std::string target;
+    bool usePrevious = false;
+    if (Mode != 1 && !dialog) {
+        target = r->FilePath;
+        usePrevious = true;
+        if (Mode == 2) target = ReplaceExtension(target, "mp3");
+    } else if (!AskSaveTarget(*r, Mode, target)) {
+        Mode = -1;
+        return;
+    }
+
+    LastWaveDir = FolderPart(target);
+    BusyPointerShown busy;
+    Ui().ReleasePlayingFiles();
+    const std::string ext = GetFileExtension(target);
+    // A failed write leaves the record changed, under its old name.
+    if (!WriteWhole(*r->FileMemo, target, usePrevious && r->View.Mp3ParamsChosen)) return;
+    r = InUse(FileNo);
+    if (!r) return;
+    r->FileMemo->DataChanged = false;
+    r->Bookmarks.Changed = false;
+    r->FileName = NamePart(target);
+    r->FilePath = target;
+    if (r->WavBox) r->WavBox->SetBoxCaption();
+    if (ext == "mp3" && r->View.ID3TagSet) WriteID3V1Tag(target, r->View.ID3Tag);
+    OpenSaveBookClass().SaveTimeLine(BookmarkCompanionName(target), FileNo);
+    UpdateRecentFiles(target);
+}
+
+} // namespace
+
+// ---- Save, Save As, Save As Mp3 -------------------------------------------------------------------
+
+void SetFileSaveCommand(FileSaveFn fn) { g_fileSave = std::move(fn); }
+
+void FileSaveCommand(int32_t& Mode, int32_t& FileNo) {
+    if (g_fileSave) return g_fileSave(Mode, FileNo);
+    const int32_t no = FileNo;
+    TrapCommand("Save Error", [&] { SaveRecord(Mode, no); });
+}
+
+// ---- Save Selected -----------------------------------------------------------------------------
+
+void SaveSelectedCommand() {
+    if (!InUse(CurrentFile)) return;
+    TrapCommand(AppTitle, [] {
+        int32_t from = 0, to = 0, channel = 0;
+        if (!ConfirmSelection(from, to, channel, SelRange, "Save Selected")) return;
+        FileDialogRequest req;
+        req.Title = "Select file name to to save selected";
+        req.Filter = AudioFilter;
+        req.InitDir = LastPartSaveDir;
+        req.DefaultExt = "wav";
+        const FileDialogResult res = Dialogs().SaveFile(req);
+        if (res.Files.empty() || Trim(res.Files[0]).empty()) return;
+        std::string path = res.Files[0];
+        const std::string last4 = LCase(Right(path, 4));
+        switch (res.FilterIndex) {
+        case 2:
+            if (last4 != ".wav") path += ".wav";
+            break;
+        case 3:
+            if (last4 != ".mp3") path += ".mp3";
+            break;
+        case 4:
+            if (LCase(Right(path, 3)) != ".au") path += ".au";
+            break;
+        case 5:
+            if (last4 != ".raw" && last4 != ".snd") path += ".snd";
+            break;
+        default:
+            if (!IsOpenableAudioExtension(path)) path += ".wav";
+            break;
+        }
+        LastPartSaveDir = FolderPart(path);
+        Ui().ReleasePlayingFiles();
+        if (FileRecord* r = InUse(CurrentFile)) WritePart(*r->FileMemo, from, to, channel, path);
+    });
+}
+
+// ---- Save Bookmarked Parts -----------------------------------------------------------------------
+
+void SetBookmarkPartsWindow(BookmarkPartsAsker ask) { g_bookmarkParts = std::move(ask); }
+bool BookmarkPartsWindowInstalled() { return static_cast<bool>(g_bookmarkParts); }
+
+std::string BookmarkFileNamePart(const std::string& Name, int32_t Number) {
+    const std::string valid = MakeValidFileName(Name);
+    return valid.empty() ? std::to_string(Number) : valid;
+}
+
+void SaveBookmarkPartsCommand() {
+    FileRecord* r = InUse(CurrentFile);
+    if (!r) return;
+    if (r->Bookmarks.Count < 1) {
+        MsgBox("No bookmark found" + CRLF + "Please add few bookmarks before using this command");
+        return;
+    }
+    if (!g_bookmarkParts) return;
+    TrapCommand(AppTitle, [] {
+        const BookmarkPartsChoice choice = g_bookmarkParts(CurrentFile);
+        if (!choice.OkClicked) return;
+        std::string name = Trim(choice.FileName);
+        if (name.empty()) {
+            MsgBox("File name not found");
+            return;
+        }
+        if (!IsOpenableAudioExtension(name)) name += ".wav";
+        const std::string ext = "." + LCase(ExtensionPart(name));
+        const std::string prefix = name.substr(0, name.size() - ext.size());
+        Ui().ReleasePlayingFiles();
+        FileRecord* src = InUse(CurrentFile);
+        if (!src) return;
+        FileMemoClass& doc = *src->FileMemo;
+        const BookmarkSet& set = src->Bookmarks;
+        const int32_t channel = doc.WavFmtChannel == 2 ? 0 : 1;
+        auto mark = [&](int32_t k) -> const BookmarkInfo* {
+            return k >= 1 && k <= set.Count ? &set.Items[static_cast<size_t>(k)] : nullptr;
+        };
+        auto ticked = [](const std::vector<bool>& v, int32_t k) { return k < int32_t(v.size()) && v[size_t(k)]; };
+        // The ranges to write, in order: ticked bookmarks, then ticked regions.
+        struct Part {
+            int32_t From, To;
+            std::string Name;
+        };
+        std::vector<Part> parts;
+        for (int32_t i = 1; i <= set.Count; ++i)
+            if (ticked(choice.BookmarkTicked, i))
+                parts.push_back({set.Items[size_t(i)].StartPos, set.Items[size_t(i)].EndPos,
+                                 BookmarkFileNamePart(set.Items[size_t(i)].Name, i)});
+        for (int32_t k = 1; k <= choice.RegionCount; ++k) {
+            if (!ticked(choice.RegionTicked, k)) continue;
+            const int32_t a = k < int32_t(choice.RegionStart.size()) ? choice.RegionStart[size_t(k)] : -1;
+            const int32_t b = k < int32_t(choice.RegionEnd.size()) ? choice.RegionEnd[size_t(k)] : -1;
+            const BookmarkInfo* first = mark(a);
+            const BookmarkInfo* second = mark(b);
+            parts.push_back({first ? first->EndPos : 1, second ? second->StartPos : doc.WavWaveINos,
+                             (first ? BookmarkFileNamePart(first->Name, a) : "Start") + "_" +
+                                 (second ? BookmarkFileNamePart(second->Name, b) : "End")});
+        }
+        const int32_t count = static_cast<int32_t>(parts.size());
+
+        if (choice.SaveMode == 0) {
+            for (const Part& p : parts) WritePart(doc, p.From, p.To, channel, prefix + p.Name + ext);
+            if (count == 1) MsgBox("One file saved");
+            else if (count == 0) MsgBox("No file is saved");
+            else MsgBox(std::to_string(count) + " part files are saved");
+            return;
+        }
+
+        // All parts joined in a temporary record of one silent sample.
+        const int32_t shown = CurrentFile;
+        int32_t tmp = 0;
+        CreateFileRecord(tmp, doc.WavFmtFreq, doc.WavFmtBits, doc.WavFmtChannel, 1);
+        FileMemoClass& joined = *FileRecords[tmp].FileMemo;
+        FileMemoClass& source = *FileRecords[shown].FileMemo;
+        for (const Part& p : parts) {
+            if (p.To <= p.From) continue;
+            BlockCarrBuffClass left, right;
+            source.WaveCollectData(std::max(p.From, 1), std::min(p.To, source.WavWaveINos), channel, left, right);
+            ScopedFlag off(joined.SwitchUndoOff);
+            joined.WaveDataInsert(joined.WavWaveINos, channel, left, right, "");
+        }
+        bool write = count > 0;
+        if (write && FileExists(name))
+            write = MsgBox(name + CRLF + "This file already exists," + CRLF + "Do you wish to overwrite?",
+                           vbYesNoCancel) == vbYes;
+        if (write) WriteWhole(joined, name, false);
+        joined.DataChanged = false;
+        int32_t q = 0, a = 0;
+        if (CloseRecord(tmp, q, a) && InUse(shown) && FileRecords[shown].WavBox) FileRecords[shown].WavBox->MakeVisible();
+        FileTabsRebuild();
+    });
+}
+
+// ---- Export to Wma -------------------------------------------------------------------------------
+
+void ExportWmaCommand() {
+    FileRecord* r = InUse(CurrentFile);
+    if (!r) return;
+    const int32_t ch = r->FileMemo->WavFmtChannel, rate = r->FileMemo->WavFmtFreq;
+    static const int32_t mono[] = {8000, 11025, 16000, 22050, 32000, 44100};
+    static const int32_t stereo[] = {8000, 16000, 22050, 32000, 44100, 48000};
+    const bool ok = (ch == 1 && std::find(std::begin(mono), std::end(mono), rate) != std::end(mono)) ||
+                    (ch == 2 && std::find(std::begin(stereo), std::end(stereo), rate) != std::end(stereo));
+    if (!ok) {
+        MsgBox("Only these formats are supported for exporting to Wma, using wma8 utility" + CRLF +
+               "44100Hz, 32000Hz, 22050Hz, 16000Hz, 8000Hz," + CRLF + "48000Hz (stereo only) and 11025Hz (mono only)" +
+               CRLF + "Please change the format to one of these and try again.");
+        return;
+    }
+    TrapCommand("Export to Wma Error", [] {
+        FileRecord* r = InUse(CurrentFile);
+        FileDialogRequest req;
+        // The proposal replaces the extension of the file's name, when it has one.
+        if (!Trim(r->FilePath).empty() && FileExists(r->FilePath) && !ExtensionPart(r->FilePath).empty())
+            req.FileName = ReplaceExtension(r->FilePath, "wma");
+        req.Title = "Choose a Windows media file name to export to";
+        req.Filter = "Windows media audio files (Wma)|*.Wma|All files (*.*)|*.*";
+        req.DefaultExt = "wma";
+        req.InitDir = LastWaveDir;
+        req.OverwritePrompt = true;
+        const FileDialogResult res = Dialogs().SaveFile(req);
+        if (res.Files.empty()) return;
+        std::string path = res.Files[0];
+        if (LCase(ExtensionPart(path)) != "wma") path += ".wma";
+        BusyPointerShown busy;
+        Ui().ReleasePlayingFiles();
+        OpenSaveClass().FileWriteWma(*r->FileMemo, path);
+    });
+}
+
+} // namespace zv
