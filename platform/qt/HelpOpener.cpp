@@ -11,6 +11,12 @@ namespace zv {
 namespace {
 
 UrlOpener urlOpener;
+std::vector<std::string> helpRoots;
+
+std::vector<std::string> HelpRoots() {
+    if (!helpRoots.empty()) return helpRoots;
+    return {AppPath, ExecutableFolder()};
+}
 
 bool OpenUrl(const QUrl& url) {
     const std::string text = url.toString(QUrl::FullyEncoded).toStdString();
@@ -21,13 +27,18 @@ bool OpenUrl(const QUrl& url) {
 } // namespace
 
 void SetUrlOpener(UrlOpener opener) { urlOpener = std::move(opener); }
+void SetHelpRoots(std::vector<std::string> roots) { helpRoots = std::move(roots); }
 
 std::string HelpTopicFile(int topic) {
-    const std::string folder = JoinPath(AppPath, "help");
-    const std::string page = JoinPath(folder, std::to_string(topic) + ".html");
-    if (topic > 0 && IsRegularFile(page)) return page;
-    const std::string index = JoinPath(folder, "index.html");
-    return IsRegularFile(index) ? index : std::string();
+    // The program folder's pages, else those installed beside the program.
+    for (const std::string& base : HelpRoots()) {
+        const std::string folder = JoinPath(base, "help");
+        const std::string page = JoinPath(folder, std::to_string(topic) + ".html");
+        if (topic > 0 && IsRegularFile(page)) return page;
+        const std::string index = JoinPath(folder, "index.html");
+        if (IsRegularFile(index)) return index;
+    }
+    return {};
 }
 
 bool ShowHelpTopic(int topic) {

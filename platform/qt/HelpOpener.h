@@ -4,15 +4,19 @@
 // https. Both go through one opener a test can replace to see the address.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zv {
 
 // Opens a URL; returns whether it could. The default hands it to the desktop.
 using UrlOpener = std::function<bool(const std::string& url)>;
 void SetUrlOpener(UrlOpener opener);   // empty restores the desktop's
+// The folders whose help/ is searched, in order; empty restores the program
+// folder and then the executable's folder.
+void SetHelpRoots(std::vector<std::string> roots);
 
 // The page for a topic: AppPath/help/<topic>.html, or the index page when that
-// page is missing; "" when neither exists.
+// page is missing, else the same beside the program; "" when none exists.
 std::string HelpTopicFile(int topic);
 // F1 and the Help buttons. A missing help folder gets a message.
 bool ShowHelpTopic(int topic);

@@ -15,9 +15,11 @@ protected:
             opened.push_back(url);
             return true;
         });
+        SetHelpRoots({Home});   // not the pages installed beside the test program
     }
     void TearDown() override {
         SetUrlOpener({});
+        SetHelpRoots({});
         AppFixture::TearDown();
     }
     void Page(const std::string& name) {

@@ -1,0 +1,427 @@
+// The main window's own life: its placement restored, tracked and saved, its
+// frames and status strip, the progress bar, the view and zoom numbers, the
+// menu handlers with logic of their own, and the shutdown question.
+#include "filecmds/FileCmdsMod.h"
+#include "filecmds/SaveDialogFrm.h"
+#include "formats/OpenSaveBookClass.h"
+#include "mainwin/About_R_Frm.h"
+#include "platform/qt/HelpOpener.h"
+#include "platform/qt/PictureBox.h"
+#include "platform/qt/Twips.h"
+#include "tests/support/ProgramRun.h"
+#include "view/KvWavBoxClass.h"
+#include <QApplication>
+#include "platform/VbNum.h"
+#include "view/DisplayMod.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <gtest/gtest.h>
+#include <filesystem>
+
+using namespace zv;
+
+namespace {
+
+class MainWindow : public zvtest::ProgramRun {
+protected:
+    // The screen in twips.
+    static double SW() { return PixelsToTwips(double(MotherForm->screen()->geometry().width())); }
+    static double SH() { return PixelsToTwips(double(MotherForm->screen()->geometry().height())); }
+    // Opens a file made by sox through File > Open.
+    int32_t OpenTake(const std::string& name = "take.wav", int rate = 8000, int channels = 1, double seconds = 2.5) {
+        Choose(Sox(name, rate, channels, 16, seconds));
+        Click("File Open");
+        return CurrentFile;
+    }
+    // Makes a change to the current file's audio.
+    static void Edit() {
+        BlockCarrBuffClass l, r;
+        l.ReDimSize(100);
+        r.ReDimSize(100);
+        Doc().WaveDataInsert(1, 0, l, r, "Test edit", true);
+    }
+};
+
+} // namespace
+
+// A stored placement comes back corrected; a missing or malformed one gives
+// the maximized default with the normal rectangle 5 % in and 90 % of the screen.
+TEST_F(MainWindow, ThePlacementIsRestoredAndCorrected) {
+    const double sw = SW(), sh = SH();
+    ASSERT_GE(sw, 8000);
+    ASSERT_GE(sh, 6000);
+    const std::array<int32_t, 5> fallback{2, CLng(sw * 0.05), CLng(sh * 0.05), CLng(sw * 0.9), CLng(sh * 0.9)};
+    struct Case {
+        const char* stored;
+        std::array<int32_t, 5> pos;
+    } cases[] = {
+        {nullptr, fallback},
+        {"1,100,100,8000,6000", {0, 100, 100, 8000, 6000}},   // minimized opens normal
+        {"0,-50,100,3000,4000", {0, 0, 100, std::min(14000, CLng(sw)), std::min(7440, CLng(sh))}},
+        {"0,100,100,8000", fallback},                         // four parts
+        {"-1,100,100,8000,6000", fallback},
+        {"0,x,100,8000,6000", {0, 0, 100, 8000, 6000}},       // not a number counts as 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        WriteSetting("MainWindow", "Window Size", c.stored ? c.stored : "");
+        if (!c.stored) WriteSetting("MainWindow", "Window Size", "-1,-1,-1,-1,-1");
+        MotherForm->MainWindowPlacement(1);
+        EXPECT_EQ(MotherForm->WinPos, c.pos);
+        EXPECT_EQ(MotherForm->isMaximized(), c.pos[0] == 2);
+        if (c.pos[0] == 0) {
+            EXPECT_EQ(MotherForm->pos(), QPoint(TwipsToPixels(c.pos[1]), TwipsToPixels(c.pos[2])));
+            EXPECT_EQ(MotherForm->size(), QSize(TwipsToPixels(c.pos[3]), TwipsToPixels(c.pos[4])));
+        }
+    }
+}
+
+// What the window was at closing is what it is at the next start; a maximized
+// window keeps its last normal rectangle.
+TEST_F(MainWindow, ThePlacementIsRestoredAtTheNextStart) {
+    MotherForm->showNormal();
+    MotherForm->move(60, 40);
+    MotherForm->resize(640, 420);
+    QApplication::processEvents();
+    Restart();
+    EXPECT_EQ(ReadSetting("MainWindow", "Window Size", ""), "0,900,600,9600,6300");
+    EXPECT_FALSE(MotherForm->isMaximized());
+    EXPECT_EQ(MotherForm->pos(), QPoint(60, 40));
+    EXPECT_EQ(MotherForm->size(), QSize(640, 420));
+
+    MotherForm->showMaximized();
+    QApplication::processEvents();
+    Restart();
+    EXPECT_EQ(ReadSetting("MainWindow", "Window Size", ""), "2,900,600,9600,6300");
+    EXPECT_TRUE(MotherForm->isMaximized());
+    MotherForm->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(MotherForm->size(), QSize(640, 420)) << "the normal rectangle comes back";
+}
+
+// A second copy of the program keeps its design placement and never stores one.
+TEST_F(MainWindow, ASecondInstanceLeavesThePlacementAlone) {
+    WriteSetting("MainWindow", "Window Size", "0,300,300,9000,7000");
+    PrevInstance = true;
+    MotherForm->MainWindowPlacement(1);
+    EXPECT_TRUE(MotherForm->PlacementOff);
+    MotherForm->resize(700, 500);
+    MotherForm->MainWindowPlacement(2);
+    EXPECT_EQ(ReadSetting("MainWindow", "Window Size", ""), "0,300,300,9000,7000");
+    PrevInstance = false;
+}
+
+// Dragged smaller than 7500 x 5000 twips, the window springs back.
+TEST_F(MainWindow, TheWindowKeepsItsSmallestSize) {
+    MotherForm->showNormal();
+    MotherForm->resize(200, 150);
+    QApplication::processEvents();
+    EXPECT_EQ(MotherForm->size(), QSize(500, 333));
+    EXPECT_EQ(MotherForm->WinPos[3], 7500);
+    EXPECT_EQ(MotherForm->WinPos[4], 4995) << "tracked as the window now is";
+}
+
+// The bar takes the right half of the status strip, its label ends where it begins.
+TEST_F(MainWindow, TheStatusStripHoldsGuideLineAndBar) {
+    MotherForm->showNormal();
+    MotherForm->resize(900, 600);
+    QApplication::processEvents();
+    PictureBox& bar = MotherForm->ProgressPicture();
+    QLabel& label = MotherForm->ProgressLabel();
+    const int W = bar.parentWidget()->width();
+    EXPECT_EQ(bar.x(), W / 2);
+    EXPECT_EQ(bar.width(), W / 2);
+    EXPECT_EQ(label.x() + label.width(), bar.x());
+    ShowStatusText("Click here");
+    EXPECT_EQ(MotherForm->StatusText(), "Click here");
+}
+
+// The bar: 0 prints the waiting text, other values fill the width measured at
+// creation (halves to even); the label's asterisk blinks once per update.
+TEST_F(MainWindow, TheProgressBarDrawsAsDesigned) {
+    PictureBox pic;
+    QLabel label;
+    pic.SetBackColor(0xFFFFFF);
+    pic.resize(537, 17);
+    pic.show();
+    QApplication::processEvents();
+    ProgressBarClass bar(pic, label);
+    EXPECT_EQ(bar.BarWidth, 537);
+    EXPECT_FALSE(bar.MakeVisible());
+    EXPECT_EQ(bar.ProgressBarColor(), 0) << "black until a caller chooses";
+    bar.MakeVisible(true);
+    EXPECT_TRUE(bar.MakeVisible());
+    bar.ProgressBarColor(255);
+    bar.CurrentProgress(0);
+    EXPECT_EQ(label.text(), "Progress:");
+    EXPECT_NE(pic.Point(4, 8), 255) << "no filled part";
+    bar.CurrentProgress(0.5f);
+    EXPECT_EQ(pic.Point(267, 8), 255);
+    EXPECT_EQ(pic.Point(268, 8), 255) << "the box takes in its corner";
+    EXPECT_EQ(pic.Point(269, 8), 0xFFFFFF) << "268.5 rounds to the even 268";
+    EXPECT_EQ(label.text(), "Progress: * ");
+    bar.CurrentProgress(0.5f);
+    EXPECT_EQ(label.text(), "Progress:");
+    bar.CurrentProgress(0.3333f);
+    EXPECT_EQ(bar.CurrentProgress(), 0.3333f);
+    bar.CurrentProgress(2.0f);
+    EXPECT_EQ(pic.Point(536, 8), 255) << "above 1 fills the whole bar";
+    bar.MakeVisible(false);
+    EXPECT_FALSE(bar.MakeVisible());
+    EXPECT_EQ(bar.CurrentProgress(), 2.0f);
+}
+
+// The view numbers of the zoom commands on a file of 100000 samples.
+TEST_F(MainWindow, ViewAndZoomCommandsGiveTheDesignedViews) {
+    Choose(Sox("long.wav", 10000, 1, 16, 10.0));
+    Click("File Open");
+    ViewInfo& v = Current().View;
+    ASSERT_EQ(Doc().WavWaveINos, 100000);
+    struct Case {
+        int32_t start, length;
+        const char* command;
+        int32_t wantStart, wantLength;
+    } cases[] = {
+        {1001, 10000, "View Zoom In", 3001, 6000},
+        {3001, 6000, "View Zoom Out", 1001, 10000},
+        {1, 21, "View Zoom In", 5, 13},
+        {1, 20, "View Zoom In", 1, 20},             // 20 samples or fewer: no change
+        {1, 100, "View Zoom Out", 1, 167},
+        {99901, 100, "View Zoom Out", 99833, 167},  // moved back to end at the file's end
+        {1, 90000, "View Zoom Out", 1, 100000},     // longer than the file: the whole file
+    };
+    for (const Case& c : cases) {
+        v.ViewStart = c.start;
+        v.ViewLength = c.length;
+        Click(c.command);
+        EXPECT_EQ(std::make_pair(v.ViewStart, v.ViewLength), std::make_pair(c.wantStart, c.wantLength))
+            << c.command << " from " << c.start << "+" << c.length;
+    }
+    // One sample per unit of the wave picture, the start moved back at the end.
+    v.ViewStart = 99990;
+    Click("View 1");
+    const int32_t width = CLng(WaveEditorForm->Wave_Pic[1]->ScaleWidth());
+    EXPECT_EQ(v.ViewLength, width);
+    EXPECT_EQ(v.ViewStart, 100000 - width);
+    // A one-point selection shows from the point to the end; at the last
+    // sample that is no sample at all, and the shown view keeps ten.
+    v.SelStart = v.SelEnd = 5000;
+    Click("View Selected");
+    EXPECT_EQ(std::make_pair(v.ViewStart, v.ViewLength), std::make_pair(5000, 95000));
+    v.SelStart = v.SelEnd = 100000;
+    Click("View Selected");
+    EXPECT_EQ(std::make_pair(v.ViewStart, v.ViewLength), std::make_pair(99991, 10));
+    // Whole file, then back through the history.
+    Click("View All");
+    RefreshWaveView();
+    EXPECT_EQ(std::make_pair(v.ViewStart, v.ViewLength), std::make_pair(1, 100000));
+    Click("View Previous");
+    EXPECT_EQ(std::make_pair(v.ViewStart, v.ViewLength), std::make_pair(99991, 10));
+    // Refusals say why and change nothing.
+    v.SelStart = v.SelEnd = 0;
+    v.PlayFrom = v.PlayTo = 300;
+    Script.Clear();
+    Click("View Selected");
+    Click("View Play");
+    EXPECT_EQ(Script.Messages(), (std::vector<std::string>{"No selection found", "No playing range found"}));
+    // The mouse tools only set the mode.
+    Click("View Zoom Mouse");
+    EXPECT_EQ(v.MouseToolMode, 4);
+    Click("View Zoom InOut");
+    EXPECT_EQ(v.MouseToolMode, 6);
+    Click("View Pan");
+    EXPECT_EQ(v.MouseToolMode, 8);
+}
+
+// Selections made from the view and the play range lie inside the file.
+TEST_F(MainWindow, SelectionsFromViewAndPlayRange) {
+    OpenTake();
+    ViewInfo& v = Current().View;
+    const int32_t L = Doc().WavWaveINos;
+    v.ViewStart = 1001;
+    v.ViewLength = 2000;
+    Click("Select Viewing Area");
+    EXPECT_EQ(std::make_pair(v.SelStart, v.SelEnd), std::make_pair(1001, 3000));
+    EXPECT_EQ(v.SelHistStart[size_t(v.SelHistPos)], 1001) << "noted in the selection history";
+    v.ViewStart = L - 10;
+    v.ViewLength = 800;   // a one-to-one view may reach past the end
+    Click("Select Viewing Area");
+    EXPECT_EQ(std::make_pair(v.SelStart, v.SelEnd), std::make_pair(L - 10, L));
+
+    v.PlayFrom = 0;
+    Script.Clear();
+    Click("Select Playing Area");
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"No play selection exists\r\nMake a selection on the scale "
+                                                          "to play,\r\nthat can be transfered to waveform selection "
+                                                          "with this command"});
+    EXPECT_EQ(v.SelStart, L - 10) << "unchanged";
+    v.PlayFrom = 200;
+    v.PlayTo = 400;
+    Click("Select Playing Area");
+    EXPECT_EQ(std::make_pair(v.SelStart, v.SelEnd), std::make_pair(200, 400));
+    Click("Select Start With Mouse");
+    EXPECT_EQ(v.SelectMouseMode, 2);
+    Click("Select Reset");
+    EXPECT_EQ(v.SelStart, 0);
+}
+
+// The sample-height display asks for its dB reference; the answer is kept
+// within 20 to 100.
+TEST_F(MainWindow, TheHeightDisplayAsksForItsReference) {
+    struct Case {
+        std::optional<std::string> answer;
+        int32_t stored;
+    } cases[] = {{"250", 100}, {"5", 20}, {"abc", 20}, {"60", 60}, {std::nullopt, 60}, {"", 60}};
+    for (const Case& c : cases) {
+        Script.InputAnswers = {c.answer};
+        Click("HeightDisplayToggleMnu2");
+        EXPECT_EQ(DisplayYHeightDbVal, c.stored) << (c.answer ? *c.answer : "cancel");
+    }
+    EXPECT_EQ(ReadSetting("General", "DisplayYHeightOption", ""), "2");
+    EXPECT_EQ(ReadSetting("General", "DisplayYHeightDbVal", ""), "60");
+    Script.Clear();
+    Click("HeightDisplayToggleMnu1");
+    EXPECT_TRUE(Script.Shown.empty()) << "only dB asks";
+    EXPECT_EQ(DisplayYHeightOption, 1);
+}
+
+// A bookmark's height from the bookmark button's menu marks the bookmarks changed.
+TEST_F(MainWindow, TheBookmarkHeightMenu) {
+    OpenTake();
+    BookmarkSet& set = Current().Bookmarks;
+    set.Items.push_back({"F1", "", 2, 100, 900});
+    set.Count = 1;
+    set.CurrentItem = 1;
+    Click("BookmrkHeightPopMnu7");
+    EXPECT_EQ(set.Items[1].Height, 70);
+    EXPECT_TRUE(set.Changed);
+}
+
+// File Properties: only an MP3 file has a tag to edit.
+TEST_F(MainWindow, FilePropertiesOfAWaveFileExplains) {
+    OpenTake();
+    Script.Clear();
+    Click("FilePropMnu");
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"ID3 tag file properties are added only to mp3 file\r\n"
+                                                          "Save the file as mp3 and then try this."});
+    EXPECT_TRUE(FormsShown.empty());
+}
+
+// The channel choice of a stereo file.
+TEST_F(MainWindow, TheChannelChoice) {
+    OpenTake("two.wav", 8000, 2);
+    Click("Edit_SelectChannel_Mnu2");
+    EXPECT_FALSE(Current().View.SelBothChannels);
+    EXPECT_EQ(Current().View.SelChannel, 2);
+    EXPECT_TRUE(Commands().Checked("Edit_SelectChannel_Mnu2"));
+    Click("Edit_SelectChannel_Mnu0");
+    EXPECT_TRUE(Current().View.SelBothChannels);
+    EXPECT_FALSE(Commands().Checked("Edit_SelectChannel_Mnu2"));
+}
+
+// Help pages by topic and the about window with its version.
+TEST_F(MainWindow, HelpAndAbout) {
+    std::vector<std::string> opened;
+    SetUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    std::filesystem::create_directories(Home + "/help");
+    for (const char* page : {"100.html", "1020.html", "1040.html", "410.html"})
+        zvtest::WriteBytes(Home + "/help/" + page, "<html></html>");
+    Click("Help");
+    Click("Help_Mnu2");
+    Click("Help_Mnu3");
+    Click("MnuZentavoTech");
+    SetUrlOpener({});
+    ASSERT_EQ(opened.size(), 4u);
+    EXPECT_NE(opened[0].find("/help/100.html"), std::string::npos);
+    EXPECT_NE(opened[1].find("/help/1020.html"), std::string::npos);
+    EXPECT_NE(opened[2].find("/help/1040.html"), std::string::npos);
+    EXPECT_NE(opened[3].find("/help/410.html"), std::string::npos);
+
+    std::vector<std::string> versions;
+    Forms["About_R_Frm"] = [&](QDialog* d) {
+        auto* f = static_cast<About_R_Frm*>(d);
+        versions.push_back(f->open_lbl->text().toStdString());
+        EXPECT_EQ(f->windowTitle(), " About Zentavo Professional");
+        f->OK->click();
+    };
+    Click("About_Menu");
+    Click("About_Menu");
+    EXPECT_EQ(versions, (std::vector<std::string>{"2.6", "2.6"}));
+}
+
+// Closing with one changed file asks Yes/No/Cancel; Cancel keeps the program
+// running with that file; No closes without saving.
+TEST_F(MainWindow, ClosingAsksAboutTheChangedFile) {
+    const int32_t no = OpenTake();
+    const std::string path = Current().FilePath;
+    const std::string before = zvtest::ReadBytes(path);
+    Edit();
+    Script.MsgAnswers = {vbCancel};
+    MotherForm->close();
+    EXPECT_FALSE(MotherForm->ShutdownDone);
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"The file take.wav is changed.\r\nDo you want to save it?"});
+    EXPECT_EQ(Script.Shown.back().Buttons, vbYesNoCancel);
+    EXPECT_EQ(CurrentFile, no);
+    Script.MsgAnswers = {vbNo};
+    MotherForm->close();
+    EXPECT_TRUE(MotherForm->ShutdownDone);
+    EXPECT_EQ(zvtest::ReadBytes(path), before) << "not saved";
+}
+
+// Several changed files get the five-button window: "Yes to All" saves the
+// rest unasked, "No to all" ends the questions; a save that fails keeps the
+// program running with that file.
+TEST_F(MainWindow, ClosingSeveralChangedFiles) {
+    OpenTake("a.wav");
+    Edit();
+    OpenTake("b.wav");
+    Edit();
+    OpenTake("c.wav");
+    Edit();
+    std::vector<std::string> asked;
+    int button = 4;
+    Forms["SaveDialogFrm"] = [&](QDialog* d) {
+        auto* f = static_cast<SaveDialogFrm*>(d);
+        asked.push_back(f->FileRemLbl->text().toStdString());
+        f->ReplyBtn[size_t(button)]->click();
+    };
+    // "Yes to All": each save asks for a name (Save As); the first name is refused.
+    button = 2;
+    Choose("/proc/zv-a.wav");
+    MotherForm->close();
+    EXPECT_FALSE(MotherForm->ShutdownDone) << "a failed save keeps the program running";
+    EXPECT_EQ(Current().FileName, "a.wav");
+    EXPECT_TRUE(Doc().DataChanged);
+    ASSERT_EQ(asked.size(), 1u);
+    // Now the saves work: a.wav asked once more, b.wav and c.wav saved unasked.
+    asked.clear();
+    Choose(Home + "/a2.wav");
+    Choose(Home + "/b2.wav");
+    Choose(Home + "/c2.wav");
+    MotherForm->close();
+    EXPECT_TRUE(MotherForm->ShutdownDone);
+    EXPECT_EQ(asked, std::vector<std::string>{"The file a.wav is changed."});
+    for (const char* saved : {"a2.wav", "b2.wav", "c2.wav"})
+        EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/" + saved), "20100") << saved;
+}
+
+TEST_F(MainWindow, NoToAllClosesEverythingUnsaved) {
+    OpenTake("a.wav");
+    Edit();
+    OpenTake("b.wav");
+    Edit();
+    int shown = 0;
+    Forms["SaveDialogFrm"] = [&](QDialog* d) {
+        ++shown;
+        static_cast<SaveDialogFrm*>(d)->ReplyBtn[4]->click();
+    };
+    MotherForm->close();
+    EXPECT_TRUE(MotherForm->ShutdownDone);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/a.wav"), "20000") << "not saved";
+    EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/b.wav"), "20000");
+}
