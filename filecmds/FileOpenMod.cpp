@@ -32,10 +32,10 @@ void CannotOpenThisType() {
            "you can rename it to .raw type and try opening it.");
 }
 
-// True (after the message) when a record in use already holds the path, in any letter case.
+// True (after the message) when a record in use already holds the file.
 bool AlreadyOpen(const std::string& path, const std::string& title, const std::string& lastLine) {
     for (int32_t i = 1; i <= FileRecordsMax; ++i) {
-        if (FileRecords[i].IsFree || LCase(FileRecords[i].FilePath) != LCase(path)) continue;
+        if (FileRecords[i].IsFree || !SamePath(FileRecords[i].FilePath, path)) continue;
         MsgBox("The file \"" + title + "\" is already open" + CRLF +
                "Close the previous one or Save that with a different name" + CRLF + lastLine);
         return true;

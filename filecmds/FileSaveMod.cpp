@@ -103,7 +103,7 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
         } else if (!IsOpenableAudioExtension(target)) {
             target += ".wav";
         }
-        if (LCase(target) != LCase(r.FilePath) && FileExists(target)) {
+        if (!SamePath(target, r.FilePath) && FileExists(target)) {
             const int a = MsgBox(target + " already exists." + CRLF + "Do you want to replace it?", vbYesNoCancel);
             if (a == vbNo) continue;
             if (a != vbYes) return false;

@@ -156,7 +156,8 @@ std::string EncoderSettingSection(int32_t w) { return w == EncoderMp3 ? "Mp3" : 
 std::string EncoderSettingKey(int32_t w) { return w == EncoderMp3 ? "ExeName" : w == EncoderWma ? "WM8EUTILExe" : ""; }
 std::string EncoderDefaultPath(int32_t w) {
     if (w == EncoderMp3) return "/usr/bin/lame";
-    if (w == EncoderWma) return JoinPath(AppPath, "WM8EUTIL");
+    // Our encoder program is built beside the program, as the server is.
+    if (w == EncoderWma) return JoinPath(ExecutableFolder(), "WM8EUTIL");
     return {};
 }
 std::string EncoderExpectedName(int32_t w) { return w == EncoderMp3 ? "lame" : w == EncoderWma ? "WM8EUTIL" : ""; }

@@ -131,6 +131,8 @@ protected:
 inline std::string SoxInfo(const std::string& option, const std::string& path) {
     auto r = zv::RunProcess({"soxi", option, path});
     std::string out = r.Output;
+    // Only the answer: sox's warnings (an AU header of 24 bytes) come first.
+    while (out.rfind("soxi WARN", 0) == 0) out = out.substr(out.find('\n') == std::string::npos ? out.size() : out.find('\n') + 1);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return r.ExitStatus == 0 ? out : "error";
 }

@@ -1,0 +1,336 @@
+// Saving through the menus: Save, Save As in every type, Save As Mp3 with its
+// ID3 tag, Save Selected, Save Bookmarked Parts and Export to Wma, each file
+// checked by sox, lame or ffprobe; and saves that fail: the file stays changed
+// under its old name, with no companion file and no recent entry.
+#include "filecmds/FileCmdsMod.h"
+#include "formats/ID3Module.h"
+#include "formats/OpenSaveBookClass.h"
+#include "formats/OpenSaveClass.h"
+#include "formats/ui/ID3Frm.h"
+#include "formats/ui/Mp3ParamFrm.h"
+#include "formats/ui/WmaParamFrm.h"
+#include "tests/support/ProgramRun.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace zv;
+
+namespace {
+
+class FileSave : public zvtest::ProgramRun {
+protected:
+    void SetUp() override {
+        ProgramRun::SetUp();
+        AuSndEncoding = 0;
+        Forms["Mp3ParamFrm"] = [](QDialog* d) { static_cast<Mp3ParamFrm*>(d)->OkBtn->click(); };
+        Forms["WmaParamFrm"] = [](QDialog* d) { static_cast<WmaParamFrm*>(d)->OkBtn->click(); };
+    }
+    // take.wav: 2.5 s of 8000 Hz mono, opened, with one bookmark, changed.
+    void OpenChangedTake(int rate = 8000, int channels = 1, double seconds = 2.5) {
+        Choose(Sox("take.wav", rate, channels, 16, seconds));
+        Click("File Open");
+        BookmarkSet& set = Current().Bookmarks;
+        set.Items.push_back({"F1", "a remark", 2, 100, 900});
+        set.Count = 1;
+        BlockCarrBuffClass l, r;
+        l.ReDimSize(1000);
+        r.ReDimSize(1000);
+        Doc().WaveDataInsert(1, 0, l, r, "Test edit", true);
+    }
+    void SaveAs(const std::string& name, int filter = 1) {
+        Choose(Home + "/" + name, filter);
+        Click("File Save As");
+    }
+    static int64_t Size(const std::string& path) { return FileLength(path); }
+};
+
+bool Have(const char* program) { return zvtest::HaveProgram(program); }
+
+} // namespace
+
+// The type follows the filter entry left chosen; a name the entry does not
+// suit gets the entry's extension.
+TEST_F(FileSave, SaveAsWritesTheTypeOfTheChosenEntry) {
+    OpenChangedTake();
+    const int32_t N = Doc().WavWaveINos;
+    ASSERT_EQ(N, 21000);
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* written;
+        const char* sox;   // soxi -t, or null for headerless files
+    } cases[] = {
+        {"song.mp3", 2, "song.wav", "wav"},      // Wave entry: the extension replaced
+        {"song.txt", 2, "song.txt.wav", "wav"},
+        {"other.txt", 1, "other.txt.wav", "wav"},  // Audio files: ".wav" appended
+        {"song.au", 1, "song.au", "au"},
+        {"clip", 4, "clip.au", "au"},
+        {"clip", 5, "clip.snd", nullptr},
+        {"clip.wav", 6, "clip.raw", nullptr},
+    };
+    Script.MsgAnswers.assign(4, vbNo);   // AU: keep 16 bits
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Doc().DataChanged = true;
+        SaveAs(c.typed, c.filter);
+        const std::string path = Home + "/" + c.written;
+        ASSERT_TRUE(IsRegularFile(path));
+        if (c.sox) {
+            EXPECT_EQ(zvtest::SoxInfo("-t", path), c.sox);
+            EXPECT_EQ(zvtest::SoxInfo("-s", path), std::to_string(N));
+            EXPECT_EQ(zvtest::SoxInfo("-r", path), "8000");
+        } else {
+            EXPECT_EQ(Size(path), 2 * N) << "headerless";
+        }
+        EXPECT_EQ(Current().FilePath, path);
+        EXPECT_EQ(Current().FileName, c.written);
+        EXPECT_FALSE(Doc().DataChanged);
+        EXPECT_EQ(ReadSetting("LastFiles", "1", ""), path);
+        EXPECT_TRUE(IsRegularFile(BookmarkCompanionName(path))) << "the bookmarks beside it";
+        EXPECT_EQ(WaveEditorForm->windowTitle().toStdString(), c.written);
+    }
+    EXPECT_TRUE(IsRegularFile(Home + "/song.txt.KvBok"));
+    EXPECT_EQ(FileFoldPic[1]->toolTip().toStdString(), Home + "/clip.raw") << "the tab shows the new name";
+}
+
+// A never-saved file asks for a name and refuses the place-holder names; a name
+// that exists is replaced only on Yes; Cancel writes nothing.
+TEST_F(FileSave, SavingANewFileAsksForAName) {
+    BlockCarrBuffClass l, r;
+    l.ReDimSize(10);
+    r.ReDimSize(10);
+    Doc().WaveDataInsert(1, 0, l, r, "Test edit", true);
+    const std::string taken = Sox("taken.wav", 8000, 1, 16);
+    const std::string before = zvtest::ReadBytes(taken);
+    Choose(Home + "/_NEW.wav");
+    Choose(Home + "/Type Your File Name Here.wav");
+    Choose(taken);
+    Choose(taken);
+    Script.MsgAnswers = {vbOK, vbOK, vbNo, vbCancel};
+    Click("File Save");
+    ASSERT_EQ(Script.Requests.size(), 4u);
+    EXPECT_EQ(Script.Requests[1].FileName, "Type Your File Name Here");
+    EXPECT_EQ(Script.Requests[1].Title, "Choose an audio file name to save");
+    EXPECT_EQ(Script.Messages(),
+              (std::vector<std::string>{"Please type a file name to save the file.",
+                                        "Please type a file name to save the file.",
+                                        taken + " already exists.\r\nDo you want to replace it?",
+                                        taken + " already exists.\r\nDo you want to replace it?"}));
+    EXPECT_EQ(zvtest::ReadBytes(taken), before) << "Cancel writes nothing";
+    EXPECT_TRUE(Doc().DataChanged);
+    EXPECT_EQ(Current().FileName, "_new");
+    // Yes replaces it; saving under the file's own name asks nothing.
+    Choose(taken);
+    Script.MsgAnswers = {vbYes};
+    Click("File Save");
+    EXPECT_EQ(Current().FilePath, taken);
+    EXPECT_NE(zvtest::ReadBytes(taken), before);
+    Script.Clear();
+    Doc().DataChanged = true;
+    Choose(taken);
+    Click("File Save As");
+    EXPECT_TRUE(Script.Messages().empty());
+    EXPECT_FALSE(Doc().DataChanged);
+}
+
+// A save onto a full disk or where nothing can be written says so and leaves
+// the file changed under its old name: no new file, no companion, no recent
+// entry, the old file as it was.
+TEST_F(FileSave, AFailedSaveLeavesTheFileChanged) {
+    OpenChangedTake(44100, 2, 1.0);
+    const std::string path = Current().FilePath;
+    const std::string before = zvtest::ReadBytes(path);
+    const std::string recent = ReadSetting("LastFiles", "1", "");
+    auto unchanged = [&](const std::string& target) {
+        EXPECT_FALSE(Script.Messages().empty()) << "the failure is reported";
+        EXPECT_TRUE(Doc().DataChanged);
+        EXPECT_EQ(Current().FilePath, path);
+        EXPECT_EQ(Current().FileName, "take.wav");
+        EXPECT_FALSE(IsRegularFile(target));
+        EXPECT_FALSE(IsRegularFile(BookmarkCompanionName(target)));
+        EXPECT_EQ(ReadSetting("LastFiles", "1", ""), recent);
+        EXPECT_EQ(zvtest::ReadBytes(path), before);
+    };
+    // A full disk: no file may grow past 64 KiB.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 65536;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Script.Clear();
+    SaveAs("full.wav", 1);
+    setrlimit(RLIMIT_FSIZE, &old);
+    unchanged(Home + "/full.wav");
+    EXPECT_TRUE(zvtest::FilesIn(Home).size() > 0);
+    for (const std::string& f : zvtest::FilesIn(Home)) EXPECT_NE(f[0], '.') << "no temporary file left: " << f;
+
+    // A folder where nothing can be written.
+    Script.Clear();
+    Choose("/proc/zv-target.wav");
+    Click("File Save As");
+    unchanged("/proc/zv-target.wav");
+    if (geteuid() != 0) {
+        const std::string ro = zvtest::FreshFolder("ro");
+        ::chmod(ro.c_str(), 0555);
+        Script.Clear();
+        Choose(ro + "/x.wav");
+        Click("File Save As");
+        unchanged(ro + "/x.wav");
+        ::chmod(ro.c_str(), 0755);
+    }
+}
+
+// Save As Mp3 writes the MP3 file beside the named file without a dialog and
+// renames the record; the tag edited in File Properties goes into the file.
+TEST_F(FileSave, SaveAsMp3AndItsTag) {
+    if (!Have("lame") || !Have("ffprobe")) GTEST_SKIP() << "lame and ffprobe are needed";
+    OpenChangedTake(44100, 2, 1.0);
+    Doc().DataChanged = false;
+    zvtest::WriteBytes(Home + "/take.mp3", "an older file");
+    Click("File Save As MP3");
+    const std::string mp3 = Home + "/take.mp3";
+    EXPECT_TRUE(Script.Requests.size() == 1) << "only the open dialog was shown";
+    EXPECT_EQ(std::count(FormsShown.begin(), FormsShown.end(), "Mp3ParamFrm"), 1);
+    EXPECT_EQ(zvtest::FfprobeStream("codec_name", mp3), "mp3");
+    EXPECT_EQ(zvtest::FfprobeStream("sample_rate", mp3), "44100");
+    EXPECT_EQ(Current().FileName, "take.mp3");
+    EXPECT_TRUE(IsRegularFile(Home + "/take.KvBok"));
+
+    Forms["ID3Frm"] = [](QDialog* d) {
+        auto* f = static_cast<ID3Frm*>(d);
+        f->UseId3V1Chk->setChecked(true);
+        f->TitleTxt->setText("Reversals");
+        f->ArtistTxt->setText("Zentavo");
+        f->OkBtn->click();
+    };
+    Click("FilePropMnu");
+    Doc().DataChanged = true;
+    Click("File Save");
+    EXPECT_EQ(std::count(FormsShown.begin(), FormsShown.end(), "Mp3ParamFrm"), 1) << "the parameters chosen before";
+    ID3V1Tag tag;
+    ASSERT_TRUE(ReadID3V1Tag(mp3, tag));
+    EXPECT_EQ(ID3ShownText(tag.Title), "Reversals");
+    EXPECT_EQ(ID3ShownText(tag.Artist), "Zentavo");
+    auto decoded = RunProcess({"lame", "--decode", mp3, Home + "/decoded.wav"});
+    EXPECT_EQ(decoded.ExitStatus, 0);
+    EXPECT_EQ(zvtest::SoxInfo("-c", Home + "/decoded.wav"), "2");
+}
+
+// Save Selected writes the confirmed selection in the type its entry names and
+// leaves the file's own record alone.
+TEST_F(FileSave, SaveSelectedWritesTheSelection) {
+    OpenChangedTake();
+    ViewInfo& v = Current().View;
+    v.SelStart = 1001;
+    v.SelEnd = 3000;
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* written;
+        bool header;
+    } cases[] = {
+        {"clip.au", 4, "clip.au", true},        {"clip.wav", 4, "clip.wav.au", true},
+        {"clip.pcm", 5, "clip.pcm.snd", false}, {"clip.raw", 5, "clip.raw", false},
+        {"part", 2, "part.wav", true},          {"part.txt", 1, "part.txt.wav", true},
+    };
+    Script.MsgAnswers.assign(2, vbNo);   // AU: keep 16 bits
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Choose(Home + "/" + c.typed, c.filter);
+        Click("File Save Selected");
+        const std::string path = Home + "/" + c.written;
+        ASSERT_TRUE(IsRegularFile(path));
+        if (c.header) EXPECT_EQ(zvtest::SoxInfo("-s", path), "2000");
+        else EXPECT_EQ(Size(path), 4000);
+    }
+    EXPECT_EQ(Script.Requests.back().Title, "Select file name to to save selected");
+    EXPECT_EQ(LastPartSaveDir, Home);
+    EXPECT_EQ(Current().FileName, "take.wav");
+    EXPECT_TRUE(Doc().DataChanged);
+    EXPECT_EQ(ReadSetting("LastFiles", "1", ""), Home + "/take.wav");
+    EXPECT_FALSE(IsRegularFile(Home + "/clip.KvBok"));
+}
+
+// Export to Wma writes a WMA file through the encoder program; the file's
+// record, changes and recent list stay as they were. Formats the encoder
+// cannot take are refused first.
+TEST_F(FileSave, ExportToWma) {
+    if (!Have("ffmpeg") || !Have("ffprobe")) GTEST_SKIP() << "ffmpeg is needed";
+    OpenChangedTake(44100, 2, 1.0);
+    Choose(Home + "/talk.mp3");
+    Click("ExportWma_Mnu");
+    const FileDialogRequest& req = Script.Requests.back();
+    EXPECT_EQ(req.FileName, Home + "/take.wma");
+    EXPECT_TRUE(req.OverwritePrompt);
+    const std::string wma = Home + "/talk.mp3.wma";
+    EXPECT_EQ(zvtest::FfprobeStream("codec_name", wma), "wmav2");
+    EXPECT_EQ(Current().FileName, "take.wav");
+    EXPECT_TRUE(Doc().DataChanged);
+    EXPECT_EQ(ReadSetting("LastFiles", "1", ""), Home + "/take.wav");
+
+    Choose(Sox("mono48.wav", 48000, 1, 16));
+    Click("File Open");
+    Script.Clear();
+    Script.Requests.clear();
+    Click("ExportWma_Mnu");
+    ASSERT_EQ(Script.Messages().size(), 1u);
+    EXPECT_EQ(Script.Messages()[0].rfind("Only these formats are supported for exporting to Wma", 0), 0u);
+    EXPECT_TRUE(Script.Requests.empty()) << "refused before the dialog";
+}
+
+// The window that chooses bookmarked parts belongs to the bookmarks; its entry
+// stays disabled, and the command writes what the window chose. Bookmark
+// names become file-name parts only once made valid.
+TEST_F(FileSave, SaveBookmarkedParts) {
+    EXPECT_FALSE(Commands().Enabled("Save_Bookmark_Mnu"));
+    OpenChangedTake();
+    Script.Clear();
+    Current().Bookmarks.Count = 0;
+    SaveBookmarkPartsCommand();
+    EXPECT_EQ(Script.Messages(),
+              std::vector<std::string>{"No bookmark found\r\nPlease add few bookmarks before using this command"});
+    BookmarkSet& set = Current().Bookmarks;
+    set.Items.resize(1);
+    set.Items.push_back({"F1", "", 2, 101, 600});
+    set.Items.push_back({"R/2", "", 2, 1001, 1500});
+    set.Items.push_back({"//", "", 1, 2000, 2000});
+    set.Count = 3;
+    BookmarkPartsChoice choice;
+    choice.OkClicked = true;
+    choice.BookmarkTicked = {false, true, true, true};
+    choice.RegionCount = 2;
+    choice.RegionTicked = {false, true, true};
+    choice.RegionStart = {0, -1, 2};
+    choice.RegionEnd = {0, 2, -1};
+    choice.FileName = Home + "/parts.txt";
+    SetBookmarkPartsWindow([&](int32_t) { return choice; });
+    Script.Clear();
+    SaveBookmarkPartsCommand();
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"5 part files are saved"});
+    const std::string prefix = Home + "/parts.txt";
+    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "F1.wav"), "500");
+    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "R2.wav"), "500");
+    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "3.wav"), "1") << "a name of nothing valid: its number";
+    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "Start_R2.wav"), "1001");
+    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "R2_End.wav"), std::to_string(Doc().WavWaveINos - 1500 + 1));
+
+    // All in one file: the parts after the one silent sample it starts with.
+    choice.SaveMode = 1;
+    choice.FileName = Home + "/joined.wav";
+    const int32_t records = FileRecordsMax, tabs = FileTabCount, shown = CurrentFile;
+    Script.Clear();
+    SaveBookmarkPartsCommand();
+    EXPECT_TRUE(Script.Messages().empty()) << "no count in this mode";
+    EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/joined.wav"), std::to_string(1 + 500 + 500 + 1001 + (Doc().WavWaveINos - 1500 + 1)));
+    EXPECT_EQ(CurrentFile, shown);
+    EXPECT_EQ(FileTabCount, tabs) << "the joining record is gone again";
+    EXPECT_LE(FileRecordsMax, records + 1);
+    SetBookmarkPartsWindow({});
+}
