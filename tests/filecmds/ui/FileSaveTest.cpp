@@ -6,6 +6,7 @@
 #include "formats/ID3Module.h"
 #include "formats/OpenSaveBookClass.h"
 #include "formats/OpenSaveClass.h"
+#include "formats/ui/EncChoseAppFrm.h"
 #include "formats/ui/ID3Frm.h"
 #include "formats/ui/Mp3ParamFrm.h"
 #include "formats/ui/WmaParamFrm.h"
@@ -333,4 +334,19 @@ TEST_F(FileSave, SaveBookmarkedParts) {
     EXPECT_EQ(FileTabCount, tabs) << "the joining record is gone again";
     EXPECT_LE(FileRecordsMax, records + 1);
     SetBookmarkPartsWindow({});
+}
+
+// Without the MP3 encoder the user is asked to name it; when nothing usable is
+// named the save fails and the file stays as it was.
+TEST_F(FileSave, AMissingEncoderIsAskedForAndTheFileStaysChanged) {
+    OpenChangedTake();
+    WriteSetting("Mp3", "ExeName", Home + "/no-such-lame");
+    Forms["EncChoseAppFrm"] = [](QDialog* d) { static_cast<EncChoseAppFrm*>(d)->CancelBtn->click(); };
+    Script.Clear();
+    Click("File Save As MP3");
+    EXPECT_EQ(std::count(FormsShown.begin(), FormsShown.end(), "EncChoseAppFrm"), 1);
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"File not found\r\n" + Home + "/no-such-lame"});
+    EXPECT_FALSE(IsRegularFile(Home + "/take.mp3"));
+    EXPECT_EQ(Current().FileName, "take.wav");
+    EXPECT_TRUE(Doc().DataChanged);
 }
