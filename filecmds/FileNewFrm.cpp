@@ -10,14 +10,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace zv {
 
 namespace {
-QRadioButton* Option(const char* name, const char* caption, QWidget* parent) {
-    auto* r = new QRadioButton(caption, parent);
-    r->setObjectName(name);
-    return r;
+// A frame of two option buttons, one above the other.
+QGroupBox* OptionFrame(const char* title, QWidget* parent, QRadioButton*& first, const char* firstName,
+                       const char* firstCaption, QRadioButton*& second, const char* secondName,
+                       const char* secondCaption) {
+    auto* frame = new QGroupBox(title, parent);
+    auto* column = new QVBoxLayout(frame);
+    for (auto [button, name, caption] : {std::tuple{&first, firstName, firstCaption},
+                                         std::tuple{&second, secondName, secondCaption}}) {
+        *button = new QRadioButton(caption, frame);
+        (*button)->setObjectName(name);
+        column->addWidget(*button);
+    }
+    return frame;
 }
 } // namespace
 
@@ -33,19 +43,9 @@ FileNewFrm::FileNewFrm(QWidget* parent) : ModalForm(parent) {
     durationRow->addWidget(DurationTxt);
     durationRow->addWidget(Label1);
 
-    auto* resolution = new QGroupBox("Resolution:", this);
-    Bits8Opn = Option("Bits8Opn", "8-bit", resolution);
-    Bits16Opn = Option("Bits16Opn", "16-bit", resolution);
-    auto* resolutionCol = new QVBoxLayout(resolution);
-    resolutionCol->addWidget(Bits8Opn);
-    resolutionCol->addWidget(Bits16Opn);
-
-    auto* channels = new QGroupBox("Channels:", this);
-    MonoOpn = Option("MonoOpn", "Mono", channels);
-    StereoOpn = Option("StereoOpn", "Stereo", channels);
-    auto* channelsCol = new QVBoxLayout(channels);
-    channelsCol->addWidget(MonoOpn);
-    channelsCol->addWidget(StereoOpn);
+    QGroupBox* resolution =
+        OptionFrame("Resolution:", this, Bits8Opn, "Bits8Opn", "8-bit", Bits16Opn, "Bits16Opn", "16-bit");
+    QGroupBox* channels = OptionFrame("Channels:", this, MonoOpn, "MonoOpn", "Mono", StereoOpn, "StereoOpn", "Stereo");
 
     auto* rate = new QGroupBox("Sample Rate:", this);
     SampleRateLst = new QListWidget(rate);
