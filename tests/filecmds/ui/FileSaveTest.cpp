@@ -222,6 +222,15 @@ TEST_F(FileSave, SaveAsMp3AndItsTag) {
     auto decoded = RunProcess({"lame", "--decode", mp3, Home + "/decoded.wav"});
     EXPECT_EQ(decoded.ExitStatus, 0);
     EXPECT_EQ(zvtest::SoxInfo("-c", Home + "/decoded.wav"), "2");
+
+    // The extension is the name's own: a dot in a folder's name is left alone.
+    std::filesystem::create_directories(Home + "/dir.v2");
+    Forms["FileNewFrm"] = [](QDialog* d) { static_cast<ModalForm*>(d)->CloseOk(); };
+    Click("File New");
+    Choose(Home + "/dir.v2/voice");
+    Click("File Save As MP3");
+    EXPECT_EQ(Current().FilePath, Home + "/dir.v2/voice.mp3");
+    EXPECT_EQ(zvtest::FfprobeStream("codec_name", Home + "/dir.v2/voice.mp3"), "mp3");
 }
 
 // Save Selected writes the confirmed selection in the type its entry names and
