@@ -38,15 +38,28 @@ CommandTable::Entry& CommandTable::Put(CommandSpec spec) {
     e->WantEnabled = spec.Enabled;
     QObject::disconnect(e->Handler);
     e->HasHandler = false;
+    e->Owner = nullptr;
     e->ForwardTo.clear();
     return *e;
+}
+
+void CommandTable::OwnerGone(QObject* owner) {
+    for (auto& [name, e] : Entries)
+        if (e.Owner == owner) {
+            e.HasHandler = false;
+            e.Owner = nullptr;
+        }
+    for (auto& [name, e] : Entries) ShowEnabled(e);
 }
 
 QAction* CommandTable::Add(CommandSpec spec, QObject* owner, std::function<void()> handler) {
     Entry& e = Put(std::move(spec));
     if (handler) {
-        e.Handler = connect(e.Act, &QAction::triggered, owner ? owner : this, [h = std::move(handler)] { h(); });
+        QObject* o = owner ? owner : this;
+        e.Handler = connect(e.Act, &QAction::triggered, o, [h = std::move(handler)] { h(); });
         e.HasHandler = true;
+        e.Owner = o;
+        if (o != this) connect(o, &QObject::destroyed, this, &CommandTable::OwnerGone, Qt::UniqueConnection);
     }
     // This command and every entry that runs it show their states anew.
     for (auto& [name, other] : Entries)

@@ -62,7 +62,8 @@ public:
 
     // Registers a command, or registers it again (a window built anew): the
     // action keeps its identity and takes the spec's states. The handler runs
-    // when the action triggers, for as long as owner lives.
+    // when the action triggers, for as long as owner lives; then the command
+    // shows disabled again, as one not built.
     QAction* Add(CommandSpec spec, QObject* owner, std::function<void()> handler);
     // A command not built yet: shown disabled until Add gives it a handler.
     // Nothing changes when the name is registered already.
@@ -101,12 +102,14 @@ private:
         QAction* Act = nullptr;
         QMetaObject::Connection Handler;
         bool HasHandler = false;
+        QObject* Owner = nullptr;  // the handler's window; its end leaves the command unbuilt
         std::string ForwardTo;     // runs this command instead
         bool WantEnabled = true;   // what its owner asked for; shown only while built
     };
     Entry& Put(CommandSpec spec);
     bool IsBuilt(const Entry& e) const;
     void ShowEnabled(Entry& e);
+    void OwnerGone(QObject* owner);
     Entry* Find(const std::string& name);
     const Entry* Find(const std::string& name) const;
     std::map<std::string, Entry> Entries;

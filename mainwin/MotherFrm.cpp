@@ -103,6 +103,8 @@ void MotherFrm::BuildFrames() {
     FileFramePic->setObjectName("FileFramePic");
     FileFramePic->OnMouseMove = [](int, int, float, float) { ShowStatusText(""); };
     PassKeysToEditor(FileFramePic);
+    MdiArea = new QMdiArea(central);
+    MdiArea->setObjectName("MdiArea");
     PlayStatusLbl = new QLabel("Play Status", central);
     PlayStatusLbl->setObjectName("PlayStatusLbl");
     PlayPosLbl = new QLabel("00:00:00.00", central);

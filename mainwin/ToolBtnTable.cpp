@@ -387,7 +387,14 @@ void RegisterToolButtonCommands(QObject* owner) {
 }
 
 void UpdatePopupButtonCommands() {
-    for (const PopupButton& b : PopupButtons) Commands().SetEnabled(b.Name, MainMenuNamed(b.Menu) != nullptr);
+    // A button whose menu offers nothing would do nothing: it is enabled only
+    // while an entry of its menu is.
+    for (const PopupButton& b : PopupButtons) {
+        bool offers = false;
+        if (QMenu* m = MainMenuNamed(b.Menu))
+            for (QAction* a : m->actions()) offers = offers || (!a->isSeparator() && !a->menu() && a->isEnabled());
+        Commands().SetEnabled(b.Name, offers);
+    }
 }
 
 } // namespace zv

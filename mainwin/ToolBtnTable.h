@@ -60,7 +60,7 @@ void ToolButtonShowUserGuide(int32_t BtnGrpNo, int32_t BtnIndx);
 // buttons that open a menu of the main window as a pop-up, "Play Speed"),
 // registered in the command table for the life of owner.
 void RegisterToolButtonCommands(QObject* owner);
-// The three pop-up buttons are usable while their menu exists.
+// The three pop-up buttons are usable while their menu has an enabled entry.
 void UpdatePopupButtonCommands();
 
 } // namespace zv

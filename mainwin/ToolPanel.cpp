@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 
@@ -367,7 +366,7 @@ void ToolPanelArea::Form_Load() {
     PausePlayPosPic->setVisible(ReadSetting("General", "ShowPlayPosDisplayPause", "0") == "1");
     // The status strip and its line describe themselves.
     if (QWidget* w = window()) {
-        StatusLine = {w->findChild<QStatusBar*>(), w->findChild<QWidget*>("StatusGuidsLbl")};
+        StatusLine = {w->findChild<QWidget*>("StatusFramePic"), w->findChild<QWidget*>("StatusGuidsLbl")};
         for (QWidget* s : StatusLine) {
             if (!s) continue;
             s->setMouseTracking(true);
@@ -390,6 +389,7 @@ void ToolPanelArea::Form_Load() {
     for (const ToolButtonSpec& s : ToolButtonSpecs()) WatchCommand(s.Name);
     connect(&Commands(), &CommandTable::Registered, this, [this](const QString& name) {
         if (FindToolButtonSpec(name.toStdString())) WatchCommand(name.toStdString());
+        UpdatePopupButtonCommands();
     });
     bool changed = false;
     ToolPanelLayout(changed);

@@ -44,6 +44,7 @@ public:
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
+        GuideTipsWere = zv::ShowNewUserGuide;
         Home = FreshFolder("home");
         Tmp = FreshFolder("tmp");
         setenv("ZENTAVO_HOME", Home.c_str(), 1);
@@ -65,7 +66,10 @@ protected:
         zv::FileRecordsReset();
         ASSERT_TRUE(zv::Main(""));
     }
-    void TearDown() override { Stop(); }
+    void TearDown() override {
+        Stop();
+        zv::ShowNewUserGuide = GuideTipsWere;   // the start read it from this run's settings
+    }
 
     // Closes the program without questions and forgets its windows.
     void Stop() {
@@ -119,6 +123,7 @@ protected:
     static zv::FileMemoClass& Doc() { return *Current().FileMemo; }
 
     std::string Home, Tmp;
+    bool GuideTipsWere = true;
     std::string ExtraSettings;   // more settings lines, written before the start
     RecordingScript Script;
     std::optional<WindowsAnswer> Windows;

@@ -100,6 +100,7 @@ protected:
         Mother->Form_Load();
         zv::WaveEditorForm = new zv::WaveEditor_Frm();
         Mother->AddEditorWindow(zv::WaveEditorForm);
+        Mother->setWindowState(Qt::WindowNoState);   // not the first start's maximized placement
         Mother->resize(width, height);
         Mother->show();
         QApplication::processEvents();

@@ -53,6 +53,8 @@ TEST_F(ToolPanelInput, EachButtonRunsItsCommandExactlyWhenTheCommandIsThere) {
                                             "Play Loop", "Play Gear Normal", "Play Speed"};
     for (const ToolButtonSpec& s : ToolButtonSpecs()) {
         SCOPED_TRACE(s.Name);
+        // "File Close" took the file away: the play group wants one.
+        if (!FileRecordAt(CurrentFile) || FileRecordAt(CurrentFile)->IsFree) OpenSoxFile("take.wav", 1.0);
         auto at = PlaceOf(s.Name);
         ASSERT_TRUE(at);
         const bool enabled = Commands().Enabled(s.Name);
@@ -61,7 +63,7 @@ TEST_F(ToolPanelInput, EachButtonRunsItsCommandExactlyWhenTheCommandIsThere) {
     }
     for (const std::string& name : built) EXPECT_EQ(runs[name], 1) << name;
     EXPECT_EQ(copies, 1);
-    EXPECT_FALSE(Commands().Enabled("File New")) << "not built here: its button is greyed";
+    EXPECT_FALSE(Commands().Enabled("Edit Cut")) << "not built yet: its button is greyed";
     EXPECT_EQ(std::count(Forms.begin(), Forms.end(), "OptionsFrm"), 1) << "Tools Options opened the options window";
 
     // The menu entry and the button share the action.
@@ -208,7 +210,7 @@ TEST_F(ToolPanelInput, TheStatusLineAndTheTipsDescribeWhatIsUnderThePointer) {
 
 TEST_F(ToolPanelInput, TheRecordingCoverGreysTheTopPanelAndTakesItsClicks) {
     QObject owner;
-    Commands().Add({.Caption = "8 Bit", .Control = "Format_Bit_Menu", .Index = 0}, &owner, nullptr);
+    Commands().Add({.Caption = "8 Bit", .Control = "Format_Bit_Menu", .Index = 0}, &owner, [] {});
     OpenWindow(1000, 2);
     const QImage panel = PanelImage(1);
     ToolPanelRecordingModeOn();
@@ -266,17 +268,10 @@ TEST_F(ToolPanelInput, ThePopupButtonsOfferTheirMenusEnabledEntries) {
     QObject owner;
     int picked = 0;
     OpenWindow(1000, 2);
-    // The File menu's Format sub-menu, as the main window's menus will hold it.
-    auto* format = new QMenu("Format", Mother.get());
-    format->setObjectName("Format_Mnu");
-    format->addAction(Commands().Add({.Caption = "Mono", .Control = "Format_Channel_Mono_Menu"}, &owner, [&] { picked = 1; }));
-    format->addSeparator();
-    QAction* off = Commands().Add({.Caption = "8 Bit", .Control = "Format_Bit_Menu", .Index = 0}, &owner, nullptr);
-    format->addAction(off);
-    off->setEnabled(false);
-    format->addAction(Commands().Add({.Caption = "16 Bit", .Control = "Format_Bit_Menu", .Index = 1}, &owner, [&] { picked = 16; }));
-    EXPECT_FALSE(Commands().Enabled("File Format")) << "before the menu exists";
-    ToolButtonStatesUpdate();
+    // The File menu's Format sub-menu: its commands come with the format commands.
+    EXPECT_FALSE(Commands().Enabled("File Format")) << "while no entry of its menu is built";
+    Commands().Add({.Caption = "Mono", .Control = "Format_Channel_Mono_Menu"}, &owner, [&] { picked = 1; });
+    Commands().Add({.Caption = "16 Bit", .Control = "Format_Bit_Menu", .Index = 1}, &owner, [&] { picked = 16; });
     EXPECT_TRUE(Commands().Enabled("File Format"));
 
     Script.MenuAnswers = {2};
