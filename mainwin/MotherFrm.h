@@ -119,8 +119,6 @@ public:
     void EffectNoisSampleMnu_Click(int Index);
     void DisplayToggleMnu_Click(int Index);
     void DisplayEnterValMnu_Click();
-    void HeightDisplayToggleMnu_Click(int Index);
-    void BookmrkHeightPopMnu_Click(int Index);
     void Help_Mnu_Click(int Index);
     void MnuZentavoTech_Click();
     void About_Menu_Click();

@@ -9,6 +9,7 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "app/ui/OptionsFrm.h"
+#include "edit/DrawCommandMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ui/ID3Frm.h"
 #include "mainwin/About_R_Frm.h"
@@ -394,6 +395,9 @@ void MotherFrm::RegisterCommands() {
         {"MnuZentavoTech", [this] { MnuZentavoTech_Click(); }},
         {"About_Menu", [this] { About_Menu_Click(); }},
         {"DisplayEnterValMnu", [this] { DisplayEnterValMnu_Click(); }},
+        {"SelectEnter_Mnu", [] { TrapCommand("Selection", [] { EnterSelectionValues(3); }); }},
+        {"Draw with Pencil", [] { DrawWithMouseCommand(1); }},
+        {"Draw Done", [] { DrawWithMouseCommand(2); }},
     };
     auto indexed = [&](const std::string& prefix, std::initializer_list<int> indexes, auto handler) {
         for (int i : indexes) run[prefix + std::to_string(i)] = [this, handler, i] { (this->*handler)(i); };
@@ -404,8 +408,6 @@ void MotherFrm::RegisterCommands() {
     indexed("Bookmark_Show_Mnu", {0, 1, 2}, &MotherFrm::Bookmark_Show_Mnu_Click);
     indexed("EffectNoisSampleMnu", {1, 2, 3}, &MotherFrm::EffectNoisSampleMnu_Click);
     indexed("DisplayToggleMnu", {0, 1}, &MotherFrm::DisplayToggleMnu_Click);
-    indexed("HeightDisplayToggleMnu", {0, 1, 2}, &MotherFrm::HeightDisplayToggleMnu_Click);
-    indexed("BookmrkHeightPopMnu", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, &MotherFrm::BookmrkHeightPopMnu_Click);
     indexed("Help_Mnu", {2, 3}, &MotherFrm::Help_Mnu_Click);
     run["Help"] = [this] { Help_Mnu_Click(0); };
     const char* mouse[3] = {"Select With Mouse", "Select Start With Mouse", "Select End With Mouse"};
@@ -672,36 +674,8 @@ void MotherFrm::DisplayToggleMnu_Click(int Index) {
     WriteSetting("General", "ShowHhmmss", NumText(Index));
 }
 
-// The typed selection and view values arrive with their dialog.
-void MotherFrm::DisplayEnterValMnu_Click() {}
-
-void MotherFrm::HeightDisplayToggleMnu_Click(int Index) {
-    DisplayYHeightOption = Index;
-    WriteSetting("General", "DisplayYHeightOption", NumText(Index));
-    if (Index != 2) return;
-    const auto answer = InputBox(std::string("Please enter maximum DB value as a reference") + CRLF +
-                                     "(a whole number from 20 to 100)" + CRLF + "Normally you can use 100",
-                                 AppTitle, NumText(DisplayYHeightDbVal));
-    if (!answer || answer->empty()) return;
-    DisplayYHeightDbVal = std::clamp(CLngClamp(Val(*answer)), 20, 100);
-    DisplayYHeightFactor = DisplayYHeightDbVal / std::log(10.0);
-    WriteSetting("General", "DisplayYHeightDbVal", NumText(DisplayYHeightDbVal));
-}
-
-void MotherFrm::BookmrkHeightPopMnu_Click(int Index) {
-    FileRecord* r = Current();
-    WaveEditor_Frm* f = WaveEditorForm;
-    if (r && r->FileMemo->WavWaveINos > 0 && r->Bookmarks.CurrentItem >= 1 &&
-        r->Bookmarks.CurrentItem <= r->Bookmarks.Count) {
-        r->Bookmarks.Items[static_cast<size_t>(r->Bookmarks.CurrentItem)].Height = Index * 10;
-        r->Bookmarks.Changed = true;
-        if (f)
-            for (int i = 1; i <= 2; ++i) f->BmToolBarPic[static_cast<size_t>(i)]->hide();
-        if (KvWavBoxClass* box = CurrentBox()) box->RefreshView();
-        return;
-    }
-    if (f)
-        for (int i = 1; i <= 2; ++i) f->BookMrkSqrPic[static_cast<size_t>(i)]->hide();
+void MotherFrm::DisplayEnterValMnu_Click() {
+    TrapCommand("Enter Value", [] { EnterDisplayBoxValue(); });
 }
 
 // ---- Tools and Help -------------------------------------------------------------------------------

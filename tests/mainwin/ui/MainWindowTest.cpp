@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <filesystem>
 
@@ -424,4 +425,51 @@ TEST_F(MainWindow, NoToAllClosesEverythingUnsaved) {
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/a.wav"), "20000") << "not saved";
     EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/b.wav"), "20000");
+}
+
+// Generate > Draw: the pencil while at most a second is on screen; a stroke is
+// saved, and the file closed and opened again from the recent list holds it.
+TEST_F(MainWindow, DrawSaveCloseAndReopenWithTheMenus) {
+    OpenTake("voice.wav", 8000, 1, 2.5);
+    ViewInfo& v = Current().View;
+    Script.Clear();
+    Click("Draw with Pencil");
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Zoom in (+) to draw with mouse.\r\nView less then one second "
+                                                          "duration\r\non screen and try again to draw\r\n\r\nIt is "
+                                                          "better to draw viewing 1:1"});
+    EXPECT_EQ(Script.Shown.back().Title, "Draw with mouse failed");
+    EXPECT_EQ(v.SelectMouseMode, 0);
+    EXPECT_FALSE(Commands().Enabled("Draw Done"));
+
+    Click("View 1");
+    ASSERT_LE(v.ViewLength, 8000) << "one second or less on screen";
+    Click("Draw with Pencil");
+    EXPECT_EQ(v.SelectMouseMode, 7);
+    EXPECT_FALSE(Commands().Enabled("Draw with Pencil"));
+    EXPECT_TRUE(Commands().Enabled("Draw Done"));
+    // A stroke at +20000 over samples view start + 100 .. + 140.
+    PictureBox& pic = *WaveEditorForm->Wave_Pic[1];
+    auto at = [&](int32_t k) {
+        return QPoint(CLng((k - v.ViewStart) * v.PixelsPerSample), CLng(v.WaveCenterY - 20000 * v.YScale));
+    };
+    const int32_t from = v.ViewStart + 100, to = v.ViewStart + 140;
+    QTest::mousePress(&pic, Qt::LeftButton, {}, at(from));
+    WaveEditorForm->MouseMoveWaitTimer_Timer();
+    QTest::mouseMove(&pic, at(to));
+    QTest::mouseRelease(&pic, Qt::LeftButton, {}, at(to));
+    EXPECT_TRUE(Doc().DataChanged);
+    EXPECT_EQ(Commands().Caption("Edit Undo"), "Undo [Draw - with mouse]");
+    const int16_t drawn = Doc().WaveL(from + 20);
+    EXPECT_NEAR(drawn, 20000, 200);
+    Click("Draw Done");
+    EXPECT_EQ(v.SelectMouseMode, 0);
+
+    Choose(Home + "/drawn.wav");
+    Click("File Save As");
+    Click("File Close");
+    EXPECT_EQ(CurrentFile, 0);
+    Click("FileLastFilesMnu1");
+    EXPECT_EQ(Current().FileName, "drawn.wav");
+    EXPECT_EQ(Doc().WaveL(from + 20), drawn);
+    EXPECT_FALSE(Doc().DataChanged);
 }

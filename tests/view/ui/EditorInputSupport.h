@@ -77,8 +77,9 @@ protected:
         View(no).ViewLength = length;
         zv::RefreshWaveView();
     }
-    // A command of another window, registered in the command table as that window will.
-    QAction* Entry(const char* name, std::function<void()> run = {}) {
+    // A command of another window, registered in the command table as that window will
+    // (with a handler: a command without one is a placeholder and stays disabled).
+    QAction* Entry(const char* name, std::function<void()> run = [] {}) {
         return zv::Commands().Add({.Name = name, .Caption = name}, Mother.get(), std::move(run));
     }
     std::string Status() const { return Mother->StatusText(); }

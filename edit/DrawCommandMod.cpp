@@ -1,0 +1,33 @@
+#include "edit/DrawCommandMod.h"
+#include "app/ui/GuideTipMod.h"
+#include "platform/Dialogs.h"
+#include "storage/FileRecords.h"
+#include "view/WaveEditor_Frm.h"
+
+namespace zv {
+
+void DrawWithMouseCommand(int16_t Index) {
+    FileRecord* r = FileRecordAt(CurrentFile);
+    if (!r || r->IsFree || !r->FileMemo) return;
+    ViewInfo& v = r->View;
+    if (Index == 1) {
+        // Every sample must be wide enough for the mouse to reach it.
+        const double seconds = r->FileMemo->WavFmtFreq > 0 ? double(v.ViewLength) / r->FileMemo->WavFmtFreq : 0;
+        if (seconds > 1.0) {
+            MsgBox("Zoom in (+) to draw with mouse.\r\nView less then one second duration\r\n"
+                   "on screen and try again to draw\r\n\r\nIt is better to draw viewing 1:1",
+                   vbOKOnly, "Draw with mouse failed");
+            return;
+        }
+        v.SelectMouseMode = 7;
+        v.MouseToolMode = 0;
+        if (WaveEditorForm) WaveEditorForm->MainMenuSetForDraw();
+        ShowUserGuideTip("With this command scratch with mouse to draw. Use draw done after finishing drawing.", "",
+                         false);
+    } else if (Index == 2) {
+        v.SelectMouseMode = 0;
+        if (WaveEditorForm) WaveEditorForm->MainMenuSetForDraw();
+    }
+}
+
+} // namespace zv
