@@ -10,6 +10,7 @@
 #include "formats/ui/ID3Frm.h"
 #include "formats/ui/Mp3ParamFrm.h"
 #include "formats/ui/WmaParamFrm.h"
+#include "mainwin/ProgressBarClass.h"
 #include "tests/support/ProgramRun.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -358,4 +359,36 @@ TEST_F(FileSave, AMissingEncoderIsAskedForAndTheFileStaysChanged) {
     EXPECT_FALSE(IsRegularFile(Home + "/take.mp3"));
     EXPECT_EQ(Current().FileName, "take.wav");
     EXPECT_TRUE(Doc().DataChanged);
+}
+
+// A save and an export show the main window's progress bar while they write,
+// filled on the way, and hide it when they end.
+TEST_F(FileSave, SavesAndExportsShowTheProgressBar) {
+    struct Watch : QObject {
+        std::vector<std::pair<bool, float>> Seen;   // shown or hidden, with the fill at that moment
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+                Seen.push_back({e->type() == QEvent::ShowToParent, ProgressBar->CurrentProgress()});
+            return false;
+        }
+    } watch;
+    OpenChangedTake(44100, 2, 30.0);   // some megabytes: written in several steps
+    MotherForm->ProgressPicture().installEventFilter(&watch);
+    SaveAs("long.wav");
+    ASSERT_EQ(watch.Seen.size(), 2u);
+    EXPECT_TRUE(watch.Seen[0].first);
+    EXPECT_FALSE(watch.Seen[1].first);
+    EXPECT_GT(watch.Seen[1].second, 0.5f) << "filled as the samples went out";
+    EXPECT_FALSE(ProgressBar->MakeVisible());
+    EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/long.wav"), std::to_string(Doc().WavWaveINos));
+
+    if (Have("ffmpeg")) {
+        watch.Seen.clear();
+        Choose(Home + "/long.wma");
+        Click("ExportWma_Mnu");
+        ASSERT_FALSE(watch.Seen.empty());
+        EXPECT_TRUE(watch.Seen.front().first);
+        EXPECT_FALSE(watch.Seen.back().first);
+        EXPECT_FALSE(ProgressBar->MakeVisible());
+    }
 }

@@ -4,7 +4,10 @@
 #include "filecmds/FileCmdsMod.h"
 #include "filecmds/SaveDialogFrm.h"
 #include "formats/OpenSaveBookClass.h"
+#include "app/DirectXMod.h"
+#include "app/ui/OptionsFrm.h"
 #include "mainwin/About_R_Frm.h"
+#include "mainwin/ColorSchemeFrm.h"
 #include "platform/qt/HelpOpener.h"
 #include "platform/qt/PictureBox.h"
 #include "platform/qt/Twips.h"
@@ -472,4 +475,38 @@ TEST_F(MainWindow, DrawSaveCloseAndReopenWithTheMenus) {
     EXPECT_EQ(Current().FileName, "drawn.wav");
     EXPECT_EQ(Doc().WaveL(from + 20), drawn);
     EXPECT_FALSE(Doc().DataChanged);
+}
+
+// Tools > Options: the scheme picked in the colour-scheme window reaches the
+// editor once the options are confirmed.
+TEST_F(MainWindow, OptionsTakeAColourSchemeIntoTheEditor) {
+    OpenTake();
+    Forms["ColorSchemeFrm"] = [](QDialog* d) {
+        auto* cs = static_cast<ColorSchemeFrm*>(d);
+        cs->SchemePic_Click(5);
+        cs->OkBtn->click();
+    };
+    Forms["OptionsFrm"] = [](QDialog* d) {
+        auto* f = static_cast<OptionsFrm*>(d);
+        f->ColorPresetBtn[0]->click();
+        f->OkBtn->click();
+    };
+    const auto was = SchemeColors;
+    ASSERT_NE(was, BuiltInColorScheme(5));
+    Click("Tools Options");
+    EXPECT_EQ(std::count(FormsShown.begin(), FormsShown.end(), "ColorSchemeFrm"), 1);
+    const auto want = BuiltInColorScheme(5);
+    for (int i = 1; i <= 16; ++i) EXPECT_EQ(SchemeColors[i], want[i]) << i;
+    QApplication::processEvents();
+    // The editor's waveform is drawn in the new scheme's colour, no longer the old one.
+    const QImage shown = WaveEditorForm->Wave_Pic[1]->grab().toImage();
+    auto count = [&](int32_t c) {
+        const QRgb rgb = qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) n += shown.pixel(x, y) == rgb;
+        return n;
+    };
+    EXPECT_GT(count(want[1]), shown.width());
+    EXPECT_EQ(count(was[1]), 0);
 }
