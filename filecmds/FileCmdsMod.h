@@ -57,7 +57,10 @@ struct BookmarkPartsChoice {
     int32_t SaveMode = 0;
 };
 // The window that answers it belongs to the bookmark windows; until one is
-// installed the command has no window to ask.
+// installed the command has no window to ask and its File menu entry
+// "Save_Bookmark_Mnu" stays a disabled placeholder. The bookmark windows
+// install their asker here and register that entry with
+// SaveBookmarkPartsCommand as its handler.
 using BookmarkPartsAsker = std::function<BookmarkPartsChoice(int32_t FileNo)>;
 void SetBookmarkPartsWindow(BookmarkPartsAsker ask);
 bool BookmarkPartsWindowInstalled();
