@@ -120,8 +120,9 @@ void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t W
             Set.Items = std::move(items);
             Set.Count = n;
             Set.CurrentItem = 0;
-            Set.Changed = false;
         }
+        // Imported bookmarks are offered for saving when the file closes.
+        if (choice == 1 || choice == 2) Set.Changed = true;
     } catch (const VbError& e) {
         MsgBox(e.Description, vbOKOnly, "Load Bookmark Error");
     } catch (const std::exception& e) {

@@ -307,8 +307,10 @@ void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
         set.Items = loaded.Items;
         set.Count = loaded.Count;
         set.CurrentItem = 0;
-        set.Changed = false;
     }
+    // Loaded bookmarks are a change the file's close offers to save (opening
+    // a file clears it again).
+    if (choice == 1 || choice == 2) set.Changed = true;
 }
 
 } // namespace zv

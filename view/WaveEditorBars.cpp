@@ -6,6 +6,7 @@
 #include "app/TimeText.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
+#include "bookmarks/BookmarkCmdMod.h"
 #include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/CommandTrap.h"
@@ -295,11 +296,14 @@ void WaveEditor_Frm::UpdateToolButtonStates() {
 void WaveEditor_Frm::ToolButtonMouse(PictureBox* b, QEvent::Type type, int Button, float X, float Y) {
     if (type == QEvent::MouseButtonPress) {
         ShowToolButtonLook(b, 1);
+        BookmarkToolBtnMouseDown(b);
     } else if (type == QEvent::MouseMove) {
         if (Button == 0) ShowToolButtonLook(b, X >= 0 && Y >= 0 && X < b->width() && Y < b->height() ? 2 : 0);
         ShowStatusText(b->property("zvStatus").toString().toStdString());
+        BookmarkToolBtnMouseMove(b, X, Y);
     } else {
         ShowToolButtonLook(b, 0);
+        BookmarkToolBtnMouseUp(b);
     }
 }
 

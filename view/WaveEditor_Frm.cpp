@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
+#include "bookmarks/BookmarkCmdMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
@@ -782,7 +783,11 @@ bool WaveEditor_Frm::eventFilter(QObject* o, QEvent* e) {
     const QEvent::Type type = e->type();
     if (type == QEvent::Leave) {
         // A tool button shows its normal face again when the pointer leaves it.
-        if (auto* b = qobject_cast<PictureBox*>(o); b && b->property("zvFace").isValid()) ShowToolButtonLook(b, 0);
+        if (auto* b = qobject_cast<PictureBox*>(o); b && b->property("zvFace").isValid()) {
+            ShowToolButtonLook(b, 0);
+            // Moves stop at the edge: leaving is the pointer outside the button.
+            BookmarkToolBtnMouseMove(b, -1, -1);
+        }
         return QWidget::eventFilter(o, e);
     }
     if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease)

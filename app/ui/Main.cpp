@@ -6,6 +6,7 @@
 #include "app/UserInterface.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
+#include "bookmarks/BookmarkCmdMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
@@ -82,6 +83,7 @@ bool Main(const std::string& commandLine) {
         InstallMp3Module();
         InstallAcmModule();
         mother->AddEditorWindow(WaveEditorForm);
+        InstallBookmarkCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;

@@ -1,5 +1,6 @@
 #include "app/ui/QtUserInterface.h"
 #include "app/ui/DsPlayClass.h"
+#include "bookmarks/BokMrkEdtFrm.h"
 #include "dsp/ui/SelConfFrm.h"
 #include "formats/ui/EncChoseAppFrm.h"
 #include "formats/ui/LoadRawFrm.h"
@@ -38,6 +39,9 @@ void QtUserInterface::ReleasePlayingFiles() {
 }
 
 SelConfAnswer QtUserInterface::AskSelConf(const SelConfRequest& req) { return AskSelConfWindow(req); }
+int32_t QtUserInterface::AskBookmarkAddOrReplace(const std::string& message) {
+    return AskBookmarkAddOrReplaceWindow(message);
+}
 bool QtUserInterface::AskRawFormat(RawFormatChoice& choice) { return zv::AskRawFormat(choice); }
 bool QtUserInterface::AskMp3Params(int32_t Freq, int32_t& BitRate, int32_t& StereoMode) {
     return AskMp3ParamsWindow(Freq, BitRate, StereoMode);

@@ -21,6 +21,7 @@ public:
     void ReleasePlayingFiles() override;
 
     SelConfAnswer AskSelConf(const SelConfRequest& req) override;
+    int32_t AskBookmarkAddOrReplace(const std::string& message) override;
     bool AskRawFormat(RawFormatChoice& choice) override;
     bool AskMp3Params(int32_t Freq, int32_t& BitRate, int32_t& StereoMode) override;
     bool AskWmaBitRate(int32_t Freq, int32_t Channels, int32_t& BitRate) override;

@@ -123,7 +123,7 @@ TEST_F(BookmarkIni, AddingToPresentBookmarksAsksAndCountsInvalidOnes) {
     ImportBookmarksIni(file, dst, 200, [](const std::string&) { return 2; });
     EXPECT_EQ(dst.Count, 3);
     EXPECT_EQ(dst.CurrentItem, 0);
-    EXPECT_FALSE(dst.Changed);
+    EXPECT_TRUE(dst.Changed) << "a replaced list is a change too";
     ImportBookmarksIni(file, dst, 200, [](const std::string&) { return 0; });
     EXPECT_EQ(dst.Count, 3);
 }

@@ -222,7 +222,7 @@ TEST_F(BookmarkFile, AddOrReplace) {
         SCOPED_TRACE(choice);
         Set() = BookmarkSet{};
         for (int i = 1; i <= 3; ++i) Add(Mark("E" + std::to_string(i), 1, 5));
-        Set().Changed = true;
+        Set().Changed = false;
         std::string shown;
         Ui.BookmarkAddOrReplace = [&](const std::string& m) {
             shown = m;
@@ -231,7 +231,7 @@ TEST_F(BookmarkFile, AddOrReplace) {
         OpenSaveBookClass().LoadTimeLine(path, No);
         EXPECT_EQ(shown, "Currently 3 bookmarks exists. 5 new  bookmarks being loaded out of which 2 are out of limit or invalid.");
         EXPECT_EQ(Set().Count, choice == 1 ? 8 : choice == 2 ? 5 : 3);
-        EXPECT_EQ(Set().Changed, choice != 2);
+        EXPECT_EQ(Set().Changed, choice != 0) << "added to or replaced: offered for saving";
         EXPECT_EQ(Set().Items[1].Name, choice == 2 ? "N1" : "E1");
     }
 }

@@ -1,0 +1,248 @@
+#include "bookmarks/BookmarkCmdMod.h"
+#include "app/ConfirmSelection.h"
+#include "bookmarks/BokMrkEdtFrm.h"
+#include "bookmarks/BokMrkFrm.h"
+#include "mainwin/CommandTable.h"
+#include "mainwin/ToolBtnTable.h"
+#include "mainwin/ToolPanel.h"
+#include "platform/CommandTrap.h"
+#include "platform/Dialogs.h"
+#include "platform/VbNum.h"
+#include "platform/qt/PictureBox.h"
+#include "storage/FileRecords.h"
+#include "view/KvWavBoxClass.h"
+#include "view/WaveEditor_Frm.h"
+#include <QCursor>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+namespace zv {
+
+bool PicBtnPressed = false;
+
+namespace {
+
+FileRecord* Current() {
+    FileRecord* r = FileRecordAt(CurrentFile);
+    return r && !r->IsFree && r->FileMemo ? r : nullptr;
+}
+
+void Repaint() {
+    if (KvWavBoxClass* box = WavBoxOf(CurrentFile)) box->RefreshView();
+}
+
+// The file's first and last sample, for ranges taken from bookmarks.
+int32_t LastSample(const FileRecord& r) { return std::max(r.FileMemo->WavWaveINos, 1); }
+
+// Shows the manager in a choose mode; the chosen bookmark's number, 0 for none.
+int32_t ChooseBookmark() {
+    BokMrkFrm form;
+    form.DowhatMode = 2;
+    form.FillUpForm();
+    form.ShowModal();
+    return form.OkClicked ? form.ChosenNumber() : 0;
+}
+
+// Refuses a command on a file without bookmarks; true when it has some.
+bool HasBookmarks(const FileRecord& r, const char* title) {
+    if (r.Bookmarks.Count > 0) return true;
+    MsgBox("No bookmark exists", vbOKOnly, title);
+    return false;
+}
+
+} // namespace
+
+void BookmarkAddCommand(int16_t source) {
+    FileRecord* r = Current();
+    if (!r) return;
+    const ViewInfo& v = r->View;
+    int32_t mode = 0;
+    switch (source) {
+    case 0:
+        if (v.SelStart == 0) {
+            MsgBox("No selection found", vbOKOnly, "Add BookMark Failed");
+            return;
+        }
+        mode = BmAddSelection;
+        break;
+    case 1: mode = BmAddView; break;
+    case 2:
+        if (v.PlayFrom == 0) {
+            MsgBox("No play selection exists", vbOKOnly, "Add BookMark Failed");
+            return;
+        }
+        mode = BmAddPlayRange;
+        break;
+    case 3: mode = BmAddEnteredValues; break;
+    default: return;
+    }
+    BookmarkInfo b;
+    b.Name = "New-" + NumText(r->Bookmarks.Count + 1);
+    b.Height = 0;
+    b.Color = 0;
+    if (!AddOrEditBookmark(mode, b)) return;
+    if (!(r = Current())) return;
+    BookmarkSet& set = r->Bookmarks;
+    set.Items.resize(static_cast<size_t>(set.Count) + 1);
+    set.Items.push_back(b);
+    set.Count += 1;
+    set.Changed = true;
+    Repaint();
+}
+
+void BookmarkManageCommand() {
+    if (!Current()) return;
+    BokMrkFrm form;
+    form.DowhatMode = 1;
+    form.FillUpForm();
+    form.ShowModal();
+    Repaint();
+}
+
+void BookmarkSelectCommand() {
+    FileRecord* r = Current();
+    if (!r || !HasBookmarks(*r, "Select bookmark failed")) return;
+    const int32_t n = ChooseBookmark();
+    if (n < 1 || n > r->Bookmarks.Count) return;
+    const BookmarkInfo& b = r->Bookmarks.Items[static_cast<size_t>(n)];
+    if (b.PointKind != 1 && b.PointKind != 2) return;
+    ViewInfo& v = r->View;
+    const int32_t L = LastSample(*r);
+    v.SelStart = std::clamp(b.StartPos, 1, L);
+    v.SelEnd = b.PointKind == 1 ? v.SelStart : std::clamp(b.EndPos, v.SelStart, L);
+    if (KvWavBoxClass* box = WavBoxOf(CurrentFile)) box->SelectPrevNoteValues();
+    Repaint();
+}
+
+void BookmarkDeleteCommand(int16_t source) {
+    FileRecord* r = Current();
+    if (!r || (source != 0 && source != 1) || !HasBookmarks(*r, "Delete bookmark failed")) return;
+    BookmarkSet& set = r->Bookmarks;
+    if (source == 1) {
+        const int32_t n = ChooseBookmark();
+        if (n < 1 || n > set.Count) return;
+        set.Items.resize(static_cast<size_t>(set.Count) + 1);
+        set.Items.erase(set.Items.begin() + n);
+        set.Count -= 1;
+        set.Changed = true;
+        Repaint();
+        return;
+    }
+    int32_t from = 0, to = 0, channel = 0;
+    if (!ConfirmSelection(from, to, channel, SelRange, "Delete Bookmarks")) return;
+    std::vector<BookmarkInfo> kept(1);
+    for (int32_t i = 1; i <= set.Count; ++i) {
+        const BookmarkInfo& b = set.Items[static_cast<size_t>(i)];
+        const auto in = [&](int32_t p) { return from <= p && p <= to; };
+        const bool within = (b.PointKind == 1 && in(b.StartPos)) || (b.PointKind == 2 && in(b.StartPos) && in(b.EndPos));
+        if (!within) kept.push_back(b);
+    }
+    const int32_t left = static_cast<int32_t>(kept.size()) - 1;
+    if (left == set.Count) {
+        MsgBox("No bookmark found with in the selection", vbOKOnly, "Delete bookmark failed");
+        return;
+    }
+    set.Items = std::move(kept);
+    set.Count = left;
+    set.CurrentItem = 0;
+    set.Changed = true;
+    Repaint();
+}
+
+void BookmarkGotoCommand() {
+    FileRecord* r = Current();
+    if (!r || !HasBookmarks(*r, "Go to bookmark failed")) return;
+    const int32_t n = ChooseBookmark();
+    if (n < 1 || n > r->Bookmarks.Count) return;
+    const BookmarkInfo& b = r->Bookmarks.Items[static_cast<size_t>(n)];
+    ViewInfo& v = r->View;
+    const int32_t L = LastSample(*r);
+    v.ViewStart = std::clamp(b.StartPos, 1, L);
+    if (b.PointKind == 2) v.ViewLength = int32_t(std::clamp<int64_t>(int64_t(b.EndPos) - b.StartPos + 1, 1, L));
+    // A view that would reach past the file ends with it, still starting at the bookmark.
+    v.ViewLength = std::clamp(v.ViewLength, 1, L - v.ViewStart + 1);
+    v.ViewIsAll = false;
+    if (KvWavBoxClass* box = WavBoxOf(CurrentFile)) box->ViewPrevNoteValues();
+    Repaint();
+}
+
+// ---- the editor's picture buttons ---------------------------------------------------------------
+
+void BookmarkToolBtnMouseDown(PictureBox*) { PicBtnPressed = true; }
+
+void BookmarkToolBtnMouseMove(PictureBox* b, float X, float Y) {
+    if (PicBtnPressed || !b) return;
+    const bool inside = X >= 0 && Y >= 0 && X <= b->width() && Y <= b->height();
+    ToolPanelArea* area = PanelArea;
+    if (!PicBtnHovering) {
+        if (!inside) return;
+        PicBtnHovering = true;
+        if (!area) return;
+        ToolTipFrm* tip = area->ToolTipWindow;
+        tip->ToolTipLbl->setText(" " + b->toolTip());
+        tip->ToolTipLbl->adjustSize();
+        tip->resize(tip->ToolTipLbl->size());
+        // 25 pixels below the pointer, kept on the screen.
+        const QPoint at = QCursor::pos();
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+        int left = at.x(), top = at.y() + 25;
+        if (!screen.isEmpty()) {
+            if (left + tip->width() > screen.right() + 1) left = screen.right() + 1 - tip->width();
+            if (top + tip->height() > screen.bottom() + 1) top = screen.bottom() + 1 - tip->height();
+        }
+        tip->move(left, top);
+        area->BtnToolTipShowTimer->start();
+        area->BtnToolTipAutoHideTimer->stop();
+        area->BtnToolTipAutoHideTimer->start();
+    } else if (!inside) {
+        PicBtnHovering = false;
+        if (!area) return;
+        area->BtnToolTipHideTimer->stop();
+        area->BtnToolTipHideTimer->start();
+    }
+}
+
+void BookmarkToolBtnMouseUp(PictureBox*) {
+    PicBtnHovering = false;
+    PicBtnPressed = false;
+}
+
+// ---- the command table ---------------------------------------------------------------------------
+
+void InstallBookmarkCommands(QObject* owner) {
+    struct Entry {
+        const char* Name;
+        const char* Control;
+        int32_t Index;
+        const char* Caption;
+        std::function<void()> Run;
+    };
+    const Entry entries[] = {
+        {"Bookmark Add Selection", "Bookmark_Add_Mnu", 0, "Add Selection (B)", [] { BookmarkAddCommand(0); }},
+        {"Bookmark Add View", "Bookmark_Add_Mnu", 1, "Add View", [] { BookmarkAddCommand(1); }},
+        {"Bookmark Add Play", "Bookmark_Add_Mnu", 2, "Add Played", [] { BookmarkAddCommand(2); }},
+        {"Bookmark Add Enter Value", "Bookmark_Add_Mnu", 3, "Add - Enter Value", [] { BookmarkAddCommand(3); }},
+        {"Bookmark Delete Selected", "Bookmark_Delete_Mnu", 0, "Delete Selected", [] { BookmarkDeleteCommand(0); }},
+        {"Bookmark Delete One", "Bookmark_Delete_Mnu", 1, "Delete one from list", [] { BookmarkDeleteCommand(1); }},
+        {"Bookmark Go To", "Bookmark_Goto_Mnu", -1, "Go to", [] { BookmarkGotoCommand(); }},
+        {"View Bookmark", "ViewBookmark_Mnu", -1, "View Bookmark", [] { BookmarkGotoCommand(); }},
+        {"Bookmark Manage", "Bookmark_Manage_Mnu", -1, "Manage / Edit (M)", [] { BookmarkManageCommand(); }},
+        {"Select Bookmark", "SelectBookmark_Mnu", -1, "Select Bookmark (S)", [] { BookmarkSelectCommand(); }},
+    };
+    CommandTable& cmd = Commands();
+    for (const Entry& e : entries) {
+        CommandSpec spec{.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index};
+        if (const ToolButtonSpec* b = FindToolButtonSpec(e.Name)) {
+            spec.ToolTip = b->ToolTip;
+            spec.Guide = b->Guide;
+        }
+        cmd.Add(spec, owner, [run = e.Run] { TrapCommand("Bookmark", run); });
+    }
+    SetBookmarkEditor([](BookmarkInfo& b) { return AddOrEditBookmark(BmEditExisting, b); });
+}
+
+} // namespace zv

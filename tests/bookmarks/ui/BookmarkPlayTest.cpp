@@ -1,0 +1,84 @@
+// A bookmark played from its editor with the real playback server on the
+// simulated sound device: forwards the device plays exactly the bookmark's
+// frames, reversed the same frames backwards.
+#include "platform/Env.h"
+#include "tests/bookmarks/ui/BookmarkTestSupport.h"
+#include "tests/support/SimCapture.h"
+#include <algorithm>
+
+using namespace zv;
+using namespace zvtest;
+
+namespace {
+
+class BookmarkPlay : public BookmarkWindows {
+protected:
+    static void SetUpTestSuite() { Capture = UseSimCapture("speed=4"); }
+    void SetUp() override {
+        BookmarkWindows::SetUp();
+        if (IsSkipped()) return;
+        delete PlayObj;
+        PlayObj = new DsPlayClass();
+        ASSERT_TRUE(PlayObj->ServerRunning());
+        InitSoundDriver(-1);
+        ASSERT_EQ(SoundDriverState, 1);
+        // Two tones at the device's own rate, so what is heard is the file's samples.
+        No = Open(Sox("walk.wav", 48000, 2, 16, {"synth", "0.5", "sine", "300", "sine", "470"}));
+    }
+    void TearDown() override {
+        if (PlayObj) InitSoundDriver(0);
+        BookmarkWindows::TearDown();
+    }
+    bool PlayedToTheEnd() {
+        for (int i = 0; i < 1000 && Mother->PlayStatusText() != "Play Done"; ++i) {
+            QApplication::processEvents();
+            Clock().SleepMs(5);
+        }
+        return Mother->PlayStatusText() == "Play Done";
+    }
+    std::vector<int16_t> Frames(int32_t from, int32_t to, bool reversed) const {
+        const FileMemoClass& doc = *Rec(No).FileMemo;
+        std::vector<int16_t> out;
+        for (int32_t i = 0; i <= to - from; ++i) {
+            const int32_t k = reversed ? to - i : from + i;
+            out.insert(out.end(), {doc.WaveL(k), doc.WaveR(k)});
+        }
+        return out;
+    }
+    static bool Heard(const std::vector<int16_t>& heard, const std::vector<int16_t>& want) {
+        auto at = heard.begin();
+        while ((at = std::search(at, heard.end(), want.begin(), want.end())) != heard.end()) {
+            if ((at - heard.begin()) % 2 == 0) return true;
+            ++at;
+        }
+        return false;
+    }
+    static inline std::string Capture;
+    int32_t No = 0;
+};
+
+} // namespace
+
+TEST_F(BookmarkPlay, ForwardAndReversedTheDevicePlaysTheBookmarksFrames) {
+    Put(Set(No), {Mark("F1", 6000, 15000)});
+    Set(No).CurrentItem = 1;
+    bool forward = false, reversed = false;
+    Answer<BokMrkEdtFrm>([&](BokMrkEdtFrm& f) {
+        Mother->SetPlayStatusText("");
+        int64_t mark = CapturedFrameCount(Capture);
+        Click(f.PlayBtn[0]);
+        EXPECT_EQ(Mother->PlayStatusText(), "Playing");
+        if (!PlayedToTheEnd()) return;
+        forward = Heard(CapturedSince(Capture, mark), Frames(6000, 15000, false));
+        Mother->SetPlayStatusText("");
+        mark = CapturedFrameCount(Capture);
+        Click(f.PlayBtn[1]);
+        if (!PlayedToTheEnd()) return;
+        reversed = Heard(CapturedSince(Capture, mark), Frames(6000, 15000, true));
+        Click(f.CancelBtn);
+    });
+    Form->BmToolBtnPic_Click(3);
+    EXPECT_TRUE(forward) << "every frame of the bookmark, in order";
+    EXPECT_TRUE(reversed) << "the same frames backwards";
+    EXPECT_EQ(Set(No).Items[1].Name, "F1") << "Cancel stores nothing";
+}
