@@ -175,3 +175,18 @@ TEST_F(BookmarkCommands, HoveringAPictureButtonPreparesItsTipBelowThePointer) {
     EXPECT_FALSE(PicBtnHovering);
     EXPECT_TRUE(area.BtnToolTipHideTimer->isActive());
 }
+
+TEST_F(BookmarkCommands, TheRenameHotKeyOpensTheEditorOnTheLastBookmarkWhilePlaying) {
+    Fake->State = 1;
+    PlayFileNo = No;
+    std::string offered;
+    Answer<BokMrkEdtFrm>([&](BokMrkEdtFrm& f) {
+        offered = f.windowTitle().toStdString() + " " + Text(f.NameTxt);
+        Type(f.NameTxt, "R1");
+        Click(f.OkBtn);
+    });
+    QTest::keyClick(Form.get(), '=');
+    EXPECT_EQ(offered, " Edit Bookmark P");
+    EXPECT_EQ(Names(Set(No)), (std::vector<std::string>{"C", "A", "R1"}));
+    EXPECT_TRUE(Set(No).Changed);
+}
