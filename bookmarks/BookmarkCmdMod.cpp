@@ -54,6 +54,16 @@ bool HasBookmarks(const FileRecord& r, const char* title) {
     return false;
 }
 
+// The bookmark of the current file (r) that the user chooses from the list;
+// nullptr for none, after a refusal titled title when the file has none.
+const BookmarkInfo* ChosenBookmark(const char* title, FileRecord*& r) {
+    r = Current();
+    if (!r || !HasBookmarks(*r, title)) return nullptr;
+    const int32_t n = ChooseBookmark();
+    if (!(r = Current()) || n < 1 || n > r->Bookmarks.Count) return nullptr;
+    return &r->Bookmarks.Items[static_cast<size_t>(n)];
+}
+
 } // namespace
 
 void BookmarkAddCommand(int16_t source) {
@@ -104,12 +114,10 @@ void BookmarkManageCommand() {
 }
 
 void BookmarkSelectCommand() {
-    FileRecord* r = Current();
-    if (!r || !HasBookmarks(*r, "Select bookmark failed")) return;
-    const int32_t n = ChooseBookmark();
-    if (n < 1 || n > r->Bookmarks.Count) return;
-    const BookmarkInfo& b = r->Bookmarks.Items[static_cast<size_t>(n)];
-    if (b.PointKind != 1 && b.PointKind != 2) return;
+    FileRecord* r = nullptr;
+    const BookmarkInfo* chosen = ChosenBookmark("Select bookmark failed", r);
+    if (!chosen || (chosen->PointKind != 1 && chosen->PointKind != 2)) return;
+    const BookmarkInfo& b = *chosen;
     ViewInfo& v = r->View;
     const int32_t L = LastSample(*r);
     v.SelStart = std::clamp(b.StartPos, 1, L);
@@ -154,11 +162,10 @@ void BookmarkDeleteCommand(int16_t source) {
 }
 
 void BookmarkGotoCommand() {
-    FileRecord* r = Current();
-    if (!r || !HasBookmarks(*r, "Go to bookmark failed")) return;
-    const int32_t n = ChooseBookmark();
-    if (n < 1 || n > r->Bookmarks.Count) return;
-    const BookmarkInfo& b = r->Bookmarks.Items[static_cast<size_t>(n)];
+    FileRecord* r = nullptr;
+    const BookmarkInfo* chosen = ChosenBookmark("Go to bookmark failed", r);
+    if (!chosen) return;
+    const BookmarkInfo& b = *chosen;
     ViewInfo& v = r->View;
     const int32_t L = LastSample(*r);
     v.ViewStart = std::clamp(b.StartPos, 1, L);

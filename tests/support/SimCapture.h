@@ -2,7 +2,9 @@
 // What a process's simulated sound device played, read back from its capture
 // file (ZENTAVO_AUDIO=sim:...:capture=PATH, raw 48000 Hz stereo S16LE). The
 // device reads the setting once, when a library or the server first makes it.
+#include "storage/FileMemoClass.h"
 #include "tests/support/TestSupport.h"
+#include <algorithm>
 #include <sys/stat.h>
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +52,26 @@ inline std::vector<int16_t> ChannelOf(const std::vector<int16_t>& stereo, int ch
     out.reserve(stereo.size() / 2);
     for (size_t i = static_cast<size_t>(channel); i < stereo.size(); i += 2) out.push_back(stereo[i]);
     return out;
+}
+
+// A document's frames from..to, interleaved stereo, forwards or backwards.
+inline std::vector<int16_t> DocFrames(const zv::FileMemoClass& doc, int32_t from, int32_t to, bool reversed) {
+    std::vector<int16_t> out;
+    for (int32_t i = 0; i <= to - from; ++i) {
+        const int32_t k = reversed ? to - i : from + i;
+        out.insert(out.end(), {doc.WaveL(k), doc.WaveR(k)});
+    }
+    return out;
+}
+
+// True when want stands in heard whole, starting on a frame.
+inline bool HeardFrames(const std::vector<int16_t>& heard, const std::vector<int16_t>& want) {
+    auto at = heard.begin();
+    while ((at = std::search(at, heard.end(), want.begin(), want.end())) != heard.end()) {
+        if ((at - heard.begin()) % 2 == 0) return true;
+        ++at;
+    }
+    return false;
 }
 
 } // namespace zvtest

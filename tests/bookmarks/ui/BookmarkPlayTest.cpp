@@ -4,7 +4,6 @@
 #include "platform/Env.h"
 #include "tests/bookmarks/ui/BookmarkTestSupport.h"
 #include "tests/support/SimCapture.h"
-#include <algorithm>
 
 using namespace zv;
 using namespace zvtest;
@@ -36,23 +35,6 @@ protected:
         }
         return Mother->PlayStatusText() == "Play Done";
     }
-    std::vector<int16_t> Frames(int32_t from, int32_t to, bool reversed) const {
-        const FileMemoClass& doc = *Rec(No).FileMemo;
-        std::vector<int16_t> out;
-        for (int32_t i = 0; i <= to - from; ++i) {
-            const int32_t k = reversed ? to - i : from + i;
-            out.insert(out.end(), {doc.WaveL(k), doc.WaveR(k)});
-        }
-        return out;
-    }
-    static bool Heard(const std::vector<int16_t>& heard, const std::vector<int16_t>& want) {
-        auto at = heard.begin();
-        while ((at = std::search(at, heard.end(), want.begin(), want.end())) != heard.end()) {
-            if ((at - heard.begin()) % 2 == 0) return true;
-            ++at;
-        }
-        return false;
-    }
     static inline std::string Capture;
     int32_t No = 0;
 };
@@ -69,12 +51,12 @@ TEST_F(BookmarkPlay, ForwardAndReversedTheDevicePlaysTheBookmarksFrames) {
         Click(f.PlayBtn[0]);
         EXPECT_EQ(Mother->PlayStatusText(), "Playing");
         if (!PlayedToTheEnd()) return;
-        forward = Heard(CapturedSince(Capture, mark), Frames(6000, 15000, false));
+        forward = HeardFrames(CapturedSince(Capture, mark), DocFrames(*Rec(No).FileMemo, 6000, 15000, false));
         Mother->SetPlayStatusText("");
         mark = CapturedFrameCount(Capture);
         Click(f.PlayBtn[1]);
         if (!PlayedToTheEnd()) return;
-        reversed = Heard(CapturedSince(Capture, mark), Frames(6000, 15000, true));
+        reversed = HeardFrames(CapturedSince(Capture, mark), DocFrames(*Rec(No).FileMemo, 6000, 15000, true));
         Click(f.CancelBtn);
     });
     Form->BmToolBtnPic_Click(3);

@@ -39,25 +39,6 @@ protected:
         }
         return PlayStatus() == "Play Done";
     }
-    // The file's frames from..to, interleaved, in the given direction.
-    std::vector<int16_t> Frames(int32_t from, int32_t to, bool reversed) const {
-        const FileMemoClass& doc = *Rec(No).FileMemo;
-        std::vector<int16_t> out;
-        for (int32_t i = 0; i <= to - from; ++i) {
-            const int32_t k = reversed ? to - i : from + i;
-            out.insert(out.end(), {doc.WaveL(k), doc.WaveR(k)});
-        }
-        return out;
-    }
-    static bool Heard(const std::vector<int16_t>& heard, const std::vector<int16_t>& want) {
-        // Frames are pairs: a match must start on a frame.
-        auto at = heard.begin();
-        while ((at = std::search(at, heard.end(), want.begin(), want.end())) != heard.end()) {
-            if ((at - heard.begin()) % 2 == 0) return true;
-            ++at;
-        }
-        return false;
-    }
     QPointF OnScale(int32_t sample) const {
         const QPoint inside = Form->ScalePic->contentsRect().topLeft();
         return {XOf(View(No), sample) + inside.x(), 6.0 + inside.y()};
@@ -79,7 +60,8 @@ TEST_F(PlayWalk, WhatIsSelectedIsWhatIsHeard) {
     QTest::keyClick(Form.get(), Qt::Key_Space);
     EXPECT_EQ(PlayStatus(), "Playing");
     ASSERT_TRUE(PlayedToTheEnd());
-    EXPECT_TRUE(Heard(CapturedSince(Capture, mark), Frames(from, to, false))) << "the selection, every frame";
+    EXPECT_TRUE(HeardFrames(CapturedSince(Capture, mark), DocFrames(*Rec(No).FileMemo, from, to, false)))
+        << "the selection, every frame";
 
     // A drag to the left on the time scale plays its range reversed.
     Mother->SetPlayStatusText("");
@@ -87,7 +69,8 @@ TEST_F(PlayWalk, WhatIsSelectedIsWhatIsHeard) {
     DragAcross(Form->ScalePic, {OnScale(20000), OnScale(9000)});
     EXPECT_EQ(std::make_pair(v.PlayFrom, v.PlayTo), std::make_pair(9000, 20000));
     ASSERT_TRUE(PlayedToTheEnd());
-    EXPECT_TRUE(Heard(CapturedSince(Capture, mark), Frames(9000, 20000, true))) << "reversed, from the press";
+    EXPECT_TRUE(HeardFrames(CapturedSince(Capture, mark), DocFrames(*Rec(No).FileMemo, 9000, 20000, true)))
+        << "reversed, from the press";
     EXPECT_EQ(PlayDirection, -1);
 }
 
