@@ -121,7 +121,13 @@ BokMrkSavFrm::BokMrkSavFrm(QWidget* parent) : EntryForm(parent) {
     FileNmLbl[0] = NamedLabel("File name:", "FileNmLbl0");
     FileNmLbl[1] = NamedLabel("Use the browse button to choose the folder location and type the file name.",
                               "FileNmLbl1");
-    for (QLabel* l : {PrefixLbl[0], PrefixLbl[1], PrefixLbl[2], FileNmLbl[0], FileNmLbl[1]}) l->installEventFilter(this);
+    for (QLabel* l : {PrefixLbl[0], PrefixLbl[1], PrefixLbl[2], FileNmLbl[0], FileNmLbl[1]}) {
+        l->installEventFilter(this);
+        // Switching the label sets moves nothing below them.
+        QSizePolicy keep = l->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        l->setSizePolicy(keep);
+    }
     FileNmTxt = NamedBox("", "FileNmTxt");
     FileNmTxt->setMinimumWidth(TwipsToPixels(3135));
     BrowseBtn = NamedButton("Browse", "BrowseBtn");
