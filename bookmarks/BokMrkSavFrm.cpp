@@ -294,8 +294,8 @@ void BokMrkSavFrm::OkBtn_Click() { CloseOk(); }
 void BokMrkSavFrm::CancelBtn_Click() { CloseCancel(); }
 void BokMrkSavFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
-BookmarkPartsAnswer AskBookmarkPartsWindow() {
-    BookmarkPartsAnswer a;
+BookmarkPartsChoice AskBookmarkPartsWindow() {
+    BookmarkPartsChoice a;
     BokMrkSavFrm f;
     f.UpdateForm();
     f.ShowModal();

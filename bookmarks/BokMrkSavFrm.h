@@ -5,6 +5,7 @@
 // window finds the regions and hands the choices back; it writes no audio.
 #include "app/BookmarkSet.h"
 #include "dsp/ui/EntDurFrm.h"
+#include "filecmds/FileCmdsMod.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -69,16 +70,9 @@ private:
     std::vector<int32_t> RegionsFrom{0}, RegionsTo{0};
 };
 
-// What the window answered: OK, the ticked parts, the trimmed name and
-// whether each part goes to its own file.
-struct BookmarkPartsAnswer {
-    bool OkClicked = false;
-    std::vector<bool> BookmarkTicked, RegionTicked;   // from 1
-    std::vector<int32_t> RegionStart, RegionEnd;      // from 1; -1 the file's start or end
-    int32_t RegionCount = 0;
-    std::string FileName;
-    int32_t SaveMode = 0;   // 0 each to its own file, 1 all to one
-};
-BookmarkPartsAnswer AskBookmarkPartsWindow();
+// Shows the window for the current file and answers what it was left with:
+// OK, the ticked parts, the trimmed name and whether each part goes to its
+// own file (the close box is Cancel).
+BookmarkPartsChoice AskBookmarkPartsWindow();
 
 } // namespace zv

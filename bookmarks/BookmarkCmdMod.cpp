@@ -2,6 +2,7 @@
 #include "app/ConfirmSelection.h"
 #include "bookmarks/BokMrkEdtFrm.h"
 #include "bookmarks/BokMrkFrm.h"
+#include "bookmarks/BokMrkSavFrm.h"
 #include "mainwin/CommandTable.h"
 #include "mainwin/ToolBtnTable.h"
 #include "mainwin/ToolPanel.h"
@@ -236,9 +237,9 @@ void InstallBookmarkCommands(QObject* owner) {
         {"Bookmark Delete Selected", "Bookmark_Delete_Mnu", 0, "Delete Selected", [] { BookmarkDeleteCommand(0); }},
         {"Bookmark Delete One", "Bookmark_Delete_Mnu", 1, "Delete one from list", [] { BookmarkDeleteCommand(1); }},
         {"Bookmark Go To", "Bookmark_Goto_Mnu", -1, "Go to", [] { BookmarkGotoCommand(); }},
-        {"View Bookmark", "ViewBookmark_Mnu", -1, "View Bookmark", [] { BookmarkGotoCommand(); }},
         {"Bookmark Manage", "Bookmark_Manage_Mnu", -1, "Manage / Edit (M)", [] { BookmarkManageCommand(); }},
         {"Select Bookmark", "SelectBookmark_Mnu", -1, "Select Bookmark (S)", [] { BookmarkSelectCommand(); }},
+        {"Save_Bookmark_Mnu", "Save_Bookmark_Mnu", -1, "Save Bookmarked Parts", [] { SaveBookmarkPartsCommand(); }},
     };
     CommandTable& cmd = Commands();
     for (const Entry& e : entries) {
@@ -250,6 +251,7 @@ void InstallBookmarkCommands(QObject* owner) {
         cmd.Add(spec, owner, [run = e.Run] { TrapCommand("Bookmark", run); });
     }
     SetBookmarkEditor([](BookmarkInfo& b) { return AddOrEditBookmark(BmEditExisting, b); });
+    SetBookmarkPartsWindow([](int32_t) { return AskBookmarkPartsWindow(); });
 }
 
 } // namespace zv

@@ -4,6 +4,7 @@
 #include "app/FileHelpers.h"
 #include "mainwin/ToolPanel.h"
 #include "tests/bookmarks/ui/BookmarkTestSupport.h"
+#include <QAction>
 
 using namespace zv;
 using namespace zvtest;
@@ -24,11 +25,16 @@ protected:
 
 } // namespace
 
-TEST_F(BookmarkCommands, EveryCommandIsEnabledInTheTable) {
+TEST_F(BookmarkCommands, EveryEntryIsEnabledInItsMenu) {
     for (const char* name : {"Bookmark Add Selection", "Bookmark Add View", "Bookmark Add Play",
                              "Bookmark Add Enter Value", "Bookmark Delete Selected", "Bookmark Delete One",
-                             "Bookmark Go To", "View Bookmark", "Bookmark Manage", "Select Bookmark"})
-        EXPECT_TRUE(Commands().Enabled(name)) << name;
+                             "Bookmark Go To", "View Bookmark", "Bookmark Manage", "Select Bookmark",
+                             "Save_Bookmark_Mnu"}) {
+        const QAction* a = Commands().Action(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_TRUE(a->isEnabled()) << name;
+        EXPECT_FALSE(a->associatedObjects().isEmpty()) << name << " is in no menu";
+    }
     EXPECT_EQ(Commands().Caption("Bookmark Manage"), "Manage / Edit (M)");
     EXPECT_EQ(Commands().Spec("Bookmark Add Selection")->Control, "Bookmark_Add_Mnu");
 }

@@ -1,6 +1,9 @@
 // The save-bookmarked-parts window: the regions between bookmarks, its lists
 // and proposals, the browse rules and what it answers.
 #include "tests/bookmarks/ui/BookmarkTestSupport.h"
+#include "tests/support/ProgramRun.h"
+#include <QMenu>
+#include <filesystem>
 
 using namespace zv;
 using namespace zvtest;
@@ -130,7 +133,7 @@ TEST_F(SavePartsWindow, AnswersTheTickedPartsTheTrimmedNameAndTheMode) {
         Click(f.SaveOpn[1]);
         Click(f.OkBtn);
     });
-    const BookmarkPartsAnswer a = AskBookmarkPartsWindow();
+    const BookmarkPartsChoice a = AskBookmarkPartsWindow();
     EXPECT_TRUE(a.OkClicked);
     EXPECT_EQ(a.FileName, Home + "/p.wav");
     EXPECT_EQ(a.SaveMode, 1);
@@ -138,4 +141,44 @@ TEST_F(SavePartsWindow, AnswersTheTickedPartsTheTrimmedNameAndTheMode) {
     EXPECT_EQ(a.RegionCount, 2);
     Answer<BokMrkSavFrm>([](BokMrkSavFrm& f) { f.close(); });
     EXPECT_FALSE(AskBookmarkPartsWindow().OkClicked) << "the close box is Cancel";
+}
+
+// File > Save Bookmarked Parts through its menu entry: one file per ticked
+// bookmark and region, named from the bookmark names (a path separator in a
+// name is dropped, so the file stays in the chosen folder), each holding
+// exactly what sox cuts from the source at the same samples.
+TEST_F(SavePartsWindow, TheFileMenuEntryWritesEachPartInsideTheChosenFolder) {
+    Put(Set(No), {Mark("F1", 1001, 2000), Mark("../up/R2", 3001, 3500)});
+    QAction* entry = Commands().Action("Save_Bookmark_Mnu");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    ASSERT_NE(Mother->findChild<QMenu*>("File_Mnu"), nullptr);
+    EXPECT_TRUE(Mother->findChild<QMenu*>("File_Mnu")->actions().contains(entry));
+    const std::string above = FreshFolder("parts"), folder = above + "/chosen";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    Answer<BokMrkSavFrm>([&](BokMrkSavFrm& f) {
+        Type(f.FileNmTxt, folder + "/take.wav");
+        Click(f.SelectBtn[2]);   // the regions too
+        Click(f.OkBtn);
+    });
+    Script.Clear();
+    entry->trigger();
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"5 part files are saved"});
+    const std::string source = Rec(No).FilePath;
+    struct Part {
+        const char* name;
+        int32_t from, to;
+    };
+    for (const Part& p : {Part{"F1", 1001, 2000}, Part{"..upR2", 3001, 3500}, Part{"Start_F1", 1, 1001},
+                          Part{"F1_..upR2", 2000, 3001}, Part{"..upR2_End", 3500, 8000}}) {
+        SCOPED_TRACE(p.name);
+        const std::string path = folder + "/take" + p.name + ".wav";
+        EXPECT_EQ(SoxInfo("-s", path), std::to_string(p.to - p.from + 1));
+        const auto cut = RunProcess({"sox", "-V1", source, "-t", "raw", "-", "trim", std::to_string(p.from - 1) + "s",
+                                     std::to_string(p.to - p.from + 1) + "s"});
+        const auto written = RunProcess({"sox", "-V1", path, "-t", "raw", "-"});
+        EXPECT_TRUE(!cut.Output.empty() && cut.Output == written.Output) << "the same samples as sox cuts";
+    }
+    EXPECT_EQ(FilesIn(folder).size(), 5u);
+    EXPECT_EQ(FilesIn(above), std::vector<std::string>{"chosen"}) << "nothing beside the chosen folder";
 }

@@ -296,11 +296,11 @@ TEST_F(FileSave, ExportToWma) {
     EXPECT_TRUE(Script.Requests.empty()) << "refused before the dialog";
 }
 
-// The window that chooses bookmarked parts belongs to the bookmarks; its entry
-// stays disabled, and the command writes what the window chose. Bookmark
-// names become file-name parts only once made valid.
+// The window that chooses bookmarked parts belongs to the bookmarks, which
+// build its entry; the command writes what the window chose. Bookmark names
+// become file-name parts only once made valid.
 TEST_F(FileSave, SaveBookmarkedParts) {
-    EXPECT_FALSE(Commands().Enabled("Save_Bookmark_Mnu"));
+    EXPECT_TRUE(Commands().Enabled("Save_Bookmark_Mnu"));
     OpenChangedTake();
     Script.Clear();
     Current().Bookmarks.Count = 0;

@@ -282,8 +282,8 @@ TEST_F(MenuTree, EqualsTheDesignedTreeWithoutShortcuts) {
 // entry that runs another entry's command follows it.
 TEST_F(MenuTree, CommandsToComeAreDisabledUntilTheirWindowRegistersThem) {
     CommandTable& cmd = Commands();
-    for (const char* later : {"Edit Cut", "Volume Fade Out", "Bookmark Add Selection", "File AutoDump", "Play Record",
-                              "Save_Bookmark_Mnu", "Format_FrQ_Menu9", "View Bookmark", "Generate_Silence_Mnu"}) {
+    for (const char* later : {"Edit Cut", "Volume Fade Out", "File AutoDump", "Play Record", "Format_FrQ_Menu9",
+                              "Generate_Silence_Mnu"}) {
         EXPECT_FALSE(cmd.Enabled(later)) << later;
         EXPECT_FALSE(cmd.Built(later)) << later;
     }
@@ -291,7 +291,7 @@ TEST_F(MenuTree, CommandsToComeAreDisabledUntilTheirWindowRegistersThem) {
     EXPECT_FALSE(cmd.Enabled("Edit Cut")) << "enabling by name does not make a missing command clickable";
     EXPECT_FALSE(cmd.Run("Edit Cut"));
 
-    int cuts = 0, gotos = 0;
+    int cuts = 0, silences = 0;
     QObject window;
     cmd.Add({.Name = "Edit Cut", .Caption = "Cut", .Control = "Edit_Cut_Mnu"}, &window, [&] { ++cuts; });
     EXPECT_TRUE(cmd.Enabled("Edit Cut"));
@@ -300,11 +300,12 @@ TEST_F(MenuTree, CommandsToComeAreDisabledUntilTheirWindowRegistersThem) {
     Click("Edit Cut");
     EXPECT_EQ(cuts, 1);
 
-    EXPECT_FALSE(cmd.Enabled("View Bookmark"));
-    cmd.Add({.Name = "Bookmark Go To", .Caption = "Go to", .Control = "Bookmark_Goto_Mnu"}, &window, [&] { ++gotos; });
-    EXPECT_TRUE(cmd.Enabled("View Bookmark")) << "it runs the \"Go to\" entry, which now exists";
-    Click("View Bookmark");
-    EXPECT_EQ(gotos, 1);
+    EXPECT_FALSE(cmd.Enabled("Generate_Silence_Mnu"));
+    cmd.Add({.Name = "Volume Silence", .Caption = "Silence", .Control = "Volume_Silence_Mnu"}, &window,
+            [&] { ++silences; });
+    EXPECT_TRUE(cmd.Enabled("Generate_Silence_Mnu")) << "it runs Volume > Silence, which now exists";
+    Click("Generate_Silence_Mnu");
+    EXPECT_EQ(silences, 1);
 
     // What this window builds is enabled from the start.
     for (const char* built : {"File New", "File Open", "File Close", "File Save", "File Save As", "File Save As MP3",
