@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/UserInterface.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/FileReplacer.h"
 #include "platform/Paths.h"
@@ -67,7 +68,7 @@ bool EncodeWaveToMp3(const std::string& program, int32_t bitRate, const std::str
 }
 
 bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileName1) {
-    try {
+    return TrapOperation("", [&] {
         std::string program = FindEncoderProgram(EncoderMp3);
         if (program.empty()) return false;
         std::string wave = NewIntermediateWaveName();
@@ -80,11 +81,7 @@ bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileN
         // The reader uses the intermediate's samples in place: it stays until
         // the run folder goes.
         return os.FileLoadWave(doc, wave);
-    } catch (const VbError& e) {
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly);
-    }
-    return false;
+    });
 }
 
 } // namespace
@@ -96,11 +93,7 @@ bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::st
     auto cannotReplace = [&](int err) {
         bool fileInTheWay = err == EACCES || err == EPERM || err == EISDIR || err == ETXTBSY;
         if (replaceFailText.empty() || !fileInTheWay) {
-            try {
-                RaiseFileError(err, real);
-            } catch (const VbError& e) {
-                MsgBox(e.Description, vbOKOnly, title);
-            }
+            TrapCommand(title, [&] { RaiseFileError(err, real); });
         } else {
             MsgBox(replaceFailText, vbOKOnly);
         }
@@ -130,17 +123,17 @@ bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::st
 }
 
 bool TrapEncoderFaults(const std::function<bool(std::string& wave)>& body) {
-    std::string wave;
-    try {
-        bool ok = body(wave);
-        if (!wave.empty()) DeleteRunFolderFile(wave);
-        return ok;
-    } catch (const VbError& e) {
-        if (!wave.empty()) DeleteRunFolderFile(wave);
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly);
-    }
-    return false;
+    return TrapOperation("", [&] {
+        // The intermediate goes however the body ends, before a fault is shown.
+        std::string wave;
+        struct Intermediate {
+            std::string& Name;
+            ~Intermediate() {
+                if (!Name.empty()) DeleteRunFolderFile(Name);
+            }
+        } drop{wave};
+        return body(wave);
+    });
 }
 
 bool WriteIntermediateWave(const std::function<bool(const std::string& wave)>& write, std::string& wave) {
@@ -255,7 +248,7 @@ bool OpenSaveClass::FileWriteMp3Part(FileMemoClass& FilMemOb, int32_t SavFromPos
 
 bool OpenSaveClass::ConvertWaveFileToMp3File(const std::string& WavFileName1, const std::string& Mp3FileName1,
                                              bool blnUsePrevPrm) {
-    try {
+    return TrapOperation("", [&] {
         if (!FileExists(WavFileName1)) return false;
         std::string program = FindEncoderProgram(EncoderMp3);
         if (program.empty()) return false;
@@ -265,11 +258,7 @@ bool OpenSaveClass::ConvertWaveFileToMp3File(const std::string& WavFileName1, co
         if (!EncodeWaveToMp3(program, bitRate, WavFileName1, Mp3FileName1)) return false;
         DeleteFileIfExists(WavFileName1);
         return true;
-    } catch (const VbError& e) {
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly);
-    }
-    return false;
+    });
 }
 
 } // namespace zv

@@ -1,5 +1,6 @@
 #include "formats/ID3Module.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/FileReplacer.h"
 #include "platform/Paths.h"
@@ -118,15 +119,10 @@ void RewriteWithTail(const Fd& src, const std::string& path, int64_t keep, const
 template <class Op>
 bool OnFile(const std::string& path, Op op) {
     if (path.empty() || !IsRegularFile(path)) return false;
-    try {
+    return TrapOperation("", [&] {
         Fd f(path, O_RDONLY);
         return op(f, f.Length(path));
-    } catch (const VbError& e) {
-        MsgBox(e.Description, vbOKOnly);
-    } catch (const std::exception& e) {
-        MsgBox(e.what(), vbOKOnly);
-    }
-    return false;
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/ProgressSeam.h"
 #include "formats/CodecLstFrm.h"
 #include "formats/OpenSaveClass.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
 #include "platform/Env.h"
@@ -49,16 +50,14 @@ constexpr const char* CreateFailed = "Failed to create decoding object.";
 } // namespace
 
 OpenSaveAcmClass::OpenSaveAcmClass() {
-    try {
-        DecoderLib& lib = Library();
-        if (!lib.Ready) throw VbError(53, "File not found: KorvantaService1");
-        DecoderHandle = lib.CreateObject();
-        HandleReady = DecoderHandle != 0;
-        if (!HandleReady) MsgBox(CreateFailed, vbOKOnly);
-    } catch (const std::exception& e) {
-        HandleReady = false;
-        MsgBox(std::string(CreateFailed) + "\r\n" + e.what(), vbOKOnly);
+    DecoderLib& lib = Library();
+    if (!lib.Ready) {
+        MsgBox(std::string(CreateFailed) + "\r\n" + "File not found: KorvantaService1", vbOKOnly);
+        return;
     }
+    DecoderHandle = lib.CreateObject();
+    HandleReady = DecoderHandle != 0;
+    if (!HandleReady) MsgBox(CreateFailed, vbOKOnly);
 }
 
 OpenSaveAcmClass::~OpenSaveAcmClass() {
@@ -70,30 +69,22 @@ bool OpenSaveAcmClass::AcmDecodeFile(const std::string& CompWavFileNm, const std
     if (DecoderHandle == 0) return false;
     DecoderLib& lib = Library();
     if (lib.DecodeFile(DecoderHandle, CompWavFileNm.c_str(), DestWavFileNm.c_str()) == 0) return false;
-    // The opening reader's bar goes on from where it stands.
-    ProgressShown progress(ProgressShown::Join);
-    bool result = false;
-    try {
+    // A fault is shown here and the reader goes on to its codec message; a
+    // worker still running is stopped and joined when the object goes.
+    return TrapOperation("", [&] {
+        // The opening reader's bar goes on from where it stands.
+        ProgressShown progress(ProgressShown::Join);
         const float from = progress.From();
         Clock().SleepMs(100);
         for (;;) {
             int32_t p = lib.GetDecodingPercent(DecoderHandle);
-            if (p < 0) break;
+            if (p < 0) return false;
             p = std::min(p, 100);
             progress.Set(from + PrgShr * float(p) / 100.0f);
-            if (p == 100) {
-                result = true;
-                break;
-            }
+            if (p == 100) return true;
             Clock().SleepMs(250);
         }
-    } catch (const std::exception& e) {
-        // A worker still running is stopped and joined when the object goes.
-        progress.Hide();
-        MsgBox(e.what(), vbOKOnly);
-        return false;
-    }
-    return result;
+    });
 }
 
 void OpenSaveAcmClass::GetCodecInfo(std::string&) {}

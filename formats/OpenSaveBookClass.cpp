@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "app/UserInterface.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
@@ -136,22 +137,19 @@ bool OpenSaveBookClass::SaveTimeLine(const std::string& FileName1, int32_t MnkNo
     const BookmarkSet& set = rec->Bookmarks;
     DumpTranscript = set.DumpTranscript;
     QtTranscript = set.QtTranscript;
-    try {
+    bool written = TrapCommand("Error Saving Bookmark File", [&] {
         if (set.Count <= 0) {
             // No bookmarks, no bookmark file: one that cannot go would bring
             // them back at the next open, so that is a failed save.
             for (const std::string& f : {FileName1, older})
                 if (!DeleteFileIfExists(f)) RaiseFileError(EACCES, f);
-            return true;
+            return;
         }
         std::string bytes = BookmarkFileBytes(set, TimeText());
         // Written beside the target and renamed over it only when complete.
         if (int err = ReplaceFileWith(FileName1, bytes)) RaiseFileError(err, FollowLinks(FileName1));
-    } catch (const VbError& e) {
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly, "Error Saving Bookmark File");
-        return false;
-    }
+    });
+    if (!written) return false;
     if (!older.empty()) DeleteFileIfExists(older);
     return true;
 }
@@ -175,7 +173,9 @@ bool OpenSaveBookClass::ReadBookmarkData(const std::string& bytes, BookmarkSet& 
         MsgBox("Filed to find Data", vbOKOnly, "Error Loading Bookmark File");
         return false;
     }
-    try {
+    // Nothing read is kept unless the whole set was read.
+    loaded = BookmarkSet{};
+    return TrapOperation("Error Loading Bookmark File", [&] {
         std::vector<int32_t> arr = ReadArrayAt(bytes, at + marker.size());
         ArrayWalk w{arr, 1};
         BookmarkSet set;
@@ -199,12 +199,7 @@ bool OpenSaveBookClass::ReadBookmarkData(const std::string& bytes, BookmarkSet& 
         DumpTranscript = std::move(dump);
         QtTranscript = std::move(qt);
         return true;
-    } catch (const VbError& e) {
-        loaded = BookmarkSet{};
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly, "Error Loading Bookmark File");
-        return false;
-    }
+    });
 }
 
 bool OpenSaveBookClass::ReadLegacyBookmarks(const std::string& file, const std::string& bytes, BookmarkSet& loaded) {
@@ -212,7 +207,8 @@ bool OpenSaveBookClass::ReadLegacyBookmarks(const std::string& file, const std::
     static const int32_t heights[6] = {30, 40, 50, 60, 70, 80};
     loaded = BookmarkSet{};
     if (!EndsWithNoCase(file, ".bok")) return false;
-    try {
+    // What was read up to a fault stays; the texts are not taken.
+    return TrapOperation("Load Bookmark Error", [&] {
         std::vector<int32_t> arr = ReadArrayAt(bytes, 0);
         ArrayWalk w{arr, 1};
         w.Text();
@@ -237,12 +233,7 @@ bool OpenSaveBookClass::ReadLegacyBookmarks(const std::string& file, const std::
         DumpTranscript = std::move(dump);
         QtTranscript = std::move(qt);
         return true;
-    } catch (const VbError& e) {
-        // What was read up to the fault stays; the texts are not taken.
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly, "Load Bookmark Error");
-        return false;
-    }
+    });
 }
 
 void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
@@ -250,7 +241,8 @@ void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
     if (!rec) return;
     BookmarkSet loaded;
     bool textsRead = false;
-    try {
+    bool later = false;
+    bool read = TrapCommand("Error Opening Bookmark File", [&] {
         std::string bytes;
         int err = 0;
         if (!ReadWholeFile(File1, bytes, &err)) RaiseFileError(err, File1);
@@ -259,6 +251,7 @@ void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
             MsgBox("This Bookmark File is a later version" + CRLF + "(" + File1 + ")" + CRLF +
                        "Get the latest version software to use this file",
                    vbOKOnly, "Failed to Load Bookmark File");
+            later = true;
             return;
         }
         if (version == -1) {
@@ -266,11 +259,11 @@ void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
         } else if (version == 1) {
             textsRead = ReadBookmarkData(bytes, loaded);
         }
-    } catch (const VbError& e) {
+    });
+    if (later) return;
+    if (!read) {
         loaded = BookmarkSet{};
         textsRead = false;
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly, "Error Opening Bookmark File");
     }
     // A file that could not be read leaves the record's texts as they were.
     if (textsRead) {

@@ -3,6 +3,7 @@
 #include "app/FileHelpers.h"
 #include "app/ProgressSeam.h"
 #include "app/UserInterface.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/FileReplacer.h"
 #include "platform/Paths.h"
@@ -118,14 +119,13 @@ void ShowSizeMessage(int64_t claimed, int64_t held, int32_t rate) {
            vbOKOnly);
 }
 
-// The frame of a reader: the file handle, the failure exit and the error exit.
+// The frame of a reader: the file handle, the progress bar and the failure exit.
+// A fault unwinds it (file closed, bar hidden) before the trap shows it.
 struct ReaderRun {
     const char* FinalMsg;
-    const char* TrapTitle;
     int Fd = -1;
     ProgressShown Bar;
-    ReaderRun(const char* finalMsg, const char* trapTitle, bool showBar)
-        : FinalMsg(finalMsg), TrapTitle(trapTitle), Bar(25600, showBar) {}
+    ReaderRun(const char* finalMsg, bool showBar) : FinalMsg(finalMsg), Bar(25600, showBar) {}
     ~ReaderRun() { CloseFd(Fd); }
     bool Fail() {
         CloseFd(Fd);
@@ -144,27 +144,15 @@ struct ReaderRun {
         Bar.Hide();
         return true;
     }
-    // A run-time fault: shown with the reader's title while the error trap is on.
-    bool Trapped(const std::string& desc) {
-        CloseFd(Fd);
-        Bar.Hide();
-        if (!ErrTrap) throw;
-        MsgBox(desc, vbOKOnly, TrapTitle);
-        return false;
-    }
 };
 
+// A reader's body in its frame; a run-time fault is shown with the reader's title.
 template <class F>
-bool RunReader(ReaderRun& run, F&& body) {
-    try {
-        return body();
-    } catch (const VbError& e) {
-        return run.Trapped(e.Description);
-    } catch (const std::bad_alloc&) {
-        return run.Trapped(VbErrorText(vbErrOutOfMemory));
-    } catch (const std::exception& e) {
-        return run.Trapped(e.what());
-    }
+bool RunReader(const char* finalMsg, const char* trapTitle, bool showBar, F&& body) {
+    return TrapOperation(trapTitle, [&] {
+        ReaderRun run(finalMsg, showBar);
+        return body(run);
+    });
 }
 
 // An empty or missing name fails quietly; a name we may not even look at says why.
@@ -485,9 +473,9 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
 } // namespace
 
 bool OpenSaveClass::FileLoadWave(FileMemoClass& FilMemOb, const std::string& FileName1) {
-    ReaderRun run("Wave file loading failed", "Wave file load error", true);
     const std::string errTitle = "Error Loading " + FileName1;
-    return RunReader(run, [&]() -> bool {
+    return RunReader("Wave file loading failed", "Wave file load error", true,
+                     [&](ReaderRun& run) -> bool {
         if (!NameUsable(FileName1)) return run.Fail();
         int64_t len = FileLength(FileName1);
         if (len < 45) return run.Fail("No wave Data found in file", errTitle);
@@ -565,8 +553,8 @@ bool OpenSaveClass::FileLoadWave(FileMemoClass& FilMemOb, const std::string& Fil
 // ---- RAW reader -----------------------------------------------------------------------
 
 bool OpenSaveClass::FileLoadRaw(FileMemoClass& FilMemOb, const std::string& FileName1) {
-    ReaderRun run("Raw file loading failed", "Raw file load error", false);
-    return RunReader(run, [&]() -> bool {
+    return RunReader("Raw file loading failed", "Raw file load error", false,
+                     [&](ReaderRun& run) -> bool {
         if (!NameUsable(FileName1)) return run.Fail();
         int64_t len = FileLength(FileName1);
         if (len < 8) return run.Fail("File size is too small to load", "Error Loading " + FileName1);
@@ -609,9 +597,9 @@ bool OpenSaveClass::FileLoadRaw(FileMemoClass& FilMemOb, const std::string& File
 // ---- AU/SND reader ----------------------------------------------------------------------
 
 bool OpenSaveClass::FileLoadAuSnd(FileMemoClass& FilMemOb, const std::string& FileName1) {
-    ReaderRun run("Sound Clip (Au) file loading failed", "Sound Clip (Au) file load error", true);
     const std::string errTitle = "Error Loading " + FileName1;
-    return RunReader(run, [&]() -> bool {
+    return RunReader("Sound Clip (Au) file loading failed", "Sound Clip (Au) file load error", true,
+                     [&](ReaderRun& run) -> bool {
         if (!NameUsable(FileName1)) return run.Fail();
         int64_t len = FileLength(FileName1);
         if (len < 45) return run.Fail("No audio Data found in file", errTitle);
@@ -747,8 +735,8 @@ void EncodeFrames(int coding, int32_t chOut, const int16_t* l, const int16_t* r,
 bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_t to, int32_t WorkChn,
                                const std::string& target, int32_t auEncoding) {
     const std::string trapTitle = fmt == Fmt::Au ? "Sound Clip (.au) file write error" : "Wave file write error";
-    ProgressShown bar(255);
-    try {
+    return TrapOperation(trapTitle, [&] {
+        ProgressShown bar(255);
         if (doc.WavWaveINos == 0) {
             MsgBox("Zero size wave found", vbOKOnly, "Writing wave error");
             return false;
@@ -829,16 +817,7 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
         }
         out.Commit();
         return true;
-    } catch (const VbError& e) {
-        bar.Hide();
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly, trapTitle);
-    } catch (const std::bad_alloc&) {
-        bar.Hide();
-        if (!ErrTrap) throw;
-        MsgBox(VbErrorText(vbErrOutOfMemory), vbOKOnly, trapTitle);
-    }
-    return false;
+    });
 }
 
 bool OpenSaveClass::FileWriteWavePart(FileMemoClass& FilMemOb, int32_t SavFromPos, int32_t SavToPos,
@@ -891,7 +870,7 @@ bool OpenSaveClass::FileWriteAuSndPart(FileMemoClass& FilMemOb, int32_t SavFromP
 }
 
 bool WriteWaveFile(const AudioPart& Part, const std::string& FileName1) {
-    try {
+    return TrapOperation("Wav file Write error", [&] {
         if (FileName1.empty()) {
             MsgBox("No file name given to write", vbOKOnly);
             return false;
@@ -923,11 +902,7 @@ bool WriteWaveFile(const AudioPart& Part, const std::string& FileName1) {
         out.Write(bytes.data(), bytes.size());
         out.Commit();
         return true;
-    } catch (const VbError& e) {
-        if (!ErrTrap) throw;
-        MsgBox(e.Description, vbOKOnly, "Wav file Write error");
-    }
-    return false;
+    });
 }
 
 } // namespace zv

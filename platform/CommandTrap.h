@@ -26,4 +26,13 @@ bool TrapCommand(const std::string& operation, F&& fn) {
     return false;
 }
 
+// An operation that reports its own success through the same trap: true only
+// when fn ran to its end and returned true. A fault is shown titled with the
+// operation, after the operation's own guards have put things back.
+template <class F>
+bool TrapOperation(const std::string& operation, F&& fn) {
+    bool ok = false;
+    return TrapCommand(operation, [&] { ok = fn(); }) && ok;
+}
+
 } // namespace zv

@@ -693,11 +693,7 @@ void FileMemoClass::Undo() {
         bool done = TrapCommand("Undo Error", [&] { UndoGroup(); });
         if (!done) {
             // No half-undone group may stay undoable.
-            try {
-                UndoInfoReset();
-            } catch (const std::exception& e) {
-                MsgBox(e.what(), vbOKOnly, "Undo Error");
-            }
+            TrapCommand("Undo Error", [&] { UndoInfoReset(); });
         }
     }
     UndoInfoUpdateMenu();

@@ -518,6 +518,9 @@ void PutPartsOnFile(int32_t src, int32_t first, int32_t second, int32_t secondOf
 } // namespace
 
 void BlockSplit(int32_t Block, int32_t SplitPos, int32_t& First, int32_t& Second) {
+    // A refused split leaves no block in either output.
+    First = 0;
+    Second = 0;
     B(Block);
     int64_t a = int64_t(SplitPos) - Blocks[Block].WavePos;
     int64_t b = Blocks[Block].Length - a;

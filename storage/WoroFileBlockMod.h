@@ -96,6 +96,7 @@ int32_t StoreBlockLength();
 int32_t BlockNew(int32_t Length, int32_t Kind);               // Kind 2, 3 or 5
 int32_t BlockDuplicate(int32_t Block);
 int32_t BlockCopyPart(int32_t Block, int32_t FromPos, int32_t ToPos); // 0: no overlap
+// Two new blocks for the parts before and from SplitPos; both 0 when refused (after a message).
 void BlockSplit(int32_t Block, int32_t SplitPos, int32_t& First, int32_t& Second);
 void BlockFree(int32_t Block);
 int16_t BlockReadSample(int32_t Block, int32_t Pos);

@@ -111,6 +111,24 @@ TEST_F(WaveReader, DamagedHeadersAreRefusedAndChangeNothing) {
     }
 }
 
+// A file that ends inside the format chunk faults half way: the fault is shown
+// with the reader's own title once the bar is down and the file let go, and the
+// document keeps its audio.
+TEST_F(WaveReader, AFaultHalfWayIsShownWithTheReadersTitle) {
+    std::string path = UserFile("cut.wav", "RIFF" + Le32(1000) + "WAVE" + Chunk("data", Le16(Ramp(10))) + "fmt " +
+                                               Le32(16) + Le16u(1));
+    Fill(Doc, 22050, 16, {7, 8, 9});
+    Ui.Progress = &Ui.Bar;
+    Script.Clear();
+    EXPECT_FALSE(Load(path));
+    ASSERT_EQ(Script.Shown.size(), 2u);
+    EXPECT_EQ(Script.Shown[1].Text, "Input past end of file");
+    EXPECT_EQ(Script.Shown[1].Title, "Wave file load error");
+    EXPECT_FALSE(Ui.Bar.Visible);
+    EXPECT_EQ(Channel(Doc, 1), (std::vector<int16_t>{7, 8, 9}));
+    EXPECT_EQ(OrgFilesCount(), 0);
+}
+
 // Sizes are checked against the file: a header that claims more shows the
 // size message and reads what is there; a chunk size of 0 runs to the end.
 TEST_F(WaveReader, SizesAreCheckedAgainstTheFile) {

@@ -206,8 +206,8 @@ TEST_F(BlockStore, SplitAtEitherEdgeIsRefused) {
         Script.Clear();
         int32_t f = -1, s = -1;
         BlockSplit(b, at, f, s);
-        EXPECT_EQ(f, -1);
-        EXPECT_EQ(s, -1);
+        EXPECT_EQ(f, 0);
+        EXPECT_EQ(s, 0);
         EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Error - Could not brake a block"});
     }
 }
