@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
+#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
@@ -40,7 +41,7 @@ size_t SearchLimit(const std::string& bytes, size_t markerLen) {
 
 std::vector<int32_t> ElementsAt(const std::string& bytes, size_t start, size_t count) {
     std::vector<int32_t> a(count);
-    std::memcpy(a.data(), bytes.data() + start, count * 4);
+    for (size_t i = 0; i < count; ++i) a[i] = static_cast<int32_t>(GetLe32(bytes.data() + start + 4 * i));
     return a;
 }
 
@@ -123,9 +124,8 @@ std::string OpenSaveBookClass::BookmarkFileBytes(const BookmarkSet& Set, const s
                     "Saved By=Zentavo Professional" + CRLF + "Version=" + VersionText + CRLF +
                     "Web Site=https://www.zentavo.example" + CRLF + "File Version=1" + CRLF + "Time=" + Time +
                     CRLF + "Data=";
-    size_t head = s.size();
-    s.resize(head + arr.size() * 4);
-    std::memcpy(s.data() + head, arr.data(), arr.size() * 4);
+    s.reserve(s.size() + arr.size() * 4 + 9);
+    for (int32_t x : arr) AppendLe32(s, static_cast<uint32_t>(x));
     s += std::string(4, '\0') + "EOF" + CRLF;
     return s;
 }

@@ -6,6 +6,7 @@
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/FileReplacer.h"
+#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "platform/ScopedFlag.h"
 #include "platform/VbError.h"
@@ -56,14 +57,14 @@ void ReadAt(int fd, int64_t pos, void* buf, size_t n) {
 }
 
 int32_t ReadLe32(int fd, int64_t pos) {
-    unsigned char b[4];
+    uint8_t b[4];
     ReadAt(fd, pos, b, 4);
-    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return static_cast<int32_t>(GetLe32(b));
 }
 int16_t ReadLe16(int fd, int64_t pos) {
-    unsigned char b[2];
+    uint8_t b[2];
     ReadAt(fd, pos, b, 2);
-    return static_cast<int16_t>(uint16_t(b[0] | b[1] << 8));
+    return static_cast<int16_t>(GetLe16(b));
 }
 std::string ReadText(int fd, int64_t pos, size_t n) {
     std::string s(n, '\0');
@@ -233,29 +234,22 @@ private:
     FileReplacer out_;
 };
 
-void PutLe32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-}
-void PutLe16(std::string& s, uint16_t v) {
-    s += static_cast<char>(v & 0xff);
-    s += static_cast<char>(v >> 8);
-}
-void PutBe32(std::string& s, uint32_t v) { PutLe32(s, static_cast<uint32_t>(SwapLongBytes(static_cast<int32_t>(v)))); }
+void PutBe32(std::string& s, uint32_t v) { AppendLe32(s, static_cast<uint32_t>(SwapLongBytes(static_cast<int32_t>(v)))); }
 
 std::string WaveHeader(int32_t channels, int32_t bits, int32_t rate, uint32_t dataBytes) {
     int32_t frameBytes = bits / 8 * channels;
     std::string h = "RIFF";
-    PutLe32(h, dataBytes + 36);
+    AppendLe32(h, dataBytes + 36);
     h += "WAVEfmt ";
-    PutLe32(h, 16);
-    PutLe16(h, 1);
-    PutLe16(h, static_cast<uint16_t>(channels));
-    PutLe32(h, static_cast<uint32_t>(rate));
-    PutLe32(h, static_cast<uint32_t>(int64_t(rate) * frameBytes));
-    PutLe16(h, static_cast<uint16_t>(frameBytes));
-    PutLe16(h, static_cast<uint16_t>(bits));
+    AppendLe32(h, 16);
+    AppendLe16(h, 1);
+    AppendLe16(h, static_cast<uint16_t>(channels));
+    AppendLe32(h, static_cast<uint32_t>(rate));
+    AppendLe32(h, static_cast<uint32_t>(int64_t(rate) * frameBytes));
+    AppendLe16(h, static_cast<uint16_t>(frameBytes));
+    AppendLe16(h, static_cast<uint16_t>(bits));
     h += "data";
-    PutLe32(h, dataBytes);
+    AppendLe32(h, dataBytes);
     return h;
 }
 
@@ -582,7 +576,7 @@ bool OpenSaveClass::FileLoadRaw(FileMemoClass& FilMemOb, const std::string& File
                               for (int32_t i = 0; i < n; ++i) {
                                   for (int c = 0; c < (r ? 2 : 1); ++c) {
                                       int16_t v = eight ? static_cast<int16_t>(int(*p++) - 128)
-                                                        : static_cast<int16_t>(uint16_t(p[0] | p[1] << 8));
+                                                        : GetSampleLe16(p);
                                       if (!eight) p += 2;
                                       (c == 0 ? l : r)[i] = v;
                                   }
@@ -895,7 +889,7 @@ bool WriteWaveFile(const AudioPart& Part, const std::string& FileName1) {
             for (int c = 0; c < Part.Channels; ++c) {
                 int16_t s = c == 0 ? Part.Left[i] : Part.Right[i];
                 if (Part.Bits == 8) bytes += static_cast<char>(Unsigned8(s));
-                else PutLe16(bytes, static_cast<uint16_t>(s));
+                else AppendLe16(bytes, static_cast<uint16_t>(s));
             }
         }
         TargetWriter out(FileName1);

@@ -1,4 +1,5 @@
 #include "platform/ServerChannel.h"
+#include "platform/LittleEndian.h"
 #include "platform/VbError.h"
 #include <algorithm>
 #include <cerrno>
@@ -32,14 +33,6 @@ bool ChanValue::operator==(const ChanValue& o) const {
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 bool Bad(std::string* why, const char* text) {
     if (why) *why = text;
     return false;
@@ -67,30 +60,29 @@ bool WaitFd(int fd, short events, int timeoutMs) {
 std::vector<uint8_t> EncodeFrame(const Frame& f) {
     std::vector<uint8_t> out(4, 0);
     out.push_back(static_cast<uint8_t>(f.Kind));
-    Put32(out, static_cast<uint32_t>(f.Values.size()));
+    AppendLe32(out, static_cast<uint32_t>(f.Values.size()));
     for (const ChanValue& v : f.Values) {
         out.push_back(static_cast<uint8_t>(v.Type));
         switch (v.Type) {
-        case ChanType::Int: Put32(out, static_cast<uint32_t>(v.I)); break;
+        case ChanType::Int: AppendLe32(out, static_cast<uint32_t>(v.I)); break;
         case ChanType::Float: {
             uint32_t bits;
             std::memcpy(&bits, &v.F, 4);
-            Put32(out, bits);
+            AppendLe32(out, bits);
             break;
         }
         case ChanType::Bool: out.push_back(v.B ? 1 : 0); break;
         case ChanType::String:
-            Put32(out, static_cast<uint32_t>(v.S.size()));
+            AppendLe32(out, static_cast<uint32_t>(v.S.size()));
             out.insert(out.end(), v.S.begin(), v.S.end());
             break;
         case ChanType::IntArray:
-            Put32(out, static_cast<uint32_t>(v.A.size()));
-            for (int32_t x : v.A) Put32(out, static_cast<uint32_t>(x));
+            AppendLe32(out, static_cast<uint32_t>(v.A.size()));
+            for (int32_t x : v.A) AppendLe32(out, static_cast<uint32_t>(x));
             break;
         }
     }
-    uint32_t len = static_cast<uint32_t>(out.size() - 4);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(len >> (8 * i));
+    PutLe32(out.data(), static_cast<uint32_t>(out.size() - 4));
     return out;
 }
 
@@ -100,7 +92,7 @@ bool DecodeFrameBody(const uint8_t* data, size_t n, Frame& out, std::string* why
     uint8_t kind = data[0];
     if (kind < 1 || kind > 3) return Bad(why, "unknown frame kind");
     out.Kind = static_cast<FrameKind>(kind);
-    uint32_t count = Get32(data + 1);
+    uint32_t count = GetLe32(data + 1);
     size_t p = 5;
     if (count > MaxFrameValues) return Bad(why, "more values than a frame may hold");
     // Every value takes at least two bytes: a count that cannot fit is refused
@@ -116,7 +108,7 @@ bool DecodeFrameBody(const uint8_t* data, size_t n, Frame& out, std::string* why
         case ChanType::Int:
         case ChanType::Float: {
             if (left < 4) return Bad(why, "frame ends inside a number");
-            uint32_t bits = Get32(data + p);
+            uint32_t bits = GetLe32(data + p);
             p += 4;
             if (v.Type == ChanType::Int) v.I = static_cast<int32_t>(bits);
             else std::memcpy(&v.F, &bits, 4);
@@ -129,7 +121,7 @@ bool DecodeFrameBody(const uint8_t* data, size_t n, Frame& out, std::string* why
             break;
         case ChanType::String: {
             if (left < 4) return Bad(why, "frame ends inside a string length");
-            uint32_t len = Get32(data + p);
+            uint32_t len = GetLe32(data + p);
             p += 4;
             if (len > n - p) return Bad(why, "string longer than the frame");
             v.S.assign(reinterpret_cast<const char*>(data + p), len);
@@ -138,11 +130,11 @@ bool DecodeFrameBody(const uint8_t* data, size_t n, Frame& out, std::string* why
         }
         case ChanType::IntArray: {
             if (left < 4) return Bad(why, "frame ends inside an array count");
-            uint32_t cnt = Get32(data + p);
+            uint32_t cnt = GetLe32(data + p);
             p += 4;
             if (uint64_t(cnt) * 4 > n - p) return Bad(why, "array longer than the frame");
             v.A.resize(cnt);
-            for (uint32_t k = 0; k < cnt; ++k, p += 4) v.A[k] = static_cast<int32_t>(Get32(data + p));
+            for (uint32_t k = 0; k < cnt; ++k, p += 4) v.A[k] = static_cast<int32_t>(GetLe32(data + p));
             break;
         }
         default:
@@ -231,7 +223,7 @@ bool ServerChannel::FillFromSocket() {
 bool ServerChannel::HasBufferedFrame() const {
     if (FdNo < 0 || PeerClosed) return true;
     if (In.size() < 4) return false;
-    uint32_t len = Get32(In.data());
+    uint32_t len = GetLe32(In.data());
     return len < 5 || len > MaxFrameBytes || In.size() - 4 >= len;
 }
 
@@ -240,7 +232,7 @@ ChanStatus ServerChannel::Receive(Frame& out, int timeoutMs) {
     for (;;) {
         if (FdNo < 0) return ChanStatus::Closed;
         if (In.size() >= 4) {
-            uint32_t len = Get32(In.data());
+            uint32_t len = GetLe32(In.data());
             if (len < 5 || len > MaxFrameBytes) {
                 // The stream is out of step: nothing after this can be trusted.
                 LastError = "frame length out of range";

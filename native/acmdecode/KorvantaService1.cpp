@@ -5,6 +5,7 @@
 // Decoder objects are handed out as indices into a handle table (1 up), never
 // as addresses, so a stale or made-up handle finds nothing. A worker is told
 // to stop by a flag and joined before its object goes away.
+#include "platform/LittleEndian.h"
 #include "platform/acm/Acm.h"
 #include <algorithm>
 #include <atomic>
@@ -101,16 +102,12 @@ bool Descend(FILE* f, int64_t pos, Chunk& c) {
     uint8_t h[8];
     if (fseeko(f, pos, SEEK_SET) != 0 || std::fread(h, 1, 8, f) != 8) return false;
     std::memcpy(c.Id, h, 4);
-    c.Size = uint32_t(h[4]) | uint32_t(h[5]) << 8 | uint32_t(h[6]) << 16 | uint32_t(h[7]) << 24;
+    c.Size = GetLe32(h + 4);
     c.DataPos = pos + 8;
     return true;
 }
 
 int64_t After(const Chunk& c) { return c.DataPos + int64_t(c.Size) + (c.Size & 1); }
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
 
 uint32_t GetMaxFormatSize() {
     uint32_t v = 0;

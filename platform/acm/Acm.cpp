@@ -1,4 +1,5 @@
 #include "platform/acm/Acm.h"
+#include "platform/LittleEndian.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +11,7 @@ namespace zv {
 
 namespace {
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
-void Put16(uint8_t* p, uint32_t v) { p[0] = static_cast<uint8_t>(v); p[1] = static_cast<uint8_t>(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { Put16(p, v); Put16(p + 2, v >> 16); }
-void PutSample(uint8_t*& p, int32_t v) { Put16(p, static_cast<uint16_t>(static_cast<int16_t>(v))); p += 2; }
+void PutSample(uint8_t*& p, int32_t v) { PutLe16(p, static_cast<uint16_t>(static_cast<int16_t>(v))); p += 2; }
 int32_t Clamp16(int32_t v) { return std::clamp(v, -32768, 32767); }
 
 // What a format is, once its header has been checked.
@@ -141,9 +138,9 @@ MMRESULT DescribeSource(std::span<const uint8_t> fmt, Desc& d) {
                                                   0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         if (extra.size() < 22) return WAVERR_BADFORMAT;
         if (std::memcmp(extra.data() + 8, kGuidTail, sizeof kGuidTail) != 0) return ACMERR_NOTPOSSIBLE;
-        uint16_t validBits = Get16(extra.data());
+        uint16_t validBits = GetLe16(extra.data());
         if (validBits > f.wBitsPerSample) return WAVERR_BADFORMAT;
-        tag = Get16(extra.data() + 6);
+        tag = GetLe16(extra.data() + 6);
     }
     bool known;
     d.kind = KindOfTag(tag, known);
@@ -175,7 +172,7 @@ MMRESULT DescribeSource(std::span<const uint8_t> fmt, Desc& d) {
         if (d.bits != 4 || ch > 2 || d.blockAlign < 4 * ch || d.blockAlign % (4 * ch) != 0) return WAVERR_BADFORMAT;
         const uint32_t expected = static_cast<uint32_t>((d.blockAlign - 4 * ch) * 2 / ch + 1);
         if (!extensible) {
-            if (extra.size() < 2 || Get16(extra.data()) != expected) return WAVERR_BADFORMAT;
+            if (extra.size() < 2 || GetLe16(extra.data()) != expected) return WAVERR_BADFORMAT;
         }
         d.samplesPerBlock = expected;
         break;
@@ -186,12 +183,12 @@ MMRESULT DescribeSource(std::span<const uint8_t> fmt, Desc& d) {
         if (extensible) {
             d.coefs.assign(kStandardCoefs.begin(), kStandardCoefs.end());
         } else {
-            if (extra.size() < 4 || Get16(extra.data()) != expected) return WAVERR_BADFORMAT;
-            const uint32_t numCoef = Get16(extra.data() + 2);
+            if (extra.size() < 4 || GetLe16(extra.data()) != expected) return WAVERR_BADFORMAT;
+            const uint32_t numCoef = GetLe16(extra.data() + 2);
             if (numCoef == 0 || 4 + 4ull * numCoef > extra.size()) return WAVERR_BADFORMAT;
             for (uint32_t i = 0; i < numCoef; ++i) {
                 const uint8_t* p = extra.data() + 4 + 4 * i;
-                d.coefs.push_back({static_cast<int16_t>(Get16(p)), static_cast<int16_t>(Get16(p + 2))});
+                d.coefs.push_back({static_cast<int16_t>(GetLe16(p)), static_cast<int16_t>(GetLe16(p + 2))});
             }
         }
         d.samplesPerBlock = expected;
@@ -255,7 +252,7 @@ void DecodeIma(const Desc& d, const uint8_t* in, uint8_t* out) {
     std::vector<int32_t> frame(static_cast<size_t>(d.samplesPerBlock) * ch);
     for (uint32_t c = 0; c < ch; ++c) {
         const uint8_t* h = in + 4 * c;
-        int32_t val = static_cast<int16_t>(Get16(h));
+        int32_t val = static_cast<int16_t>(GetLe16(h));
         int index = std::min<int>(h[2], 88);
         frame[c] = val;
         for (uint32_t i = 1; i < d.samplesPerBlock; ++i) {
@@ -288,9 +285,9 @@ void DecodeMsAdpcm(const Desc& d, const uint8_t* in, uint8_t* out) {
         if (pred >= d.coefs.size()) pred = 0;  // a damaged block still decodes
         c1[c] = d.coefs[pred].c1;
         c2[c] = d.coefs[pred].c2;
-        delta[c] = static_cast<int16_t>(Get16(in + ch + 2 * c));
-        frame[ch + c] = static_cast<int16_t>(Get16(in + 3 * ch + 2 * c));
-        frame[c] = static_cast<int16_t>(Get16(in + 5 * ch + 2 * c));
+        delta[c] = static_cast<int16_t>(GetLe16(in + ch + 2 * c));
+        frame[ch + c] = static_cast<int16_t>(GetLe16(in + 3 * ch + 2 * c));
+        frame[c] = static_cast<int16_t>(GetLe16(in + 5 * ch + 2 * c));
     }
     const uint8_t* p = in + 7 * ch;
     for (size_t i = 2 * static_cast<size_t>(ch), n = 0; i < frame.size(); ++i, ++n) {
@@ -318,7 +315,7 @@ void DecodeBlock(const Desc& d, const uint8_t* in, uint8_t* out) {
         case Kind::MuLaw: PutSample(out, MuLawToLinear(in[i])); break;
         case Kind::Float: {
             float v;
-            const uint32_t bitsOf = Get32(in + 4 * i);
+            const uint32_t bitsOf = GetLe32(in + 4 * i);
             std::memcpy(&v, &bitsOf, 4);
             PutSample(out, Narrow(FloatToSample(v)));
             break;
@@ -328,9 +325,9 @@ void DecodeBlock(const Desc& d, const uint8_t* in, uint8_t* out) {
             int64_t x = 0;
             switch (d.bits) {
             case 8: x = static_cast<int64_t>(s[0] - 128) << 24; break;
-            case 16: x = static_cast<int64_t>(static_cast<int16_t>(Get16(s))) << 16; break;
+            case 16: x = static_cast<int64_t>(static_cast<int16_t>(GetLe16(s))) << 16; break;
             case 24: x = static_cast<int64_t>(static_cast<int32_t>((s[0] << 8) | (s[1] << 16) | (static_cast<uint32_t>(s[2]) << 24))); break;
-            default: x = static_cast<int32_t>(Get32(s)); break;
+            default: x = static_cast<int32_t>(GetLe32(s)); break;
             }
             PutSample(out, Narrow(x));
         }
@@ -356,25 +353,25 @@ bool IsStream(HACMSTREAM s) { return s != nullptr && s->driver != nullptr; }
 
 bool ReadWaveFormat(std::span<const uint8_t> fmt, WaveFormatEx& out) {
     if (fmt.size() < kPcmWaveFormatSize) return false;
-    out.wFormatTag = Get16(fmt.data());
-    out.nChannels = Get16(fmt.data() + 2);
-    out.nSamplesPerSec = Get32(fmt.data() + 4);
-    out.nAvgBytesPerSec = Get32(fmt.data() + 8);
-    out.nBlockAlign = Get16(fmt.data() + 12);
-    out.wBitsPerSample = Get16(fmt.data() + 14);
-    out.cbSize = fmt.size() >= kWaveFormatExSize ? Get16(fmt.data() + 16) : 0;
+    out.wFormatTag = GetLe16(fmt.data());
+    out.nChannels = GetLe16(fmt.data() + 2);
+    out.nSamplesPerSec = GetLe32(fmt.data() + 4);
+    out.nAvgBytesPerSec = GetLe32(fmt.data() + 8);
+    out.nBlockAlign = GetLe16(fmt.data() + 12);
+    out.wBitsPerSample = GetLe16(fmt.data() + 14);
+    out.cbSize = fmt.size() >= kWaveFormatExSize ? GetLe16(fmt.data() + 16) : 0;
     return true;
 }
 
 bool WriteWaveFormat(const WaveFormatEx& f, std::span<uint8_t> out) {
     if (out.size() < kPcmWaveFormatSize) return false;
-    Put16(out.data(), f.wFormatTag);
-    Put16(out.data() + 2, f.nChannels);
-    Put32(out.data() + 4, f.nSamplesPerSec);
-    Put32(out.data() + 8, f.nAvgBytesPerSec);
-    Put16(out.data() + 12, f.nBlockAlign);
-    Put16(out.data() + 14, f.wBitsPerSample);
-    if (out.size() >= kWaveFormatExSize) Put16(out.data() + 16, f.cbSize);
+    PutLe16(out.data(), f.wFormatTag);
+    PutLe16(out.data() + 2, f.nChannels);
+    PutLe32(out.data() + 4, f.nSamplesPerSec);
+    PutLe32(out.data() + 8, f.nAvgBytesPerSec);
+    PutLe16(out.data() + 12, f.nBlockAlign);
+    PutLe16(out.data() + 14, f.wBitsPerSample);
+    if (out.size() >= kWaveFormatExSize) PutLe16(out.data() + 16, f.cbSize);
     return true;
 }
 
