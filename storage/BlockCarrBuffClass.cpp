@@ -181,7 +181,7 @@ int16_t BlockCarrBuffClass::WaveLRRead(int32_t WavPos) {
         DropCache();
         return 0;
     }
-    int32_t k = Blocks[CurrentBlock].Kind;
+    BlockKind k = Blocks[CurrentBlock].Kind;
     if (k == BlkFile || k == BlkOrgFile) {
         // Reading does not load the block: a window of it is read in place, so a
         // pass over a long file neither fills memory nor writes spilled blocks.

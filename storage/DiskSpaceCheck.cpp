@@ -21,7 +21,7 @@ void AskDiskSpaceByMessage(DiskSpaceFigures& f) {
 int64_t DiskSpacePending() {
     int64_t sum = 0;
     for (int32_t i = 1; i <= BlocksCount(); ++i) {
-        int32_t k = Blocks[i].Kind;
+        BlockKind k = Blocks[i].Kind;
         if (k == BlkMemory || k == BlkOrgFile || k == BlkSilence) sum += Blocks[i].Length;
     }
     return 2 * sum;

@@ -30,7 +30,7 @@ bool RefuseTooLong(int64_t newLength) {
     return true;
 }
 
-UndoInfo NewStep(int32_t kind, const std::string& name, bool isLast, int32_t pos, int32_t chn, int32_t len) {
+UndoInfo NewStep(UndoKind kind, const std::string& name, bool isLast, int32_t pos, int32_t chn, int32_t len) {
     UndoInfo step;
     step.Kind = kind;
     step.UndoName = name;
@@ -229,7 +229,7 @@ void FileMemoClass::SplitAt(Channel& ch, int32_t P) {
         int64_t s = Blocks[b].WavePos;
         if (s < P && P < s + Blocks[b].Length) {
             int32_t first = 0, second = 0;
-            int32_t kind = Blocks[b].Kind;
+            BlockKind kind = Blocks[b].Kind;
             if (kind == BlkOrgFile || kind == BlkSilence) {
                 // Two ranges of the same file (or two silences): nothing is read
                 // or held in memory, so an edit costs the same in a file of any length.

@@ -15,10 +15,15 @@
 
 namespace zv {
 
+// Undo step kinds (UndoInfo::Kind), numbered as they have always been; the
+// names are used unqualified.
+enum class UndoKind : int32_t { UndoInsert = 1, UndoDelete = 2, UndoPadding = 3, UndoFormat = 4 };
+using enum UndoKind;
+
 // One undo step.
 struct UndoInfo {
     std::string UndoName;        // "" for an insert or delete that does not close a group
-    int32_t Kind = 0;            // 1 insert, 2 delete, 3 channel padding, 4 format change
+    UndoKind Kind{};             // 0 until the step is made
     bool IsLastOperation = false;
     std::vector<int32_t> DelBlocksL = std::vector<int32_t>(1);   // element 0 unused
     int32_t DelBlocksLCount = 0;
@@ -34,8 +39,6 @@ struct UndoInfo {
     int32_t BookmarksSaved = 0;  // 1: the step moved floating bookmarks
     BookmarkSet SavedBookmarks;  // delete steps: the floating bookmarks removed
 };
-
-enum UndoKind : int32_t { UndoInsert = 1, UndoDelete = 2, UndoPadding = 3, UndoFormat = 4 };
 
 // ---- what the windows show --------------------------------------------------------
 // The Edit menu's "Undo" entry (Undo_Mnu 1, and 2 "Clear Undo Backup Data") and

@@ -352,7 +352,7 @@ int32_t NextUseStamp() {
 
 // ---- blocks -------------------------------------------------------------------
 
-int32_t BlockNew(int32_t Length, int32_t Kind) {
+int32_t BlockNew(int32_t Length, BlockKind Kind) {
     if (Length < 0) RaiseVbError(vbErrInvalidCall, "Negative block length");
     if (Kind == BlkMemory) {
         int32_t n = NewMemoryBlockNoEnforce(Length);
@@ -506,7 +506,7 @@ int32_t BlockCopyPart(int32_t Block, int32_t FromPos, int32_t ToPos) {
 
 namespace {
 // The two parts of a split share the source's block file.
-void PutPartsOnFile(int32_t src, int32_t first, int32_t second, int32_t secondOffset, int32_t kind) {
+void PutPartsOnFile(int32_t src, int32_t first, int32_t second, int32_t secondOffset, BlockKind kind) {
     for (int32_t x : {first, second}) {
         Blocks[x].Kind = kind;
         Blocks[x].FileIndex = Blocks[src].FileIndex;
@@ -528,7 +528,7 @@ void BlockSplit(int32_t Block, int32_t SplitPos, int32_t& First, int32_t& Second
         StoreMsg("Error - Could not brake a block");
         return;
     }
-    int32_t kind = Blocks[Block].Kind;
+    BlockKind kind = Blocks[Block].Kind;
     int32_t f = 0, s = 0;
     if (kind == BlkFile) {
         int32_t off2 = Narrow32(Blocks[Block].FileOffset + 2 * a);

@@ -14,8 +14,9 @@
 
 namespace zv {
 
-// Block kinds (BlockInfo::Kind).
-enum BlockKind : int32_t {
+// Block kinds (BlockInfo::Kind), numbered as they have always been; the
+// names are used unqualified.
+enum class BlockKind : int32_t {
     BlkFree = 0,       // free slot
     BlkMemAndFile = 1, // memory copy identical to the block file's data
     BlkMemory = 2,     // memory only
@@ -23,12 +24,13 @@ enum BlockKind : int32_t {
     BlkOrgFile = 4,    // range of an opened audio file, read in place
     BlkSilence = 5,    // no data; reads as 0
 };
+using enum BlockKind;
 
 struct BlockInfo {
     int32_t FileIndex = 0;   // slot in BlockFiles (kinds 1, 3) or OrgFiles (kind 4)
     int32_t FileOffset = 0;  // byte position of the first sample, counted from 1
     int32_t WavePos = 0;     // position of the first sample in the owner's wave, from 1
-    int32_t Kind = 0;
+    BlockKind Kind = BlkFree;
     std::vector<int16_t> Samples;  // kinds 1 and 2 only, indexed from 0
     int32_t Length = 0;      // samples
     int32_t UseStamp = 0;
@@ -93,7 +95,7 @@ void BlockStoreReset();
 int32_t StoreBlockLength();
 
 // ---- blocks -------------------------------------------------------------------
-int32_t BlockNew(int32_t Length, int32_t Kind);               // Kind 2, 3 or 5
+int32_t BlockNew(int32_t Length, BlockKind Kind);             // Kind 2, 3 or 5
 int32_t BlockDuplicate(int32_t Block);
 int32_t BlockCopyPart(int32_t Block, int32_t FromPos, int32_t ToPos); // 0: no overlap
 // Two new blocks for the parts before and from SplitPos; both 0 when refused (after a message).

@@ -15,7 +15,7 @@ protected:
         return out;
     }
     // A buffer of the given samples in blocks of 'per' samples, each of 'kind'.
-    BlockCarrBuffClass Filled(const std::vector<int16_t>& v, int32_t per, int32_t kind) {
+    BlockCarrBuffClass Filled(const std::vector<int16_t>& v, int32_t per, BlockKind kind) {
         std::vector<int32_t> list(1, 0);
         for (size_t p = 0; p < v.size(); p += per) {
             std::vector<int16_t> part(v.begin() + p, v.begin() + std::min(v.size(), p + per));
@@ -106,8 +106,8 @@ TEST_F(CarrierBuffer, OutsideTheBufferReadsZeroAndIgnoresWrites) {
 TEST_F(CarrierBuffer, ReadsAgreeForEveryKind) {
     std::vector<int16_t> v(1000);
     for (int i = 0; i < 1000; ++i) v[i] = static_cast<int16_t>(i * 37 - 18000);
-    for (int32_t kind : {BlkMemory, BlkMemAndFile, BlkFile}) {
-        SCOPED_TRACE(kind);
+    for (BlockKind kind : {BlkMemory, BlkMemAndFile, BlkFile}) {
+        SCOPED_TRACE(static_cast<int32_t>(kind));
         BlockCarrBuffClass b = Filled(v, 333, kind);
         std::vector<int16_t> q(1001, 0);
         b.QuickBuffGet(1, q);

@@ -248,7 +248,7 @@ TEST_F(Document, StereoReplaceIsOneGroupOfFourSteps) {
     EXPECT_EQ(d.LengthL(), 1050);
     EXPECT_EQ(d.LengthR(), 1050);
     ASSERT_EQ(d.UndoCount(), 4);
-    const int32_t kinds[] = {0, UndoDelete, UndoDelete, UndoInsert, UndoPadding};
+    const UndoKind kinds[] = {UndoKind{}, UndoDelete, UndoDelete, UndoInsert, UndoPadding};
     const int32_t chans[] = {0, 1, 2, 0, 2};
     for (int32_t i = 1; i <= 4; ++i) {
         EXPECT_EQ(d.UndoSteps()[i].Kind, kinds[i]) << i;
@@ -819,7 +819,7 @@ protected:
 
 TEST_F(Collect, EveryBlockKindReadsBackInPlace) {
     std::vector<int32_t> kinds;
-    for (int32_t i = 1; i <= Doc(File).BlockCountL(); ++i) kinds.push_back(Blocks[Doc(File).BlockListL()[i]].Kind);
+    for (int32_t i = 1; i <= Doc(File).BlockCountL(); ++i) kinds.push_back(static_cast<int32_t>(Blocks[Doc(File).BlockListL()[i]].Kind));
     std::sort(kinds.begin(), kinds.end());
     EXPECT_EQ(kinds, (std::vector<int32_t>{1, 2, 2, 3, 4, 4, 5}));
     EXPECT_EQ(Samples(Doc(File), 1), Want);

@@ -15,8 +15,8 @@ class BlockStore : public zvtest::StoreFixture {};
 // ---- creation ------------------------------------------------------------------
 
 struct NewCase {
-    int32_t kind;
-    int32_t wantKind;
+    BlockKind kind;
+    BlockKind wantKind;
     int64_t wantMemory;
     int32_t wantBlockFiles;
     const char* message;
@@ -32,7 +32,7 @@ TEST_F(BlockStore, BlockNewMakesEachKindOrRefusesIt) {
         {BlkOrgFile, BlkFree, 0, 0, "Error - Can not create buffer block in both (memory and file) or in Orgfile"},
     };
     for (const NewCase& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(static_cast<int32_t>(c.kind));
         BlockStoreReset();
         Script.Clear();
         int32_t b = BlockNew(100, c.kind);
@@ -76,7 +76,7 @@ TEST_F(BlockStore, DuplicateSharesFilesAndCopiesMemory) {
     struct Case {
         const char* name;
         int32_t block;
-        int32_t wantKind;
+        BlockKind wantKind;
     };
     int32_t mem = MemBlock(Ramp(100));
     int32_t both = MemBlock(Ramp(100));
@@ -156,7 +156,7 @@ TEST_F(BlockStore, CopyPartTakesTheOverlapOfEveryKind) {
         const char* name;
         int32_t block;
         std::vector<int16_t> want;   // samples 150..200 of the source
-        int32_t wantKind;
+        BlockKind wantKind;
         int32_t wantOffset;          // 0: not checked
     };
     int32_t mem = MemBlock(Ramp(100), 101);
@@ -223,7 +223,7 @@ TEST_F(BlockStore, SplitKeepsTheSamplesOfEveryKind) {
     struct Case {
         const char* name;
         int32_t block;
-        int32_t wantKind;
+        BlockKind wantKind;
         int32_t wantFileUseAdded;
     };
     const Case cases[] = {
