@@ -42,9 +42,8 @@ UndoInfo NewStep(UndoKind kind, const std::string& name, bool isLast, int32_t po
 }
 
 // The removed blocks of a channel go into a delete step.
-void GiveBlocks(std::vector<int32_t>& list, int32_t& count, std::vector<int32_t>&& removed) {
-    count = static_cast<int32_t>(removed.size()) - 1;
-    list = std::move(removed);
+void GiveBlocks(OneBased<int32_t>& list, std::vector<int32_t>&& removed) {
+    list = OneBased<int32_t>::FromSlotZero(std::move(removed));
 }
 
 void FreeAllOf(const std::vector<int32_t>& blocks, size_t from = 0) {
@@ -376,7 +375,7 @@ bool FileMemoClass::WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t De
         // The left part is out of the document already; keep it undoable.
         if (Recording()) {
             UndoInfo step = NewStep(UndoDelete, "", false, P, 1, n);
-            GiveBlocks(step.DelBlocksL, step.DelBlocksLCount, std::move(removedL));
+            GiveBlocks(step.DelBlocksL, std::move(removedL));
             AddStep(std::move(step), true);
         } else {
             FreeAllOf(removedL, 1);
@@ -389,8 +388,8 @@ bool FileMemoClass::WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t De
     int32_t index = 0;
     if (Recording()) {
         UndoInfo step = NewStep(UndoDelete, IsLastOperation ? UndoName : std::string(), IsLastOperation, P, WorkChn, n);
-        GiveBlocks(step.DelBlocksL, step.DelBlocksLCount, std::move(removedL));
-        GiveBlocks(step.DelBlocksR, step.DelBlocksRCount, std::move(removedR));
+        GiveBlocks(step.DelBlocksL, std::move(removedL));
+        GiveBlocks(step.DelBlocksR, std::move(removedR));
         index = AddStep(std::move(step), true);
     } else {
         FreeAllOf(removedL, 1);
@@ -562,11 +561,10 @@ void FileMemoClass::BookmarksRestoreRange(int32_t P, int32_t L, int32_t index) {
 
 void FileMemoClass::ReleaseStepBlocks(UndoInfo& step) {
     // Each list leaves the step before its blocks are freed: never freed twice.
-    std::vector<int32_t> l = std::exchange(step.DelBlocksL, std::vector<int32_t>(1));
-    std::vector<int32_t> r = std::exchange(step.DelBlocksR, std::vector<int32_t>(1));
-    int32_t lc = std::exchange(step.DelBlocksLCount, 0), rc = std::exchange(step.DelBlocksRCount, 0);
-    for (int32_t i = 1; i <= lc && i < static_cast<int32_t>(l.size()); ++i) BlockFree(l[i]);
-    for (int32_t i = 1; i <= rc && i < static_cast<int32_t>(r.size()); ++i) BlockFree(r[i]);
+    OneBased<int32_t> l = OneBased<int32_t>::FromSlotZero(step.DelBlocksL.Take());
+    OneBased<int32_t> r = OneBased<int32_t>::FromSlotZero(step.DelBlocksR.Take());
+    for (int32_t b : l) BlockFree(b);
+    for (int32_t b : r) BlockFree(b);
 }
 
 void FileMemoClass::ResetHistory(bool updateMenu) {
@@ -635,21 +633,13 @@ void FileMemoClass::UndoGroup() {
             carriers.emplace_back();
             BlockCarrBuffClass& r = carriers.back();
             if (UsesLeft(step.WorkChn)) {
-                std::vector<int32_t> list(step.DelBlocksL.begin(),
-                                          step.DelBlocksL.begin() + std::min<size_t>(step.DelBlocksL.size(),
-                                                                                    size_t(step.DelBlocksLCount) + 1));
-                l.BuffBlocksPutFresh(list);
+                l.BuffBlocksPutFresh(step.DelBlocksL.WithSlotZero());
                 // The carrier owns them now.
-                step.DelBlocksL.assign(1, 0);
-                step.DelBlocksLCount = 0;
+                step.DelBlocksL.Clear();
             }
             if (UsesRight(step.WorkChn)) {
-                std::vector<int32_t> list(step.DelBlocksR.begin(),
-                                          step.DelBlocksR.begin() + std::min<size_t>(step.DelBlocksR.size(),
-                                                                                    size_t(step.DelBlocksRCount) + 1));
-                r.BuffBlocksPutFresh(list);
-                step.DelBlocksR.assign(1, 0);
-                step.DelBlocksRCount = 0;
+                r.BuffBlocksPutFresh(step.DelBlocksR.WithSlotZero());
+                step.DelBlocksR.Clear();
             }
             {
                 ScopedFlag off(SwitchUndoOff);

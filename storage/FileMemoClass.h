@@ -6,6 +6,7 @@
 // blocks it removed until it is undone, released or reset.
 #include "app/BookmarkSet.h"
 #include "app/UserInterface.h"
+#include "platform/OneBased.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileEvents.h"
 #include <cstdint>
@@ -25,10 +26,8 @@ struct UndoInfo {
     std::string UndoName;        // "" for an insert or delete that does not close a group
     UndoKind Kind{};             // 0 until the step is made
     bool IsLastOperation = false;
-    std::vector<int32_t> DelBlocksL = std::vector<int32_t>(1);   // element 0 unused
-    int32_t DelBlocksLCount = 0;
-    std::vector<int32_t> DelBlocksR = std::vector<int32_t>(1);
-    int32_t DelBlocksRCount = 0;
+    OneBased<int32_t> DelBlocksL;   // delete steps: the blocks removed from each channel
+    OneBased<int32_t> DelBlocksR;
     int32_t PosStart = 0;        // kind 4: the old bits
     int32_t WorkChn = 0;         // kind 3: padded channel; kind 4: the old channel count
     int32_t Length = 0;          // kind 4: the old rate

@@ -90,8 +90,8 @@ protected:
             own(d.BlockListL(), d.BlockCountL());
             own(d.BlockListR(), d.BlockCountR());
             for (int32_t s = d.UndoReleasedUpTo() + 1; s <= d.UndoCount(); ++s) {
-                own(d.UndoSteps()[s].DelBlocksL, d.UndoSteps()[s].DelBlocksLCount);
-                own(d.UndoSteps()[s].DelBlocksR, d.UndoSteps()[s].DelBlocksRCount);
+                own(d.UndoSteps()[s].DelBlocksL.WithSlotZero(), d.UndoSteps()[s].DelBlocksL.Count());
+                own(d.UndoSteps()[s].DelBlocksR.WithSlotZero(), d.UndoSteps()[s].DelBlocksR.Count());
             }
             for (int32_t c = 1; c <= 2; ++c) {
                 const auto& list = c == 1 ? d.BlockListL() : d.BlockListR();

@@ -78,7 +78,7 @@ TEST_F(Document, DeleteKeepsTheRemovedBlocksForUndo) {
         EXPECT_EQ(step.Kind, UndoDelete);
         EXPECT_EQ(step.Length, n);
         int64_t held = 0;
-        for (int32_t i = 1; i <= step.DelBlocksLCount; ++i) {
+        for (int32_t i = 1; i <= step.DelBlocksL.Count(); ++i) {
             EXPECT_GE(Blocks[step.DelBlocksL[i]].WavePos, 1) << "numbered within the deleted range";
             held += Blocks[step.DelBlocksL[i]].Length;
         }
