@@ -6,6 +6,7 @@
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "platform/qt/HelpOpener.h"
+#include "platform/qt/Named.h"
 #include "storage/FileRecords.h"
 #include <QCheckBox>
 #include <QEvent>
@@ -76,15 +77,11 @@ QLabel* EntryForm::NamedLabel(const char* text, const char* name) {
 }
 
 QLineEdit* EntryForm::NamedBox(const char* text, const char* name) {
-    auto* t = new QLineEdit(QString::fromUtf8(text));
-    t->setObjectName(name);
-    return t;
+    return Named<QLineEdit>(name, QString::fromUtf8(text));
 }
 
 QPushButton* EntryForm::NamedButton(const char* text, const char* name) {
-    auto* b = new QPushButton(QString::fromUtf8(text));
-    b->setObjectName(name);
-    return b;
+    return Named<QPushButton>(name, QString::fromUtf8(text));
 }
 
 void EntryForm::ClearStatusOver(const std::vector<QWidget*>& except) {

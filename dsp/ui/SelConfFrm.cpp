@@ -2,6 +2,7 @@
 #include "app/ConfirmSelection.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/qt/HelpOpener.h"
+#include "platform/qt/Named.h"
 #include "platform/qt/Twips.h"
 #include <QEvent>
 #include <QGroupBox>
@@ -42,10 +43,8 @@ std::array<bool, N> States(const std::array<QRadioButton*, N>& opts) {
 SelConfFrm::SelConfFrm(QWidget* parent) : ModalForm(parent) {
     setObjectName("SelConfFrm");
     setWindowTitle(" Confirm Selection");
-    NeedLbl = new QLabel;
-    NeedLbl->setObjectName("NeedLbl");
-    AvailLbl = new QLabel;
-    AvailLbl->setObjectName("AvailLbl");
+    NeedLbl = Named<QLabel>("NeedLbl");
+    AvailLbl = Named<QLabel>("AvailLbl");
     OneZeroFrame = MakeFrame<2>("OneZeroFrame", OneZeroOpn, "OneZeroOpn",
                                 {"Use the Start point of the File", "Use the End point of the File"});
     OneTwoFrame = MakeFrame<2>("OneTwoFrame", OneTwoOpn, "OneTwoOpn",
@@ -62,15 +61,11 @@ SelConfFrm::SelConfFrm(QWidget* parent) : ModalForm(parent) {
                                    "Use the Start and End points of the File (Select All)"});
     Label1 = new QLabel("Choose your option and click OK, or Cancel to select again.");
     Label1->setWordWrap(true);
-    HowToSelLbl = new QLabel("How to select ?");
-    HowToSelLbl->setObjectName("HowToSelLbl");
+    HowToSelLbl = Named<QLabel>("HowToSelLbl", "How to select ?");
     HowToSelLbl->setCursor(Qt::PointingHandCursor);
-    OkBtn = new QPushButton("OK");
-    OkBtn->setObjectName("OkBtn");
-    CancelBtn = new QPushButton("Cancel");
-    CancelBtn->setObjectName("CancelBtn");
-    HelpBtn = new QPushButton("Help");
-    HelpBtn->setObjectName("HelpBtn");
+    OkBtn = Named<QPushButton>("OkBtn", "OK");
+    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
+    HelpBtn = Named<QPushButton>("HelpBtn", "Help");
 
     // All frames take the same place; UpdateForm shows one.
     auto* box = new QVBoxLayout(this);

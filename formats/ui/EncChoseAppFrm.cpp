@@ -6,6 +6,7 @@
 #include "platform/VbNum.h"
 #include "platform/qt/HelpOpener.h"
 #include "platform/qt/MousePointer.h"
+#include "platform/qt/Named.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,8 +42,7 @@ bool EndsWithNoCase(const std::string& s, const std::string& end) {
 EncChoseAppFrm::EncChoseAppFrm(QWidget* parent) : ModalForm(parent) {
     setObjectName("EncChoseAppFrm");
     RemLbl = Text("RemLbl", "");
-    FileNameTxt = new QLineEdit;
-    FileNameTxt->setObjectName("FileNameTxt");
+    FileNameTxt = Named<QLineEdit>("FileNameTxt");
     BrowseBtn = Button("BrowseBtn", "Browse");
     Label1 = Text("Label1",
                   "In our download page you would have read about the additional files needed (encoder etc..), if "

@@ -1,5 +1,6 @@
 #include "formats/ui/ID3Frm.h"
 #include "formats/ID3Module.h"
+#include "platform/qt/Named.h"
 #include "storage/FileRecords.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,20 +30,16 @@ ID3Frm::ID3Frm(QWidget* parent) : ModalForm(parent) {
     setObjectName("ID3Frm");
     setWindowTitle("ID3 Tags (File Properties):");
 
-    UseId3V1Chk = new QCheckBox("Use Id3V1Tags");
-    UseId3V1Chk->setObjectName("UseId3V1Chk");
+    UseId3V1Chk = Named<QCheckBox>("UseId3V1Chk", "Use Id3V1Tags");
     TitleTxt = TextBox("TitleTxt", 30);
     ArtistTxt = TextBox("ArtistTxt", 30);
     AlbumTxt = TextBox("AlbumTxt", 30);
     CommentTxt = TextBox("CommentTxt", 30);
     YearTxt = TextBox("YearTxt", 4);
     TrackTxt = TextBox("TrackTxt", 3);
-    GenreCmb = new QComboBox;
-    GenreCmb->setObjectName("GenreCmb");
-    OkBtn = new QPushButton("Ok");
-    OkBtn->setObjectName("OkBtn");
-    CancelBtn = new QPushButton("Cancel");
-    CancelBtn->setObjectName("CancelBtn");
+    GenreCmb = Named<QComboBox>("GenreCmb");
+    OkBtn = Named<QPushButton>("OkBtn", "Ok");
+    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
 
     // The list position is the table index.
     const auto& table = ID3GenreTable();

@@ -4,6 +4,7 @@
 #include "formats/OpenAudioMod.h"
 #include "platform/qt/HelpOpener.h"
 #include "platform/qt/MousePointer.h"
+#include "platform/qt/Named.h"
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -51,8 +52,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent) : ModalForm(parent) {
     FmtFreqOpn[2] = Option("FmtFreqOpn2", "44,100 Hz");
     FmtFreqOpn[3] = Option("FmtFreqOpn3", "Other Hz");
     FmtFreqOpn[3]->setVisible(false);
-    FmtFreqOthBtn = new QPushButton("Other");
-    FmtFreqOthBtn->setObjectName("FmtFreqOthBtn");
+    FmtFreqOthBtn = Named<QPushButton>("FmtFreqOthBtn", "Other");
     for (int i = 0; i < 4; ++i) freqBox->addWidget(FmtFreqOpn[i], i, 0);
     freqBox->addWidget(FmtFreqOthBtn, 3, 1);
     FmtFreqOpn[2]->setChecked(true);
@@ -73,17 +73,13 @@ LoadRawFrm::LoadRawFrm(QWidget* parent) : ModalForm(parent) {
     chnBox->addWidget(FmtChnOpn[1]);
     FmtChnOpn[2]->setChecked(true);
 
-    DataOffsetCmb = new QComboBox;
-    DataOffsetCmb->setObjectName("DataOffsetCmb");
+    DataOffsetCmb = Named<QComboBox>("DataOffsetCmb");
     DataOffsetCmb->addItems({"No Offset", "Offset 1 byte", "Offset 2 bytes", "Offset 3 bytes"});
     DataOffsetCmb->setCurrentIndex(0);
 
-    OkBtn = new QPushButton("OK");
-    OkBtn->setObjectName("OkBtn");
-    CancelBtn = new QPushButton("Cancel");
-    CancelBtn->setObjectName("CancelBtn");
-    HelpBtn = new QPushButton("Help");
-    HelpBtn->setObjectName("HelpBtn");
+    OkBtn = Named<QPushButton>("OkBtn", "OK");
+    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
+    HelpBtn = Named<QPushButton>("HelpBtn", "Help");
 
     auto* groups = new QHBoxLayout;
     groups->addWidget(freq);

@@ -2,6 +2,7 @@
 #include "formats/EncoderProgramMod.h"
 #include "platform/qt/HelpOpener.h"
 #include "platform/qt/MousePointer.h"
+#include "platform/qt/Named.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,11 +20,9 @@ Mp3ParamFrm::Mp3ParamFrm(QWidget* parent) : ModalForm(parent) {
 
     auto* rate = new QGroupBox("Bit Rate");
     auto* rateBox = new QVBoxLayout(rate);
-    BitRateSlider = new QSlider(Qt::Horizontal);
-    BitRateSlider->setObjectName("BitRateSlider");
+    BitRateSlider = Named<QSlider>("BitRateSlider", Qt::Horizontal);
     BitRateSlider->setTickPosition(QSlider::TicksBelow);
-    BitRateLbl = new QLabel;
-    BitRateLbl->setObjectName("BitRateLbl");
+    BitRateLbl = Named<QLabel>("BitRateLbl");
     BitRateLbl->setAlignment(Qt::AlignCenter);
     auto* ends = new QHBoxLayout;
     ends->addWidget(new QLabel("Poor Quality Smaller Size   "));
@@ -35,18 +34,14 @@ Mp3ParamFrm::Mp3ParamFrm(QWidget* parent) : ModalForm(parent) {
 
     auto* stereo = new QGroupBox("Stereo Mode:");
     auto* stereoBox = new QVBoxLayout(stereo);
-    StereoModeCmb = new QComboBox;
-    StereoModeCmb->setObjectName("StereoModeCmb");
+    StereoModeCmb = Named<QComboBox>("StereoModeCmb");
     for (const char* m : Mp3StereoModes) StereoModeCmb->addItem(m);
     stereoBox->addWidget(StereoModeCmb);
 
-    OkBtn = new QPushButton("Ok");
-    OkBtn->setObjectName("OkBtn");
+    OkBtn = Named<QPushButton>("OkBtn", "Ok");
     OkBtn->setDefault(true);
-    CancelBtn = new QPushButton("Cancel");
-    CancelBtn->setObjectName("CancelBtn");
-    HelpBtn = new QPushButton("Help");
-    HelpBtn->setObjectName("HelpBtn");
+    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
+    HelpBtn = Named<QPushButton>("HelpBtn", "Help");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (auto* b : {OkBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);

@@ -2,6 +2,7 @@
 #include "formats/WmaWriteMod.h"
 #include "platform/qt/HelpOpener.h"
 #include "platform/qt/MousePointer.h"
+#include "platform/qt/Named.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -14,27 +15,21 @@ WmaParamFrm::WmaParamFrm(QWidget* parent) : ModalForm(parent) {
     setObjectName("WmaParamFrm");
     setWindowTitle(" Select Wma Compressing Parameters");
 
-    CurFreqLbl = new QLabel("Current Sampling rate:");
-    CurFreqLbl->setObjectName("CurFreqLbl");
-    CurChnLbl = new QLabel("Current Channel:");
-    CurChnLbl->setObjectName("CurChnLbl");
+    CurFreqLbl = Named<QLabel>("CurFreqLbl", "Current Sampling rate:");
+    CurChnLbl = Named<QLabel>("CurChnLbl", "Current Channel:");
     auto* label1 = new QLabel("Supported Bit Rates");
     label1->setObjectName("Label1");
     auto* label2 = new QLabel(
         "Supported bit rate (for the current sampling rate and channel) are shown here. Please select one.");
     label2->setObjectName("Label2");
     label2->setWordWrap(true);
-    BitRateList = new QListWidget;
-    BitRateList->setObjectName("BitRateList");
+    BitRateList = Named<QListWidget>("BitRateList");
     BitRateList->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    OkBtn = new QPushButton("Ok");
-    OkBtn->setObjectName("OkBtn");
+    OkBtn = Named<QPushButton>("OkBtn", "Ok");
     OkBtn->setDefault(true);
-    CancelBtn = new QPushButton("Cancel");
-    CancelBtn->setObjectName("CancelBtn");
-    HelpBtn = new QPushButton("Help");
-    HelpBtn->setObjectName("HelpBtn");
+    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
+    HelpBtn = Named<QPushButton>("HelpBtn", "Help");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (auto* b : {OkBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);

@@ -1,8 +1,7 @@
 #include "formats/ui/LoadRawFrm.h"
 #include "platform/qt/FormSeam.h"
 #include "platform/qt/MousePointer.h"
-#include "tests/formats/FormatsTestSupport.h"
-#include "tests/support/WindowsAnswer.h"
+#include "tests/formats/ui/FormatsWindowTestSupport.h"
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,17 +10,8 @@ using namespace zv;
 
 namespace {
 
-class LoadRawWindow : public zvtest::FormatsFixture {
+class LoadRawWindow : public zvtest::FormatsWindowFixture {
 protected:
-    void SetUp() override {
-        FormatsFixture::SetUp();
-        Windows.emplace(Script);
-    }
-    void TearDown() override {
-        SetFormHook({});
-        Windows.reset();
-        FormatsFixture::TearDown();
-    }
     // Shows the window through the reader's question; 'answer' clicks in it.
     bool Ask(std::function<void(LoadRawFrm&)> answer, RawFormatChoice& got) {
         SetFormHook([&](QDialog* d, const std::string& name) {
@@ -31,7 +21,6 @@ protected:
         return AskRawFormat(got);
     }
     std::string Shown;
-    std::optional<zvtest::WindowsAnswer> Windows;
 };
 
 // First use: 44,100 Hz, 16 bits, stereo, no offset; the choices stay after OK

@@ -4,8 +4,7 @@
 #include "formats/ui/Mp3ParamFrm.h"
 #include "platform/Paths.h"
 #include "platform/qt/FormSeam.h"
-#include "tests/formats/FormatsTestSupport.h"
-#include "tests/support/WindowsAnswer.h"
+#include "tests/formats/ui/FormatsWindowTestSupport.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,18 +16,8 @@ using namespace zv;
 
 namespace {
 
-class Mp3Windows : public zvtest::FormatsFixture {
+class Mp3Windows : public zvtest::FormatsWindowFixture {
 protected:
-    void SetUp() override {
-        FormatsFixture::SetUp();
-        Windows.emplace(Script);
-    }
-    void TearDown() override {
-        SetFormHook({});
-        Windows.reset();
-        FormatsFixture::TearDown();
-    }
-    std::optional<zvtest::WindowsAnswer> Windows;
     template <class Form>
     void Answer(std::function<void(Form&)> f) {
         SetFormHook([this, f](QDialog* d, const std::string& name) {

@@ -2,8 +2,7 @@
 #include "formats/WmaWriteMod.h"
 #include "formats/ui/WmaParamFrm.h"
 #include "platform/qt/FormSeam.h"
-#include "tests/formats/FormatsTestSupport.h"
-#include "tests/support/WindowsAnswer.h"
+#include "tests/formats/ui/FormatsWindowTestSupport.h"
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,18 +11,8 @@ using namespace zv;
 
 namespace {
 
-class WmaWindow : public zvtest::FormatsFixture {
+class WmaWindow : public zvtest::FormatsWindowFixture {
 protected:
-    void SetUp() override {
-        FormatsFixture::SetUp();
-        Windows.emplace(Script);
-    }
-    void TearDown() override {
-        SetFormHook({});
-        Windows.reset();
-        FormatsFixture::TearDown();
-    }
-    std::optional<zvtest::WindowsAnswer> Windows;
     void Answer(std::function<void(WmaParamFrm&)> f) {
         SetFormHook([f](QDialog* d, const std::string&) { f(static_cast<WmaParamFrm&>(*d)); });
     }
