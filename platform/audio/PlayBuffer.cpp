@@ -1,4 +1,5 @@
 #include "platform/audio/PlayBuffer.h"
+#include "platform/LittleEndian.h"
 #include <soxr.h>
 #include <algorithm>
 #include <cmath>
@@ -307,8 +308,8 @@ void PlayBuffer::Fetch(int64_t u, int32_t frames, int64_t endU, int16_t* out) co
                 l = static_cast<int16_t>((p[0] - 128) * 256);
                 r = Fmt.Channels == 2 ? static_cast<int16_t>((p[1] - 128) * 256) : l;
             } else {
-                l = static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-                r = Fmt.Channels == 2 ? static_cast<int16_t>(static_cast<uint16_t>(p[2] | (p[3] << 8))) : l;
+                l = GetSampleLe16(p);
+                r = Fmt.Channels == 2 ? GetSampleLe16(p + 2) : l;
             }
         }
         out[2 * i] = l;

@@ -1,4 +1,5 @@
 #include "platform/audio/SimulatedAudioDevice.h"
+#include "platform/LittleEndian.h"
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -124,9 +125,7 @@ void SimulatedAudioDevice::Advance(int64_t frames) {
             // Another process reads the file as it grows: whole steps, flushed.
             std::vector<uint8_t> bytes(mix.size() * 2);
             for (size_t i = 0; i < mix.size(); ++i) {
-                const auto u = static_cast<uint16_t>(static_cast<int16_t>(std::clamp(mix[i], -32768, 32767)));
-                bytes[2 * i] = static_cast<uint8_t>(u & 0xFF);
-                bytes[2 * i + 1] = static_cast<uint8_t>(u >> 8);
+                PutLe16(&bytes[2 * i], static_cast<uint16_t>(static_cast<int16_t>(std::clamp(mix[i], -32768, 32767))));
             }
             std::fwrite(bytes.data(), 1, bytes.size(), CaptureFile);
             std::fflush(CaptureFile);

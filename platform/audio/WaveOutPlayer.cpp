@@ -1,4 +1,5 @@
 #include "platform/audio/WaveOutPlayer.h"
+#include "platform/LittleEndian.h"
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -147,7 +148,7 @@ void WaveOutPlayer::FrameAt(int64_t f, int32_t& l, int32_t& r) const {
         const uint8_t* p = e.H->Data + (f - e.Start) * Block;
         auto sample = [&](int c) -> int32_t {
             if (Fmt.BitsPerSample == 8) return (static_cast<int32_t>(p[c]) - 128) * 256;
-            return static_cast<int16_t>(static_cast<uint16_t>(p[2 * c] | (p[2 * c + 1] << 8)));
+            return GetSampleLe16(p + 2 * c);
         };
         l = sample(0);
         r = Fmt.Channels == 2 ? sample(1) : l;
