@@ -312,10 +312,8 @@ int32_t FileMemoClass::AddStep(UndoInfo step, bool withView) {
             step.ViewLength = r->View.ViewLength;
         }
     }
-    UndoSteps_.resize(static_cast<size_t>(UndoCount_) + 1);
-    UndoSteps_.push_back(std::move(step));
-    UndoCount_ += 1;
-    return UndoCount_;
+    UndoSteps_.Add(std::move(step));
+    return UndoSteps_.Count();
 }
 
 bool FileMemoClass::MovesBookmarks(int32_t WorkChn) const {
@@ -568,10 +566,8 @@ void FileMemoClass::ReleaseStepBlocks(UndoInfo& step) {
 }
 
 void FileMemoClass::ResetHistory(bool updateMenu) {
-    for (int32_t i = UndoReleasedUpTo_ + 1; i <= UndoCount_ && i < static_cast<int32_t>(UndoSteps_.size()); ++i)
-        ReleaseStepBlocks(UndoSteps_[i]);
-    UndoCount_ = 0;
-    UndoSteps_.assign(1, UndoInfo{});
+    for (int32_t i = UndoReleasedUpTo_ + 1; i <= UndoCount(); ++i) ReleaseStepBlocks(UndoSteps_[i]);
+    UndoSteps_.Clear();
     UndoReleasedUpTo_ = 0;
     BlockFilesPurge();
     if (updateMenu) UndoInfoUpdateMenu();
@@ -580,14 +576,13 @@ void FileMemoClass::ResetHistory(bool updateMenu) {
 void FileMemoClass::UndoInfoReset() { ResetHistory(true); }
 
 void FileMemoClass::UndoInfoReleaseUpto(int32_t UpToNo) {
-    int32_t upTo = std::clamp(UpToNo, UndoReleasedUpTo_, UndoCount_);
+    int32_t upTo = std::clamp(UpToNo, UndoReleasedUpTo_, UndoCount());
     for (int32_t i = UndoReleasedUpTo_ + 1; i <= upTo; ++i) ReleaseStepBlocks(UndoSteps_[i]);
     UndoReleasedUpTo_ = upTo;
-    while (UndoReleasedUpTo_ < UndoCount_ && UndoSteps_[UndoReleasedUpTo_ + 1].Kind == UndoPadding)
+    while (UndoReleasedUpTo_ < UndoCount() && UndoSteps_[UndoReleasedUpTo_ + 1].Kind == UndoPadding)
         UndoReleasedUpTo_ += 1;
-    if (UndoReleasedUpTo_ >= UndoCount_) {
-        UndoCount_ = 0;
-        UndoSteps_.assign(1, UndoInfo{});
+    if (UndoReleasedUpTo_ >= UndoCount()) {
+        UndoSteps_.Clear();
         UndoReleasedUpTo_ = 0;
     }
     BlockFilesPurge();
@@ -597,25 +592,23 @@ void FileMemoClass::UndoInfoReleaseUpto(int32_t UpToNo) {
 void FileMemoClass::UndoInfoUpdateMenu() const { Announce(FileChange::UndoState); }
 
 UndoMenuState FileMemoClass::UndoMenu() const {
-    std::string newest = UndoCount_ >= 1 && UndoCount_ < static_cast<int32_t>(UndoSteps_.size())
-                             ? UndoSteps_[UndoCount_].UndoName
-                             : std::string();
-    return UndoMenuStateFor(UndoOptionON, UndoCount_, UndoReleasedUpTo_, newest);
+    std::string newest = UndoSteps_.Empty() ? std::string() : UndoSteps_[UndoCount()].UndoName;
+    return UndoMenuStateFor(UndoOptionON, UndoCount(), UndoReleasedUpTo_, newest);
 }
 
 void FileMemoClass::UndoGroup() {
     ProgressShown progress(ProgressUndoColor);
     // The newest group: padding steps on top belong to the group below them, and
     // steps that did not close a group belong to the group recorded after them.
-    int32_t low = UndoCount_;
-    for (int32_t i = UndoCount_; i > UndoReleasedUpTo_ && UndoSteps_[i].Kind == UndoPadding; --i) low = i - 1;
+    int32_t low = UndoCount();
+    for (int32_t i = UndoCount(); i > UndoReleasedUpTo_ && UndoSteps_[i].Kind == UndoPadding; --i) low = i - 1;
     for (int32_t i = low - 1; i > UndoReleasedUpTo_ && !UndoSteps_[i].IsLastOperation; --i) low = i;
     low = std::max(low, UndoReleasedUpTo_ + 1);
-    int32_t total = UndoCount_ - low + 1;
+    int32_t total = UndoCount() - low + 1;
     std::vector<BlockCarrBuffClass> carriers;   // released when the undo ends
     carriers.reserve(static_cast<size_t>(total) * 2);
     BlockCarrBuffClass none;
-    for (int32_t i = UndoCount_; i >= low; --i) {
+    for (int32_t i = UndoCount(); i >= low; --i) {
         UndoInfo& step = UndoSteps_[i];
         switch (step.Kind) {
         case UndoInsert:
@@ -657,7 +650,7 @@ void FileMemoClass::UndoGroup() {
         default:
             break;
         }
-        progress.Set(static_cast<float>(UndoCount_ - i + 1) / static_cast<float>(total));
+        progress.Set(static_cast<float>(UndoCount() - i + 1) / static_cast<float>(total));
     }
     if (FileRecord* r = FileRecordAt(ThisMonkNo)) {
         const UndoInfo& first = UndoSteps_[low];
@@ -666,13 +659,12 @@ void FileMemoClass::UndoGroup() {
         r->View.ViewStart = first.ViewStart;
         r->View.ViewLength = first.ViewLength;
     }
-    UndoCount_ = low - 1;
-    UndoSteps_.resize(static_cast<size_t>(UndoCount_) + 1);
+    UndoSteps_.Resize(low - 1);
 }
 
 void FileMemoClass::Undo() {
     ChangeBatch batch(*this);
-    if (UndoCount_ <= UndoReleasedUpTo_) {
+    if (UndoCount() <= UndoReleasedUpTo_) {
         MsgBox("Undo Failed", vbOKOnly);
         UndoInfoReset();
         if (FileRecord* r = FileRecordAt(ThisMonkNo)) {
@@ -696,7 +688,7 @@ void FileMemoClass::Undo() {
 void FileMemoClass::UndoClearFiles_UserAssisted() {
     do {
         std::vector<UndoClearItem> items;
-        for (int32_t i = UndoReleasedUpTo_ + 1; i <= UndoCount_; ++i)
+        for (int32_t i = UndoReleasedUpTo_ + 1; i <= UndoCount(); ++i)
             if (UndoSteps_[i].IsLastOperation && UndoSteps_[i].Kind != UndoPadding)
                 items.push_back({UndoSteps_[i].UndoName, i});
         if (items.empty()) {
@@ -716,7 +708,7 @@ void FileMemoClass::UndoClearFiles_UserAssisted() {
         } else {
             return;
         }
-    } while (UndoReleasedUpTo_ < UndoCount_);
+    } while (UndoReleasedUpTo_ < UndoCount());
 }
 
 } // namespace zv

@@ -128,9 +128,9 @@ public:
     int32_t BlockCountL() const { return static_cast<int32_t>(Chn[1].List.size()) - 1; }
     int32_t BlockCountR() const { return static_cast<int32_t>(Chn[2].List.size()) - 1; }
     int32_t PadBlockLength() const { return PadBlockLength_; }
-    int32_t UndoCount() const { return UndoCount_; }
+    int32_t UndoCount() const { return UndoSteps_.Count(); }
     int32_t UndoReleasedUpTo() const { return UndoReleasedUpTo_; }
-    const std::vector<UndoInfo>& UndoSteps() const { return UndoSteps_; }   // element 0 unused
+    const OneBased<UndoInfo>& UndoSteps() const { return UndoSteps_; }
 
 private:
     struct Channel {
@@ -140,8 +140,7 @@ private:
     Channel Chn[3];   // 1 left (or only), 2 right; 0 unused
     int32_t PadBlockLength_ = 0;
     bool ReplaceActive = false;
-    std::vector<UndoInfo> UndoSteps_ = std::vector<UndoInfo>(1);
-    int32_t UndoCount_ = 0;
+    OneBased<UndoInfo> UndoSteps_;   // the history, oldest first
     int32_t UndoReleasedUpTo_ = 0;
     mutable FileAnnouncer Events_;
     mutable int32_t Held_ = 0;        // open ChangeBatch objects
