@@ -163,7 +163,7 @@ void BM_CopyBlockList(benchmark::State& st) {
         R2.BuffBlocksPutFresh(cr);
         benchmark::DoNotOptimize(L2.WaveINos + R2.WaveINos);
     }
-    st.counters["blocks"] = L.BlockCount + R.BlockCount;
+    st.counters["blocks"] = L.BlockCount() + R.BlockCount();
     st.counters["maxrss_MB"] = MaxRssMb();
 }
 

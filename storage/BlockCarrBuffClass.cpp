@@ -7,7 +7,7 @@
 
 namespace zv {
 
-BlockCarrBuffClass::BlockCarrBuffClass() : BlockList(1, 0), BlockLength(StoreBlockLength()) {}
+BlockCarrBuffClass::BlockCarrBuffClass() : BlockLength(StoreBlockLength()) {}
 
 BlockCarrBuffClass::~BlockCarrBuffClass() {
     if (!BlockStoreAlive()) return;
@@ -21,10 +21,8 @@ BlockCarrBuffClass::~BlockCarrBuffClass() {
 }
 
 BlockCarrBuffClass::BlockCarrBuffClass(BlockCarrBuffClass&& other) noexcept
-    : WaveINos(other.WaveINos), BlockList(std::move(other.BlockList)), BlockCount(other.BlockCount),
-      CurrentBlock(other.CurrentBlock), BlockLength(other.BlockLength) {
-    other.BlockList.assign(1, 0);
-    other.BlockCount = 0;
+    : WaveINos(other.WaveINos), BlockList(std::move(other.BlockList)), CurrentBlock(other.CurrentBlock),
+      BlockLength(other.BlockLength) {
     other.WaveINos = 0;
     other.CurrentBlock = 0;
     other.DropCache();
@@ -39,12 +37,9 @@ BlockCarrBuffClass& BlockCarrBuffClass::operator=(BlockCarrBuffClass&& other) no
     }
     WaveINos = other.WaveINos;
     BlockList = std::move(other.BlockList);
-    BlockCount = other.BlockCount;
     CurrentBlock = other.CurrentBlock;
     BlockLength = other.BlockLength;
     DropCache();
-    other.BlockList.assign(1, 0);
-    other.BlockCount = 0;
     other.WaveINos = 0;
     other.CurrentBlock = 0;
     other.DropCache();
@@ -54,24 +49,23 @@ BlockCarrBuffClass& BlockCarrBuffClass::operator=(BlockCarrBuffClass&& other) no
 void BlockCarrBuffClass::FreeAll() {
     DropCache();
     // Leave the list consistent even when a free raises half way.
-    while (BlockCount > 0) {
-        int32_t b = BlockList[BlockCount];
-        BlockList.pop_back();
-        --BlockCount;
+    while (!BlockList.Empty()) {
+        int32_t b = BlockList.TakeLast();
         if (b > 0) BlockFree(b);
     }
-    BlockList.assign(1, 0);
+    BlockList.Clear();
     WaveINos = 0;
     CurrentBlock = 0;
 }
 
 void BlockCarrBuffClass::BuffBlocksGet(std::vector<int32_t>& BlkSet) const {
-    BlkSet.assign(BlockList.begin(), BlockList.begin() + BlockCount + 1);
+    BlkSet.assign(1, 0);
+    BlkSet.insert(BlkSet.end(), BlockList.begin(), BlockList.end());
 }
 
 void BlockCarrBuffClass::BuffBlocksGetCopy(std::vector<int32_t>& BlkSet) const {
-    BlkSet.assign(static_cast<size_t>(BlockCount) + 1, 0);
-    for (int32_t i = 1; i <= BlockCount; ++i) BlkSet[i] = BlockDuplicate(BlockList[i]);
+    BlkSet.assign(static_cast<size_t>(BlockCount()) + 1, 0);
+    for (int32_t i = 1; i <= BlockCount(); ++i) BlkSet[i] = BlockDuplicate(BlockList[i]);
 }
 
 void BlockCarrBuffClass::BuffBlocksPutFresh(const std::vector<int32_t>& NewBlkSet) {
@@ -89,15 +83,11 @@ void BlockCarrBuffClass::BuffBlocksPutFresh(const std::vector<int32_t>& NewBlkSe
     // One owner per block: a block listed twice would be freed twice.
     if (static_cast<int32_t>(keep.size()) != n) RaiseVbError(vbErrInvalidCall, "A block is listed twice");
     DropCache();
-    for (int32_t i = BlockCount; i >= 1; --i) {
-        int32_t b = BlockList[i];
-        BlockList.pop_back();
-        BlockCount = i - 1;
+    while (!BlockList.Empty()) {
+        int32_t b = BlockList.TakeLast();
         if (b > 0 && !keep.count(b)) BlockFree(b);
     }
-    BlockList.assign(1, 0);
-    BlockList.insert(BlockList.end(), NewBlkSet.begin() + (n > 0 ? 1 : NewBlkSet.size()), NewBlkSet.end());
-    BlockCount = n;
+    BlockList = OneBased<int32_t>::FromSlotZero(NewBlkSet);
     WaveINos = static_cast<int32_t>(total);
     CurrentBlock = n > 0 ? BlockList[1] : 0;
 }
@@ -113,13 +103,12 @@ void BlockCarrBuffClass::ReDimSize(int32_t NewSz) {
             int32_t len = std::min(BlockLength, NewSz - WaveINos);
             int32_t b = BlockNew(len, BlkSilence);
             Blocks[b].WavePos = WaveINos + 1;
-            BlockList.push_back(b);
-            ++BlockCount;
+            BlockList.Add(b);
             WaveINos += len;
         }
     } else {
         int64_t c = int64_t(NewSz) + 1;
-        for (int32_t i = 1; i <= BlockCount; ++i) {
+        for (int32_t i = 1; i <= BlockCount(); ++i) {
             const BlockInfo& bi = Blocks[BlockList[i]];
             if (bi.WavePos < c && c < int64_t(bi.WavePos) + bi.Length) {
                 int32_t blk = BlockList[i], first = 0, second = 0;
@@ -132,16 +121,15 @@ void BlockCarrBuffClass::ReDimSize(int32_t NewSz) {
             }
         }
         int32_t w = 1;
-        for (int32_t i = 1; i <= BlockCount; ++i) {
+        for (int32_t i = 1; i <= BlockCount(); ++i) {
             int32_t b = BlockList[i];
             if (Blocks[b].WavePos > NewSz) BlockFree(b);
             else BlockList[w++] = b;
         }
-        BlockList.resize(static_cast<size_t>(w));
-        BlockCount = w - 1;
+        BlockList.Resize(w - 1);
         WaveINos = NewSz;
     }
-    CurrentBlock = BlockCount > 0 ? BlockList[1] : 0;
+    CurrentBlock = BlockList.Empty() ? 0 : BlockList[1];
 }
 
 bool BlockCarrBuffClass::InCurrentBlock(int32_t WavPos) const {
@@ -152,7 +140,7 @@ bool BlockCarrBuffClass::InCurrentBlock(int32_t WavPos) const {
 
 bool BlockCarrBuffClass::FindBlockAt(int32_t WavPos) {
     CurrentBlock = 0;
-    for (int32_t i = 1; i <= BlockCount; ++i) {
+    for (int32_t i = 1; i <= BlockCount(); ++i) {
         const BlockInfo& b = Blocks[BlockList[i]];
         if (b.WavePos <= WavPos && int64_t(WavPos) < int64_t(b.WavePos) + b.Length) {
             CurrentBlock = BlockList[i];
@@ -276,7 +264,7 @@ void BlockCarrBuffClass::WriteRange(int32_t Start, int32_t Count, const int16_t*
 void BlockCarrBuffClass::QuickBuffGet(int32_t FromPos, int16_t* Out, int32_t Count) {
     if (Count <= 0) return;
     int64_t last = int64_t(FromPos) + Count - 1;
-    for (int32_t i = 1; i <= BlockCount; ++i) {
+    for (int32_t i = 1; i <= BlockCount(); ++i) {
         int32_t blk = BlockList[i];
         const BlockInfo& b = Blocks[blk];
         int64_t s = b.WavePos, e = s + b.Length - 1;
@@ -294,7 +282,7 @@ void BlockCarrBuffClass::QuickBuffGet(int32_t FromPos, std::vector<int16_t>& QBu
 void ReadRanges(BlockCarrBuffClass* const* Bufs, int Channels, int32_t Start, int32_t Count, int16_t* const* Out) {
     if (Count <= 0) return;
     BlockListView views[2];
-    for (int c = 0; c < Channels; ++c) views[c] = {Bufs[c]->BlockList.data(), Bufs[c]->BlockCount};
+    for (int c = 0; c < Channels; ++c) views[c] = {Bufs[c]->BlockList.WithSlotZero().data(), Bufs[c]->BlockCount()};
     std::vector<ChannelStretch> stretches;
     ChannelStretches(views, Channels, Start, Count, stretches);
     for (const ChannelStretch& s : stretches) {

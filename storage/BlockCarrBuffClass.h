@@ -6,6 +6,7 @@
 // Positions are counted from 1. Reading a position outside 1..WaveINos gives 0;
 // writing there is ignored. Reading through WaveLR loads each block it touches
 // (letting the store spill older ones); QuickBuffGet reads without loading.
+#include "platform/OneBased.h"
 #include "storage/WoroFileBlockMod.h"
 #include <cstdint>
 #include <vector>
@@ -24,9 +25,9 @@ public:
 
     // Length in samples. Read it; never set it.
     int32_t WaveINos = 0;
-    // The blocks in elements 1..BlockCount; element 0 is not a block.
-    std::vector<int32_t> BlockList;
-    int32_t BlockCount = 0;
+    // The blocks, in the order of their samples.
+    OneBased<int32_t> BlockList;
+    int32_t BlockCount() const { return BlockList.Count(); }
     int32_t CurrentBlock = 0;   // block the last single-sample access found
     int32_t BlockLength = 0;    // length of the silence blocks added on growth
 

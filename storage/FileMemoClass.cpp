@@ -259,9 +259,9 @@ void FileMemoClass::InsertChannel(Channel& ch, int32_t P, const BlockCarrBuffCla
     int32_t len = carrier.WaveINos;
     // Duplicates first: should the store fail half way, the document is untouched.
     std::vector<int32_t> dups;
-    dups.reserve(static_cast<size_t>(carrier.BlockCount));
+    dups.reserve(static_cast<size_t>(carrier.BlockCount()));
     try {
-        for (int32_t i = 1; i <= carrier.BlockCount; ++i) dups.push_back(BlockDuplicate(carrier.BlockList[i]));
+        for (int32_t i = 1; i <= carrier.BlockCount(); ++i) dups.push_back(BlockDuplicate(carrier.BlockList[i]));
         SplitAt(ch, P);
     } catch (...) {
         FreeAllOf(dups);

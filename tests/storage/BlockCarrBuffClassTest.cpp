@@ -11,7 +11,7 @@ class CarrierBuffer : public zvtest::StoreFixture {
 protected:
     static std::vector<std::pair<int32_t, int32_t>> Layout(const BlockCarrBuffClass& b) {
         std::vector<std::pair<int32_t, int32_t>> out;
-        for (int32_t i = 1; i <= b.BlockCount; ++i) out.emplace_back(Blocks[b.BlockList[i]].WavePos, Blocks[b.BlockList[i]].Length);
+        for (int32_t i = 1; i <= b.BlockCount(); ++i) out.emplace_back(Blocks[b.BlockList[i]].WavePos, Blocks[b.BlockList[i]].Length);
         return out;
     }
     // A buffer of the given samples in blocks of 'per' samples, each of 'kind'.
@@ -33,8 +33,8 @@ protected:
 TEST_F(CarrierBuffer, NewBufferIsEmptyWithTheStandardBlockLength) {
     BlockCarrBuffClass b;
     EXPECT_EQ(b.WaveINos, 0);
-    EXPECT_EQ(b.BlockCount, 0);
-    EXPECT_EQ(b.BlockList.size(), 1u);
+    EXPECT_EQ(b.BlockCount(), 0);
+    EXPECT_TRUE(b.BlockList.Empty());
     EXPECT_EQ(b.BlockLength, 524288);
     EXPECT_EQ(b.WaveLR(1), 0);
 }
@@ -58,14 +58,14 @@ TEST_F(CarrierBuffer, GrowingAddsSilenceAndCuttingSplitsOrDrops) {
             BlockCarrBuffClass b;
             b.ReDimSize(1200000);
             EXPECT_EQ(b.WaveINos, 1200000);
-            for (int32_t i = 1; i <= b.BlockCount; ++i) EXPECT_EQ(Blocks[b.BlockList[i]].Kind, BlkSilence);
+            for (int32_t i = 1; i <= b.BlockCount(); ++i) EXPECT_EQ(Blocks[b.BlockList[i]].Kind, BlkSilence);
             b.ReDimSize(c.cutTo);
             EXPECT_EQ(b.WaveINos, c.cutTo);
             EXPECT_EQ(Layout(b), c.want);
             EXPECT_EQ(b.CurrentBlock, b.BlockList[1]);
             int used = 0;
             for (int32_t i = 1; i <= BlocksCount(); ++i) used += Blocks[i].Kind != BlkFree;
-            EXPECT_EQ(used, b.BlockCount);   // the rest were freed
+            EXPECT_EQ(used, b.BlockCount());   // the rest were freed
         }
         for (int32_t i = 1; i <= BlocksCount(); ++i) EXPECT_EQ(Blocks[i].Kind, BlkFree);
         EXPECT_EQ(MemoryInUse, 0);
@@ -220,7 +220,7 @@ TEST_F(CarrierBuffer, PutFreshTakesOwnershipAndAnEmptyListEmptiesTheBuffer) {
     EXPECT_EQ(b.WaveINos, 5);
     b.BuffBlocksPutFresh({0});
     EXPECT_EQ(b.WaveINos, 0);
-    EXPECT_EQ(b.BlockCount, 0);
+    EXPECT_EQ(b.BlockCount(), 0);
     EXPECT_EQ(b.CurrentBlock, 0);
     b.BuffBlocksPutFresh({});
     EXPECT_EQ(b.WaveINos, 0);

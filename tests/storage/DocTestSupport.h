@@ -107,7 +107,7 @@ protected:
             }
             EXPECT_EQ(d.WavWaveINos, std::max(d.LengthL(), d.LengthR()));
         }
-        for (const zv::BlockCarrBuffClass* c : extra) own(c->BlockList, c->BlockCount);
+        for (const zv::BlockCarrBuffClass* c : extra) own(c->BlockList.WithSlotZero(), c->BlockCount());
         int live = 0;
         for (int32_t b = 1; b <= zv::BlocksCount(); ++b) live += zv::Blocks[b].Kind != zv::BlkFree;
         EXPECT_EQ(live, static_cast<int>(owners.size())) << "blocks without an owner";

@@ -148,7 +148,7 @@ TEST_F(FileCarrier, RecordedFileBecomesBlockFileBlocksWithoutCopying) {
     BlockCarrBuffClass out;
     RecordedFileToBlocks(f, out);
     EXPECT_EQ(f.FileName, "");
-    ASSERT_EQ(out.BlockCount, 3);
+    ASSERT_EQ(out.BlockCount(), 3);
     const int32_t offs[] = {1, 1048577, 2097153}, lens[] = {524288, 524288, 151424};
     for (int i = 0; i < 3; ++i) {
         const BlockInfo& b = Blocks[out.BlockList[i + 1]];

@@ -847,11 +847,11 @@ TEST_F(Collect, RangesOverEveryKindPlainAndForPlay) {
             EXPECT_EQ(Carried(r), Part(WantR, from, to));
             if (forPlay) {
                 for (const BlockCarrBuffClass* buf : {&l, &r})
-                    for (int32_t i = 1; i <= buf->BlockCount; ++i)
+                    for (int32_t i = 1; i <= buf->BlockCount(); ++i)
                         EXPECT_NE(Blocks[buf->BlockList[i]].Kind, BlkMemory) << "not in a file";
                 std::vector<int32_t> list;
                 Script.Clear();
-                BlocksToFileList(l.BlockList, list);
+                BlocksToFileList(l.BlockList.WithSlotZero(), list);
                 EXPECT_TRUE(Script.Messages().empty());
             }
             ExpectOwnership({&l, &r});

@@ -44,7 +44,7 @@ TEST_F(ResultFiles, TwoChannelsReadBackInPlaceAndTheFileGoesWithTheLastBlock) {
         EXPECT_EQ(l.WaveINos, 1200000);
         EXPECT_EQ(r.WaveINos, 1100000);
         for (BlockCarrBuffClass* b : {&l, &r})
-            for (int32_t i = 1; i <= b->BlockCount; ++i) EXPECT_EQ(Blocks[b->BlockList[i]].Kind, BlkOrgFile);
+            for (int32_t i = 1; i <= b->BlockCount(); ++i) EXPECT_EQ(Blocks[b->BlockList[i]].Kind, BlkOrgFile);
         EXPECT_EQ(MemoryInUse, 0) << "nothing of the result sits in memory";
         EXPECT_TRUE(All(l) == left);
         EXPECT_TRUE(All(r) == right);
@@ -130,7 +130,8 @@ TEST_F(ResultFiles, ChannelsReadTogetherAsEachReadsAlone) {
     BlockCarrBuffClass bl, br;
     bl.BuffBlocksPutFresh(listL);
     br.BuffBlocksPutFresh(listR);
-    BlockListView views[2] = {{bl.BlockList.data(), bl.BlockCount}, {br.BlockList.data(), br.BlockCount}};
+    BlockListView views[2] = {{bl.BlockList.WithSlotZero().data(), bl.BlockCount()},
+                              {br.BlockList.WithSlotZero().data(), br.BlockCount()}};
     std::vector<ChannelStretch> st;
     ChannelStretches(views, 2, 1, frames, st);
     std::vector<std::pair<int64_t, bool>> layout;
