@@ -59,6 +59,26 @@ void ControlPoints(const double* a, const double* b, const double* c, const doub
 // every output) runs first over a run's segments; the control points of the
 // segments and then the output values follow in loops of their own, with the
 // same operations in the same order, many segments at once on the pool.
+// The segments of a walked batch, where each one's outputs begin (one more
+// entry for the end), and every output's curve parameter. The arrays keep
+// their size from batch to batch (Walked and Outs count what is in use), so
+// growing them is the only filling.
+struct WalkSet {
+    std::vector<int64_t> Segs;
+    std::vector<uint32_t> First;
+    std::vector<uint8_t> K;
+    size_t Walked = 0, Outs = 0;
+    // Room for n outputs; a segment more, as a segment is noted before its
+    // first output, and the end entry of First.
+    void Room(size_t n) {
+        if (K.size() >= n) return;
+        const size_t cap = std::max(n, 2 * K.size());
+        K.resize(cap);
+        Segs.resize(cap + 1);
+        First.resize(cap + 2);
+    }
+};
+
 class ResampleStream : public ChannelStream {
 public:
     ResampleStream(int32_t n, double startPercent, double endPercent, int32_t lo, int32_t hi)
@@ -74,47 +94,25 @@ public:
         // once the input is complete.
         const int64_t lastWalked = std::min<int64_t>(N - 2, end ? N - 2 : Received - 2);
         constexpr size_t MaxBatch = size_t{1} << 20;
-        while (true) {
-            Segs.clear();
-            First.clear();
-            K.clear();
-            int64_t i = Next;
-            double pos = Pos;
-            while (i <= lastWalked && K.size() < MaxBatch) {
-                const double r = RStart + Slope * static_cast<double>(i);
-                const double upTo = static_cast<double>(i + 1);
-                Segs.push_back(i);
-                First.push_back(static_cast<uint32_t>(K.size()));
-                do {
-                    const double kd = RoundEvenSmall((pos - static_cast<double>(i)) * 100.0);
-                    K.push_back(static_cast<uint8_t>(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd))));
-                    pos += r;
-                } while (pos <= upTo);
-                int64_t next = i + 1;
-                if (pos > static_cast<double>(i + 2))
-                    next = pos < 4e18 ? static_cast<int64_t>(std::floor(pos)) : static_cast<int64_t>(4e18);
-                if ((next - 1) % 10000 == 0) out.Marks.push_back(next - 1);
-                i = next;
-            }
-            Next = i;
-            Pos = pos;
-            Made += static_cast<int64_t>(K.size());
-            if (Made > MaxLong) RaiseVbError(vbErrOverflow);
-            if (end && !LastDone && Next > N - 2) {
-                LastDone = true;
-                if (Pos <= N) Walk(N - 1);
-            }
-            if (Segs.empty()) break;
-            const size_t m = Segs.size();
-            First.push_back(static_cast<uint32_t>(K.size()));
+        // The walk of the next batch runs on this thread while the pool
+        // works out the last one's outputs.
+        int cur = 0;
+        WalkNext(Sets[cur], lastWalked, MaxBatch, end, out.Marks);
+        while (Sets[cur].Walked > 0) {
+            WalkSet& w = Sets[cur];
+            const size_t m = w.Walked;
+            w.First[m] = static_cast<uint32_t>(w.Outs);
             const size_t at = o.size();
-            o.resize(at + K.size());
+            o.resize(at + w.Outs);
+            int16_t* y = o.data() + at;
             // Control points and outputs, many segments at once.
             constexpr size_t PerTask = 16384;
-            ParallelFor(static_cast<int32_t>((m + PerTask - 1) / PerTask), [&](int32_t t) {
-                const size_t s0 = static_cast<size_t>(t) * PerTask, s1 = std::min(m, s0 + PerTask);
-                Segments(s0, s1, o.data() + at);
-            });
+            TaskGroup group;
+            for (size_t s0 = 0; s0 < m; s0 += PerTask)
+                group.Run([this, &w, s0, m, y] { Segments(w, s0, std::min(m, s0 + PerTask), y); });
+            cur ^= 1;
+            WalkNext(Sets[cur], lastWalked, MaxBatch, end, out.Marks);
+            group.Wait();
         }
         // What no later segment reads goes.
         const int64_t keepFrom = std::min<int64_t>(std::max<int64_t>(Next - 1, 1), std::max<int64_t>(N - 2, 1));
@@ -126,19 +124,81 @@ public:
     }
 
 private:
+    // Segments Next .. lastWalked as one batch of at most about 'limit'
+    // outputs. The walk runs on locals and raw pointers into arrays sized
+    // ahead: through the members, every byte stored to K would make the
+    // compiler load the vectors' ends again.
+    void WalkBatch(WalkSet& w, int64_t lastWalked, size_t limit, std::vector<int64_t>& marks) {
+        size_t cap = std::max<size_t>(w.K.size(), 4096);
+        w.Room(cap);
+        uint8_t* k = w.K.data();
+        int64_t* segs = w.Segs.data();
+        uint32_t* first = w.First.data();
+        size_t made = 0, walked = 0;
+        int64_t i = Next;
+        double pos = Pos;
+        const double rStart = RStart, slope = Slope;
+        // The next multiple of 10000 that a segment number may reach.
+        int64_t mark = (std::max<int64_t>(i, 1) + 9999) / 10000 * 10000;
+        while (i <= lastWalked && made < limit) {
+            const double r = rStart + slope * static_cast<double>(i);
+            const double upTo = static_cast<double>(i + 1);
+            segs[walked] = i;
+            first[walked] = static_cast<uint32_t>(made);
+            ++walked;
+            do {
+                if (made == cap) {
+                    cap *= 2;
+                    w.Room(cap);
+                    k = w.K.data();
+                    segs = w.Segs.data();
+                    first = w.First.data();
+                }
+                const double kd = RoundEvenSmall((pos - static_cast<double>(i)) * 100.0);
+                k[made++] = static_cast<uint8_t>(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd)));
+                pos += r;
+            } while (pos <= upTo);
+            int64_t next = i + 1;
+            if (pos > static_cast<double>(i + 2))   // pos is positive here: the cast is its floor
+                next = pos < 4e18 ? static_cast<int64_t>(pos) : static_cast<int64_t>(4e18);
+            if (next - 1 >= mark) {
+                if (next - 1 == mark) marks.push_back(mark);
+                mark = ((next - 1) / 10000 + 1) * 10000;
+            }
+            i = next;
+        }
+        w.Outs = made;
+        w.Walked = walked;
+        Next = i;
+        Pos = pos;
+        Made += static_cast<int64_t>(made);
+        if (Made > MaxLong) RaiseVbError(vbErrOverflow);
+    }
+
+    // A batch, and the last segment once the input is complete.
+    void WalkNext(WalkSet& w, int64_t lastWalked, size_t limit, bool end, std::vector<int64_t>& marks) {
+        WalkBatch(w, lastWalked, limit, marks);
+        if (end && !LastDone && Next > N - 2) {
+            LastDone = true;
+            if (Pos <= N) Walk(w, N - 1);
+        }
+    }
+
     double At(int64_t j) const { return In[static_cast<size_t>(std::clamp<int64_t>(j, 1, N) - Base)]; }
 
     // Segment i's outputs: the read position advances by the segment's step
     // until it passes i + 1; each output's curve parameter is noted.
-    void Walk(int64_t i) {
+    void Walk(WalkSet& w, int64_t i) {
         const double r = RStart + Slope * static_cast<double>(i);
         const double upTo = static_cast<double>(i + 1);
-        Segs.push_back(i);
-        First.push_back(static_cast<uint32_t>(K.size()));
+        w.Room(w.Walked + 1);
+        w.Segs[w.Walked] = i;
+        w.First[w.Walked++] = static_cast<uint32_t>(w.Outs);
         int64_t count = 0;
         do {
             const double kd = RoundEvenSmall((Pos - static_cast<double>(i)) * 100.0);
-            K.push_back(static_cast<uint8_t>(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd))));
+            w.Room(w.Outs + 1);
+            w.K[w.Outs++] = static_cast<uint8_t>(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd)));
             ++count;
             Pos += r;
         } while (Pos <= upTo);
@@ -148,12 +208,12 @@ private:
 
     // Segments s0 .. s1 - 1 of those walked: their windows, control points
     // and outputs (into y, from the first segment's first output on).
-    void Segments(size_t s0, size_t s1, int16_t* y) const {
+    void Segments(const WalkSet& w, size_t s0, size_t s1, int16_t* y) const {
         thread_local std::vector<double> a, b, c, e, c1, c2;
         const size_t m = s1 - s0;
         for (auto* v : {&a, &b, &c, &e, &c1, &c2}) v->resize(m);
         for (size_t s = 0; s < m; ++s) {
-            const int64_t i = Segs[s0 + s];
+            const int64_t i = w.Segs[s0 + s];
             if (i >= 2 && i + 2 <= N) {
                 // Inside the input: no end sample stands in.
                 const int16_t* w = In.data() + (i - 1 - Base);
@@ -171,8 +231,8 @@ private:
         ControlPoints(a.data(), b.data(), c.data(), e.data(), c1.data(), c2.data(), m);
         for (size_t s = 0; s < m; ++s) {
             const double bs = b[s], c1s = c1[s], c2s = c2[s], cs = c[s];
-            for (uint32_t j = First[s0 + s]; j < First[s0 + s + 1]; ++j) {
-                const int k = K[j];
+            for (uint32_t j = w.First[s0 + s]; j < w.First[s0 + s + 1]; ++j) {
+                const int k = w.K[j];
                 const double v = RoundEvenSmall(bs * W.W0[k] + c1s * W.W1[k] + c2s * W.W2[k] + cs * W.W3[k]);
                 y[j] = static_cast<int16_t>(v < Lo ? Lo : (v > Hi ? Hi : v));
             }
@@ -188,11 +248,7 @@ private:
     int64_t Next = 1;          // the next segment
     double Pos = 1.0;          // the read position
     bool LastDone = false;
-    // The segments walked in a run, where each one's outputs begin (one more
-    // entry for the end), and every output's curve parameter.
-    std::vector<int64_t> Segs;
-    std::vector<uint32_t> First;
-    std::vector<uint8_t> K;
+    WalkSet Sets[2];   // one walked while the other's outputs are worked out
 };
 
 void CheckPercentages(double startPercent, double endPercent, int32_t n) {
