@@ -202,6 +202,7 @@ public:
     }
     void Write(const void* data, size_t n) {
         if (int e = out_.Write(data, n)) RaiseFileError(e, out_.RealTarget());
+        Written(static_cast<int64_t>(n));
     }
     // n bytes of another file from byte position pos (from 1), as they are:
     // the kernel copies them where it can.
@@ -214,6 +215,7 @@ public:
             if (c < 0) RaiseFileError(errno, out_.RealTarget());
             if (c == 0) RaiseVbError(vbErrInputPastEnd);
             n -= c;
+            Written(c);
         }
         std::vector<char> buf;
         while (n > 0) {
@@ -231,7 +233,18 @@ public:
     }
 
 private:
+    // The disk starts on what is written every few dozen megabytes, so the
+    // closing fsync finds little left to write instead of all of it.
+    void Written(int64_t n) {
+        End += n;
+        constexpr int64_t Run = 32LL << 20;
+        if (End - Started < Run) return;
+        ::sync_file_range(out_.Fd(), static_cast<off64_t>(Started), static_cast<off64_t>(End - Started), SYNC_FILE_RANGE_WRITE);
+        Started = End;
+    }
+
     FileReplacer out_;
+    int64_t End = 0, Started = 0;   // bytes written; those handed to the disk
 };
 
 void PutBe32(std::string& s, uint32_t v) { AppendLe32(s, static_cast<uint32_t>(SwapLongBytes(static_cast<int32_t>(v)))); }
