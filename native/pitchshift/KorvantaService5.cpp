@@ -228,22 +228,35 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
 
 // Tasks of frames of one or two stages at once: first those of stage A over
 // its batch, then those of stage B over its own.
+// A task of its own may run first: sequential work that needs none of the
+// stages' results.
 struct StagePair {
     const FrameJob* JobA = nullptr;
     void (*StageA)(const FrameJob&, int32_t, int32_t) = nullptr;
     int32_t TasksA = 0;
     const FrameJob* JobB = nullptr;
     void (*StageB)(const FrameJob&, int32_t, int32_t) = nullptr;
+    void (*Alone)(void*) = nullptr;
+    void* AloneArg = nullptr;
 };
 
 int32_t TasksOf(const FrameJob* job) { return job ? (job->B->Frames + FramesPerTask - 1) / FramesPerTask : 0; }
 
 void RunStages(const PitchShifterWorkers* workers, const FrameJob* jobA, void (*stageA)(const FrameJob&, int32_t, int32_t),
-               const FrameJob* jobB, void (*stageB)(const FrameJob&, int32_t, int32_t)) {
-    StagePair pair{jobA, stageA, TasksOf(jobA), jobB, stageB};
-    const int32_t tasks = pair.TasksA + TasksOf(jobB);
+               const FrameJob* jobB, void (*stageB)(const FrameJob&, int32_t, int32_t), void (*alone)(void*) = nullptr,
+               void* aloneArg = nullptr) {
+    StagePair pair{jobA, stageA, TasksOf(jobA), jobB, stageB, alone, aloneArg};
+    const int32_t first = alone ? 1 : 0;
+    const int32_t tasks = first + pair.TasksA + TasksOf(jobB);
     auto task = [](void* arg, int32_t i) {
         const StagePair& p = *static_cast<const StagePair*>(arg);
+        if (p.Alone) {
+            if (i == 0) {
+                p.Alone(p.AloneArg);
+                return;
+            }
+            --i;
+        }
         const bool a = i < p.TasksA;
         const FrameJob& job = a ? *p.JobA : *p.JobB;
         const int32_t first = (a ? i : i - p.TasksA) * FramesPerTask;
@@ -252,6 +265,27 @@ void RunStages(const PitchShifterWorkers* workers, const FrameJob* jobA, void (*
     if (workers && workers->ForEach && tasks > 1) workers->ForEach(workers->Context, tasks, task, &pair);
     else
         for (int32_t i = 0; i < tasks; ++i) task(&pair, i);
+}
+
+// The overlap-add, frame after frame: each frame's first Step sums are final,
+// then the sums move down by Step.
+struct OverlapAdd {
+    Stream* S;
+    const double* Term;   // [frame][k]
+    int32_t Frames;
+    float* Out;           // Step samples per frame
+};
+
+__attribute__((target_clones("avx2", "default"))) void RunOverlapAdd(const OverlapAdd& a) {
+    const int32_t n = a.S->N, step = a.S->Step;
+    float* acc = a.S->Accum.data();
+    for (int32_t f = 0; f < a.Frames; ++f) {
+        const double* term = a.Term + static_cast<size_t>(f) * n;
+        for (int32_t k = 0; k < n; ++k) acc[k] = static_cast<float>(acc[k] + term[k]);
+        std::memcpy(a.Out + static_cast<size_t>(f) * step, acc, sizeof(float) * static_cast<size_t>(step));
+        std::memmove(acc, acc + step, sizeof(float) * static_cast<size_t>(n - step));
+        std::fill(acc + (n - step), acc + n, 0.0f);
+    }
 }
 
 // The frames of x, a batch at a time: frame f covers x[f * Step .. + N - 1].
@@ -275,7 +309,9 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
         bt.SynMagn.resize(static_cast<size_t>(bt.Frames) * width);
         bt.SynStep.resize(static_cast<size_t>(bt.Frames) * width);
         bt.SynPhase.resize(static_cast<size_t>(bt.Frames) * width);
-        bt.Term.resize(static_cast<size_t>(bt.Frames) * n);
+        // Never shrunk: the overlap-add of the batch before last may still
+        // read this space's terms while this batch is prepared.
+        if (bt.Term.size() < static_cast<size_t>(bt.Frames) * n) bt.Term.resize(static_cast<size_t>(bt.Frames) * n);
         jobs[b % 2] = FrameJob{&s, &bt, x + static_cast<size_t>(f0) * step, factor, rate, bins};
     };
     // After a batch's analysis: the phases its successor starts from, and the
@@ -292,19 +328,14 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
             }
         }
     };
-    // The overlap-add, frame after frame: each frame's first Step sums are
-    // final, then the sums move down by Step.
-    auto overlapAdd = [&](int32_t b) {
+    // The overlap-add of a batch runs as a task beside the next batch's
+    // synthesis and the analysis after it: neither touches the terms it reads
+    // (the analysis fills another part of the same batch's space).
+    OverlapAdd add{&s, nullptr, 0, out};
+    auto addTask = [](void* arg) { RunOverlapAdd(*static_cast<const OverlapAdd*>(arg)); };
+    auto added = [&](int32_t b) {
         const Batch& bt = s.Work[b % 2];
-        float* acc = s.Accum.data();
-        float* o = out + static_cast<size_t>(b) * FramesPerBatch * step;
-        for (int32_t f = 0; f < bt.Frames; ++f) {
-            const double* term = bt.Term.data() + static_cast<size_t>(f) * n;
-            for (int32_t k = 0; k < n; ++k) acc[k] = static_cast<float>(acc[k] + term[k]);
-            std::memcpy(o + static_cast<size_t>(f) * step, acc, sizeof(float) * static_cast<size_t>(step));
-            std::memmove(acc, acc + step, sizeof(float) * static_cast<size_t>(n - step));
-            std::fill(acc + (n - step), acc + n, 0.0f);
-        }
+        add = OverlapAdd{&s, bt.Term.data(), bt.Frames, out + static_cast<size_t>(b) * FramesPerBatch * step};
     };
     if (batches == 0) return;
     prepare(0);
@@ -312,11 +343,15 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
     sums(0);
     for (int32_t b = 0; b < batches; ++b) {
         const bool more = b + 1 < batches;
+        const bool pending = b > 0;
+        if (pending) added(b - 1);   // before prepare() sets the frame count of b + 1 in the same space
         if (more) prepare(b + 1);
-        RunStages(workers, &jobs[b % 2], SynthesiseFrames, more ? &jobs[(b + 1) % 2] : nullptr, AnalyseFrames);
-        overlapAdd(b);
+        RunStages(workers, &jobs[b % 2], SynthesiseFrames, more ? &jobs[(b + 1) % 2] : nullptr, AnalyseFrames,
+                  pending ? +addTask : nullptr, &add);
         if (more) sums(b + 1);
     }
+    added(batches - 1);
+    RunOverlapAdd(add);
 }
 
 // 'count' samples through the stream, in[i] going in as out[i] comes out (the
