@@ -43,7 +43,8 @@ TEST_F(ID3Window, ShowsAndStoresTheTag) {
     View().ID3TagSet = true;
     ID3V1Tag& t = View().ID3Tag;
     t.Tag = "TAG";
-    t.Title = std::string("  Title") + std::string(23, '\0');
+    t.Title = "  Title";
+    t.Title.resize(30, '\0');
     t.Artist = ID3FixedText("Someone", 30);
     t.Year = "1999";
     t.Comment = ID3FixedText("note", 28);
