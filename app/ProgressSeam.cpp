@@ -3,14 +3,33 @@
 
 namespace zv {
 
-IProgressBar* CoreProgressBar() { return Ui().ProgressBar(); }
+namespace {
+class HeadlessBar final : public IProgressBar {
+public:
+    bool MakeVisible() override { return Visible; }
+    void MakeVisible(bool v) override { Visible = v; }
+    int32_t ProgressBarColor() override { return Color; }
+    void ProgressBarColor(int32_t c) override { Color = c; }
+    void CurrentProgress(float v) override { Value = v; }
+    float CurrentProgress() override { return Value; }
+private:
+    float Value = 0.0f;
+    bool Visible = false;
+    int32_t Color = 0;
+};
+} // namespace
+
+IProgressBar& Progress() {
+    static HeadlessBar headless;
+    IProgressBar* bar = Ui().ProgressBar();
+    return bar ? *bar : headless;
+}
 
 ProgressShown::ProgressShown(int32_t color, bool showNow) : Color(color) {
     if (showNow) Show();
 }
 
-ProgressShown::ProgressShown(JoinTag, int32_t color) : Bar(CoreProgressBar()), Color(color), Joined(true) {
-    if (!Bar) return;
+ProgressShown::ProgressShown(JoinTag, int32_t color) : Bar(&Progress()), Color(color), Joined(true) {
     From_ = Bar->CurrentProgress();
     const bool wasVisible = Bar->MakeVisible();
     if (!wasVisible) {
@@ -34,8 +53,7 @@ ProgressShown::~ProgressShown() {
 
 void ProgressShown::Show() {
     if (Joined) return;
-    Bar = CoreProgressBar();
-    if (!Bar) return;
+    Bar = &Progress();
     Bar->MakeVisible(true);
     Bar->ProgressBarColor(Color);
     Bar->CurrentProgress(0);

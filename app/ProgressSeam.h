@@ -19,11 +19,13 @@ public:
     virtual float CurrentProgress() = 0;
 };
 
-// The user interface's bar (Ui().ProgressBar()), or nullptr when there is none.
-IProgressBar* CoreProgressBar();
+// The bar core code and the routines report to: the user interface's
+// (Ui().ProgressBar()), or, when none is installed (the server, benchmarks,
+// tests without one), a headless bar that keeps its value, visibility and
+// colour, so a routine's share still starts where the last one ended.
+IProgressBar& Progress();
 
 // The progress bar for the life of one operation, put back however it ends.
-// Without a bar every member does nothing.
 class ProgressShown {
 public:
     // The operation's own bar: shown in 'color' from 0, now or at Show(), and

@@ -1,7 +1,7 @@
 #pragma once
-// What the processing routines share: the level list type, the progress bar as
-// the routines see it (the user interface's, or a headless value), full scale and
-// clipping, and a rounding helper for the inner loops.
+// What the processing routines share: the level list type, the core's progress
+// bar (app/ProgressSeam.h), full scale and clipping, and a rounding helper for
+// the inner loops.
 #include "app/ProgressSeam.h"
 #include "dsp/CpuFeatures.h"
 #include "storage/BlockCarrBuffClass.h"
@@ -16,17 +16,6 @@ struct LongList {
     std::vector<int32_t> Items = std::vector<int32_t>(1, 0);
     int32_t Count = 0;
 };
-
-// The global progress bar as the routines use it: the bar installed through
-// app/ProgressSeam.h, or, when none is, a plain headless value.
-class ProgressAccess {
-public:
-    float CurrentProgress() const;
-    void SetCurrentProgress(float v) const;
-    bool MakeVisible() const;
-    void SetMakeVisible(bool v) const;
-};
-ProgressAccess Progress();
 
 // 127 for 8-bit audio, 32767 for 16-bit: 256^(bits/8)/2 - 1.
 int32_t FullScaleForBits(int32_t bits);

@@ -108,7 +108,7 @@ private:
 void DynamicsChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits, float samplingDuration,
                       int32_t targetVolume, int32_t cutOffVolume, std::unique_ptr<BlockCarrBuffClass>* const* results,
                       float share) {
-    Progress().SetMakeVisible(true);
+    Progress().MakeVisible(true);
     const ProgressSpan prog{Progress().CurrentProgress(), share};
     StreamChannel run[2];
     std::vector<std::unique_ptr<DynamicsStream>> streams;
@@ -145,7 +145,7 @@ void DynamicsChannels(BlockCarrBuffClass* const* sources, int count, int32_t rat
         });
         prog.End();
     }
-    Progress().SetMakeVisible(false);
+    Progress().MakeVisible(false);
 }
 
 } // namespace

@@ -252,14 +252,14 @@ void FilteredEchoes(BlockCarrBuffClass& source, int32_t rate, int32_t bits, cons
         MixIntoResult(*previous, result, table.Delay[k], table.Gain[k], bits,
                       ProgressSpan{mixStart, static_cast<float>(0.2 * perEcho)});
         base = base + perEcho;
-        Progress().SetCurrentProgress(base);
+        Progress().CurrentProgress(base);
     }
 }
 
 void EchoChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits,
                   const EchoParamsType& params, std::unique_ptr<BlockCarrBuffClass>* const* results, float share) {
     const float start = Progress().CurrentProgress();
-    Progress().SetMakeVisible(true);
+    Progress().MakeVisible(true);
     const ProgressSpan prog{start, share};
     std::vector<EchoTable> tables;
     tables.reserve(static_cast<size_t>(count));
@@ -313,7 +313,7 @@ void EchoChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, i
         });
     }
     prog.End();
-    Progress().SetMakeVisible(false);
+    Progress().MakeVisible(false);
 }
 
 } // namespace

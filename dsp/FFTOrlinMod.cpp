@@ -422,11 +422,11 @@ void NoiseFilterChannels(BlockCarrBuffClass* const* sources, int count, BlockCar
     }
     if (running == 0) return;
 
-    const ProgressAccess bar = Progress();
+    IProgressBar& bar = Progress();
     const float p0 = bar.CurrentProgress();
     bool showedBar = false;
     if (!bar.MakeVisible()) {
-        bar.SetMakeVisible(true);
+        bar.MakeVisible(true);
         showedBar = true;
     }
     const int32_t lo = NoiseProfileBits == 8 ? -128 : -32768;
@@ -453,9 +453,9 @@ void NoiseFilterChannels(BlockCarrBuffClass* const* sources, int count, BlockCar
             const int64_t k = made[c] / n;
             reached += static_cast<size_t>(std::min<int64_t>(k, blocks[c]) / 10 + std::min<int64_t>(k, blocks[c] - 1) / 10);
         }
-        for (; shown < reached && shown < marks.size(); ++shown) bar.SetCurrentProgress(marks[shown]);
+        for (; shown < reached && shown < marks.size(); ++shown) bar.CurrentProgress(marks[shown]);
     });
-    if (showedBar) bar.SetMakeVisible(false);
+    if (showedBar) bar.MakeVisible(false);
 }
 
 } // namespace

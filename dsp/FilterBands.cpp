@@ -326,7 +326,7 @@ struct CascadeBar {
         if (!Move) return;
         Start = Progress().CurrentProgress();
         if (!Progress().MakeVisible()) {
-            Progress().SetMakeVisible(true);
+            Progress().MakeVisible(true);
             Showed = true;
         }
     }
@@ -336,12 +336,12 @@ struct CascadeBar {
         return [this, next, total, count](const StreamTally& t) {
             const int64_t done = t.Made[0] + (count == 2 ? t.Made[1] : 0);
             for (; *next <= done; *next += 100000)
-                Progress().SetCurrentProgress(static_cast<float>(Start + static_cast<double>(Share) * *next / total));
+                Progress().CurrentProgress(static_cast<float>(Start + static_cast<double>(Share) * *next / total));
         };
     }
     void End() {
-        if (Move && FinalValue) Progress().SetCurrentProgress(Start + Share);
-        if (Showed) Progress().SetMakeVisible(false);
+        if (Move && FinalValue) Progress().CurrentProgress(Start + Share);
+        if (Showed) Progress().MakeVisible(false);
     }
 };
 

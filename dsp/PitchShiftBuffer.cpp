@@ -103,7 +103,7 @@ private:
 
 void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float factor, int32_t rate,
                    BlockCarrBuffClass* const* out, float share) {
-    const ProgressAccess bar = Progress();
+    IProgressBar& bar = Progress();
     const float base = bar.CurrentProgress();
     std::vector<std::unique_ptr<InputApartFromResult>> apart;
     StreamChannel run[2];
@@ -129,7 +129,7 @@ void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float
     auto blocksDone = [&](int c, int64_t fed) {
         return fed == totals[c] ? (totals[c] + PitchShiftBlock - 1) / PitchShiftBlock : fed / PitchShiftBlock;
     };
-    auto at = [&](double p, double n) { bar.SetCurrentProgress(static_cast<float>(base + static_cast<double>(share) * p / n)); };
+    auto at = [&](double p, double n) { bar.CurrentProgress(static_cast<float>(base + static_cast<double>(share) * p / n)); };
     int64_t shown = 0;
     RunChannelStreams(run, running, 16, [&](const StreamTally& t) {
         const int64_t* fed = t.Fed;

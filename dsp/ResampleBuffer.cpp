@@ -269,7 +269,7 @@ void ClipLimits(int32_t bits, int32_t& lo, int32_t& hi) {
 
 void ResampleChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, double startPercent, double endPercent,
                       BlockCarrBuffClass* const* out, float share) {
-    const ProgressAccess bar = Progress();
+    IProgressBar& bar = Progress();
     const float base = bar.CurrentProgress();
     std::vector<std::unique_ptr<InputApartFromResult>> apart;
     StreamChannel run[2];
@@ -297,7 +297,7 @@ void ResampleChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, do
             for (int64_t m : *t.Marks[c]) {
                 last[c] = m;
                 const double done = running == 1 ? static_cast<double>(m) : static_cast<double>(last[0] + last[1]);
-                bar.SetCurrentProgress(static_cast<float>(base + static_cast<double>(share) * done /
+                bar.CurrentProgress(static_cast<float>(base + static_cast<double>(share) * done /
                                                                      static_cast<double>(totals[0] + totals[1])));
             }
     });

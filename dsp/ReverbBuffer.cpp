@@ -121,7 +121,7 @@ StreamProgress ReverbBar(const ProgressSpan& prog, int32_t lastTap, const int64_
 void ReverbChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits, float duration,
                     int32_t density, std::unique_ptr<BlockCarrBuffClass>* const* results, float share) {
     const ProgressSpan prog{Progress().CurrentProgress(), share};
-    Progress().SetMakeVisible(true);
+    Progress().MakeVisible(true);
     StreamChannel run[2];
     std::vector<std::unique_ptr<ReverbStream>> streams;
     std::vector<ReverbTaps> taps;
@@ -148,7 +148,7 @@ void ReverbChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate,
     }
     if (running > 0) RunChannelStreams(run, running, bits == 8 ? 8 : 16, ReverbBar(prog, lastTap, totals, running));
     prog.End();
-    Progress().SetMakeVisible(false);
+    Progress().MakeVisible(false);
 }
 
 } // namespace

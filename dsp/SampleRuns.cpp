@@ -39,7 +39,7 @@ void CarrierSink::Write(int32_t From, int32_t Count, const int16_t* In) {
 }
 
 void ProgressSpan::At(double done, double total) const {
-    Progress().SetCurrentProgress(static_cast<float>(static_cast<double>(Start) + static_cast<double>(Share) * done / total));
+    Progress().CurrentProgress(static_cast<float>(static_cast<double>(Start) + static_cast<double>(Share) * done / total));
 }
 
 void ProgressSpan::AtMultiples(int64_t from, int64_t to, int32_t every, double total) const {
@@ -47,7 +47,7 @@ void ProgressSpan::AtMultiples(int64_t from, int64_t to, int32_t every, double t
 }
 
 void ProgressSpan::End() const {
-    Progress().SetCurrentProgress(static_cast<float>(static_cast<double>(Start) + static_cast<double>(Share)));
+    Progress().CurrentProgress(static_cast<float>(static_cast<double>(Start) + static_cast<double>(Share)));
 }
 
 } // namespace zv

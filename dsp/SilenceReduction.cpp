@@ -67,7 +67,7 @@ void SilenceRunCarriers(BlockCarrBuffClass* source[2], std::unique_ptr<BlockCarr
                         const SilenceSettings& s, float share) {
     const float start = Progress().CurrentProgress();
     const bool showed = !Progress().MakeVisible();
-    if (showed) Progress().SetMakeVisible(true);
+    if (showed) Progress().MakeVisible(true);
     const int channels = source[1] ? 2 : 1;
     // The left source's length governs.
     const int32_t n = source[0]->WaveINos;
@@ -138,7 +138,7 @@ void SilenceRunCarriers(BlockCarrBuffClass* source[2], std::unique_ptr<BlockCarr
     }
     for (int ch = 0; ch < channels; ++ch) *result[ch] = std::make_unique<BlockCarrBuffClass>();
     out.Finish(**result[0], channels == 2 ? result[1]->get() : nullptr);
-    if (showed) Progress().SetMakeVisible(false);
+    if (showed) Progress().MakeVisible(false);
 }
 
 } // namespace

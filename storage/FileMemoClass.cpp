@@ -679,7 +679,7 @@ void FileMemoClass::Undo() {
         }
     }
     UndoInfoUpdateMenu();
-    if (IProgressBar* bar = CoreProgressBar()) bar->MakeVisible(false);
+    Progress().MakeVisible(false);
     DataChanged = true;
     // Also a failed undo changed the view: its selection is gone.
     Announce(FileChange::Samples);
