@@ -65,13 +65,11 @@ namespace {
 // stretch that began in an earlier run is read again.
 void SilenceRunCarriers(BlockCarrBuffClass* source[2], std::unique_ptr<BlockCarrBuffClass>* result[2],
                         const SilenceSettings& s, float share) {
-    const float start = Progress().CurrentProgress();
-    const bool showed = !Progress().MakeVisible();
-    if (showed) Progress().MakeVisible(true);
+    const ProgressShown shown(ProgressShown::Join);   // hidden again at the end if it was hidden
     const int channels = source[1] ? 2 : 1;
     // The left source's length governs.
     const int32_t n = source[0]->WaveINos;
-    const ProgressSpan prog{start, share};
+    const ProgressSpan prog{shown.From(), share};
 
     ResultFile out(channels, 16);
     int64_t written = 0;
@@ -138,7 +136,6 @@ void SilenceRunCarriers(BlockCarrBuffClass* source[2], std::unique_ptr<BlockCarr
     }
     for (int ch = 0; ch < channels; ++ch) *result[ch] = std::make_unique<BlockCarrBuffClass>();
     out.Finish(**result[0], channels == 2 ? result[1]->get() : nullptr);
-    if (showed) Progress().MakeVisible(false);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/TimeText.h"
 #include "mainwin/MotherFrm.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
@@ -37,15 +38,11 @@ std::string SamplesToDurationText(double samples, int32_t rate) {
 namespace {
 
 // Runs one box's conversion with the other box's flag up; a conversion that
-// fails names its error and leaves the flag down.
+// fails names its error (titled with the program's name) and leaves the flag down.
 template <class F>
 void Converting(bool& flag, F&& write) {
     flag = true;
-    try {
-        write();
-    } catch (const VbError& e) {
-        if (ErrTrap) MsgBox(e.Description, vbOKOnly);
-    }
+    TrapCommand({}, write);
     flag = false;
 }
 
