@@ -3,6 +3,7 @@
 // offsets, lengths and positions.
 #include "app/BookmarkIni.h"
 #include "platform/Dialogs.h"
+#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "storage/WoroFileBlockMod.h"
@@ -179,8 +180,9 @@ void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& 
 }
 
 bool WriteLongArrayFile(const std::string& path, const std::vector<int32_t>& List) {
-    std::string bytes(List.size() * 4, '\0');
-    std::memcpy(bytes.data(), List.data(), bytes.size());
+    std::string bytes;
+    bytes.reserve(List.size() * 4);
+    for (int32_t v : List) AppendLe32(bytes, static_cast<uint32_t>(v));
     return WriteFileAtomic(path, bytes);
 }
 
@@ -188,12 +190,11 @@ bool ReadLongArrayFile(const std::string& path, std::vector<int32_t>& List) {
     List.clear();
     std::string bytes;
     if (!ReadWholeFile(path, bytes) || bytes.size() < 8 || bytes.size() % 4 != 0) return false;
-    int32_t last = 0;
-    std::memcpy(&last, bytes.data(), 4);
+    const auto last = static_cast<int32_t>(GetLe32(bytes.data()));
     // Element 0 sizes the array: it must agree with what is really there.
     if (last < 1 || static_cast<size_t>(last) + 1 != bytes.size() / 4) return false;
     List.resize(bytes.size() / 4);
-    std::memcpy(List.data(), bytes.data(), bytes.size());
+    for (size_t i = 0; i < List.size(); ++i) List[i] = static_cast<int32_t>(GetLe32(bytes.data() + 4 * i));
     return true;
 }
 

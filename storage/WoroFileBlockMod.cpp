@@ -3,6 +3,7 @@
 #include "app/FileHelpers.h"
 #include "app/ProgressSeam.h"
 #include "platform/Dialogs.h"
+#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "storage/StoreFileIO.h"
@@ -153,7 +154,8 @@ void ReadOrgSamples(int32_t slot, int64_t pos, int64_t count, int stride, int16_
             const auto* b = reinterpret_cast<const unsigned char*>(raw.data());
             for (int64_t i = 0; i < n; ++i) o[i] = OrgSample8(b[i * stride]);
         } else {
-            for (int64_t i = 0; i < n; ++i) o[i] = raw[static_cast<size_t>(i * stride)];
+            const auto* b = reinterpret_cast<const uint8_t*>(raw.data());
+            for (int64_t i = 0; i < n; ++i) o[i] = GetSampleLe16(b + 2 * i * stride);
         }
     }
 }
@@ -179,9 +181,9 @@ void ReadOrgPair(int32_t slot, int64_t pos, int64_t L, int16_t* left, int16_t* r
             for (int64_t i = 0; i < n; ++i) l[i] = OrgSample8(b[2 * i]);
             for (int64_t i = 0; i < nr; ++i) r[i] = OrgSample8(b[2 * i + 1]);
         } else {
-            const int16_t* v = raw.data();
-            for (int64_t i = 0; i < n; ++i) l[i] = v[2 * i];
-            for (int64_t i = 0; i < nr; ++i) r[i] = v[2 * i + 1];
+            const auto* b = reinterpret_cast<const uint8_t*>(raw.data());
+            for (int64_t i = 0; i < n; ++i) l[i] = GetSampleLe16(b + 4 * i);
+            for (int64_t i = 0; i < nr; ++i) r[i] = GetSampleLe16(b + 4 * i + 2);
         }
     }
 }
