@@ -398,20 +398,19 @@ void Register(const Job& job, int round) {
 
 LongList Levels(std::vector<int32_t> v) {
     LongList l;
-    l.Count = static_cast<int32_t>(v.size());
-    l.Items.insert(l.Items.end(), v.begin(), v.end());
+    for (int32_t x : v) l.Add(x);
     return l;
 }
 
 // sox's peaking equalizers for a level list: one per band at the centre of its
 // edges, an octave wide, with the band's gain in dB.
 std::vector<std::string> SoxEqualizers(const LongList& levels) {
-    const LongList edges = BandEdges(levels.Count);
+    const LongList edges = BandEdges(levels.Count());
     std::vector<std::string> a;
-    for (int32_t b = 1; b <= levels.Count; ++b) {
-        const double hi = b < levels.Count ? edges.Items[b + 1] : 22050.0;
-        const double centre = std::min(std::sqrt(edges.Items[b] * hi), 20000.0);
-        const double db = 20 * std::log10(std::max(BandGain(levels.Items[b]), 1e-3f));
+    for (int32_t b = 1; b <= levels.Count(); ++b) {
+        const double hi = b < levels.Count() ? edges[b + 1] : 22050.0;
+        const double centre = std::min(std::sqrt(edges[b] * hi), 20000.0);
+        const double db = 20 * std::log10(std::max(BandGain(levels[b]), 1e-3f));
         a.insert(a.end(), {"equalizer", std::to_string(centre), "1o", std::to_string(db)});
     }
     return a;
@@ -456,9 +455,9 @@ std::vector<Job> Jobs() {
         };
         j.Save = [](FileMemoClass&) {};
         for (int b = 1; b <= 10; ++b) {
-            const std::string lo = std::to_string(edges.Items[b]);
+            const std::string lo = std::to_string(edges[b]);
             std::vector<std::string> a{"IN", "OUT", "highpass", lo};
-            if (b < 10) a.insert(a.end(), {"lowpass", std::to_string(edges.Items[b + 1])});
+            if (b < 10) a.insert(a.end(), {"lowpass", std::to_string(edges[b + 1])});
             (b == 1 ? j.Sox : j.SoxMore.emplace_back()) = a;
         }
         j.Note = "ours leaves the ten band signals in the store, as the equalizer window uses them; "

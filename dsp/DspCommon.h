@@ -4,6 +4,7 @@
 // the inner loops.
 #include "app/ProgressSeam.h"
 #include "dsp/CpuFeatures.h"
+#include "platform/OneBased.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cmath>
 #include <cstdint>
@@ -11,11 +12,8 @@
 
 namespace zv {
 
-// A list of 32-bit values used from element 1; Items may be longer than Count.
-struct LongList {
-    std::vector<int32_t> Items = std::vector<int32_t>(1, 0);
-    int32_t Count = 0;
-};
+// A list of 32-bit values numbered from 1 (band levels and edges).
+using LongList = OneBased<int32_t>;
 
 // 127 for 8-bit audio, 32767 for 16-bit: 256^(bits/8)/2 - 1.
 int32_t FullScaleForBits(int32_t bits);

@@ -47,10 +47,7 @@ EchoTable EchoTableMake(const EchoParamsType& p, int32_t rate, IRandom& rnd) {
 
 LongList EchoBandLevels(int32_t hiFiPercent) {
     const int32_t top = hiFiPercent < 100 ? CLng(hiFiPercent / 2.0 - 50.0) : CLng((hiFiPercent - 100) / 6.0);
-    LongList levels;
-    levels.Items = {0, 0, CLng(top / 4.0), CLng(top / 2.0), top};
-    levels.Count = 4;
-    return levels;
+    return LongList::FromSlotZero({0, 0, CLng(top / 4.0), CLng(top / 2.0), top});
 }
 
 namespace {

@@ -17,13 +17,12 @@ float BandGain(int32_t level) {
 LongList BandEdges(int32_t count) {
     LongList edges;
     if (count < 1) return edges;
-    edges.Items.assign(static_cast<size_t>(count) + 1, 0);
-    edges.Count = count;
+    edges.Resize(count);
     // A single band has no growth factor; it keeps the lowest edge.
     const double r = count >= 2 ? std::pow(1000.0, 1.0 / (count - 1)) : 1.0;
     double value = 20.0;
     for (int32_t i = 1; i <= count; ++i) {
-        edges.Items[static_cast<size_t>(i)] = 4 * static_cast<int32_t>(std::floor(value / 4.0));
+        edges[i] = 4 * static_cast<int32_t>(std::floor(value / 4.0));
         value *= r;
     }
     return edges;
@@ -306,7 +305,7 @@ std::vector<CascadeStream::Band> CascadeBands(int32_t rate, int32_t count, int64
     const LongList edges = BandEdges(count);
     std::vector<CascadeStream::Band> bands;
     for (int32_t b = count; b >= 1; --b) {
-        const int32_t w = BandHalfWindow(rate, edges.Items[static_cast<size_t>(b)]);
+        const int32_t w = BandHalfWindow(rate, edges[b]);
         if (n > w && w > 0)
             bands.push_back({b, gains ? (*gains)[static_cast<size_t>(b)] : 0.0f, BandSplitter(w, n)});
     }
@@ -345,13 +344,8 @@ struct CascadeBar {
     }
 };
 
-void CheckLevels(const LongList& levels) {
-    if (levels.Count < 0 || levels.Items.size() <= static_cast<size_t>(levels.Count)) RaiseVbError(vbErrSubscript);
-}
-
 void FilterChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, int32_t bits, const LongList& levels,
                     BlockCarrBuffClass* const* results, float share) {
-    CheckLevels(levels);
     // A source that is also its result stays readable until the end.
     std::vector<std::unique_ptr<InputApartFromResult>> apart;
     StreamChannel run[2];
@@ -411,10 +405,9 @@ void SplitChannels(BlockCarrBuffClass* const* sources, int count, int32_t rate, 
 } // namespace
 
 std::unique_ptr<ChannelStream> FilterBandsStream(int32_t Rate, int32_t Bits, const LongList& Levels, int64_t n) {
-    CheckLevels(Levels);
-    std::vector<float> gains(static_cast<size_t>(Levels.Count) + 1, 0.0f);
-    for (int32_t b = 1; b <= Levels.Count; ++b) gains[static_cast<size_t>(b)] = BandGain(Levels.Items[static_cast<size_t>(b)]);
-    return std::make_unique<CascadeStream>(CascadeBands(Rate, Levels.Count, n, &gains), FullScaleForBits(Bits), true);
+    std::vector<float> gains(static_cast<size_t>(Levels.Count()) + 1, 0.0f);
+    for (int32_t b = 1; b <= Levels.Count(); ++b) gains[static_cast<size_t>(b)] = BandGain(Levels[b]);
+    return std::make_unique<CascadeStream>(CascadeBands(Rate, Levels.Count(), n, &gains), FullScaleForBits(Bits), true);
 }
 
 

@@ -20,7 +20,7 @@ void FrequencyBandAnalysis(const std::vector<int16_t>& Samples, int32_t BandCoun
                            std::vector<int32_t>& Levels) {
     if (BandCount < 1) return;
     if (Levels.size() <= static_cast<size_t>(BandCount)) RaiseVbError(vbErrSubscript);
-    if (BandEdgeCache.Count != BandCount) BandEdgeCache = BandEdges(BandCount);
+    if (BandEdgeCache.Count() != BandCount) BandEdgeCache = BandEdges(BandCount);
     if (Samples.size() < 2) return;
     const int32_t n = static_cast<int32_t>(Samples.size() - 1);
 
@@ -29,7 +29,7 @@ void FrequencyBandAnalysis(const std::vector<int16_t>& Samples, int32_t BandCoun
     bool haveLow = false;   // 'input' holds the last handled band's low part
 
     for (int32_t b = BandCount; b >= 1; --b) {
-        const int32_t w = BandHalfWindow(Rate, BandEdgeCache.Items[static_cast<size_t>(b)]);
+        const int32_t w = BandHalfWindow(Rate, BandEdgeCache[b]);
         int32_t& level = Levels[static_cast<size_t>(b)];
         if (n > w) {
             haveLow = true;

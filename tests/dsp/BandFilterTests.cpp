@@ -17,9 +17,7 @@ protected:
 
 LongList Levels(std::vector<int32_t> v) {
     LongList l;
-    l.Count = static_cast<int32_t>(v.size());
-    l.Items.assign(1, 0);
-    l.Items.insert(l.Items.end(), v.begin(), v.end());
+    for (int32_t x : v) l.Add(x);
     return l;
 }
 
@@ -40,23 +38,23 @@ TEST(BandLayout, GainsOfTheLevelTable) {
 
 TEST(BandLayout, EdgesRunGeometricallyInMultiplesOfFour) {
     const LongList e8 = BandEdges(8);
-    ASSERT_EQ(e8.Count, 8);
-    EXPECT_EQ(std::vector<int32_t>(e8.Items.begin() + 1, e8.Items.begin() + 8),
+    ASSERT_EQ(e8.Count(), 8);
+    EXPECT_EQ(std::vector<int32_t>(e8.begin(), e8.begin() + 7),
               (std::vector<int32_t>{20, 52, 140, 384, 1032, 2776, 7452}));
-    EXPECT_TRUE(e8.Items[8] == 20000 || e8.Items[8] == 19996) << e8.Items[8];
+    EXPECT_TRUE(e8[8] == 20000 || e8[8] == 19996) << e8[8];
     const LongList e10 = BandEdges(10);
-    EXPECT_EQ(e10.Items[1], 20);
-    EXPECT_EQ(e10.Items[2], 40);
-    EXPECT_EQ(e10.Items[3], 92);
+    EXPECT_EQ(e10[1], 20);
+    EXPECT_EQ(e10[2], 40);
+    EXPECT_EQ(e10[3], 92);
     for (int32_t count : {2, 5, 10, 37, 100}) {
         const LongList e = BandEdges(count);
         for (int32_t i = 1; i <= count; ++i) {
-            EXPECT_EQ(e.Items[i] % 4, 0);
+            EXPECT_EQ(e[i] % 4, 0);
             if (i > 1) {
-                EXPECT_GE(e.Items[i], e.Items[i - 1]);
+                EXPECT_GE(e[i], e[i - 1]);
             }
         }
-        EXPECT_GE(e.Items[count], 19996);
+        EXPECT_GE(e[count], 19996);
     }
 }
 
@@ -198,13 +196,6 @@ TEST_F(BandFilter, ProgressAdvancesEveryHundredThousandSamplesAndTheBarIsHiddenA
     EXPECT_EQ(Ui.Bar.Value, 0.3f);
 }
 
-TEST_F(BandFilter, ALevelListShorterThanItsCountIsRefused) {
-    BlockCarrBuffClass src = dspa::Carrier(dspa::Noise(100, 100, 1)), out;
-    LongList bad;
-    bad.Count = 4;
-    EXPECT_THROW(FilterBands(src, 44100, 16, bad, out, 1.0f), VbError);
-}
-
 TEST_F(BandFilter, EmptySourceGivesEmptyResults) {
     BlockCarrBuffClass src, out;
     FilterBands(src, 44100, 16, Levels({7, 7}), out, 1.0f);
@@ -244,12 +235,12 @@ TEST(BandAnalysis, EdgesAreComputedOnlyForANewBandCount) {
     std::vector<int16_t> block(2049, 0);
     std::vector<int32_t> levels(11, 0);
     FrequencyBandAnalysis(block, 10, 44100, 16, levels);
-    EXPECT_EQ(BandEdgeCache.Count, 10);
+    EXPECT_EQ(BandEdgeCache.Count(), 10);
     FrequencyBandAnalysis(block, 5, 44100, 16, levels);
-    EXPECT_EQ(BandEdgeCache.Count, 5);
-    BandEdgeCache.Items[2] = 12345;   // a recomputation would overwrite this
+    EXPECT_EQ(BandEdgeCache.Count(), 5);
+    BandEdgeCache[2] = 12345;   // a recomputation would overwrite this
     FrequencyBandAnalysis(block, 5, 44100, 16, levels);
-    EXPECT_EQ(BandEdgeCache.Items[2], 12345);
+    EXPECT_EQ(BandEdgeCache[2], 12345);
     BandEdgeCache = LongList();
 }
 

@@ -83,8 +83,8 @@ TEST_F(EchoTest, BandLevelsOfTheHiFiSetting) {
     };
     for (const auto& c : table) {
         const LongList l = EchoBandLevels(c.HiFi);
-        ASSERT_EQ(l.Count, 4);
-        EXPECT_EQ(std::vector<int32_t>(l.Items.begin() + 1, l.Items.begin() + 5), c.Levels) << c.HiFi;
+        ASSERT_EQ(l.Count(), 4);
+        EXPECT_EQ(std::vector<int32_t>(l.begin(), l.end()), c.Levels) << c.HiFi;
     }
 }
 

@@ -40,7 +40,7 @@ inline Cascade BandCascade(const Samples& x, int32_t rate, int32_t bits, const s
     ref.Bands.assign(static_cast<size_t>(count) + 1, Samples(x.size(), 0));
     std::vector<int64_t> in(x.begin(), x.end());
     for (int32_t b = count; b >= 1; --b) {
-        const int64_t w = zv::BandHalfWindow(rate, edges.Items[b]);
+        const int64_t w = zv::BandHalfWindow(rate, edges[b]);
         if (n <= w || w <= 0) continue;
         std::vector<int64_t> prefix(static_cast<size_t>(n + 2 * w) + 1, 0);
         for (int64_t k = 0; k < n + 2 * w; ++k) prefix[k + 1] = prefix[k] + in[std::clamp<int64_t>(k - w, 0, n - 1)];
@@ -411,7 +411,7 @@ inline std::vector<Samples> EchoSignals(const Samples& x, const zv::EchoTable& t
     Samples cur = x;
     const zv::LongList l = zv::EchoBandLevels(hiFi);
     for (int32_t k = 1; k <= t.Count(); ++k) {
-        if (hiFi != 100) cur = BandCascade(cur, rate, bits, std::vector<int32_t>(l.Items.begin() + 1, l.Items.begin() + 1 + l.Count)).Sum;
+        if (hiFi != 100) cur = BandCascade(cur, rate, bits, std::vector<int32_t>(l.begin(), l.end())).Sum;
         s.push_back(cur);
     }
     return s;

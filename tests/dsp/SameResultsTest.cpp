@@ -123,8 +123,7 @@ protected:
 
     static LongList Levels(const std::vector<int32_t>& v) {
         LongList l;
-        l.Count = static_cast<int32_t>(v.size());
-        l.Items.insert(l.Items.end(), v.begin(), v.end());
+        for (int32_t x : v) l.Add(x);
         return l;
     }
 };
