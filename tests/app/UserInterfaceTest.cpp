@@ -50,3 +50,22 @@ TEST(UserInterface, TheBusyPointerEndsWithItsOutermostGuardHoweverItEnds) {
     }
     EXPECT_EQ(fake.BusyPointers, (std::vector<bool>{true, false}));
 }
+
+// Without a window the routines still chain their shares: the headless bar
+// keeps its value and visibility, and a joined step starts where the last ended
+// and hides again only what it showed.
+TEST(UserInterface, WithoutAWindowTheBarKeepsItsValueAndAJoinedStepStartsThere) {
+    ASSERT_EQ(Ui().ProgressBar(), nullptr);
+    IProgressBar& bar = Progress();
+    bar.MakeVisible(false);
+    bar.CurrentProgress(0.25f);
+    {
+        ProgressShown step(ProgressShown::Join);
+        EXPECT_FLOAT_EQ(step.From(), 0.25f);
+        EXPECT_TRUE(bar.MakeVisible());
+        step.Set(0.75);
+    }
+    EXPECT_FLOAT_EQ(Progress().CurrentProgress(), 0.75f);
+    EXPECT_FALSE(Progress().MakeVisible());
+    bar.CurrentProgress(0.0f);
+}
