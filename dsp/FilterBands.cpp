@@ -7,6 +7,7 @@
 #include <immintrin.h>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace zv {
 
@@ -318,16 +319,13 @@ std::vector<CascadeStream::Band> CascadeBands(int32_t rate, int32_t count, int64
 // m of 100000 output positions made (of both channels' sum), the end value
 // when asked for.
 struct CascadeBar {
-    bool Move = false, FinalValue = false, Showed = false;
+    bool Move = false, FinalValue = false;
     float Start = 0.0f, Share = 0.0f;
+    std::optional<ProgressShown> Shown;   // hidden again at the end if it was hidden
 
     CascadeBar(bool move, bool finalValue, float share) : Move(move), FinalValue(finalValue), Share(share) {
         if (!Move) return;
-        Start = Progress().CurrentProgress();
-        if (!Progress().MakeVisible()) {
-            Progress().MakeVisible(true);
-            Showed = true;
-        }
+        Start = Shown.emplace(ProgressShown::Join).From();
     }
     StreamProgress Follow(int64_t total, int count) {
         if (!Move) return {};
@@ -340,7 +338,7 @@ struct CascadeBar {
     }
     void End() {
         if (Move && FinalValue) Progress().CurrentProgress(Start + Share);
-        if (Showed) Progress().MakeVisible(false);
+        Shown.reset();
     }
 };
 
