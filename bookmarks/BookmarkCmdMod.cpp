@@ -243,12 +243,12 @@ void InstallBookmarkCommands(QObject* owner) {
     };
     CommandTable& cmd = Commands();
     for (const Entry& e : entries) {
-        CommandSpec spec{.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index};
+        CommandDef def{.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index};
         if (const ToolButtonSpec* b = FindToolButtonSpec(e.Name)) {
-            spec.ToolTip = b->ToolTip;
-            spec.Guide = b->Guide;
+            def.ToolTip = b->ToolTip;
+            def.Guide = b->Guide;
         }
-        cmd.Add(spec, owner, [run = e.Run] { TrapCommand("Bookmark", run); });
+        cmd.Add(def, owner, [run = e.Run] { TrapCommand("Bookmark", run); });
     }
     SetBookmarkEditor([](BookmarkInfo& b) { return AddOrEditBookmark(BmEditExisting, b); });
     SetBookmarkPartsWindow([](int32_t) { return AskBookmarkPartsWindow(); });

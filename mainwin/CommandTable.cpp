@@ -16,26 +16,26 @@ CommandTable::~CommandTable() {
     if (g_table == this) g_table = nullptr;
 }
 
-CommandTable::Entry& CommandTable::Put(CommandSpec spec) {
-    const std::string control = spec.Control + (spec.Index >= 0 ? std::to_string(spec.Index) : std::string());
-    if (spec.Name.empty()) spec.Name = control;
-    Entry* e = Find(spec.Name);
+CommandTable::Entry& CommandTable::Put(CommandDef def) {
+    const std::string control = def.Control + (def.Index >= 0 ? std::to_string(def.Index) : std::string());
+    if (def.Name.empty()) def.Name = control;
+    Entry* e = Find(def.Name);
     if (!e) {
-        e = &Entries[spec.Name];
+        e = &Entries[def.Name];
         e->Act = new QAction(this);
-        Order.push_back(spec.Name);
+        Order.push_back(def.Name);
     }
-    e->Spec = spec;
+    e->Def = def;
     QAction* a = e->Act;
     a->setObjectName(Q(control));
-    a->setText(Q(spec.Caption));
-    a->setShortcut(spec.Shortcut);
-    a->setToolTip(Q(spec.ToolTip.empty() ? spec.Caption : spec.ToolTip));
-    a->setStatusTip(Q(spec.Guide));
-    a->setCheckable(spec.Checkable);
-    a->setChecked(spec.Checked);
-    a->setVisible(spec.Visible);
-    e->WantEnabled = spec.Enabled;
+    a->setText(Q(def.Caption));
+    a->setShortcut(def.Shortcut);
+    a->setToolTip(Q(def.ToolTip.empty() ? def.Caption : def.ToolTip));
+    a->setStatusTip(Q(def.Guide));
+    a->setCheckable(def.Checkable);
+    a->setChecked(def.Checked);
+    a->setVisible(def.Visible);
+    e->WantEnabled = def.Enabled;
     QObject::disconnect(e->Handler);
     e->HasHandler = false;
     e->Owner = nullptr;
@@ -52,8 +52,8 @@ void CommandTable::OwnerGone(QObject* owner) {
     for (auto& [name, e] : Entries) ShowEnabled(e);
 }
 
-QAction* CommandTable::Add(CommandSpec spec, QObject* owner, std::function<void()> handler) {
-    Entry& e = Put(std::move(spec));
+QAction* CommandTable::Add(CommandDef def, QObject* owner, std::function<void()> handler) {
+    Entry& e = Put(std::move(def));
     if (handler) {
         QObject* o = owner ? owner : this;
         e.Handler = connect(e.Act, &QAction::triggered, o, [h = std::move(handler)] { h(); });
@@ -63,28 +63,28 @@ QAction* CommandTable::Add(CommandSpec spec, QObject* owner, std::function<void(
     }
     // This command and every entry that runs it show their states anew.
     for (auto& [name, other] : Entries)
-        if (&other == &e || other.ForwardTo == e.Spec.Name) ShowEnabled(other);
-    emit Registered(Q(e.Spec.Name));
+        if (&other == &e || other.ForwardTo == e.Def.Name) ShowEnabled(other);
+    emit Registered(Q(e.Def.Name));
     return e.Act;
 }
 
-QAction* CommandTable::AddPlaceholder(CommandSpec spec) {
-    const std::string name = spec.Name.empty()
-                                 ? spec.Control + (spec.Index >= 0 ? std::to_string(spec.Index) : std::string())
-                                 : spec.Name;
+QAction* CommandTable::AddPlaceholder(CommandDef def) {
+    const std::string name = def.Name.empty()
+                                 ? def.Control + (def.Index >= 0 ? std::to_string(def.Index) : std::string())
+                                 : def.Name;
     if (Entry* e = Find(name)) return e->Act;
-    Entry& e = Put(std::move(spec));
+    Entry& e = Put(std::move(def));
     ShowEnabled(e);
-    emit Registered(Q(e.Spec.Name));
+    emit Registered(Q(e.Def.Name));
     return e.Act;
 }
 
-QAction* CommandTable::AddForward(CommandSpec spec, const std::string& target) {
-    Entry& e = Put(std::move(spec));
+QAction* CommandTable::AddForward(CommandDef def, const std::string& target) {
+    Entry& e = Put(std::move(def));
     e.ForwardTo = target;
     e.Handler = connect(e.Act, &QAction::triggered, this, [this, target] { Run(target); });
     ShowEnabled(e);
-    emit Registered(Q(e.Spec.Name));
+    emit Registered(Q(e.Def.Name));
     return e.Act;
 }
 
@@ -116,9 +116,9 @@ QAction* CommandTable::Action(const std::string& name) const {
     return e ? e->Act : nullptr;
 }
 
-const CommandSpec* CommandTable::Spec(const std::string& name) const {
+const CommandDef* CommandTable::Def(const std::string& name) const {
     const Entry* e = Find(name);
-    return e ? &e->Spec : nullptr;
+    return e ? &e->Def : nullptr;
 }
 
 bool CommandTable::Enabled(const std::string& name) const {

@@ -5,13 +5,13 @@
 // enabled, checked, visible. Enabling or disabling a button "by name" is
 // setting that action; no code looks a control up by its caption.
 //
-// Adding a command: describe it with a CommandSpec and register it with
-// Commands().Add(spec, owner, handler) where its window is built (the main
+// Adding a command: describe it with a CommandDef and register it with
+// Commands().Add(def, owner, handler) where its window is built (the main
 // window's RegisterCommands shows the form); put Commands().Action(name) into
 // a menu, and the tool panel draws its button from the same entry. The name is
 // the tool button's command name when a button runs the command ("Edit Undo",
 // "Tools Options"), else the menu control's name with its index ("Exit_Mnu",
-// "Undo_Mnu3", "Edit_SelectChannel_Mnu1"), which a spec without a name gets.
+// "Undo_Mnu3", "Edit_SelectChannel_Mnu1"), which a def without a name gets.
 // Anyone may then call SetEnabled, SetChecked or SetCaption with that name, or
 // Run it; an unknown name changes nothing.
 //
@@ -40,7 +40,7 @@ class QAction;
 
 namespace zv {
 
-struct CommandSpec {
+struct CommandDef {
     std::string Name;          // the stable key; empty: Control followed by Index
     std::string Caption;       // the menu entry's caption
     std::string Control;       // the menu control's name ("Undo_Mnu"); the action's object name
@@ -61,21 +61,21 @@ public:
     ~CommandTable() override;
 
     // Registers a command, or registers it again (a window built anew): the
-    // action keeps its identity and takes the spec's states. The handler runs
+    // action keeps its identity and takes the states given. The handler runs
     // when the action triggers, for as long as owner lives; then the command
     // shows disabled again, as one not built.
-    QAction* Add(CommandSpec spec, QObject* owner, std::function<void()> handler);
+    QAction* Add(CommandDef def, QObject* owner, std::function<void()> handler);
     // A command not built yet: shown disabled until Add gives it a handler.
     // Nothing changes when the name is registered already.
-    QAction* AddPlaceholder(CommandSpec spec);
+    QAction* AddPlaceholder(CommandDef def);
     // An entry that runs the command named target, built when target is.
-    QAction* AddForward(CommandSpec spec, const std::string& target);
+    QAction* AddForward(CommandDef def, const std::string& target);
     // True when the command has a handler (a placeholder has none).
     bool Built(const std::string& name) const;
 
     // nullptr / false / "" for a name that is not in the table.
     QAction* Action(const std::string& name) const;
-    const CommandSpec* Spec(const std::string& name) const;
+    const CommandDef* Def(const std::string& name) const;
     bool Enabled(const std::string& name) const;
     bool Checked(const std::string& name) const;
     std::string Caption(const std::string& name) const;
@@ -98,7 +98,7 @@ signals:
 
 private:
     struct Entry {
-        CommandSpec Spec;
+        CommandDef Def;
         QAction* Act = nullptr;
         QMetaObject::Connection Handler;
         bool HasHandler = false;
@@ -106,7 +106,7 @@ private:
         std::string ForwardTo;     // runs this command instead
         bool WantEnabled = true;   // what its owner asked for; shown only while built
     };
-    Entry& Put(CommandSpec spec);
+    Entry& Put(CommandDef def);
     bool IsBuilt(const Entry& e) const;
     void ShowEnabled(Entry& e);
     void OwnerGone(QObject* owner);

@@ -422,13 +422,13 @@ void MotherFrm::RegisterCommands() {
         const MenuLine& l = tree[i];
         if (l.Depth == 0 || !l.Control || IsSeparator(l) || OpensSubMenu(i)) continue;
         const std::string name = CommandName(l);
-        CommandSpec spec{.Name = name, .Caption = l.Caption, .Control = l.Control, .Index = l.Index};
-        spec.Checkable = CheckableAtDesign(name);
-        spec.Checked = name == "Bookmark_Show_Mnu1" || name == "EffectNoisSampleMnu2";
-        spec.Enabled = name != "Draw Done";
-        if (auto h = run.find(name); h != run.end()) cmd.Add(spec, this, h->second);
-        else if (auto f = Forwards().find(name); f != Forwards().end()) cmd.AddForward(spec, f->second);
-        else cmd.AddPlaceholder(spec);
+        CommandDef def{.Name = name, .Caption = l.Caption, .Control = l.Control, .Index = l.Index};
+        def.Checkable = CheckableAtDesign(name);
+        def.Checked = name == "Bookmark_Show_Mnu1" || name == "EffectNoisSampleMnu2";
+        def.Enabled = name != "Draw Done";
+        if (auto h = run.find(name); h != run.end()) cmd.Add(def, this, h->second);
+        else if (auto f = Forwards().find(name); f != Forwards().end()) cmd.AddForward(def, f->second);
+        else cmd.AddPlaceholder(def);
     }
     // The recent files fill entries 1..5 at run time.
     for (int i = 1; i <= 5; ++i)

@@ -21,7 +21,7 @@ namespace zv {
 std::vector<ToolBtnGroup> ToolBtnGroups;
 
 const std::vector<ToolButtonSpec>& ToolButtonSpecs() {
-    static const std::vector<ToolButtonSpec> specs = {
+    static const std::vector<ToolButtonSpec> defs = {
         {1, "File New", "New", "Use this button to create a new audio file."},
         {1, "File Open", "Open", "Use this button to open an audio file."},
         {1, "File Close", "Close", "Use this button to close the current audio file."},
@@ -183,7 +183,7 @@ const std::vector<ToolButtonSpec>& ToolButtonSpecs() {
         {12, "Select Bookmark", "Select Bookmark", "Use this button to select a bookmark."},
         {12, "Select Quick Transcript", "Quick Transcript", "Use this button to open Quick Transcript Window."},
     };
-    return specs;
+    return defs;
 }
 
 const ToolButtonSpec* FindToolButtonSpec(const std::string& name) {
@@ -305,7 +305,7 @@ void ShowMenuAsPopup(const char* menuName) {
     if (chosen >= 0 && chosen < static_cast<int>(actions.size()) && actions[chosen]) actions[chosen]->trigger();
 }
 
-CommandSpec ButtonCommand(const char* name) {
+CommandDef ButtonCommand(const char* name) {
     const ToolButtonSpec* s = FindToolButtonSpec(name);
     return {.Name = name, .Caption = s->ToolTip, .ToolTip = s->ToolTip, .Guide = s->Guide};
 }

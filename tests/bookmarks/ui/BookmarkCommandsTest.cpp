@@ -36,7 +36,7 @@ TEST_F(BookmarkCommands, EveryEntryIsEnabledInItsMenu) {
         EXPECT_FALSE(a->associatedObjects().isEmpty()) << name << " is in no menu";
     }
     EXPECT_EQ(Commands().Caption("Bookmark Manage"), "Manage / Edit (M)");
-    EXPECT_EQ(Commands().Spec("Bookmark Add Selection")->Control, "Bookmark_Add_Mnu");
+    EXPECT_EQ(Commands().Def("Bookmark Add Selection")->Control, "Bookmark_Add_Mnu");
 }
 
 TEST_F(BookmarkCommands, KeySSelectsTheChosenBookmarkInsideTheFile) {

@@ -7,7 +7,7 @@
 using namespace zv;
 
 namespace {
-CommandSpec Spec(const std::string& name) {
+CommandDef Def(const std::string& name) {
     return {.Name = name, .Caption = "Caption of " + name, .Control = "Test_Mnu", .Index = 2,
             .Shortcut = QKeySequence("Ctrl+T"), .Guide = "Use this button to test."};
 }
@@ -17,11 +17,11 @@ TEST(CommandTable, OneActionCarriesTheStateOfMenuEntryButtonAndKey) {
     CommandTable table;
     QObject owner;
     int runs = 0;
-    QAction* a = table.Add(Spec("Test Run"), &owner, [&] { ++runs; });
+    QAction* a = table.Add(Def("Test Run"), &owner, [&] { ++runs; });
     ASSERT_EQ(table.Action("Test Run"), a);
     EXPECT_EQ(a->objectName(), "Test_Mnu2") << "the control's name and index";
     EXPECT_EQ(a->shortcut(), QKeySequence("Ctrl+T"));
-    EXPECT_EQ(table.Spec("Test Run")->Guide, "Use this button to test.");
+    EXPECT_EQ(table.Def("Test Run")->Guide, "Use this button to test.");
     QMenu menu;
     menu.addAction(a);
 
@@ -59,14 +59,14 @@ TEST(CommandTable, AWindowBuiltAgainTakesTheCommandOver) {
     CommandTable table;
     int first = 0, second = 0;
     auto owner1 = std::make_unique<QObject>();
-    CommandSpec spec = Spec("Test Toggle");
-    spec.Checkable = true;
-    QAction* a = table.Add(spec, owner1.get(), [&] { ++first; });
+    CommandDef def = Def("Test Toggle");
+    def.Checkable = true;
+    QAction* a = table.Add(def, owner1.get(), [&] { ++first; });
     table.SetEnabled("Test Toggle", false);
 
     QObject owner2;
-    spec.Caption = "Again";
-    EXPECT_EQ(table.Add(spec, &owner2, [&] { ++second; }), a) << "menus holding the action keep it";
+    def.Caption = "Again";
+    EXPECT_EQ(table.Add(def, &owner2, [&] { ++second; }), a) << "menus holding the action keep it";
     EXPECT_TRUE(a->isEnabled()) << "the new window's states";
     EXPECT_EQ(a->text(), "Again");
     a->trigger();
@@ -76,7 +76,7 @@ TEST(CommandTable, AWindowBuiltAgainTakesTheCommandOver) {
 
     // A handler ends with its window.
     QObject* gone = new QObject;
-    table.Add(spec, gone, [&] { ++first; });
+    table.Add(def, gone, [&] { ++first; });
     delete gone;
     a->trigger();
     EXPECT_EQ(first, 0);
