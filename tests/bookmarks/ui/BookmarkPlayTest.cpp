@@ -3,6 +3,7 @@
 // frames, reversed the same frames backwards.
 #include "platform/Env.h"
 #include "tests/bookmarks/ui/BookmarkTestSupport.h"
+#include "tests/support/RealServer.h"
 #include "tests/support/SimCapture.h"
 
 using namespace zv;
@@ -16,25 +17,14 @@ protected:
     void SetUp() override {
         BookmarkWindows::SetUp();
         if (IsSkipped()) return;
-        delete PlayObj;
-        PlayObj = new DsPlayClass();
-        ASSERT_TRUE(PlayObj->ServerRunning());
-        InitSoundDriver(-1);
-        ASSERT_EQ(SoundDriverState, 1);
-        // Two tones at the device's own rate, so what is heard is the file's samples.
-        No = Open(Sox("walk.wav", 48000, 2, 16, {"synth", "0.5", "sine", "300", "sine", "470"}));
+        ASSERT_TRUE(StartRealServer());
+        No = Open(Sox("walk.wav", 48000, 2, 16, TwoToneWalk()));
     }
     void TearDown() override {
         if (PlayObj) InitSoundDriver(0);
         BookmarkWindows::TearDown();
     }
-    bool PlayedToTheEnd() {
-        for (int i = 0; i < 1000 && Mother->PlayStatusText() != "Play Done"; ++i) {
-            QApplication::processEvents();
-            Clock().SleepMs(5);
-        }
-        return Mother->PlayStatusText() == "Play Done";
-    }
+    bool PlayedToTheEnd() { return zvtest::PlayedToTheEnd(*Mother); }
     static inline std::string Capture;
     int32_t No = 0;
 };

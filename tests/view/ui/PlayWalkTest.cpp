@@ -3,6 +3,7 @@
 // drag to the left on the time scale is heard reversed, and the hot keys mark
 // a bookmark while the file plays.
 #include "platform/Env.h"
+#include "tests/support/RealServer.h"
 #include "tests/support/SimCapture.h"
 #include "tests/view/ui/EditorInputSupport.h"
 #include <algorithm>
@@ -18,27 +19,15 @@ protected:
     void SetUp() override {
         EditorInput::SetUp();
         if (IsSkipped()) return;
-        delete PlayObj;
-        PlayObj = new DsPlayClass();   // the real server, on the same simulated device
-        ASSERT_TRUE(PlayObj->ServerRunning());
-        InitSoundDriver(-1);
-        ASSERT_EQ(SoundDriverState, 1);
-        // Two different tones at the device's own rate, so what is heard is the file's samples.
-        No = Open(Sox("walk.wav", 48000, 2, 16, {"synth", "0.5", "sine", "300", "sine", "470"}));
+        ASSERT_TRUE(StartRealServer());
+        No = Open(Sox("walk.wav", 48000, 2, 16, TwoToneWalk()));
     }
     void TearDown() override {
         if (PlayObj) InitSoundDriver(0);
         EditorInput::TearDown();
     }
     std::string PlayStatus() const { return Mother->PlayStatusText(); }
-    // Until the server reports the end of play through its event.
-    bool PlayedToTheEnd() {
-        for (int i = 0; i < 1000 && PlayStatus() != "Play Done"; ++i) {
-            QApplication::processEvents();
-            Clock().SleepMs(5);
-        }
-        return PlayStatus() == "Play Done";
-    }
+    bool PlayedToTheEnd() { return zvtest::PlayedToTheEnd(*Mother); }
     QPointF OnScale(int32_t sample) const {
         const QPoint inside = Form->ScalePic->contentsRect().topLeft();
         return {XOf(View(No), sample) + inside.x(), 6.0 + inside.y()};
