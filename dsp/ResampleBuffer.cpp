@@ -48,6 +48,124 @@ void ControlPoints(const double* a, const double* b, const double* c, const doub
     else ControlPointLoop(a, b, c, e, c1, c2, m);
 }
 
+// Where a steady walk's position is a whole number p, whether it ends segment
+// p - 1 or starts segment p depends on the segment before. Other positions
+// before a whole number are not whole when the step R is not: that segment
+// is the one they are past, and p ends the segment before it when R < 2.
+// With R and the first position whole numbers, every position is one: with
+// R = 1 each ends its segment, with R >= 3 each jumps, with R = 2 they take
+// turns from output 0.
+struct SpanForm {
+    double P0 = 0, R = 0;
+    bool Whole = false;                   // R and P0 whole numbers
+    int32_t Always = 0;                   // every whole-number output ends a segment
+    int32_t ByParity = 0, Parity = 0;     // or those whose number has this parity
+};
+SpanForm SpanFormFor(double p0, double R, int64_t i0) {
+    SpanForm f;
+    f.P0 = p0;
+    f.R = R;
+    f.Whole = std::floor(R) == R && std::floor(p0) == p0;
+    if (std::floor(R) != R) {
+        f.Always = R < 2 ? 1 : 0;
+    } else if (R == 1) {
+        f.Always = 1;
+    } else if (R == 2) {
+        // Output 0 ends segment i0 when i0 = p0 - 1.
+        f.ByParity = 1;
+        f.Parity = i0 == static_cast<int64_t>(p0) - 1 ? 0 : 1;
+    }
+    return f;
+}
+inline bool EndsAt(const SpanForm& f, int64_t t) { return f.Always || (f.ByParity && (t & 1) == f.Parity); }
+
+// The walk's curve parameter: (position - segment) in hundredths, halves to even.
+inline __attribute__((always_inline)) uint8_t CurveStep(double p, double s) {
+    const double kd = RoundEvenSmall((p - s) * 100.0);
+    return static_cast<uint8_t>(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd)));
+}
+
+// Segments and curve parameters of outputs t0 .. t0 + m - 1 (t0 + m < 2^31).
+inline __attribute__((always_inline)) void SegmentsLoop(const SpanForm& f, int64_t t0, size_t m, int32_t* seg,
+                                                        uint8_t* k) {
+    const int32_t n = static_cast<int32_t>(m);
+    if (f.Whole) {
+        // Whole numbers: a position ends its segment (parameter 100) or starts one (0).
+        const int64_t p0 = static_cast<int64_t>(f.P0), r = static_cast<int64_t>(f.R);
+        for (int32_t j = 0; j < n; ++j) {
+            const int64_t t = t0 + j;
+            const int32_t ends = EndsAt(f, t) ? 1 : 0;
+            seg[j] = static_cast<int32_t>(p0 + t * r - ends);
+            k[j] = static_cast<uint8_t>(ends * 100);
+        }
+        return;
+    }
+    const double p0 = f.P0, r = f.R, first = static_cast<double>(t0), back = f.Always ? 1.0 : 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+        const double p = p0 + (first + static_cast<double>(j)) * r;
+        const double fl = std::floor(p);
+        const double s = fl - (fl == p ? back : 0.0);
+        const double kd = std::min(std::max(RoundEvenSmall((p - s) * 100.0), 0.0), 100.0);
+        k[j] = static_cast<uint8_t>(static_cast<int32_t>(kd));
+        seg[j] = static_cast<int32_t>(s);
+    }
+}
+__attribute__((target("avx2"))) void SegmentsWide(const SpanForm& f, int64_t t0, size_t m, int32_t* seg, uint8_t* k) {
+    SegmentsLoop(f, t0, m, seg, k);
+}
+void SegmentsPlain(const SpanForm& f, int64_t t0, size_t m, int32_t* seg, uint8_t* k) { SegmentsLoop(f, t0, m, seg, k); }
+
+// One output from its segment's window a, b, c, e and curve parameter q.
+inline __attribute__((always_inline)) int16_t CurveValue(double a, double b, double c, double e, int q,
+                                                        const BezierWeights& W, int32_t lo, int32_t hi) {
+    const double c1 = b + (c - a) / 5.0, c2 = c + (b - e) / 5.0;
+    const double v = RoundEvenSmall(b * W.W0[q] + c1 * W.W1[q] + c2 * W.W2[q] + c * W.W3[q]);
+    return static_cast<int16_t>(v < lo ? lo : (v > hi ? hi : v));
+}
+
+// Output values from segment windows that lie inside the input: x holds the
+// input from position base on, seg and k give each output's segment and curve
+// parameter. The same operations in the same order as CurveValue, a loop at a
+// time so that they run on whole vectors.
+inline __attribute__((always_inline)) void InsideValuesLoop(const int16_t* x, int64_t base, const int32_t* seg,
+                                                            const uint8_t* k, size_t m, int16_t* y,
+                                                            const BezierWeights& W, int32_t lo, int32_t hi) {
+    constexpr int32_t Run = 512;
+    alignas(32) double a[Run], b[Run], c[Run], e[Run], c1[Run], c2[Run];
+    const double low = lo, high = hi;
+    for (size_t at = 0; at < m; at += Run) {
+        const int32_t n = static_cast<int32_t>(std::min<size_t>(Run, m - at));
+        const int32_t* sg = seg + at;
+        const uint8_t* kk = k + at;
+        int16_t* yy = y + at;
+        for (int32_t j = 0; j < n; ++j) {
+            const int16_t* w = x + (sg[j] - 1 - base);
+            a[j] = w[0];
+            b[j] = w[1];
+            c[j] = w[2];
+            e[j] = w[3];
+        }
+        for (int32_t j = 0; j < n; ++j) {
+            c1[j] = b[j] + (c[j] - a[j]) / 5.0;
+            c2[j] = c[j] + (b[j] - e[j]) / 5.0;
+        }
+        for (int32_t j = 0; j < n; ++j) {
+            const int q = kk[j];
+            const double v = RoundEvenSmall(b[j] * W.W0[q] + c1[j] * W.W1[q] + c2[j] * W.W2[q] + c[j] * W.W3[q]);
+            yy[j] = static_cast<int16_t>(static_cast<int32_t>(std::min(std::max(v, low), high)));
+        }
+    }
+}
+__attribute__((target("avx2"))) void InsideValuesWide(const int16_t* x, int64_t base, const int32_t* seg,
+                                                       const uint8_t* k, size_t m, int16_t* y, const BezierWeights& W,
+                                                       int32_t lo, int32_t hi) {
+    InsideValuesLoop(x, base, seg, k, m, y, W, lo, hi);
+}
+void InsideValuesPlain(const int16_t* x, int64_t base, const int32_t* seg, const uint8_t* k, size_t m, int16_t* y,
+                       const BezierWeights& W, int32_t lo, int32_t hi) {
+    InsideValuesLoop(x, base, seg, k, m, y, W, lo, hi);
+}
+
 // The walk over the segments as a stream: input positions come in order, and
 // a segment is worked out once the four samples of its window are in (the
 // first sample stands for x(0), the last for x(N + 1)). Segments that hold no
@@ -88,11 +206,25 @@ public:
     void Feed(const int16_t* x, int32_t n, bool end, StreamOut& out) override {
         In.insert(In.end(), x, x + n);
         Received += n;
-        std::vector<int16_t>& o = out.Samples[0];
-        // Segments 1 .. N - 2 as far as their windows are in, in a tight loop,
-        // a batch of at most a million outputs at a time; the last segment
+        // Segments 1 .. N - 2 as far as their windows are in; the last segment
         // once the input is complete.
         const int64_t lastWalked = std::min<int64_t>(N - 2, end ? N - 2 : Received - 2);
+        if (Slope == 0.0) FeedSteady(lastWalked, end, out);
+        else FeedGliding(lastWalked, end, out);
+        // What no later segment reads goes.
+        const int64_t keepFrom = std::min<int64_t>(std::max<int64_t>(Next - 1, 1), std::max<int64_t>(N - 2, 1));
+        const int64_t drop = std::min<int64_t>(keepFrom - Base, static_cast<int64_t>(In.size()));
+        if (drop > 0) {
+            In.erase(In.begin(), In.begin() + drop);
+            Base += drop;
+        }
+    }
+
+private:
+    // A step that changes from segment to segment: the walk runs in a tight
+    // loop, a batch of at most a million outputs at a time.
+    void FeedGliding(int64_t lastWalked, bool end, StreamOut& out) {
+        std::vector<int16_t>& o = out.Samples[0];
         constexpr size_t MaxBatch = size_t{1} << 20;
         // The walk of the next batch runs on this thread while the pool
         // works out the last one's outputs.
@@ -114,16 +246,175 @@ public:
             WalkNext(Sets[cur], lastWalked, MaxBatch, end, out.Marks);
             group.Wait();
         }
-        // What no later segment reads goes.
-        const int64_t keepFrom = std::min<int64_t>(std::max<int64_t>(Next - 1, 1), std::max<int64_t>(N - 2, 1));
-        const int64_t drop = std::min<int64_t>(keepFrom - Base, static_cast<int64_t>(In.size()));
-        if (drop > 0) {
-            In.erase(In.begin(), In.begin() + drop);
-            Base += drop;
+    }
+
+    // A steady step: see Span.
+    void FeedSteady(int64_t lastWalked, bool end, StreamOut& out) {
+        std::vector<int16_t>& o = out.Samples[0];
+        WalkSet& w = Sets[0];
+        while (Next <= lastWalked) {
+            Span sp;
+            if (PlanSpan(lastWalked, sp)) {
+                RunSpan(sp, o, out.Marks);
+                continue;
+            }
+            // Where the closed form does not hold (across a power of two,
+            // with a step of more than half the position, ...) a few
+            // segments go step by step.
+            WalkBatch(w, lastWalked, 64, out.Marks);
+            WorkOut(w, o);
+        }
+        if (end && !LastDone && Next > N - 2) {
+            LastDone = true;
+            w.Walked = w.Outs = 0;
+            if (Pos <= N) {
+                Walk(w, N - 1);
+                WorkOut(w, o);
+            }
         }
     }
 
-private:
+    // The outputs of a walked set, appended to o on this thread.
+    void WorkOut(WalkSet& w, std::vector<int16_t>& o) const {
+        if (w.Walked == 0) return;
+        w.First[w.Walked] = static_cast<uint32_t>(w.Outs);
+        const size_t at = o.size();
+        o.resize(at + w.Outs);
+        Segments(w, 0, w.Walked, o.data() + at);
+    }
+
+    // With a steady step r the walk has a closed form. Between two powers of
+    // two every position is a multiple of the same unit u, so each addition
+    // pos + r rounds to pos + R, R being r rounded to a multiple of u (unless r
+    // lies exactly halfway, when the rounding goes by pos's last bit): the
+    // t-th position from P0 is P0 + t * R, exactly, for as long as the sums
+    // stay below the next power of two. The segment of each output follows
+    // from its position alone (see SegmentAt), so a span of outputs is worked
+    // out in pieces at once, each piece from its own first output, with the
+    // same arithmetic as the walk.
+    struct Span {
+        int64_t I0 = 0;    // the segment of output 0 (the stream's Next)
+        SpanForm Form;
+        int64_t T = 0;     // outputs 0 .. T - 1; output T starts the next segment
+    };
+
+    static double PosAt(const Span& sp, int64_t t) { return sp.Form.P0 + static_cast<double>(t) * sp.Form.R; }
+
+    // The segment of output t. A position that is not a whole number lies in
+    // the segment it is past; a whole number p ends segment p - 1 when the
+    // walk was in segment p - 2 or later, else the walk jumps to segment p
+    // (see Ends).
+    int64_t SegmentAt(const Span& sp, int64_t t) const {
+        if (t == 0) return sp.I0;
+        const double p = PosAt(sp, t), f = std::floor(p);
+        const int64_t ip = static_cast<int64_t>(f);
+        return f == p && EndsAt(sp.Form, t) ? ip - 1 : ip;
+    }
+    // The first output from 'from' on whose segment is at least g.
+    int64_t FirstAtLeast(const Span& sp, int64_t g, int64_t from, int64_t limit) const {
+        int64_t t = static_cast<int64_t>(std::max(0.0, std::floor((static_cast<double>(g) - sp.Form.P0) / sp.Form.R) - 1.0));
+        t = std::clamp(t, from, limit);
+        while (t < limit && SegmentAt(sp, t) < g) ++t;
+        while (t > from && SegmentAt(sp, t - 1) >= g) --t;
+        return t;
+    }
+
+    // The closed form from the stream's state, up to the end of the last
+    // whole segment it reaches, at most to segment lastWalked. False where it
+    // does not hold.
+    bool PlanSpan(int64_t lastWalked, Span& sp) const {
+        const double p0 = Pos, r = RStart;
+        if (!(p0 >= 1.0 && p0 < 0x1p52)) return false;
+        const int e = std::ilogb(p0);
+        const double top = std::ldexp(1.0, e + 1), u = std::ldexp(1.0, e - 52);
+        if (!(p0 + r < top)) return false;
+        const double R = (p0 + r) - p0;
+        if (!(R > 0) || std::fabs(r - R) == u / 2) return false;
+        // Output t's position is exact for t <= tmax: every sum before it
+        // stays below top (with room for the rounding of this bound).
+        const double room = std::floor((top - p0 - u) / R) - 2;
+        if (!(room >= 1)) return false;
+        constexpr int64_t MaxSpan = int64_t{1} << 24;
+        const int64_t tmax = static_cast<int64_t>(std::min(room, static_cast<double>(MaxSpan)));
+        if (std::floor(p0) == p0 && Next != static_cast<int64_t>(p0) && Next != static_cast<int64_t>(p0) - 1) return false;
+        sp.I0 = Next;
+        sp.Form = SpanFormFor(p0, R, Next);
+        const int64_t g = std::min(lastWalked + 1, SegmentAt(sp, tmax));
+        sp.T = FirstAtLeast(sp, g, 0, tmax);
+        return sp.T > 0;
+    }
+
+    // A span's outputs, in pieces on the pool; then the stream stands at
+    // output T as the walk would.
+    void RunSpan(const Span& sp, std::vector<int16_t>& o, std::vector<int64_t>& marks) {
+        const size_t at = o.size();
+        o.resize(at + static_cast<size_t>(sp.T));
+        int16_t* y = o.data() + at;
+        constexpr int64_t PerTask = 32768;
+        const int64_t pieces = (sp.T + PerTask - 1) / PerTask;
+        std::vector<std::vector<int64_t>> pieceMarks(static_cast<size_t>(pieces));
+        {
+            TaskGroup group;
+            for (int64_t q = 0; q < pieces; ++q)
+                group.Run([this, &sp, &pieceMarks, y, q] {
+                    const int64_t t0 = q * PerTask, t1 = std::min(sp.T, t0 + PerTask);
+                    Piece(sp, t0, t1, y + t0, pieceMarks[static_cast<size_t>(q)]);
+                });
+            group.Wait();
+        }
+        for (const auto& m : pieceMarks) marks.insert(marks.end(), m.begin(), m.end());
+        const int64_t last = SegmentAt(sp, sp.T - 1), next = SegmentAt(sp, sp.T);
+        Mark(last, next, marks);
+        Next = next;
+        Pos = PosAt(sp, sp.T);
+        Made += sp.T;
+        if (Made > MaxLong) RaiseVbError(vbErrOverflow);
+    }
+
+    // The walk notes segment number m, a multiple of 10000, when it goes on
+    // to segment m + 1 from a segment no more than 10000 before it (from
+    // further back, the multiple it was waiting for was passed over).
+    static void Mark(int64_t from, int64_t to, std::vector<int64_t>& marks) {
+        if (to != from && (to - 1) % 10000 == 0 && to - 1 > 0 && to - from <= 10000) marks.push_back(to - 1);
+    }
+
+    // Outputs t0 .. t1 - 1 of a span into y: each one's segment and curve
+    // parameter, then its value from the segment's window.
+    void Piece(const Span& sp, int64_t t0, int64_t t1, int16_t* y, std::vector<int64_t>& marks) const {
+        thread_local std::vector<int32_t> seg;
+        thread_local std::vector<uint8_t> k;
+        const size_t m = static_cast<size_t>(t1 - t0);
+        seg.resize(m);
+        k.resize(m);
+        if (HaveAvx2()) SegmentsWide(sp.Form, t0, m, seg.data(), k.data());
+        else SegmentsPlain(sp.Form, t0, m, seg.data(), k.data());
+        if (t0 == 0) {
+            seg[0] = static_cast<int32_t>(sp.I0);
+            k[0] = CurveStep(sp.Form.P0, static_cast<double>(sp.I0));
+        }
+        // The walk's notes for the bar: segment changes onto a multiple of 10000 plus one.
+        const int64_t before = t0 == 0 ? sp.I0 : SegmentAt(sp, t0 - 1);
+        int64_t want = ((before - 1) / 10000 + 1) * 10000 + 1;   // the next segment that may be noted
+        for (size_t j = 0; j < m; ++j) {
+            if (seg[j] >= want) {
+                Mark(j == 0 ? before : seg[j - 1], seg[j], marks);
+                want = ((seg[j] - 1) / 10000 + 1) * 10000 + 1;
+            }
+        }
+        // Outputs whose window lies inside the input, then the rest.
+        size_t a = 0, b = m;
+        while (a < m && !(seg[a] >= 2 && seg[a] + 2 <= N)) ++a;
+        while (b > a && !(seg[b - 1] >= 2 && seg[b - 1] + 2 <= N)) --b;
+        for (size_t j = 0; j < a; ++j) y[j] = EdgeValue(seg[j], k[j]);
+        InsideValues(seg.data() + a, k.data() + a, b - a, y + a);
+        for (size_t j = b; j < m; ++j) y[j] = EdgeValue(seg[j], k[j]);
+    }
+
+    int16_t EdgeValue(int64_t i, int k) const { return CurveValue(At(i - 1), At(i), At(i + 1), At(i + 2), k, W, Lo, Hi); }
+    void InsideValues(const int32_t* seg, const uint8_t* k, size_t m, int16_t* y) const {
+        if (HaveAvx2()) InsideValuesWide(In.data(), Base, seg, k, m, y, W, Lo, Hi);
+        else InsideValuesPlain(In.data(), Base, seg, k, m, y, W, Lo, Hi);
+    }
     // Segments Next .. lastWalked as one batch of at most about 'limit'
     // outputs. The walk runs on locals and raw pointers into arrays sized
     // ahead: through the members, every byte stored to K would make the
@@ -154,8 +445,7 @@ private:
                     segs = w.Segs.data();
                     first = w.First.data();
                 }
-                const double kd = RoundEvenSmall((pos - static_cast<double>(i)) * 100.0);
-                k[made++] = static_cast<uint8_t>(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd)));
+                k[made++] = CurveStep(pos, static_cast<double>(i));
                 pos += r;
             } while (pos <= upTo);
             int64_t next = i + 1;
@@ -196,9 +486,8 @@ private:
         w.First[w.Walked++] = static_cast<uint32_t>(w.Outs);
         int64_t count = 0;
         do {
-            const double kd = RoundEvenSmall((Pos - static_cast<double>(i)) * 100.0);
             w.Room(w.Outs + 1);
-            w.K[w.Outs++] = static_cast<uint8_t>(kd < 0 ? 0 : (kd > 100 ? 100 : static_cast<int>(kd)));
+            w.K[w.Outs++] = CurveStep(Pos, static_cast<double>(i));
             ++count;
             Pos += r;
         } while (Pos <= upTo);

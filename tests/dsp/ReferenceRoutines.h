@@ -62,7 +62,11 @@ inline Cascade BandCascade(const Samples& x, int32_t rate, int32_t bits, const s
 
 // ---- resampling -------------------------------------------------------------------
 
-inline Samples Resample(const Samples& x, int32_t bits, double startPercent, double endPercent) {
+// marks (if given) gets the segment numbers the walk notes for the bar: a
+// multiple of 10000 whenever the walk moves on to the segment after it, unless
+// it jumped over the multiple before.
+inline Samples Resample(const Samples& x, int32_t bits, double startPercent, double endPercent,
+                        std::vector<int64_t>* marks = nullptr) {
     const int64_t n = static_cast<int64_t>(x.size());
     if (n < 3) return x;
     const int32_t hi = bits == 8 ? 127 : 32767, lo = bits == 8 ? -128 : -32768;
@@ -89,9 +93,14 @@ inline Samples Resample(const Samples& x, int32_t bits, double startPercent, dou
             pos += r;
         } while (pos <= i + 1);
     };
+    int64_t waiting = 10000;   // the multiple the walk waits for
     for (int64_t i = 1; i <= n - 2;) {
         segment(i);
         i = pos > i + 2 ? static_cast<int64_t>(std::floor(pos)) : i + 1;
+        if (i - 1 >= waiting) {
+            if (i - 1 == waiting && marks) marks->push_back(waiting);
+            waiting = ((i - 1) / 10000 + 1) * 10000;
+        }
     }
     if (pos <= n) segment(n - 1);
     return out;

@@ -1,5 +1,6 @@
 #include "dsp/ResampleBuffer.h"
 #include "tests/dsp/DspaSupport.h"
+#include "tests/dsp/ReferenceRoutines.h"
 #include <gtest/gtest.h>
 
 using namespace zv;
@@ -106,6 +107,36 @@ TEST_F(Resample, OutputLengthFollowsThePercentage) {
             BlockCarrBuffClass in = dspa::Carrier(dspa::Noise(static_cast<size_t>(n), 1000, static_cast<uint32_t>(n))), out;
             ResampleBuffer(in, 16, p, p, out, 1.0f);
             EXPECT_EQ(out.WaveINos, static_cast<int32_t>(std::floor((n - 1) * p / 100)) + 1) << p << " " << n;
+        }
+    }
+}
+
+// A steady step is worked out in closed form, many outputs at once; it must
+// give what the walk step by step gives, samples and bar alike: steps that
+// are whole numbers (every position a whole number), halves, steps that do
+// not divide a power of two, positions crossing powers of two, inputs fed in
+// several runs.
+TEST_F(Resample, SteadyStepsGiveWhatTheWalkGives) {
+    const double percents[] = {100, 50, 200, 150, 25, 400, 33.33333333, 12.5, 300, 75, 0.5, 1000, 99.99, 100.01,
+                               200.0 / 3, 100.0 * 22050 / 44100, 100.0 * 48000 / 44100, 100.0 * 8000 / 44100,
+                               100.0 * 44100 / 8000, 40, 20};
+    for (int n : {3, 4, 5, 17, 1025, 70001, 600000}) {
+        const std::vector<int16_t> x = dspa::Noise(static_cast<size_t>(n), 30000, static_cast<uint32_t>(n));
+        for (double p : percents) {
+            if (n == 600000 && p > 400) continue;   // long enough without them
+            std::vector<int64_t> marks;
+            const std::vector<int16_t> expect = ref::Resample(x, 16, p, p, &marks);
+            BlockCarrBuffClass in = dspa::Carrier(x), out;
+            Ui.Bar.Writes.clear();
+            Ui.Bar.Value = 0;
+            ResampleBuffer(in, 16, p, p, out, 1.0f);
+            ASSERT_EQ(dspa::Samples(out), expect) << p << " % of " << n;
+            ASSERT_EQ(Ui.Bar.Writes.size(), marks.size()) << p << " % of " << n;
+            for (size_t j = 0; j < marks.size(); ++j)
+                EXPECT_FLOAT_EQ(Ui.Bar.Writes[j], static_cast<float>(static_cast<double>(marks[j]) / n)) << p << " % of " << n;
+            std::vector<int16_t> whole;
+            ResampleSamples(x.data(), n, p, p, -32768, 32767, whole);
+            ASSERT_EQ(whole, expect) << p << " % of " << n << " in one piece";
         }
     }
 }
