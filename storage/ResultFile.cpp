@@ -43,6 +43,21 @@ void ResultFile::NewPart() {
     const int err = errno;
     Parts.push_back(p);
     if (Parts.back().Fd < 0) RaiseVbError(err == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, p.Name + ": " + std::strerror(err));
+    // Room for a WAVE header, so a save of the whole result can take the file as it is.
+    const unsigned char room[ResultHeaderRoom] = {};
+    WriteAll(Parts.back(), room, sizeof room);
+}
+
+void ResultFile::WriteAll(Part& part, const unsigned char* p, size_t n) {
+    const size_t all = n;
+    while (n > 0) {
+        const ssize_t w = ::write(part.Fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) RaiseVbError(w < 0 && errno != ENOSPC ? vbErrDeviceIO : vbErrDiskFull, std::strerror(w < 0 ? errno : ENOSPC));
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    part.Behind.Written(part.Fd, static_cast<int64_t>(all));
 }
 
 void ResultFile::Reserve(int64_t frames) {
@@ -60,20 +75,11 @@ void ResultFile::CloseParts() {
 }
 
 void ResultFile::Flush() {
-    const unsigned char* p = Out.data();
-    size_t n = Out.size();
-    const int fd = Parts[Cur].Fd;
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) RaiseVbError(w < 0 && errno != ENOSPC ? vbErrDeviceIO : vbErrDiskFull, std::strerror(w < 0 ? errno : ENOSPC));
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
+    WriteAll(Parts[Cur], Out.data(), Out.size());
     Out.clear();
 }
 
-void ResultFile::WriteFrames(int64_t frames) {
+void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames) {
     const int64_t maxFrames = MaxPartBytes / FrameBytes;
     int64_t done = 0;
     while (done < frames) {
@@ -88,51 +94,78 @@ void ResultFile::WriteFrames(int64_t frames) {
         const size_t at = Out.size();
         Out.resize(at + static_cast<size_t>(n * FrameBytes));
         unsigned char* o = Out.data() + at;
-        const int16_t* a = Pending[0].data() + done;
-        const int16_t* b = Channels == 2 ? Pending[1].data() + done : nullptr;
+        const int16_t* l = a + done;
+        const int16_t* r = b ? b + done : nullptr;
         if (Bits == 16 && Channels == 1) {
-            std::memcpy(o, a, static_cast<size_t>(n) * 2);   // memory is little-endian already
+            std::memcpy(o, l, static_cast<size_t>(n) * 2);   // memory is little-endian already
         } else if (Bits == 16) {
             auto* w = reinterpret_cast<int16_t*>(o);
             for (int64_t i = 0; i < n; ++i) {
-                w[2 * i] = a[i];
-                w[2 * i + 1] = b[i];
+                w[2 * i] = l[i];
+                w[2 * i + 1] = r[i];
             }
         } else {
             // 8-bit data is unsigned; a value outside -128..127 has no byte.
             int16_t lo = 0, hi = 0;
-            for (int c = 0; c < Channels; ++c) {
-                const int16_t* v = c == 0 ? a : b;
-                for (int64_t i = 0; i < n; ++i) {
-                    lo = std::min(lo, v[i]);
-                    hi = std::max(hi, v[i]);
-                }
-            }
-            if (lo < -128 || hi > 127) RaiseVbError(vbErrOverflow);
             if (Channels == 1) {
-                for (int64_t i = 0; i < n; ++i) o[i] = static_cast<unsigned char>(a[i] + 128);
+                for (int64_t i = 0; i < n; ++i) {
+                    lo = std::min(lo, l[i]);
+                    hi = std::max(hi, l[i]);
+                    o[i] = static_cast<unsigned char>(l[i] + 128);
+                }
             } else {
                 for (int64_t i = 0; i < n; ++i) {
-                    o[2 * i] = static_cast<unsigned char>(a[i] + 128);
-                    o[2 * i + 1] = static_cast<unsigned char>(b[i] + 128);
+                    lo = std::min(lo, std::min(l[i], r[i]));
+                    hi = std::max(hi, std::max(l[i], r[i]));
+                    o[2 * i] = static_cast<unsigned char>(l[i] + 128);
+                    o[2 * i + 1] = static_cast<unsigned char>(r[i] + 128);
                 }
+            }
+            if (lo < -128 || hi > 127) {
+                Out.resize(at);
+                RaiseVbError(vbErrOverflow);
             }
         }
         Parts[Cur].Frames += n;
         done += n;
         if (Out.size() >= WriteRun) Flush();
     }
-    for (int c = 0; c < Channels; ++c) Pending[c].erase(Pending[c].begin(), Pending[c].begin() + frames);
 }
 
 void ResultFile::Append(int channel, const int16_t* v, int32_t n) {
     if (n <= 0) return;
     if (channel < 0 || channel >= Channels) RaiseVbError(vbErrSubscript);
-    Pending[channel].insert(Pending[channel].end(), v, v + n);
     Made[channel] += n;
-    size_t ready = Pending[0].size();
-    if (Channels == 2) ready = std::min(ready, Pending[1].size());
-    if (ready > 0) WriteFrames(static_cast<int64_t>(ready));
+    if (Channels == 1) {
+        WriteFrames(v, nullptr, n);
+        return;
+    }
+    // At most one channel has samples waiting; the other's new ones pair with
+    // them straight from v.
+    const int other = 1 - channel;
+    if (Pending[channel].empty() && !Pending[other].empty()) {
+        const int32_t ready = static_cast<int32_t>(std::min<size_t>(Pending[other].size(), static_cast<size_t>(n)));
+        const int16_t* from[2];
+        from[channel] = v;
+        from[other] = Pending[other].data();
+        WriteFrames(from[0], from[1], ready);
+        Pending[other].erase(Pending[other].begin(), Pending[other].begin() + ready);
+        v += ready;
+        n -= ready;
+    }
+    Pending[channel].insert(Pending[channel].end(), v, v + n);
+}
+
+void ResultFile::AppendFrames(const int16_t* left, const int16_t* right, int32_t n) {
+    if (Channels == 1 || !Pending[0].empty() || !Pending[1].empty()) {
+        Append(0, left, n);
+        if (Channels == 2) Append(1, right, n);
+        return;
+    }
+    if (n <= 0) return;
+    Made[0] += n;
+    Made[1] += n;
+    WriteFrames(left, right, n);
 }
 
 void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
@@ -143,7 +176,9 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
         Pending[0].resize(n, 0);
         Pending[1].resize(n, 0);
     }
-    if (!Pending[0].empty()) WriteFrames(static_cast<int64_t>(Pending[0].size()));
+    if (!Pending[0].empty()) WriteFrames(Pending[0].data(), Channels == 2 ? Pending[1].data() : nullptr, static_cast<int64_t>(Pending[0].size()));
+    Pending[0].clear();
+    Pending[1].clear();
     if (!Out.empty()) Flush();
     CloseParts();
 
@@ -155,6 +190,7 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
         for (Part& p : Parts) {
             if (p.Frames == 0) continue;   // reserved, never written: the destructor deletes it
             const int32_t slot = OrgFileAdd(p.Name, Channels, Bits);
+            OrgFiles[slot].Result = true;
             p.Name.clear();   // the store owns the file now
             for (int64_t f = 0; f < p.Frames; f += blockLen) {
                 int32_t made[2] = {0, 0};
@@ -166,7 +202,7 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
                     BlockInfo& blk = Blocks[b];
                     blk.Kind = BlkOrgFile;
                     blk.FileIndex = slot;
-                    blk.FileOffset = static_cast<int32_t>(1 + f * FrameBytes + c * bps);
+                    blk.FileOffset = static_cast<int32_t>(1 + ResultHeaderRoom + f * FrameBytes + c * bps);
                     blk.WavePos = static_cast<int32_t>(frameBase + f + 1);
                     OrgFiles[slot].UseCount += 1;
                     made[c] = b;
