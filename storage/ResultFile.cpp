@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace zv {
@@ -25,7 +26,8 @@ void DeleteQuietly(const std::string& name) {
 
 ResultFile::ResultFile(int channels, int bits)
     : Channels(channels == 2 ? 2 : 1), Bits(bits == 8 ? 8 : 16), FrameBytes((bits == 8 ? 1 : 2) * (channels == 2 ? 2 : 1)) {
-    Out.reserve(WriteRun + 4);
+    // A run is added while fewer than WriteRun bytes wait; the room is not cleared first.
+    Out = std::make_unique_for_overwrite<unsigned char[]>(2 * WriteRun);
 }
 
 ResultFile::~ResultFile() {
@@ -75,8 +77,8 @@ void ResultFile::CloseParts() {
 }
 
 void ResultFile::Flush() {
-    WriteAll(Parts[Cur], Out.data(), Out.size());
-    Out.clear();
+    WriteAll(Parts[Cur], Out.get(), OutUsed);
+    OutUsed = 0;
 }
 
 void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames) {
@@ -91,9 +93,7 @@ void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames)
         }
         const int64_t n = std::min({frames - done, maxFrames - Parts[Cur].Frames,
                                     static_cast<int64_t>(WriteRun / FrameBytes)});
-        const size_t at = Out.size();
-        Out.resize(at + static_cast<size_t>(n * FrameBytes));
-        unsigned char* o = Out.data() + at;
+        unsigned char* o = Out.get() + OutUsed;
         const int16_t* l = a + done;
         const int16_t* r = b ? b + done : nullptr;
         if (Bits == 16 && Channels == 1) {
@@ -121,14 +121,12 @@ void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames)
                     o[2 * i + 1] = static_cast<unsigned char>(r[i] + 128);
                 }
             }
-            if (lo < -128 || hi > 127) {
-                Out.resize(at);
-                RaiseVbError(vbErrOverflow);
-            }
+            if (lo < -128 || hi > 127) RaiseVbError(vbErrOverflow);
         }
+        OutUsed += static_cast<size_t>(n * FrameBytes);
         Parts[Cur].Frames += n;
         done += n;
-        if (Out.size() >= WriteRun) Flush();
+        if (OutUsed >= WriteRun) Flush();
     }
 }
 
@@ -179,7 +177,7 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
     if (!Pending[0].empty()) WriteFrames(Pending[0].data(), Channels == 2 ? Pending[1].data() : nullptr, static_cast<int64_t>(Pending[0].size()));
     Pending[0].clear();
     Pending[1].clear();
-    if (!Out.empty()) Flush();
+    if (OutUsed > 0) Flush();
     CloseParts();
 
     std::vector<int32_t> lists[2] = {std::vector<int32_t>(1, 0), std::vector<int32_t>(1, 0)};

@@ -13,6 +13,7 @@
 #include "platform/WriteBehind.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,8 @@ private:
 
     int Channels, Bits, FrameBytes;
     std::vector<int16_t> Pending[2];    // samples not yet in a frame
-    std::vector<unsigned char> Out;     // bytes not yet written
+    std::unique_ptr<unsigned char[]> Out;   // bytes not yet written: OutUsed of them
+    size_t OutUsed = 0;
     std::vector<Part> Parts;            // written one after the other
     size_t Cur = 0;                     // the part being written
     int64_t Made[2] = {0, 0};
