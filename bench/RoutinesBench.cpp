@@ -192,10 +192,9 @@ void AddDry(BlockCarrBuffClass& el, BlockCarrBuffClass& er, BlockCarrBuffClass& 
         int16_t* dout[2] = {d[0].data(), d[1].data()};
         ReadRanges(echoes, 2, static_cast<int32_t>(p), c, eo);
         ReadRanges(dry, 2, static_cast<int32_t>(p), c, dout);
-        for (int ch = 0; ch < 2; ++ch) {
+        for (int ch = 0; ch < 2; ++ch)
             for (int32_t j = 0; j < c; ++j) e[ch][j] = static_cast<int16_t>(std::clamp(e[ch][j] + d[ch][j], -32768, 32767));
-            out.Append(ch, e[ch].data(), c);
-        }
+        out.AppendFrames(e[0].data(), e[1].data(), c);
     }
     out.Finish(ml, &mr);
 }

@@ -49,11 +49,17 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
     // Writing a run's output goes to the pool too, beside the next run's
     // work; its files are made here first. The bar follows on this thread.
     auto write = [&](int64_t k) {
-        for (int c = 0; c < count; ++c) {
-            if (k >= runs[c]) continue;
-            const StreamOut& o = out[k % 2][c];
-            for (size_t r = 0; r < outputs; ++r)
-                results[r]->Append(c, o.Samples[r].data(), static_cast<int32_t>(o.Samples[r].size()));
+        for (size_t r = 0; r < outputs; ++r) {
+            const std::vector<int16_t>* v[2] = {nullptr, nullptr};
+            for (int c = 0; c < count; ++c)
+                if (k < runs[c]) v[c] = &out[k % 2][c].Samples[r];
+            // Both channels' samples of a run go straight into frames together.
+            if (count == 2 && v[0] && v[1] && v[0]->size() == v[1]->size()) {
+                results[r]->AppendFrames(v[0]->data(), v[1]->data(), static_cast<int32_t>(v[0]->size()));
+                continue;
+            }
+            for (int c = 0; c < count; ++c)
+                if (v[c]) results[r]->Append(c, v[c]->data(), static_cast<int32_t>(v[c]->size()));
         }
     };
     auto reserve = [&](int64_t k) {

@@ -7,8 +7,11 @@
 // next run (both channels of an interleaved file in one read) and writes the
 // last one's output straight to the result's file (storage/ResultFile.h).
 #include "dsp/SampleRuns.h"
+#include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace zv {
@@ -58,15 +61,40 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
 // Samples per run.
 inline constexpr int32_t StreamRunLength = 1 << 18;
 
+// Samples read through a function, as an iterator: a vector takes them
+// straight into its spare room, without clearing it first.
+template <class F>
+struct MappedSamples {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = int16_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = int16_t;
+    const int16_t* At;
+    const F* Fn;
+    int16_t operator*() const { return (*Fn)(*At); }
+    int16_t operator[](difference_type i) const { return (*Fn)(At[i]); }
+    MappedSamples& operator++() { ++At; return *this; }
+    MappedSamples operator++(int) { MappedSamples t = *this; ++At; return t; }
+    MappedSamples& operator--() { --At; return *this; }
+    MappedSamples operator--(int) { MappedSamples t = *this; --At; return t; }
+    MappedSamples& operator+=(difference_type d) { At += d; return *this; }
+    MappedSamples& operator-=(difference_type d) { At -= d; return *this; }
+    MappedSamples operator+(difference_type d) const { return {At + d, Fn}; }
+    MappedSamples operator-(difference_type d) const { return {At - d, Fn}; }
+    difference_type operator-(const MappedSamples& o) const { return At - o.At; }
+    auto operator<=>(const MappedSamples& o) const { return At <=> o.At; }
+    bool operator==(const MappedSamples& o) const { return At == o.At; }
+};
+
 // A stream that maps every sample by f.
 template <class F>
 class MapStream : public ChannelStream {
 public:
     explicit MapStream(F f) : Fn(f) {}
     void Feed(const int16_t* x, int32_t n, bool, StreamOut& out) override {
-        out.Samples[0].resize(static_cast<size_t>(n));
-        int16_t* o = out.Samples[0].data();
-        for (int32_t j = 0; j < n; ++j) o[j] = Fn(x[j]);
+        std::vector<int16_t>& o = out.Samples[0];
+        o.insert(o.end(), MappedSamples<F>{x, &Fn}, MappedSamples<F>{x + n, &Fn});
     }
 private:
     F Fn;

@@ -5,6 +5,7 @@
 #include "dsp/SampleRuns.h"
 #include "platform/VbError.h"
 #include "storage/BlockCarrBuffClass.h"
+#include <algorithm>
 #include <vector>
 
 namespace zv {
@@ -12,10 +13,12 @@ namespace zv {
 namespace {
 // v / 256 rounded, halves to even, in whole numbers: v / 256 is exactly
 // q + rem / 256, so it rounds up when rem passes 128, and at 128 when q is odd.
+// Every step stays within 16 bits (rem + (q & 1) + 127 is at most 383, the
+// sum at most 128), so a vector of them works on 16-bit lanes.
 inline int16_t Narrow(int16_t v) {
-    const int32_t q = v >> 8, rem = v & 255;
-    const int32_t r = q + ((rem + (q & 1)) > 128 ? 1 : 0);
-    return static_cast<int16_t>(r == 128 ? 127 : r);
+    const auto q = static_cast<int16_t>(v >> 8), rem = static_cast<int16_t>(v & 255);
+    const auto up = static_cast<int16_t>((rem + (q & 1) + 127) >> 8);
+    return std::min(static_cast<int16_t>(q + up), int16_t{127});
 }
 inline int16_t Widen(int16_t v) {
     if (v < -128 || v > 127) RaiseVbError(vbErrOverflow);

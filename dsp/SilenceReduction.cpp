@@ -86,13 +86,13 @@ void SilenceRunCarriers(BlockCarrBuffClass* source[2], std::unique_ptr<BlockCarr
                 into[c] = again[c].data();
             }
             ReadRanges(source, channels, static_cast<int32_t>(at), count, into);
-            for (int c = 0; c < channels; ++c) out.Append(c, into[c], count);
+            out.AppendFrames(into[0], channels == 2 ? into[1] : nullptr, count);
             written += count;
             at += count;
         }
         if (at <= to) {
             const int32_t count = static_cast<int32_t>(to - at + 1);
-            for (int c = 0; c < channels; ++c) out.Append(c, run[c].data() + (at - runFrom), count);
+            out.AppendFrames(run[0].data() + (at - runFrom), channels == 2 ? run[1].data() + (at - runFrom) : nullptr, count);
             written += count;
         }
     });

@@ -11,6 +11,7 @@
 #include "platform/ScopedFlag.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include "platform/WriteBehind.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
 #include <bit>
@@ -197,12 +198,19 @@ void LoadConverted(LooseBlocks& made, int fd, int64_t startPos, int64_t frames, 
 // ---- writing: an unnamed file beside the target, put in its place at the end --------
 class TargetWriter {
 public:
-    explicit TargetWriter(const std::string& target) : out_(target) {
+    // With 'adopt' (a result file of 'adoptSize' bytes that may become the new
+    // file, see FileReplacer::OpenAdopting), that file is taken where it can be,
+    // else a new one is written.
+    explicit TargetWriter(const std::string& target, const std::string& adopt = {}, int64_t adoptSize = 0)
+        : out_(target) {
+        Adopted_ = !adopt.empty() && out_.OpenAdopting(adopt, adoptSize) == 0;
+        if (Adopted_) return;
         if (int e = out_.Open()) RaiseFileError(e, out_.RealTarget());
     }
+    bool Adopted() const { return Adopted_; }
     void Write(const void* data, size_t n) {
         if (int e = out_.Write(data, n)) RaiseFileError(e, out_.RealTarget());
-        Written(static_cast<int64_t>(n));
+        Behind.Written(out_.Fd(), static_cast<int64_t>(n));
     }
     // n bytes of another file from byte position pos (from 1), as they are:
     // the kernel copies them where it can.
@@ -215,7 +223,7 @@ public:
             if (c < 0) RaiseFileError(errno, out_.RealTarget());
             if (c == 0) RaiseVbError(vbErrInputPastEnd);
             n -= c;
-            Written(c);
+            Behind.Written(out_.Fd(), c);
         }
         std::vector<char> buf;
         while (n > 0) {
@@ -233,18 +241,9 @@ public:
     }
 
 private:
-    // The disk starts on what is written every few dozen megabytes, so the
-    // closing fsync finds little left to write instead of all of it.
-    void Written(int64_t n) {
-        End += n;
-        constexpr int64_t Run = 32LL << 20;
-        if (End - Started < Run) return;
-        ::sync_file_range(out_.Fd(), static_cast<off64_t>(Started), static_cast<off64_t>(End - Started), SYNC_FILE_RANGE_WRITE);
-        Started = End;
-    }
-
     FileReplacer out_;
-    int64_t End = 0, Started = 0;   // bytes written; those handed to the disk
+    bool Adopted_ = false;
+    WriteBehind Behind;
 };
 
 void PutBe32(std::string& s, uint32_t v) { AppendLe32(s, static_cast<uint32_t>(SwapLongBytes(static_cast<int32_t>(v)))); }
@@ -771,7 +770,16 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
         if (fmt == Fmt::Au && RefuseTooLongFor(dataBytes, "Sound Clip (au)")) return false;
         if (!ReadyToReplace(target, trapTitle)) return false;
 
-        TargetWriter out(target);
+        int64_t perStep = std::max<int64_t>(1, std::min<int64_t>(int64_t(BlockLength) * 2, 1 << 20) / frameBytes);
+        BlockListView views[2];
+        if (readChoice != 2) views[0] = {doc.BlockListL().data(), doc.BlockCountL()};
+        if (readChoice != 1) views[readChoice == 0 ? 1 : 0] = {doc.BlockListR().data(), doc.BlockCountR()};
+        std::vector<ChannelStretch> stretches;
+        ChannelStretches(views, chOut, from, frames, stretches);
+        // A routine's result that holds these frames as this file holds them,
+        // and nothing more, becomes the file itself: only its header is written.
+        const std::string adopt = fmt == Fmt::Wave ? ResultFileOfStretches(stretches, chOut, doc.WavFmtBits) : "";
+        TargetWriter out(target, adopt, ResultHeaderRoom + dataBytes);
         if (fmt == Fmt::Wave) {
             out.Write(WaveHeader(chOut, doc.WavFmtBits, doc.WavFmtFreq, static_cast<uint32_t>(dataBytes)).data(), 44);
         } else if (fmt == Fmt::Au) {
@@ -783,16 +791,11 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
             PutBe32(h, static_cast<uint32_t>(chOut));
             out.Write(h.data(), h.size());
         }
+        if (out.Adopted()) stretches.clear();
         // Frames that lie in an opened file exactly as this file holds them are
         // copied as bytes; the rest is read in steps of at most 2 x BlockLength
         // bytes of output, and at most 1 MB, so the samples stay in the cache
         // between reading, coding and writing.
-        int64_t perStep = std::max<int64_t>(1, std::min<int64_t>(int64_t(BlockLength) * 2, 1 << 20) / frameBytes);
-        BlockListView views[2];
-        if (readChoice != 2) views[0] = {doc.BlockListL().data(), doc.BlockCountL()};
-        if (readChoice != 1) views[readChoice == 0 ? 1 : 0] = {doc.BlockListR().data(), doc.BlockCountR()};
-        std::vector<ChannelStretch> stretches;
-        ChannelStretches(views, chOut, from, frames, stretches);
         const int coding = fmt == Fmt::Au ? auEncoding : (bytesPerSample == 1 ? 0 : -1);
         std::vector<int16_t> S[2];
         std::vector<unsigned char> buf;

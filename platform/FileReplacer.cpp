@@ -97,14 +97,28 @@ FileReplacer::~FileReplacer() {
     if (!Named_.empty()) ::unlink(Named_.c_str());
 }
 
-int FileReplacer::Open() {
+int FileReplacer::CheckTarget(TargetState& t) const {
     if (Fd_ >= 0) return EBUSY;
     if (Real_.empty()) return ENOENT;
-    struct stat st;
-    bool exists = ::stat(Real_.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+    t.Exists = ::stat(Real_.c_str(), &t.St) == 0;
+    if (t.Exists && S_ISDIR(t.St.st_mode)) return EISDIR;
     if (IsReadOnlyFile(Real_)) return EACCES;
-    mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    t.Mode = t.Exists ? (t.St.st_mode & 07777) : 0644;
+    return 0;
+}
+
+void FileReplacer::TakeTargetMode(const TargetState& t) const {
+    ::fchmod(Fd_, t.Mode);
+    // Saving another user's file (as root) keeps its owner.
+    if (t.Exists && (t.St.st_uid != ::geteuid() || t.St.st_gid != ::getegid())) {
+        int rc = ::fchown(Fd_, t.St.st_uid, t.St.st_gid);
+        (void)rc;
+    }
+}
+
+int FileReplacer::Open() {
+    TargetState t;
+    if (int e = CheckTarget(t)) return e;
     std::string folder = FolderOf(Real_);
     Fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (Fd_ < 0) {
@@ -117,12 +131,38 @@ int FileReplacer::Open() {
         if (Fd_ < 0) return errno;
         Named_ = buf.data();
     }
-    ::fchmod(Fd_, mode);
-    // Saving another user's file (as root) keeps its owner.
-    if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-        int rc = ::fchown(Fd_, st.st_uid, st.st_gid);
-        (void)rc;
+    TakeTargetMode(t);
+    return 0;
+}
+
+int FileReplacer::OpenAdopting(const std::string& source, int64_t size) {
+    TargetState t;
+    if (int e = CheckTarget(t)) return e;
+    // Its other name stays ours to read and to delete.
+    if ((t.Mode & 0600) != 0600) return EPERM;
+    struct stat src;
+    if (::stat(source.c_str(), &src) != 0) return errno;
+    // A second name means it was given out before: it is never written again.
+    if (!S_ISREG(src.st_mode) || src.st_nlink != 1) return EMLINK;
+    if (src.st_size != size) return EINVAL;
+    for (int tries = 0; Named_.empty(); ++tries) {
+        if (tries == 100) return EEXIST;
+        std::string name = HiddenPrefix(Real_) + RandomSuffix();
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), 0) == 0) Named_ = name;
+        else if (errno != EEXIST) return errno;
     }
+    Fd_ = ::open(Named_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    int err = Fd_ < 0 ? errno : 0;
+    struct stat st;
+    if (Fd_ >= 0 && (::fstat(Fd_, &st) != 0 || st.st_dev != src.st_dev || st.st_ino != src.st_ino)) err = EBUSY;
+    if (err != 0) {
+        if (Fd_ >= 0) ::close(Fd_);
+        Fd_ = -1;
+        ::unlink(Named_.c_str());
+        Named_.clear();
+        return err;
+    }
+    TakeTargetMode(t);
     return 0;
 }
 

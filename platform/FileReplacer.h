@@ -6,10 +6,16 @@
 // the target's name. Where the file system has no unnamed files, a hidden
 // ".name.XXXXXX" beside the target stands in for it.
 //
+// A finished file of our own that no other name shares can itself become the
+// new version (OpenAdopting): it is linked beside the target, its first bytes
+// are written over, and it takes the target's name as a new file would.
+//
 // Failures are errno values; RaiseFileError turns one into the message a user
 // reads ("Disk full: …", "Permission denied: …").
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 namespace zv {
 
@@ -24,6 +30,13 @@ public:
     // IsReadOnlyFile) gives EACCES and is kept. The new file gets the old
     // one's permissions (0644 when there is none).
     int Open();
+    // Instead of Open: the new file is 'source' itself, which must have no
+    // other name (link count 1), be exactly 'size' bytes long and lie on the
+    // target's file system; writes go over its first bytes. 0, or why not:
+    // then nothing is left behind and Open may be called instead. The file
+    // gets the target's permissions only where they let its owner read and
+    // write it.
+    int OpenAdopting(const std::string& source, int64_t size);
     // 0 or errno; everything or nothing is written.
     int Write(const void* data, size_t n);
     // Flushes, then gives the file the target's name. 0 or errno; after a
@@ -35,6 +48,13 @@ public:
     const std::string& RealTarget() const { return Real_; }
 
 private:
+    struct TargetState {
+        bool Exists = false;
+        struct stat St {};
+        mode_t Mode = 0644;
+    };
+    int CheckTarget(TargetState& t) const;
+    void TakeTargetMode(const TargetState& t) const;
     int LinkIntoPlace();
     std::string Real_;
     std::string Named_;   // the hidden stand-in's name while it has one

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace zv {
@@ -25,7 +26,8 @@ void DeleteQuietly(const std::string& name) {
 
 ResultFile::ResultFile(int channels, int bits)
     : Channels(channels == 2 ? 2 : 1), Bits(bits == 8 ? 8 : 16), FrameBytes((bits == 8 ? 1 : 2) * (channels == 2 ? 2 : 1)) {
-    Out.reserve(WriteRun + 4);
+    // A run is added while fewer than WriteRun bytes wait; the room is not cleared first.
+    Out = std::make_unique_for_overwrite<unsigned char[]>(2 * WriteRun);
 }
 
 ResultFile::~ResultFile() {
@@ -43,6 +45,21 @@ void ResultFile::NewPart() {
     const int err = errno;
     Parts.push_back(p);
     if (Parts.back().Fd < 0) RaiseVbError(err == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, p.Name + ": " + std::strerror(err));
+    // Room for a WAVE header, so a save of the whole result can take the file as it is.
+    const unsigned char room[ResultHeaderRoom] = {};
+    WriteAll(Parts.back(), room, sizeof room);
+}
+
+void ResultFile::WriteAll(Part& part, const unsigned char* p, size_t n) {
+    const size_t all = n;
+    while (n > 0) {
+        const ssize_t w = ::write(part.Fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) RaiseVbError(w < 0 && errno != ENOSPC ? vbErrDeviceIO : vbErrDiskFull, std::strerror(w < 0 ? errno : ENOSPC));
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    part.Behind.Written(part.Fd, static_cast<int64_t>(all));
 }
 
 void ResultFile::Reserve(int64_t frames) {
@@ -60,20 +77,11 @@ void ResultFile::CloseParts() {
 }
 
 void ResultFile::Flush() {
-    const unsigned char* p = Out.data();
-    size_t n = Out.size();
-    const int fd = Parts[Cur].Fd;
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) RaiseVbError(w < 0 && errno != ENOSPC ? vbErrDeviceIO : vbErrDiskFull, std::strerror(w < 0 ? errno : ENOSPC));
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    Out.clear();
+    WriteAll(Parts[Cur], Out.get(), OutUsed);
+    OutUsed = 0;
 }
 
-void ResultFile::WriteFrames(int64_t frames) {
+void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames) {
     const int64_t maxFrames = MaxPartBytes / FrameBytes;
     int64_t done = 0;
     while (done < frames) {
@@ -85,54 +93,77 @@ void ResultFile::WriteFrames(int64_t frames) {
         }
         const int64_t n = std::min({frames - done, maxFrames - Parts[Cur].Frames,
                                     static_cast<int64_t>(WriteRun / FrameBytes)});
-        const size_t at = Out.size();
-        Out.resize(at + static_cast<size_t>(n * FrameBytes));
-        unsigned char* o = Out.data() + at;
-        const int16_t* a = Pending[0].data() + done;
-        const int16_t* b = Channels == 2 ? Pending[1].data() + done : nullptr;
+        unsigned char* o = Out.get() + OutUsed;
+        const int16_t* l = a + done;
+        const int16_t* r = b ? b + done : nullptr;
         if (Bits == 16 && Channels == 1) {
-            std::memcpy(o, a, static_cast<size_t>(n) * 2);   // memory is little-endian already
+            std::memcpy(o, l, static_cast<size_t>(n) * 2);   // memory is little-endian already
         } else if (Bits == 16) {
             auto* w = reinterpret_cast<int16_t*>(o);
             for (int64_t i = 0; i < n; ++i) {
-                w[2 * i] = a[i];
-                w[2 * i + 1] = b[i];
+                w[2 * i] = l[i];
+                w[2 * i + 1] = r[i];
             }
         } else {
             // 8-bit data is unsigned; a value outside -128..127 has no byte.
             int16_t lo = 0, hi = 0;
-            for (int c = 0; c < Channels; ++c) {
-                const int16_t* v = c == 0 ? a : b;
+            if (Channels == 1) {
                 for (int64_t i = 0; i < n; ++i) {
-                    lo = std::min(lo, v[i]);
-                    hi = std::max(hi, v[i]);
+                    lo = std::min(lo, l[i]);
+                    hi = std::max(hi, l[i]);
+                    o[i] = static_cast<unsigned char>(l[i] + 128);
+                }
+            } else {
+                for (int64_t i = 0; i < n; ++i) {
+                    lo = std::min(lo, std::min(l[i], r[i]));
+                    hi = std::max(hi, std::max(l[i], r[i]));
+                    o[2 * i] = static_cast<unsigned char>(l[i] + 128);
+                    o[2 * i + 1] = static_cast<unsigned char>(r[i] + 128);
                 }
             }
             if (lo < -128 || hi > 127) RaiseVbError(vbErrOverflow);
-            if (Channels == 1) {
-                for (int64_t i = 0; i < n; ++i) o[i] = static_cast<unsigned char>(a[i] + 128);
-            } else {
-                for (int64_t i = 0; i < n; ++i) {
-                    o[2 * i] = static_cast<unsigned char>(a[i] + 128);
-                    o[2 * i + 1] = static_cast<unsigned char>(b[i] + 128);
-                }
-            }
         }
+        OutUsed += static_cast<size_t>(n * FrameBytes);
         Parts[Cur].Frames += n;
         done += n;
-        if (Out.size() >= WriteRun) Flush();
+        if (OutUsed >= WriteRun) Flush();
     }
-    for (int c = 0; c < Channels; ++c) Pending[c].erase(Pending[c].begin(), Pending[c].begin() + frames);
 }
 
 void ResultFile::Append(int channel, const int16_t* v, int32_t n) {
     if (n <= 0) return;
     if (channel < 0 || channel >= Channels) RaiseVbError(vbErrSubscript);
-    Pending[channel].insert(Pending[channel].end(), v, v + n);
     Made[channel] += n;
-    size_t ready = Pending[0].size();
-    if (Channels == 2) ready = std::min(ready, Pending[1].size());
-    if (ready > 0) WriteFrames(static_cast<int64_t>(ready));
+    if (Channels == 1) {
+        WriteFrames(v, nullptr, n);
+        return;
+    }
+    // At most one channel has samples waiting; the other's new ones pair with
+    // them straight from v.
+    const int other = 1 - channel;
+    if (Pending[channel].empty() && !Pending[other].empty()) {
+        const int32_t ready = static_cast<int32_t>(std::min<size_t>(Pending[other].size(), static_cast<size_t>(n)));
+        const int16_t* from[2];
+        from[channel] = v;
+        from[other] = Pending[other].data();
+        WriteFrames(from[0], from[1], ready);
+        Pending[other].erase(Pending[other].begin(), Pending[other].begin() + ready);
+        v += ready;
+        n -= ready;
+    }
+    Pending[channel].insert(Pending[channel].end(), v, v + n);
+}
+
+void ResultFile::AppendFrames(const int16_t* left, const int16_t* right, int32_t n) {
+    if (Channels == 1 || !Pending[0].empty() || !Pending[1].empty()) {
+        Append(0, left, n);
+        if (Channels == 2) Append(1, right, n);
+        return;
+    }
+    if (n <= 0) return;
+    Made[0] += n;
+    Made[1] += n;
+    WriteFrames(left, right, n);
 }
 
 void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
@@ -143,8 +174,10 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
         Pending[0].resize(n, 0);
         Pending[1].resize(n, 0);
     }
-    if (!Pending[0].empty()) WriteFrames(static_cast<int64_t>(Pending[0].size()));
-    if (!Out.empty()) Flush();
+    if (!Pending[0].empty()) WriteFrames(Pending[0].data(), Channels == 2 ? Pending[1].data() : nullptr, static_cast<int64_t>(Pending[0].size()));
+    Pending[0].clear();
+    Pending[1].clear();
+    if (OutUsed > 0) Flush();
     CloseParts();
 
     std::vector<int32_t> lists[2] = {std::vector<int32_t>(1, 0), std::vector<int32_t>(1, 0)};
@@ -155,6 +188,7 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
         for (Part& p : Parts) {
             if (p.Frames == 0) continue;   // reserved, never written: the destructor deletes it
             const int32_t slot = OrgFileAdd(p.Name, Channels, Bits);
+            OrgFiles[slot].Result = true;
             p.Name.clear();   // the store owns the file now
             for (int64_t f = 0; f < p.Frames; f += blockLen) {
                 int32_t made[2] = {0, 0};
@@ -166,7 +200,7 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
                     BlockInfo& blk = Blocks[b];
                     blk.Kind = BlkOrgFile;
                     blk.FileIndex = slot;
-                    blk.FileOffset = static_cast<int32_t>(1 + f * FrameBytes + c * bps);
+                    blk.FileOffset = static_cast<int32_t>(1 + ResultHeaderRoom + f * FrameBytes + c * bps);
                     blk.WavePos = static_cast<int32_t>(frameBase + f + 1);
                     OrgFiles[slot].UseCount += 1;
                     made[c] = b;

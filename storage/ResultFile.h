@@ -4,12 +4,16 @@
 // a WAVE file holds them. Finish hands the carriers blocks that read that file
 // in place (as an opened file's blocks do), so a long result takes no memory,
 // is never written out a second time to block files, and a WAVE file of the
-// same format is saved from it by copying its bytes.
+// same format is saved from it by copying its bytes, or, where the file holds
+// the whole of what is saved, by taking the file itself: each file leaves room
+// for a WAVE header at its start.
 //
 // 8-bit results are stored as 8-bit WAVE data does (unsigned bytes); their
 // values must lie in -128..127.
+#include "platform/WriteBehind.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,8 @@ public:
 
     // The next n samples of a channel (0 or 1).
     void Append(int channel, const int16_t* v, int32_t n);
+    // n samples of both channels at once (of the one channel for one).
+    void AppendFrames(const int16_t* left, const int16_t* right, int32_t n);
     // Makes the files that 'frames' frames in all need (a file holds at most
     // 2 GB). Appends that stay within what was reserved make no file and take
     // no name, so they may run on another thread, one at a time, while this
@@ -39,15 +45,18 @@ private:
         std::string Name;
         int Fd = -1;
         int64_t Frames = 0;
+        WriteBehind Behind;
     };
-    void WriteFrames(int64_t frames);   // the frames both channels have
+    void WriteFrames(const int16_t* left, const int16_t* right, int64_t frames);
+    void WriteAll(Part& part, const unsigned char* p, size_t n);
     void Flush();
     void NewPart();
     void CloseParts();
 
     int Channels, Bits, FrameBytes;
     std::vector<int16_t> Pending[2];    // samples not yet in a frame
-    std::vector<unsigned char> Out;     // bytes not yet written
+    std::unique_ptr<unsigned char[]> Out;   // bytes not yet written: OutUsed of them
+    size_t OutUsed = 0;
     std::vector<Part> Parts;            // written one after the other
     size_t Cur = 0;                     // the part being written
     int64_t Made[2] = {0, 0};

@@ -848,6 +848,7 @@ int32_t OrgFileAdd(const std::string& FileName, int32_t Channels, int32_t Bits) 
     OrgFiles[take].Channels = Channels;
     OrgFiles[take].Bits = Bits;
     OrgFiles[take].UseCount = 0;
+    OrgFiles[take].Result = false;
     return take;
 }
 
@@ -881,6 +882,14 @@ void OrgFileBlocksToTemp(const std::string& FileName) {
         }
         ForgetOrgSlot(slot);
     }
+    // A saved result shares its file with its run-folder name, which our
+    // blocks go on reading: replacing the saved name leaves that file alone,
+    // so our hold on it is let go rather than taken for another reader's.
+    struct stat a, b;
+    const int32_t held = CachedOrgFile.Slot;
+    if (CachedOrgFile.Fd >= 0 && OrgFiles[held].Result && ::stat(FileName.c_str(), &a) == 0 &&
+        ::fstat(CachedOrgFile.Fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        CloseHandle(CachedOrgFile);
 }
 
 namespace {
@@ -1015,6 +1024,20 @@ void ChannelStretchRead(const ChannelStretch& s, int channels, int16_t* const* O
         if (s.Block[c] == 0) std::fill_n(Out[c], s.Count, int16_t{0});
         else BlockReadRange(s.Block[c], static_cast<int32_t>(s.From), static_cast<int32_t>(s.From + s.Count - 1), Out[c]);
     }
+}
+
+std::string ResultFileOfStretches(const std::vector<ChannelStretch>& s, int channels, int bits) {
+    if (s.empty()) return {};
+    const int32_t slot = s[0].InPlaceFile;
+    if (slot < 1 || slot >= static_cast<int32_t>(OrgFiles.size())) return {};
+    const OrgFileInfo& f = OrgFiles[slot];
+    if (!f.Result || f.Channels != channels || f.Bits != bits) return {};
+    int64_t pos = ResultHeaderRoom + 1;
+    for (const ChannelStretch& st : s) {
+        if (st.InPlaceFile != slot || st.InPlacePos != pos) return {};
+        pos += st.Count * OrgBytesPerFrame(f);
+    }
+    return f.FileName;
 }
 
 int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes) { return OrgFileRegion(FileNo, pos, bytes).Fd; }

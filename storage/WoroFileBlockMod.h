@@ -46,7 +46,12 @@ struct OrgFileInfo {
     int32_t Channels = 0;    // 1 or 2
     int32_t Bits = 0;        // 8 or 16
     int32_t UseCount = 0;    // kind-4 blocks on it; 0 = slot free
+    // A routine's result written to the run folder (storage/ResultFile.h): its
+    // frames follow ResultHeaderRoom bytes left for a WAVE header.
+    bool Result = false;
 };
+
+inline constexpr int64_t ResultHeaderRoom = 44;
 
 struct OrgBlockPair {
     int32_t Left = 0;
@@ -118,7 +123,9 @@ int32_t OrgFileAdd(const std::string& FileName, int32_t Channels, int32_t Bits);
 void OrgBlockPairAdd(int32_t Left, int32_t Right);
 void OrgFileRelease(int32_t Slot);
 // Moves every block still reading FileName in place into memory (and on to
-// block files over the budget); afterwards no block refers to that file.
+// block files over the budget); afterwards no block refers to that file. A
+// result saved as that file keeps its blocks, and our hold on it goes: the
+// file is only ever replaced by a new one under its name.
 void OrgFileBlocksToTemp(const std::string& FileName);
 // Cached handles, by table slot: one open original file (read, writing denied to
 // others through an advisory lock) and one open block file (shared read).
@@ -158,6 +165,10 @@ ChannelStretch ChannelStretchPart(const ChannelStretch& s, int64_t skip, int64_t
 // The samples of a stretch into Out[c][0..Count-1] (a null Out[c] is skipped);
 // frames in place are read once for both channels.
 void ChannelStretchRead(const ChannelStretch& s, int channels, int16_t* const* Out);
+// The result file whose frames from just after its header room on are, in
+// order, exactly the stretches' frames of 'channels' channels and 'bits' bits
+// (its size still to be checked); "" when the stretches lie elsewhere.
+std::string ResultFileOfStretches(const std::vector<ChannelStretch>& s, int channels, int bits);
 // The descriptor of an opened file with its region pos..pos+bytes-1 checked,
 // for copying its bytes as they are; valid until the next store call.
 int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes);

@@ -8,6 +8,7 @@
 #include "formats/OpenSaveBookClass.h"
 #include "formats/OpenSaveClass.h"
 #include "formats/WmaWriteMod.h"
+#include "dsp/ConvertBitFormat.h"
 #include "platform/Paths.h"
 #include "tests/formats/FormatsTestSupport.h"
 #include <dlfcn.h>
@@ -16,9 +17,11 @@
 
 using namespace zv;
 
-// The order of flushes and renames, recorded while a test asks for it.
+// The order of flushes and renames, recorded while a test asks for it; a
+// rename refused while a test asks for that.
 namespace {
 bool g_recording = false;
+bool g_refuseRename = false;
 std::vector<std::string> g_events;
 } // namespace
 
@@ -31,6 +34,10 @@ extern "C" int fsync(int fd) {
 extern "C" int rename(const char* from, const char* to) {
     static auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "rename"));
     if (g_recording) g_events.push_back(std::string("rename ") + to);
+    if (g_refuseRename) {
+        errno = EIO;
+        return -1;
+    }
     return real(from, to);
 }
 
@@ -232,6 +239,151 @@ TEST_F(SaveTarget, AnUnreadableFileIsReportedAsSuch) {
                         "Sound Clip (Au) file load error: Permission denied: " + au + "\n" +
                         "Raw file load error: Permission denied: " + raw + "\n" +
                         "Error Opening Bookmark File: Permission denied: " + bok + "\n");
+}
+
+// ---- a routine's result saved as the file itself --------------------------------------
+
+// A document opened from a WAVE file sox made, turned to 8 bits as the Bit
+// Format command does: its audio is a result file of the run folder.
+class SavedResult : public zvtest::FormatsFixture {
+protected:
+    void SetUp() override {
+        FormatsFixture::SetUp();
+        if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+        Dir = zvtest::FreshFolder("saved");
+        const std::string in = Home + "/in.wav";
+        Sox({"-n", "-r", "8000", "-c", "2", "-b", "16", in, "synth", "3", "sine", "300", "sine", "440", "vol", "0.7"});
+        ASSERT_TRUE(Os.FileLoadWave(Doc, in));
+        BlockCarrBuffClass l, r;
+        Doc.WaveCollectData(1, Doc.WavWaveINos, 0, l, r);
+        std::unique_ptr<BlockCarrBuffClass> ol, orr;
+        int32_t to = 8;
+        ConvertBitFormat(l, r, 16, ol, orr, to, 1.0f);
+        Doc.WaveDataReplace(1, 0, *ol, *orr, "Bit Format", true);
+        Doc.WaveDataChangeFmt(0, 8, 0, "Bit Format");
+        Samples = Both(Doc);
+        ASSERT_EQ(Samples.size(), 48000u);
+        ASSERT_NE(ResultName(), "");
+    }
+    void TearDown() override {
+        g_refuseRename = false;
+        FormatsFixture::TearDown();
+    }
+    // The run-folder file the document's audio lies in.
+    std::string ResultName() const {
+        const BlockInfo& b = Blocks[Doc.BlockListL()[1]];
+        return b.Kind == BlkOrgFile && OrgFiles[b.FileIndex].Result ? OrgFiles[b.FileIndex].FileName : "";
+    }
+    static struct stat Stat(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+    static bool SameFile(const std::string& a, const std::string& b) {
+        const struct stat x = Stat(a), y = Stat(b);
+        return x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    }
+    // What a WAVE file of the document holds, made here from its samples.
+    std::string Expected(int rate) const {
+        std::string data;
+        for (int16_t v : Samples) data += static_cast<char>(v + 128);
+        return WaveBytes(2, 8, rate, Chunk("data", data));
+    }
+
+    FileMemoClass Doc;
+    OpenSaveClass Os;
+    std::vector<int16_t> Samples;
+    std::string Dir;
+};
+
+TEST_F(SavedResult, TheResultFileBecomesTheSavedFile) {
+    const std::string t = zvtest::WriteBytes(JoinPath(Dir, "saved.wav"), "old");
+    ::chmod(t.c_str(), 0640);
+    ASSERT_TRUE(Os.FileWriteWave(Doc, t)) << testing::PrintToString(Messages());
+    EXPECT_TRUE(SameFile(t, ResultName())) << "taken, not copied";
+    EXPECT_EQ(Stat(t).st_mode & 07777, 0640u) << "the target's permissions";
+    EXPECT_TRUE(zvtest::ReadBytes(t) == Expected(8000));
+    EXPECT_EQ(SoxInfo(t, "-c") + " " + SoxInfo(t, "-r") + " " + SoxInfo(t, "-b") + " " + SoxInfo(t, "-s"), "2 8000 8 24000");
+    EXPECT_EQ(Both(Doc), Samples) << "the document reads what it did";
+
+    // A second save of the shared file copies it, to the same bytes.
+    const std::string copy = JoinPath(Dir, "copy.wav");
+    ASSERT_TRUE(Os.FileWriteWave(Doc, copy));
+    EXPECT_FALSE(SameFile(copy, ResultName()));
+    EXPECT_TRUE(zvtest::ReadBytes(copy) == Expected(8000));
+    EXPECT_EQ(zvtest::FilesIn(Dir), (std::vector<std::string>{"copy.wav", "saved.wav"})) << "nothing left beside";
+}
+
+// Once given out, the file is never written again: later saves of the same
+// document, to another name or over the first, leave what was saved alone.
+TEST_F(SavedResult, LaterSavesLeaveAnEarlierOneAsItWas) {
+    const std::string a = JoinPath(Dir, "a.wav"), b = JoinPath(Dir, "b.wav"), c = JoinPath(Dir, "c.wav");
+    ASSERT_TRUE(Os.FileWriteWave(Doc, a));
+    Doc.WaveDataChangeFmt(0, 0, 11025, "Rate");   // the rate field alone
+    ASSERT_TRUE(Os.FileWriteWave(Doc, b));
+    EXPECT_TRUE(zvtest::ReadBytes(a) == Expected(8000));
+    EXPECT_TRUE(zvtest::ReadBytes(b) == Expected(11025));
+    // Over the first: the document's own hold on the shared file does not stop it.
+    ASSERT_TRUE(Os.FileWriteWave(Doc, a)) << testing::PrintToString(Messages());
+    EXPECT_TRUE(zvtest::ReadBytes(a) == Expected(11025));
+    EXPECT_TRUE(zvtest::ReadBytes(b) == Expected(11025));
+    EXPECT_FALSE(SameFile(a, ResultName()));
+    // Now no saved file shares the result: it may be taken again.
+    ASSERT_TRUE(Os.FileWriteWave(Doc, c));
+    EXPECT_TRUE(SameFile(c, ResultName()));
+    EXPECT_TRUE(zvtest::ReadBytes(a) == Expected(11025));
+    EXPECT_TRUE(zvtest::ReadBytes(c) == Expected(11025));
+    EXPECT_EQ(Both(Doc), Samples);
+}
+
+TEST_F(SavedResult, AnotherFileSystemGetsACopy) {
+    zvtest::SmallDisk disk(1024);
+    std::string folder = disk.Path();
+    if (folder.empty()) folder = "/dev/shm/zv-saved-" + std::to_string(::getpid());
+    ASSERT_TRUE(IsDirectory(folder) || ::mkdir(folder.c_str(), 0755) == 0);
+    const bool own = disk.Path().empty();
+    if (Stat(folder).st_dev == Stat(RunDir).st_dev) {
+        if (own) ::rmdir(folder.c_str());
+        GTEST_SKIP() << "the run folder and " << folder << " share a file system";
+    }
+    const std::string t = JoinPath(folder, "saved.wav");
+    EXPECT_TRUE(Os.FileWriteWave(Doc, t)) << testing::PrintToString(Messages());
+    EXPECT_TRUE(zvtest::ReadBytes(t) == Expected(8000));
+    EXPECT_EQ(zvtest::FilesIn(folder), std::vector<std::string>{"saved.wav"});
+    EXPECT_EQ(Stat(ResultName()).st_nlink, 1u);
+    ::unlink(t.c_str());
+    if (own) ::rmdir(folder.c_str());
+}
+
+// A save that fails, before or after the result file got a name beside the
+// target, leaves nothing there, the old file as it was and the result whole.
+TEST_F(SavedResult, AFailedSaveLeavesNothingBehind) {
+    const std::string result = ResultName();
+    const std::string before = zvtest::ReadBytes(result).substr(ResultHeaderRoom);
+
+    const std::string t = zvtest::WriteBytes(JoinPath(Dir, "t.wav"), "old");
+    g_refuseRename = true;
+    EXPECT_FALSE(Os.FileWriteWave(Doc, t));
+    g_refuseRename = false;
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Device I/O error: " + t});
+    EXPECT_EQ(zvtest::ReadBytes(t), "old");
+    EXPECT_EQ(zvtest::FilesIn(Dir), std::vector<std::string>{"t.wav"});
+
+    // A folder we may not write in (as a user: root writes anywhere).
+    const std::string ro = zvtest::FreshFolder("readonly");
+    ::chmod(ro.c_str(), 0555);
+    const std::string said = zvtest::RunUnprivileged([&] {
+        Script.Clear();
+        const bool ok = Os.FileWriteWave(Doc, JoinPath(ro, "x.wav"));
+        return std::string(ok ? "saved" : "failed") + ": " + testing::PrintToString(Messages());
+    });
+    ::chmod(ro.c_str(), 0755);
+    EXPECT_EQ(said, "failed: { \"Permission denied: " + JoinPath(ro, "x.wav") + "\" }");
+    EXPECT_EQ(zvtest::FilesIn(ro), std::vector<std::string>{});
+
+    EXPECT_EQ(Stat(result).st_nlink, 1u);
+    EXPECT_TRUE(zvtest::ReadBytes(result).substr(ResultHeaderRoom) == before);
+    EXPECT_EQ(Both(Doc), Samples);
 }
 
 } // namespace

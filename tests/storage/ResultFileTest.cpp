@@ -31,27 +31,55 @@ protected:
     }
 };
 
+// Both channels in pieces of changing size, now both at once, now one of them
+// (so either may run ahead of the other).
+void AppendMixed(ResultFile& f, const std::vector<int16_t>& l, const std::vector<int16_t>& r) {
+    const std::vector<int16_t>* v[2] = {&l, &r};
+    size_t at[2] = {0, 0}, piece = 1;
+    for (int step = 0; at[0] < l.size() || at[1] < r.size(); ++step, piece = piece * 3 + 7) {
+        const int c = step % 3 - 1;   // -1: both
+        if (c < 0) {
+            const size_t n = std::min({piece, l.size() - at[0], r.size() - at[1]});
+            f.AppendFrames(l.data() + at[0], r.data() + at[1], static_cast<int32_t>(n));
+            at[0] += n;
+            at[1] += n;
+            if (n > 0) continue;
+        }
+        const int one = c < 0 ? (at[0] < l.size() ? 0 : 1) : c;
+        const size_t n = std::min(piece % 5000, v[one]->size() - at[one]);
+        f.Append(one, v[one]->data() + at[one], static_cast<int32_t>(n));
+        at[one] += n;
+    }
+}
+
 TEST_F(ResultFiles, TwoChannelsReadBackInPlaceAndTheFileGoesWithTheLastBlock) {
     const auto left = Wave(1200000, 1), right = Wave(1100000, 2);   // several blocks, unequal lengths
-    {
-        BlockCarrBuffClass l, r;
+    for (bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed);
         {
-            ResultFile f(2, 16);
-            AppendInPieces(f, 0, left);
-            AppendInPieces(f, 1, right);
-            f.Finish(l, &r);
+            BlockCarrBuffClass l, r;
+            {
+                ResultFile f(2, 16);
+                if (mixed) {
+                    AppendMixed(f, left, right);
+                } else {
+                    AppendInPieces(f, 0, left);
+                    AppendInPieces(f, 1, right);
+                }
+                f.Finish(l, &r);
+            }
+            EXPECT_EQ(l.WaveINos, 1200000);
+            EXPECT_EQ(r.WaveINos, 1100000);
+            for (BlockCarrBuffClass* b : {&l, &r})
+                for (int32_t i = 1; i <= b->BlockCount(); ++i) EXPECT_EQ(Blocks[b->BlockList[i]].Kind, BlkOrgFile);
+            EXPECT_EQ(MemoryInUse, 0) << "nothing of the result sits in memory";
+            EXPECT_TRUE(All(l) == left);
+            EXPECT_TRUE(All(r) == right);
+            EXPECT_EQ(zvtest::FilesIn(RunDir).size(), 1u);
         }
-        EXPECT_EQ(l.WaveINos, 1200000);
-        EXPECT_EQ(r.WaveINos, 1100000);
-        for (BlockCarrBuffClass* b : {&l, &r})
-            for (int32_t i = 1; i <= b->BlockCount(); ++i) EXPECT_EQ(Blocks[b->BlockList[i]].Kind, BlkOrgFile);
-        EXPECT_EQ(MemoryInUse, 0) << "nothing of the result sits in memory";
-        EXPECT_TRUE(All(l) == left);
-        EXPECT_TRUE(All(r) == right);
-        EXPECT_EQ(zvtest::FilesIn(RunDir).size(), 1u);
+        BlockFilesPurge();
+        EXPECT_TRUE(zvtest::FilesIn(RunDir).empty());
     }
-    BlockFilesPurge();
-    EXPECT_TRUE(zvtest::FilesIn(RunDir).empty());
 }
 
 // A result is a buffer like any other: writing into it takes its pair into
