@@ -59,7 +59,7 @@ using StreamProgress = std::function<void(const StreamTally&)>;
 void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const StreamProgress& progress);
 
 // Samples per run.
-inline constexpr int32_t StreamRunLength = 1 << 18;
+inline constexpr int32_t StreamRunLength = 1 << 19;
 
 // Samples read through a function, as an iterator: a vector takes them
 // straight into its spare room, without clearing it first.
