@@ -4,7 +4,9 @@
 // rounds, the sox command that does the closest job from and to a WAVE file,
 // and the floor: a plain pass that reads the same input bytes and writes as
 // many output bytes, with a trivial sum per sample. Medians of the rounds are
-// printed with the peak resident memory of ours and of sox.
+// printed with the peak resident memory of ours and of sox. Before every timed
+// run the disk's pending writes are flushed (not timed), so that what one run
+// left to write back does not fall on the next.
 //
 // ZV_BENCH_SECONDS (default 3600) sets the length of the stereo 44.1 kHz
 // input, ZV_BENCH_ROUNDS (default 3) the rounds, ZV_BENCH_ONLY a comma list
@@ -349,10 +351,14 @@ int64_t FileBytes(const std::string& p) {
     return ec ? 0 : static_cast<int64_t>(n);
 }
 
+// Untimed, before a timed run: the earlier runs' writes go to the disk.
+void Settle() { ::sync(); }
+
 void Register(const Job& job, int round) {
     const std::string tag = "/round" + std::to_string(round);
     benchmark::RegisterBenchmark(("ours/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
         for (auto _ : st) {
+            Settle();
             const Result r = RunOurs(job.Name);
             Rounds& t = Table[job.Name];
             t.Ours.push_back(r.Seconds);
@@ -369,6 +375,7 @@ void Register(const Job& job, int round) {
                 double secs = 0, mb = 0;
                 std::vector<std::vector<std::string>> all{job.Sox};
                 all.insert(all.end(), job.SoxMore.begin(), job.SoxMore.end());
+                Settle();
                 for (const auto& a : all) {
                     const MeasuredRun m = RunMeasured(SoxCommand(a));
                     if (!m.Ok) {
@@ -387,6 +394,7 @@ void Register(const Job& job, int round) {
         })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark(("floor/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
         for (auto _ : st) {
+            Settle();
             const Result r = RunFloor(Table[job.Name].OutBytes);
             Table[job.Name].Floor.push_back(r.Seconds);
             st.SetIterationTime(r.Seconds);
