@@ -31,23 +31,6 @@ namespace {
 
 constexpr int64_t MaxLong = std::numeric_limits<int32_t>::max();
 
-// c1 = b + (c - a) / 5 and c2 = c + (b - e) / 5 for every segment of a batch.
-inline __attribute__((always_inline)) void ControlPointLoop(const double* a, const double* b, const double* c,
-                                                           const double* e, double* c1, double* c2, size_t m) {
-    for (size_t s = 0; s < m; ++s) {
-        c1[s] = b[s] + (c[s] - a[s]) / 5.0;
-        c2[s] = c[s] + (b[s] - e[s]) / 5.0;
-    }
-}
-__attribute__((target("avx2"))) void ControlPointsWide(const double* a, const double* b, const double* c,
-                                                        const double* e, double* c1, double* c2, size_t m) {
-    ControlPointLoop(a, b, c, e, c1, c2, m);
-}
-void ControlPoints(const double* a, const double* b, const double* c, const double* e, double* c1, double* c2, size_t m) {
-    if (HaveAvx2()) ControlPointsWide(a, b, c, e, c1, c2, m);
-    else ControlPointLoop(a, b, c, e, c1, c2, m);
-}
-
 // Where a steady walk's position is a whole number p, whether it ends segment
 // p - 1 or starts segment p depends on the segment before. Other positions
 // before a whole number are not whole when the step R is not: that segment
@@ -401,20 +384,22 @@ private:
                 want = ((seg[j] - 1) / 10000 + 1) * 10000 + 1;
             }
         }
-        // Outputs whose window lies inside the input, then the rest.
+        Values(seg.data(), k.data(), m, y);
+    }
+
+    // Outputs from their segments and curve parameters: those whose window
+    // lies inside the input on whole vectors, the few at either end with the
+    // end samples standing in.
+    void Values(const int32_t* seg, const uint8_t* k, size_t m, int16_t* y) const {
         size_t a = 0, b = m;
         while (a < m && !(seg[a] >= 2 && seg[a] + 2 <= N)) ++a;
         while (b > a && !(seg[b - 1] >= 2 && seg[b - 1] + 2 <= N)) --b;
         for (size_t j = 0; j < a; ++j) y[j] = EdgeValue(seg[j], k[j]);
-        InsideValues(seg.data() + a, k.data() + a, b - a, y + a);
+        if (HaveAvx2()) InsideValuesWide(In.data(), Base, seg + a, k + a, b - a, y + a, W, Lo, Hi);
+        else InsideValuesPlain(In.data(), Base, seg + a, k + a, b - a, y + a, W, Lo, Hi);
         for (size_t j = b; j < m; ++j) y[j] = EdgeValue(seg[j], k[j]);
     }
-
     int16_t EdgeValue(int64_t i, int k) const { return CurveValue(At(i - 1), At(i), At(i + 1), At(i + 2), k, W, Lo, Hi); }
-    void InsideValues(const int32_t* seg, const uint8_t* k, size_t m, int16_t* y) const {
-        if (HaveAvx2()) InsideValuesWide(In.data(), Base, seg, k, m, y, W, Lo, Hi);
-        else InsideValuesPlain(In.data(), Base, seg, k, m, y, W, Lo, Hi);
-    }
     // Segments Next .. lastWalked as one batch of at most about 'limit'
     // outputs. The walk runs on locals and raw pointers into arrays sized
     // ahead: through the members, every byte stored to K would make the
@@ -495,37 +480,15 @@ private:
         if (Made > MaxLong) RaiseVbError(vbErrOverflow);
     }
 
-    // Segments s0 .. s1 - 1 of those walked: their windows, control points
-    // and outputs (into y, from the first segment's first output on).
+    // Segments s0 .. s1 - 1 of those walked: their outputs, into y from the
+    // first segment's first output on.
     void Segments(const WalkSet& w, size_t s0, size_t s1, int16_t* y) const {
-        thread_local std::vector<double> a, b, c, e, c1, c2;
-        const size_t m = s1 - s0;
-        for (auto* v : {&a, &b, &c, &e, &c1, &c2}) v->resize(m);
-        for (size_t s = 0; s < m; ++s) {
-            const int64_t i = w.Segs[s0 + s];
-            if (i >= 2 && i + 2 <= N) {
-                // Inside the input: no end sample stands in.
-                const int16_t* w = In.data() + (i - 1 - Base);
-                a[s] = w[0];
-                b[s] = w[1];
-                c[s] = w[2];
-                e[s] = w[3];
-            } else {
-                a[s] = At(i - 1);
-                b[s] = At(i);
-                c[s] = At(i + 1);
-                e[s] = At(i + 2);
-            }
-        }
-        ControlPoints(a.data(), b.data(), c.data(), e.data(), c1.data(), c2.data(), m);
-        for (size_t s = 0; s < m; ++s) {
-            const double bs = b[s], c1s = c1[s], c2s = c2[s], cs = c[s];
-            for (uint32_t j = w.First[s0 + s]; j < w.First[s0 + s + 1]; ++j) {
-                const int k = w.K[j];
-                const double v = RoundEvenSmall(bs * W.W0[k] + c1s * W.W1[k] + c2s * W.W2[k] + cs * W.W3[k]);
-                y[j] = static_cast<int16_t>(v < Lo ? Lo : (v > Hi ? Hi : v));
-            }
-        }
+        thread_local std::vector<int32_t> seg;
+        const uint32_t from = w.First[s0];
+        seg.resize(w.First[s1] - from);
+        for (size_t s = s0; s < s1; ++s)
+            std::fill(seg.begin() + (w.First[s] - from), seg.begin() + (w.First[s + 1] - from), static_cast<int32_t>(w.Segs[s]));
+        Values(seg.data(), w.K.data() + from, seg.size(), y + from);
     }
 
     int64_t N;
