@@ -38,7 +38,7 @@ ctest_retrying() {  # ctest_retrying [ctest options...], in the build folder
     # Exception); those still failing at the end are listed as "N - name (...)".
     grep -oE 'Test +#[0-9]+: [^ ]+ \.*\*\*\*' "$out" | sed -E 's/^Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u |
         while read -r name; do
-            grep -qF " - $name (" "$out" || echo "$name"
+            grep -qF " - $name " "$out" || echo "$name"
         done >>"${RETRIED_LIST:-/dev/null}" || true
     return "$status"
 }
