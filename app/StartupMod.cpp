@@ -23,17 +23,6 @@ namespace {
 InstanceLock g_instanceLock;
 FolderLock g_runFolderLock;   // held on the run folder for the life of the run
 
-// Leading number of a setting, rounded to 32 bits; out-of-range values are
-// replaced in memory only.
-int32_t SettingLng(const std::string& sec, const std::string& key, const std::string& def) {
-    return ValLng(ReadSetting(sec, key, def));
-}
-int32_t OneOf(int32_t v, std::initializer_list<int32_t> ok, int32_t otherwise) {
-    for (int32_t o : ok)
-        if (v == o) return v;
-    return otherwise;
-}
-int32_t InRange(int32_t v, int32_t lo, int32_t hi, int32_t otherwise) { return (v >= lo && v <= hi) ? v : otherwise; }
 } // namespace
 
 bool InitCommonControlClasses() { return true; }
@@ -74,34 +63,30 @@ void CreateWorkFolder() {
 }
 
 void ReadStartupSettings() {
-    DefaultChannels = OneOf(SettingLng("Format", "Channel", "2"), {1, 2}, 1);
-    DefaultBits = OneOf(SettingLng("Format", "Bits", "16"), {8, 16}, 16);
-    DefaultSamplingRate = OneOf(SettingLng("Format", "SamplingRate", "44100"), {11025, 22050, 44100}, 44100);
+    DefaultChannels = ReadSettingChoice("Format", "Channel", "2", {1, 2}, 1);
+    DefaultBits = ReadSettingChoice("Format", "Bits", "16", {8, 16}, 16);
+    DefaultSamplingRate = ReadSettingChoice("Format", "SamplingRate", "44100", {11025, 22050, 44100}, 44100);
     LastWaveDir = ReadSetting("Path", "Last Wave Dir", JoinPath(AppPath, "Work"));
     LastPartSaveDir = LastWaveDir;
-    LoopOn = OneOf(SettingLng("Setting", "LoopOn", "0"), {0, 1}, 0) == 1;
-    QuickPlay = OneOf(SettingLng("Setting", "QuickPlay", "1"), {0, 1}, 0) == 1;
-    ShowNewUserGuide = OneOf(SettingLng("General", "ShowNewUserGuide", "1"), {0, 1}, 1) == 1;
-    UndoOptionON = OneOf(SettingLng("General", "UndoOptionON", "1"), {0, 1}, 1) == 1;
-    auto tempo = [](const std::string& key) {
-        float f = static_cast<float>(ValClamped(ReadSetting("Setting", key, "1")));
-        return (f >= 0.1f && f <= 2.0f) ? f : 1.0f;
-    };
-    TempoFor = tempo("TempoFor");
-    TempoRev = tempo("TempoRev");
+    LoopOn = ReadSettingChoice("Setting", "LoopOn", "0", {0, 1}, 0) == 1;
+    QuickPlay = ReadSettingChoice("Setting", "QuickPlay", "1", {0, 1}, 0) == 1;
+    ShowNewUserGuide = ReadSettingChoice("General", "ShowNewUserGuide", "1", {0, 1}, 1) == 1;
+    UndoOptionON = ReadSettingChoice("General", "UndoOptionON", "1", {0, 1}, 1) == 1;
+    TempoFor = ReadSettingSingle("Setting", "TempoFor", "1", 0.1f, 2.0f, 1.0f);
+    TempoRev = ReadSettingSingle("Setting", "TempoRev", "1", 0.1f, 2.0f, 1.0f);
     GearFactor = 1.0f;
     CoarseGear = 1.0f;
     FineGear = 1.0f;
-    ShowHhmmss = OneOf(SettingLng("General", "ShowHhmmss", "1"), {0, 1}, 1);
-    BmStyle = InRange(SettingLng("General", "BmStyle", "2"), 0, 2, 2);
-    BmRemarkVis = SettingLng("General", "BmRemarkVis", "0") == 1;
-    FrqScaleVisible = SettingLng("General", "FrqScaleVisible", "1") == 1;
-    GridShowOnScreen = SettingLng("General", "GridShowOnScreen", "1") == 1;
-    ToolButtonsUseSize = OneOf(SettingLng("General", "ToolButtonsUseSize", "2"), {1, 2}, 2);
-    DisplayYHeightOption = InRange(SettingLng("General", "DisplayYHeightOption", "0"), 0, 2, 0);
-    DisplayYHeightDbVal = InRange(SettingLng("General", "DisplayYHeightDbVal", "100"), 20, 100, 100);
+    ShowHhmmss = ReadSettingChoice("General", "ShowHhmmss", "1", {0, 1}, 1);
+    BmStyle = ReadSettingNumber("General", "BmStyle", "2", 0, 2);
+    BmRemarkVis = ReadSettingBool("General", "BmRemarkVis", "0");
+    FrqScaleVisible = ReadSettingBool("General", "FrqScaleVisible", "1");
+    GridShowOnScreen = ReadSettingBool("General", "GridShowOnScreen", "1");
+    ToolButtonsUseSize = ReadSettingChoice("General", "ToolButtonsUseSize", "2", {1, 2}, 2);
+    DisplayYHeightOption = ReadSettingNumber("General", "DisplayYHeightOption", "0", 0, 2);
+    DisplayYHeightDbVal = ReadSettingNumber("General", "DisplayYHeightDbVal", "100", 20, 100);
     DisplayYHeightFactor = DisplayYHeightDbVal / std::log(10.0);
-    NoiseSampleSize = InRange(SettingLng("General", "NoiseSampleSize", "2"), 1, 3, 2);
+    NoiseSampleSize = ReadSettingNumber("General", "NoiseSampleSize", "2", 1, 3);
 }
 
 std::string TempRootFor(const std::string& tmpDir0) {
@@ -173,7 +158,7 @@ void LoadScaleSettings() {
                                     60,   40,   30,   20,   15,   10,  8,   5,   3,   2,   1.5f, 1,
                                     0.75f, 0.5f, 0.3f, 0.2f, 0.15f, 0.1f, 0.075f, 0.05f, 0.03f, 0.02f, 0.015f, 0.01f};
     for (int i = 0; i < 36; ++i) ScaleStepTable[i] = steps[i];
-    ScaleUsed = SettingLng("Play", "ScaleUsed", "0") <= 5;
+    ScaleUsed = ReadSettingNumber("Play", "ScaleUsed", "0") <= 5;
 }
 
 bool TakeInstanceLock() {
