@@ -137,7 +137,11 @@ void ShutdownSteps() {
     BusyPointerShown busy;
     if (MotherForm) MotherForm->hide();
     try {
-        PlayCommand(PlayAction::StopAndDropBuffers);
+        // With sound off nothing plays, and the dispatcher would only ask for
+        // the sound driver in a box no one may be there to answer.
+        if (SoundDriverState != 0) PlayCommand(PlayAction::StopAndDropBuffers);
+        PlayBufferLeft.reset();
+        PlayBufferRight.reset();
         if (PlayObj) PlayObj->ReleasePlayingFiles(false);
     } catch (const VbError&) {
         // A playback server that is gone holds nothing any more.

@@ -234,6 +234,9 @@ TEST(StartupShutdown, ASignalDuringAStartUpBoxEndsTheProgram) {
     } cases[] = {
         {"the first guide tip", "", false, SIGTERM, {}},
         {"the command line's file message", "[General]\r\nShowNewUserGuide=0\r\n", true, SIGINT, {}},
+        // Sound is off then: the shutdown's play stop must not ask for it.
+        {"the sound driver's error, the playback server missing", "[General]\r\nShowNewUserGuide=0\r\n", false,
+         SIGTERM, {"ZENTAVO_LIBDIR=/no/such/folder"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -247,6 +250,37 @@ TEST(StartupShutdown, ASignalDuringAStartUpBoxEndsTheProgram) {
     }
 }
 
+namespace {
+// Why the second user of the two-user test cannot run 'program' over the shared
+// folder 'tmp' (a checkout or TMPDIR under a private home folder), or "".
+std::string WhyASecondUserCannotRun(const std::string& program, const std::string& tmp) {
+    return zvtest::RunUnprivileged([&]() -> std::string {
+        if (::access(program.c_str(), X_OK) != 0)
+            return "the second user cannot enter the build folder " + FolderPart(program) +
+                   " (a checkout under a private home folder)";
+        if (::access(tmp.c_str(), W_OK | X_OK) != 0)
+            return "the second user cannot reach the test's folder " + tmp + " (a private TMPDIR)";
+        return "";
+    });
+}
+} // namespace
+
+TEST(StartupShutdown, TheTwoUserTestSaysWhyASecondUserCannotRun) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a second user";
+    std::string open = zvtest::FreshFolder("open");
+    ::chmod(open.c_str(), 01777);
+    std::string closed = zvtest::FreshFolder("privatehome");
+    ::chmod(closed.c_str(), 0700);
+    std::string program = zvtest::WriteBytes(closed + "/Zentavo", "");
+    ::chmod(program.c_str(), 0755);
+    EXPECT_EQ(WhyASecondUserCannotRun(program, open),
+              "the second user cannot enter the build folder " + closed + " (a checkout under a private home folder)");
+    ::chmod(closed.c_str(), 0755);
+    EXPECT_EQ(WhyASecondUserCannotRun(program, open), "");
+    ::chmod(open.c_str(), 0700);
+    EXPECT_NE(WhyASecondUserCannotRun(program, open).find("a private TMPDIR"), std::string::npos);
+}
+
 // Two users run the program at once over one temporary root; each has a
 // folder of their own that the other cannot enter.
 TEST(StartupShutdown, TwoUsersRunAtOnce) {
@@ -255,8 +289,8 @@ TEST(StartupShutdown, TwoUsersRunAtOnce) {
     // A shared temporary folder both users reach, as /tmp is.
     std::string tmp = zvtest::FreshFolder("sharedtmp");
     ::chmod(tmp.c_str(), 01777);
-    if (zvtest::RunUnprivileged([&] { return ::access(tmp.c_str(), W_OK | X_OK) == 0 ? "yes" : "no"; }) != "yes")
-        GTEST_SKIP() << "the second user cannot reach the test's folder (a private TMPDIR)";
+    if (std::string why = WhyASecondUserCannotRun(JoinPath(ExecutableFolder(), "Zentavo"), tmp); !why.empty())
+        GTEST_SKIP() << why;
     const char* quiet = "[General]\r\nShowNewUserGuide=0\r\n";
     RealProgram first(tmp, 0, quiet), second(tmp, 65534, quiet);
     ASSERT_TRUE(first.WaitUntilUp());
@@ -412,4 +446,20 @@ TEST_F(ProgramStart, NumbersTooLargeInTheSettingsStartAsTheirDefaults) {
     EXPECT_EQ(panels->NonBtnFramePic[1]->width(), NonBtnFrameWidth[1]) << "default: shown";
     EXPECT_EQ(SchemeColors[2], 255) << "the colour list's next entry still counts";
     MotherForm->close();
+}
+
+// With sound off (the playback server missing) the shutdown's play stop asked
+// for the sound driver in a box, so a signal never ended the program.
+TEST_F(ProgramStart, WithThePlaybackServerMissingClosingShowsNoBox) {
+    zvtest::WriteBytes(Home + "/Zentavo.ini", "[General]\r\nShowNewUserGuide=0\r\n");
+    setenv("ZENTAVO_LIBDIR", "/no/such/folder", 1);
+    ASSERT_TRUE(Main(""));
+    unsetenv("ZENTAVO_LIBDIR");
+    EXPECT_EQ(SoundDriverState, 0);
+    EXPECT_EQ(Seam.Script.Messages(), std::vector<std::string>{"There is an error initializing Sound Driver"});
+    std::string run = SessionTempDir;
+    MotherForm->close();   // what a signal does in the message loop
+    EXPECT_TRUE(MotherForm->ShutdownDone);
+    EXPECT_EQ(Seam.Script.Messages().size(), 1u) << Seam.Script.Messages().back();
+    EXPECT_FALSE(PathExists(run));
 }
