@@ -15,6 +15,10 @@
 #include "platform/VbNum.h"
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zv {
@@ -97,10 +101,45 @@ std::string TempRootFor(const std::string& tmpDir0) {
     return JoinPath(root, std::string("KvWe") + VersionText + "-" + std::to_string(::geteuid()));
 }
 
+namespace {
+
+// This user's own cache folder: $XDG_CACHE_HOME, else ~/.cache.
+std::string UserCacheFolder() {
+    const std::string xdg = EnvOr("XDG_CACHE_HOME", "");
+    if (!xdg.empty() && xdg[0] == '/') return xdg;
+    std::string home = EnvOr("HOME", "");
+    if (home.empty())
+        if (const struct passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    return home.empty() ? std::string() : JoinPath(home, ".cache");
+}
+
+// Makes the per-version folder under the user's cache folder, its parents
+// closed to others as it is: 0 or an errno value.
+int MakeCacheTempRoot(const std::string& own) {
+    const std::string cache = FolderPart(FolderPart(own));
+    if (!IsDirectory(cache)) {
+        std::error_code ec;
+        std::filesystem::create_directories(cache, ec);
+        if (ec) return ec.value();
+        ::chmod(cache.c_str(), 0700);
+    }
+    const int err = MakePrivateFolder(FolderPart(own));
+    return err ? err : MakePrivateFolder(own);
+}
+
+} // namespace
+
+std::string CacheTempRoot() {
+    const std::string cache = UserCacheFolder();
+    if (cache.empty()) return {};
+    return JoinPath(JoinPath(cache, ProgramName), std::string("KvWe") + VersionText);
+}
+
 std::string PrivateTempRoot(const std::string& first, bool create) {
+    constexpr int Names = 100;
     int err = 0;
     // A name someone else holds moves us on to a numbered one.
-    for (int i = 1; i <= 100; ++i) {
+    for (int i = 1; i <= Names; ++i) {
         std::string name = i == 1 ? first : first + "-" + std::to_string(i);
         if (!create) {
             if (IsPrivateFolder(name)) return name;
@@ -110,8 +149,20 @@ std::string PrivateTempRoot(const std::string& first, bool create) {
         if (err == 0) return name;
         if (err != EPERM) break;
     }
-    if (create) RaiseFileError(err, first);
-    return first;
+    // Every name taken by others (or the shared folder refusing us): the
+    // user's own cache folder, which no one else can plant names in.
+    const std::string own = CacheTempRoot();
+    if (!create) return IsPrivateFolder(own) ? own : first;
+    const int ownErr = own.empty() ? ENOENT : MakeCacheTempRoot(own);
+    if (ownErr == 0) return own;
+    const std::string shared = err == EPERM ? first + " and " + first + "-2 to -" + std::to_string(Names) +
+                                                  " are held by others"
+                                            : first + " could not be made (" + std::strerror(err) + ")";
+    const std::string fallback = own.empty() ? "there is no home folder for a cache folder"
+                                             : own + " could not be made either (" + std::strerror(ownErr) + ")";
+    RaiseVbError(FileErrorNumber(ownErr), VbErrorText(FileErrorNumber(ownErr)) +
+                                              ": no temporary folder of this user's could be made: " + shared +
+                                              ", and " + fallback + ".");
 }
 
 void CreateTempFolders() {
