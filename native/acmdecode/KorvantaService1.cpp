@@ -133,6 +133,17 @@ struct StreamGuard {
     }
 };
 
+// What a refused stream says about the file: a missing codec, or a damaged header.
+std::string StreamOpenReason(MMRESULT r, uint16_t tag) {
+    switch (r) {
+    case ACMERR_NOTPOSSIBLE: return "No codec here decodes format tag " + std::to_string(tag) + ".";
+    case WAVERR_BADFORMAT:
+        return "The format chunk's values do not fit format tag " + std::to_string(tag) + ": the header is damaged.";
+    case MMSYSERR_INVALPARAM: return "The format chunk is shorter than its own extension size: the header is damaged.";
+    default: return "Error " + std::to_string(r) + ".";
+    }
+}
+
 void Decode(AcmDecoder& d) {
     const std::string& source = d.Source;
     File src;
@@ -174,9 +185,10 @@ void Decode(AcmDecoder& d) {
     ReadWaveFormat(dstFmt, df);
 
     StreamGuard sg;
-    if (AcmStreamOpen(&sg.Stream, nullptr, srcFmt, dstFmt, ACM_STREAMOPENF_NONREALTIME) != MMSYSERR_NOERROR) {
+    if (MMRESULT opened = AcmStreamOpen(&sg.Stream, nullptr, srcFmt, dstFmt, ACM_STREAMOPENF_NONREALTIME);
+        opened != MMSYSERR_NOERROR) {
         sg.Stream = nullptr;
-        throw Failure{"acmStreamOpen failed!"};
+        throw Failure{"acmStreamOpen failed! " + StreamOpenReason(opened, sf.wFormatTag)};
     }
     // About one second a block, else one block, else from the source side.
     uint32_t S = 0, D = 0;
