@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -125,16 +126,10 @@ void SortBookmarksByStart(BookmarkSet& Set) {
     if (Set.Count <= 1) return;
     Set.CurrentItem = 0;
     int32_t last = std::min<int32_t>(Set.Count, static_cast<int32_t>(Set.Items.size()) - 1);
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int32_t i = 1; i < last; ++i) {
-            if (Set.Items[i].StartPos > Set.Items[i + 1].StartPos) {
-                std::swap(Set.Items[i], Set.Items[i + 1]);
-                swapped = true;
-            }
-        }
-    }
+    if (last <= 1) return;
+    // Stable: bookmarks that start together keep their order.
+    std::stable_sort(Set.Items.begin() + 1, Set.Items.begin() + 1 + last,
+                     [](const BookmarkInfo& a, const BookmarkInfo& b) { return a.StartPos < b.StartPos; });
 }
 
 void StringToBytes(const std::string& Text, std::vector<int32_t>& Result) {
