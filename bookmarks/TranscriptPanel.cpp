@@ -15,6 +15,17 @@ namespace zv {
 
 namespace {
 
+// Both file dialogs: the same folder, filter, extension and title.
+FileDialogRequest TranscriptDialog(const std::string& name) {
+    FileDialogRequest req;
+    req.InitDir = LastWaveDir;
+    req.Filter = TranscriptFilter;
+    req.DefaultExt = "rtf";
+    req.FileName = name;
+    req.Title = "Select file name to save Transcripts";
+    return req;
+}
+
 QPushButton* Button(const char* caption, const char* name) {
     auto* b = new QPushButton(caption);
     b->setObjectName(name);
@@ -98,13 +109,7 @@ void TranscriptPanel::ClustersBtn_Click() {
 void TranscriptPanel::SaveScriptBtn_Click() {
     if (!Record()) return;
     TrapCommand("Save Transcripts Error", [this] {
-        FileDialogRequest req;
-        req.InitDir = LastWaveDir;
-        req.Filter = TranscriptFilter;
-        req.DefaultExt = "rtf";
-        req.FileName = DialogName;
-        req.Title = "Select file name to save Transcripts";
-        const FileDialogResult res = Dialogs().SaveFile(req);
+        const FileDialogResult res = Dialogs().SaveFile(TranscriptDialog(DialogName));
         if (res.Files.empty()) return;
         DialogName = NamePart(res.Files[0]);
         SaveTranscriptFile(res.Files[0], ScriptRichTxt->Doc(), ShownFile);
@@ -114,12 +119,7 @@ void TranscriptPanel::SaveScriptBtn_Click() {
 void TranscriptPanel::LoadBtn_Click() {
     if (!Record()) return;
     TrapCommand("Load Transcripts Error", [this] {
-        FileDialogRequest req;
-        req.InitDir = LastWaveDir;
-        req.Filter = TranscriptFilter;
-        req.DefaultExt = "rtf";
-        req.FileName = DialogName;
-        req.Title = "Select file name to save Transcripts";
+        FileDialogRequest req = TranscriptDialog(DialogName);
         req.MustExist = true;
         const FileDialogResult res = Dialogs().OpenFile(req);
         if (res.Files.empty()) return;

@@ -116,6 +116,16 @@ bool IsSkippedDestination(const std::string& w) {
     return false;
 }
 
+// The characters RTF names by a control word; 0 for none.
+char32_t NamedCharacter(const std::string& w) {
+    static const std::pair<const char*, char32_t> names[] = {{"emdash", 0x2014}, {"endash", 0x2013}, {"lquote", 0x2018},
+                                                             {"rquote", 0x2019}, {"ldblquote", 0x201C},
+                                                             {"rdblquote", 0x201D}, {"bullet", 0x2022}};
+    for (const auto& [name, c] : names)
+        if (w == name) return c;
+    return 0;
+}
+
 class RtfReader {
 public:
     explicit RtfReader(const std::u32string& in) : In(in) {}
@@ -273,20 +283,8 @@ private:
             PendingSkip = g.SkipAfterU;
         } else if (w == "bin") {
             if (p > 0) Pos = std::min(In.size(), Pos + static_cast<size_t>(p));
-        } else if (w == "emdash") {
-            Emit(0x2014, true);
-        } else if (w == "endash") {
-            Emit(0x2013, true);
-        } else if (w == "lquote") {
-            Emit(0x2018, true);
-        } else if (w == "rquote") {
-            Emit(0x2019, true);
-        } else if (w == "ldblquote") {
-            Emit(0x201C, true);
-        } else if (w == "rdblquote") {
-            Emit(0x201D, true);
-        } else if (w == "bullet") {
-            Emit(0x2022, true);
+        } else if (char32_t c = NamedCharacter(w)) {
+            Emit(c, true);
         } else {
             Skipped();
         }

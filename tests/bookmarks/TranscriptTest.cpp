@@ -10,18 +10,13 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "tests/storage/DocTestSupport.h"
+#include "tests/support/MarkedText.h"
 #include <gtest/gtest.h>
 
 using namespace zv;
+using zvtest::Marked;
 
 namespace {
-
-// The text with '*' around bold stretches.
-std::string Marked(const RichTextDoc& d) {
-    std::string out;
-    for (const RichRun& r : d.Runs()) out += r.Format.Bold ? "*" + CharsToUtf8(r.Text) + "*" : CharsToUtf8(r.Text);
-    return out;
-}
 
 std::string QuickEntry(const std::string& f, const std::string& r, const std::string& from, const std::string& to) {
     return f + "\r\n*" + r + "\r\n*Time: " + from + " - " + to + "\r\n\r\n";

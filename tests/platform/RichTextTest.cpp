@@ -2,24 +2,12 @@
 // inserted text takes the bold given to the selection, and RTF goes out and
 // back with its formatting; RTF from other writers gives its text.
 #include "platform/RichText.h"
+#include "tests/support/MarkedText.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 
 using namespace zv;
-
-namespace {
-
-// The text with '*' around bold stretches, to compare formatting at a glance.
-std::string Marked(const RichTextDoc& d) {
-    std::string out;
-    for (const RichRun& r : d.Runs()) {
-        const std::string t = CharsToUtf8(r.Text);
-        out += r.Format.Bold ? "*" + t + "*" : t;
-    }
-    return out;
-}
-
-} // namespace
+using zvtest::Marked;
 
 TEST(RichText, PositionsCountLineBreaksTwiceAndInsertsTakeTheSelectionsBold) {
     RichTextDoc d;

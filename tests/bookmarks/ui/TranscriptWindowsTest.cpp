@@ -14,6 +14,7 @@
 #include "tests/bookmarks/ui/BookmarkTestSupport.h"
 #include "tests/support/RealServer.h"
 #include "tests/support/SimCapture.h"
+#include "tests/support/MarkedText.h"
 #include <QCheckBox>
 #include <QScrollBar>
 #include "app/TimeText.h"
@@ -23,12 +24,6 @@ using namespace zv;
 using namespace zvtest;
 
 namespace {
-
-std::string Marked(const RichTextDoc& d) {
-    std::string out;
-    for (const RichRun& r : d.Runs()) out += r.Format.Bold ? "*" + CharsToUtf8(r.Text) + "*" : CharsToUtf8(r.Text);
-    return out;
-}
 
 class TranscriptWindows : public BookmarkWindows {
 protected:
