@@ -335,8 +335,8 @@ void ZvAutoDumpFrm::PrepareReversalPart() {
         return;
     }
     BusyPointerShown busy;
-    Rev85 = StretchPartCopy(Rev.Part, Tempo85, Tempo85);
-    Rev70 = StretchPartCopy(Rev.Part, Tempo70, Tempo70);
+    StretchPartCopy(Rev.Part, Tempo85, Tempo85, Rev85);
+    StretchPartCopy(Rev.Part, Tempo70, Tempo70, Rev70);
     DurLbl[2]->setText(Q(DurationText(Rev85.Length, Rev.Part.Rate)));
     DurLbl[3]->setText(Q(DurationText(Rev70.Length, Rev.Part.Rate)));
 }
@@ -352,10 +352,10 @@ bool ZvAutoDumpFrm::PartsAgree() const {
 void ZvAutoDumpFrm::BuildDumpExample() {
     if (!Org.Ready) PrepareForwardsPart();
     if (!Rev.Ready) PrepareReversalPart();
-    std::optional<AudioPart> built;
+    bool built = false;
     if (PartsAgree()) {
         BusyPointerShown busy;
-        built = BuildDumpPart(Org.Part, Rev.Part, Rev85, Rev70);
+        built = BuildDumpPart(Org.Part, Rev.Part, Rev85, Rev70, Dump);
     }
     DumpReady = true;
     if (!built) {
@@ -364,7 +364,6 @@ void ZvAutoDumpFrm::BuildDumpExample() {
         DurLbl[10]->setText("Not ready");
         return;
     }
-    Dump = std::move(*built);
     DurLbl[10]->setText(Q(DurationText(Dump.Length, Dump.Rate)));
 }
 

@@ -73,24 +73,30 @@ void ReversePart(AudioPart& part) {
 
 bool CollectBookmarkPart(FileMemoClass& doc, const BookmarkInfo& b, bool reverse, AudioPart& part) {
     if (!(1 <= b.StartPos && b.StartPos <= b.EndPos && b.EndPos <= doc.WavWaveINos)) return false;
-    AudioPart p;
-    doc.WaveCollectBuff(b.StartPos, b.EndPos, 0, p.Left, p.Right);
-    p.Length = b.EndPos - b.StartPos + 1;
-    p.Bits = doc.WavFmtBits;
-    p.Channels = doc.WavFmtChannel;
-    p.Rate = doc.WavFmtFreq;
-    if (p.Channels != 2) p.Right.assign(1, 0);
-    if (p.Left.size() < static_cast<size_t>(p.Length) + 1 ||
-        (p.Channels == 2 && p.Right.size() < static_cast<size_t>(p.Length) + 1))
-        return false;
-    if (reverse) ReversePart(p);
-    part = std::move(p);
+    // Read where the samples lie, without loading whole blocks of a long file,
+    // into the part's own arrays (a part read again costs no new memory).
+    part.Length = b.EndPos - b.StartPos + 1;
+    part.Bits = doc.WavFmtBits;
+    part.Channels = doc.WavFmtChannel;
+    part.Rate = doc.WavFmtFreq;
+    doc.QuickBuffGet(b.StartPos, part.Length, part.Channels == 2 ? 0 : 1, part.Left, part.Right);
+    if (part.Channels != 2) part.Right.assign(1, 0);
+    if (reverse) ReversePart(part);
     return true;
 }
 
 AudioPart StretchPartCopy(const AudioPart& Src, int32_t TempoStart, int32_t TempoEnd) {
+    AudioPart out;
+    StretchPartCopy(Src, TempoStart, TempoEnd, out);
+    return out;
+}
+
+void StretchPartCopy(const AudioPart& Src, int32_t TempoStart, int32_t TempoEnd, AudioPart& out) {
     const int32_t L = Src.Length;
-    if (L < 2) return Src;
+    if (L < 2) {
+        out = Src;
+        return;
+    }
     const double f1 = std::clamp(TempoStart, 10, 1000) / 100.0, f2 = std::clamp(TempoEnd, 10, 1000) / 100.0;
     const int64_t planned = static_cast<int64_t>(RoundHalfEven(double(L) * std::max(f1, f2)));
     const double g1 = 1 / f1, g2 = 1 / f2;
@@ -106,7 +112,6 @@ AudioPart StretchPartCopy(const AudioPart& Src, int32_t TempoStart, int32_t Temp
     const double lo = Src.Bits == 8 ? -128 : -32768, hi = Src.Bits == 8 ? 127 : 32767;
     const bool two = Src.Channels == 2;
 
-    AudioPart out;
     out.Bits = Src.Bits;
     out.Channels = Src.Channels;
     out.Rate = Src.Rate;
@@ -133,17 +138,15 @@ AudioPart StretchPartCopy(const AudioPart& Src, int32_t TempoStart, int32_t Temp
     out.Left.resize(static_cast<size_t>(made) + 1);
     if (two) out.Right.resize(static_cast<size_t>(made) + 1);
     out.Length = static_cast<int32_t>(made);
-    return out;
 }
 
-std::optional<AudioPart> BuildDumpPart(const AudioPart& org, const AudioPart& rev, const AudioPart& rev85,
-                                       const AudioPart& rev70) {
-    if (org.Length == 0 && rev.Length == 0) return std::nullopt;
+bool BuildDumpPart(const AudioPart& org, const AudioPart& rev, const AudioPart& rev85, const AudioPart& rev70,
+                   AudioPart& dump) {
+    if (org.Length == 0 && rev.Length == 0) return false;
     const AudioPart& model = org.Length >= 1 ? org : rev;
     const int64_t R = model.Rate;
     const int64_t total = int64_t(org.Length) + rev.Length + rev85.Length + rev70.Length + 5 * R;
-    if (R < 1 || total > INT32_MAX) return std::nullopt;
-    AudioPart dump;
+    if (R < 1 || total > INT32_MAX) return false;
     dump.Bits = model.Bits;
     dump.Channels = model.Channels;
     dump.Rate = model.Rate;
@@ -160,7 +163,7 @@ std::optional<AudioPart> BuildDumpPart(const AudioPart& org, const AudioPart& re
         if (two && part->Channels == 2) std::copy_n(part->Right.begin() + 1, n, dump.Right.begin() + at);
         at += part->Length + pause;
     }
-    return dump;
+    return true;
 }
 
 std::string DurationText(int32_t Length, int32_t rate) {

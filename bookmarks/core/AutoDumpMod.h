@@ -27,8 +27,9 @@ std::optional<std::string> PairingKey(const std::string& name);
 // Nothing happens (false) when fwdNo is outside the set.
 bool AutoSelectReversal(const BookmarkSet& set, int32_t fwdNo, int32_t& revNo);
 
-// Samples StartPos..EndPos of doc as a part (reversed when asked). False when
-// the range is not inside the file (the part is left as it was).
+// Samples StartPos..EndPos of doc as a part (reversed when asked), in the
+// part's own arrays. False when the range is not inside the file (the part is
+// left as it was).
 bool CollectBookmarkPart(FileMemoClass& doc, const BookmarkInfo& b, bool reverse, AudioPart& part);
 // Reverses a part in place.
 void ReversePart(AudioPart& part);
@@ -37,12 +38,15 @@ void ReversePart(AudioPart& part);
 // makes it about T / 100 times as long; the tempo glides from TempoStart to
 // TempoEnd (each limited to 10..1000).
 AudioPart StretchPartCopy(const AudioPart& Src, int32_t TempoStart, int32_t TempoEnd);
+// The same into out, whose arrays are reused (Src and out must differ).
+void StretchPartCopy(const AudioPart& Src, int32_t TempoStart, int32_t TempoEnd, AudioPart& out);
 
-// The dump of the four parts; format and rate from org, or from rev when org
-// is empty. None when both org and rev are empty, or the dump would pass the
-// 32-bit sample count.
-std::optional<AudioPart> BuildDumpPart(const AudioPart& org, const AudioPart& rev, const AudioPart& rev85,
-                                       const AudioPart& rev70);
+// Lays the four parts out into dump (its arrays are reused, so a dump made
+// again costs no new memory); format and rate from org, or from rev when org
+// is empty. False, with dump unchanged, when both org and rev are empty or the
+// dump would pass the 32-bit sample count.
+bool BuildDumpPart(const AudioPart& org, const AudioPart& rev, const AudioPart& rev85, const AudioPart& rev70,
+                   AudioPart& dump);
 
 // "Duration: 1.250 Sec" for Length samples at rate.
 std::string DurationText(int32_t Length, int32_t rate);

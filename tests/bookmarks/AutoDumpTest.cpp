@@ -127,8 +127,8 @@ TEST_F(AutoDump, TheDumpLaysOutTheForwardPassageAndTheThreeReversals) {
     ASSERT_TRUE(CollectBookmarkPart(doc, fwd, false, org));
     ASSERT_TRUE(CollectBookmarkPart(doc, rev, true, rv));
     const AudioPart r85 = StretchPartCopy(rv, Tempo85, Tempo85), r70 = StretchPartCopy(rv, Tempo70, Tempo70);
-    const std::optional<AudioPart> dump = BuildDumpPart(org, rv, r85, r70);
-    ASSERT_TRUE(dump);
+    std::optional<AudioPart> dump(std::in_place);
+    ASSERT_TRUE(BuildDumpPart(org, rv, r85, r70, *dump));
     EXPECT_EQ(int64_t(dump->Length), int64_t(org.Length) + rv.Length + r85.Length + r70.Length + 5 * 44100);
 
     // One channel of a stretch of the file as sox cuts it (and reverses it).
@@ -164,11 +164,15 @@ TEST_F(AutoDump, TheDumpLaysOutTheForwardPassageAndTheThreeReversals) {
     EXPECT_EQ(SoxSamples({out}), Interleave(SamplesOf(*dump), SamplesOf(*dump, true)));
 
     // A reversal alone: its format, and the pause first.
-    const std::optional<AudioPart> alone = BuildDumpPart(AudioPart{}, rv, r85, r70);
-    ASSERT_TRUE(alone);
-    EXPECT_EQ(alone->Channels, 2);
-    EXPECT_EQ(alone->Left[88200], rv.Left[1]);
-    EXPECT_FALSE(BuildDumpPart(AudioPart{}, AudioPart{}, r85, r70));
+    // Made again into the same arrays: only what this dump holds.
+    AudioPart alone = *dump;
+    ASSERT_TRUE(BuildDumpPart(AudioPart{}, rv, r85, r70, alone));
+    EXPECT_EQ(alone.Channels, 2);
+    EXPECT_EQ(alone.Length, dump->Length - org.Length);
+    EXPECT_EQ(alone.Left[1], 0);
+    EXPECT_EQ(alone.Left[88200], rv.Left[1]);
+    EXPECT_FALSE(BuildDumpPart(AudioPart{}, AudioPart{}, r85, r70, alone));
+    EXPECT_EQ(alone.Left[88200], rv.Left[1]) << "unchanged";
 
     // Ranges outside the file are refused and leave the part.
     AudioPart kept = org;
