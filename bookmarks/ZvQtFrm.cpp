@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -305,6 +306,14 @@ void ZvQtFrm::RenameBtn_Click() {
 }
 
 void ZvQtFrm::HelpBtn_Click() { ShowHelpTopic(QuickTranscriptHelpTopic); }
+
+void ZvQtFrm::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) {
+        HelpBtn_Click();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
 
 void ZvQtFrm::PlaceBesideMainWindow() {
     Placed = true;

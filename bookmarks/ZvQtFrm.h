@@ -57,6 +57,10 @@ public:
     void HelpBtn_Click();
     void CloseBtn_Click() { hide(); }
 
+protected:
+    // F1 opens this window's help page.
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void ShowTranscriptBookmark();
     // The bookmark shown, found again by name and range; nullptr (and
