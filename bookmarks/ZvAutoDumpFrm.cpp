@@ -100,8 +100,10 @@ ZvAutoDumpFrm::ZvAutoDumpFrm(QWidget* parent) : EntryForm(parent) {
     AutoChk->setObjectName("AutoChk");
     SaveBtn[0] = NamedButton("Dump as WAV", "SaveBtn0");
     SaveBtn[1] = NamedButton("Dump as MP3", "SaveBtn1");
-    HelpBtn = NamedButton("Help", "HelpBtn");
-    CloseBtn = NamedButton("Close", "CloseBtn");
+    MakeButtons(nullptr, "Close", "Help");
+    CloseBtn = CancelBtn;
+    CloseBtn->setObjectName("CloseBtn");
+    CloseBtn->setDefault(false);
 
     auto* fwd = new QGroupBox("Forwards:");
     auto* f = new QGridLayout(fwd);
@@ -173,8 +175,6 @@ ZvAutoDumpFrm::ZvAutoDumpFrm(QWidget* parent) : EntryForm(parent) {
         connect(PlayBtn[static_cast<size_t>(i)], &QToolButton::clicked, this, [this, i] { PlayBtn_Click(i); });
     for (int i = 0; i <= 1; ++i) connect(SaveBtn[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { SaveBtn_Click(i); });
     connect(Frame1->AddBtn, &QPushButton::clicked, this, &ZvAutoDumpFrm::AddBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &ZvAutoDumpFrm::HelpBtn_Click);
-    connect(CloseBtn, &QPushButton::clicked, this, &ZvAutoDumpFrm::CloseBtn_Click);
 
     // Window loaded: the options as last stored.
     ReverseItChk[1]->setChecked(OptionSetting("OrgRev", "0", 0));
@@ -494,9 +494,6 @@ void ZvAutoDumpFrm::SaveAutoDumpOptions() {
     WriteSetting("AutoDump", "RevRev", ReverseItChk[2]->isChecked() ? "1" : "0");
     WriteSetting("AutoDump", "AutoRev", AutoChk->isChecked() ? "1" : "0");
 }
-
-void ZvAutoDumpFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
-void ZvAutoDumpFrm::CloseBtn_Click() { reject(); }
 
 void ZvAutoDumpFrm::reject() {
     SaveAutoDumpOptions();

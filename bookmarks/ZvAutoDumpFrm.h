@@ -7,7 +7,7 @@
 // parts last the run. A part remembers the file it was read from: a dump is
 // made only from parts of the current file, read since its audio last changed.
 #include "bookmarks/core/AutoDumpMod.h"
-#include "dsp/ui/EntDurFrm.h"
+#include "platform/qt/EntryForm.h"
 #include "platform/Announcer.h"
 #include "storage/FileEvents.h"
 #include <array>
@@ -44,7 +44,7 @@ public:
     std::array<QLabel*, 11> DurLbl{};            // 0..3, 10
     std::array<QPushButton*, 2> SaveBtn{};       // 0 WAV, 1 MP3
     TranscriptPanel* Frame1 = nullptr;
-    QPushButton *HelpBtn = nullptr, *CloseBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;   // the kit's Cancel, captioned Close; HelpBtn is the kit's
 
     // The parts as prepared, and the dump.
     const AudioPart& OrgPart() const { return Org.Part; }
@@ -67,8 +67,6 @@ public:
     void PlayBtn_Click(int Index);
     void SaveBtn_Click(int Index);
     void AddBtn_Click();
-    void HelpBtn_Click();
-    void CloseBtn_Click();
 
     // The close box and Escape hide the window after storing its options.
     void reject() override;
