@@ -36,11 +36,6 @@ int32_t MarkIndex(const std::string& key) {
     return static_cast<int32_t>(i);
 }
 
-void Write(const std::string& file, const std::string& key, const std::string& value) {
-    if (!IniWrite(file, Section, key, value))
-        RaiseVbError(vbErrPathFileAccess, VbErrorText(vbErrPathFileAccess) + ": " + file);
-}
-
 // Decodes L bytes packed from element 'first' of a string block.
 std::string UnpackBytes(const int32_t* first, size_t L) {
     std::string bytes(L, '\0');
@@ -49,17 +44,27 @@ std::string UnpackBytes(const int32_t* first, size_t L) {
 }
 } // namespace
 
+std::string BookmarksIniText(const BookmarkSet& Set) {
+    std::string text = std::string("[") + Section + "]\r\n";
+    auto line = [&](const std::string& key, const std::string& value) { text += key + "=" + value + "\r\n"; };
+    line("Total Nos", NumText(Set.Count));
+    for (int32_t i = 1; i <= Set.Count && i < static_cast<int32_t>(Set.Items.size()); ++i) {
+        const BookmarkInfo& b = Set.Items[i];
+        line(Key(i, "Name"), b.Name);
+        if (!Trim(b.Remark).empty()) line(Key(i, "Text"), b.Remark);
+        line(Key(i, "Samples"), NumText(b.StartPos) + "~" + NumText(b.EndPos));
+    }
+    return text;
+}
+
 bool ExportBookmarksIni(const std::string& FileName, const BookmarkSet& Set) {
     return TrapCommand("Save Bookmark Error", [&] {
         if (!DeleteFileIfExists(FileName))
             RaiseVbError(vbErrPermissionDenied, VbErrorText(vbErrPermissionDenied) + ": " + FileName);
-        Write(FileName, "Total Nos", NumText(Set.Count));
-        for (int32_t i = 1; i <= Set.Count && i < static_cast<int32_t>(Set.Items.size()); ++i) {
-            const BookmarkInfo& b = Set.Items[i];
-            Write(FileName, Key(i, "Name"), b.Name);
-            if (!Trim(b.Remark).empty()) Write(FileName, Key(i, "Text"), b.Remark);
-            Write(FileName, Key(i, "Samples"), NumText(b.StartPos) + "~" + NumText(b.EndPos));
-        }
+        // The whole list in one write: the file a key-by-key writer would leave.
+        int err = 0;
+        if (!WriteFileAtomic(FileName, BookmarksIniText(Set), &err))
+            RaiseVbError(vbErrPathFileAccess, VbErrorText(vbErrPathFileAccess) + ": " + FileName);
     });
 }
 
