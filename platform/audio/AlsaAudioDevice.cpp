@@ -161,10 +161,126 @@ private:
     std::string Error;
 };
 
+class AlsaInputStream : public IAudioInputStream {
+public:
+    ~AlsaInputStream() override {
+        if (Pcm) {
+            snd_pcm_drop(Pcm);
+            snd_pcm_close(Pcm);
+        }
+    }
+
+    bool Open(const std::string& name, int32_t rate, std::string* error) {
+        int err = snd_pcm_open(&Pcm, name.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK);
+        if (err < 0) {
+            Pcm = nullptr;
+            return Fail(error, AlsaText(("Cannot open sound input " + name).c_str(), err));
+        }
+        // 100 ms of buffer: the reader takes what has come every few milliseconds.
+        err = snd_pcm_set_params(Pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, DeviceChannels,
+                                 static_cast<unsigned>(rate), 1, 100000);
+        if (err < 0) return Fail(error, AlsaText("Cannot set the sound input format", err));
+        snd_pcm_uframes_t buffer = 0, period = 0;
+        err = snd_pcm_get_params(Pcm, &buffer, &period);
+        if (err < 0 || buffer == 0 || period == 0) return Fail(error, AlsaText("Cannot read the sound input buffer size", err));
+        Period = static_cast<int32_t>(std::min(period, buffer));
+        Rate_ = rate;
+        const snd_pcm_type_t type = snd_pcm_type(Pcm);
+        ClockPaced = type == SND_PCM_TYPE_NULL || type == SND_PCM_TYPE_FILE;
+        err = snd_pcm_start(Pcm);
+        if (err < 0) return Fail(error, AlsaText("Cannot start the sound input", err));
+        ClockStart = std::chrono::steady_clock::now();
+        return true;
+    }
+
+    int32_t Rate() const override { return Rate_; }
+    int32_t PeriodFrames() const override { return Period; }
+
+    int32_t WaitData(int32_t frames) override {
+        if (Interrupted.exchange(false)) return 0;
+        const int32_t want = std::max(frames, 1);
+        int32_t ready = Ready();
+        if (ready < 0) return -1;
+        if (ready >= want) return ready;
+        if (ClockPaced) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        else if (int err = snd_pcm_wait(Pcm, 5); err < 0 && !Recover(err)) return -1;
+        if (Interrupted.exchange(false)) return 0;
+        ready = Ready();
+        return ready < 0 ? -1 : ready;
+    }
+
+    int32_t Read(int16_t* out, int32_t frames) override {
+        int32_t done = 0;
+        if (ClockPaced) frames = std::min(frames, static_cast<int32_t>(ClockDue() - Captured));
+        while (done < frames) {
+            snd_pcm_sframes_t n = snd_pcm_readi(Pcm, out + 2 * static_cast<size_t>(done),
+                                                static_cast<snd_pcm_uframes_t>(frames - done));
+            if (n == -EAGAIN) break;
+            if (n < 0) {
+                if (!Recover(static_cast<int>(n))) break;
+                continue;
+            }
+            if (n == 0) break;
+            done += static_cast<int32_t>(n);
+        }
+        Captured += done;
+        return done;
+    }
+
+    int64_t FramesCaptured() override { return Captured; }
+    void Interrupt() override { Interrupted = true; }
+    std::string LastError() const override { return Error; }
+
+private:
+    bool Fail(std::string* error, const std::string& text) {
+        Error = text;
+        if (error) *error = text;
+        return false;
+    }
+    bool Recover(int err) {
+        if (snd_pcm_recover(Pcm, err, 1) == 0) {
+            snd_pcm_start(Pcm);
+            return true;
+        }
+        Error = AlsaText("Sound input failure", err);
+        return false;
+    }
+    // Devices that deliver at once are taken at the rate of the monotonic clock.
+    int64_t ClockDue() const {
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - ClockStart).count();
+        return static_cast<int64_t>(secs * Rate_);
+    }
+    int32_t Ready() {
+        snd_pcm_sframes_t avail = snd_pcm_avail_update(Pcm);
+        if (avail < 0) {
+            if (!Recover(static_cast<int>(avail))) return -1;
+            avail = snd_pcm_avail_update(Pcm);
+            if (avail < 0) return 0;
+        }
+        if (ClockPaced) avail = std::min<snd_pcm_sframes_t>(avail, ClockDue() - Captured);
+        return static_cast<int32_t>(std::clamp<snd_pcm_sframes_t>(avail, 0, INT32_MAX));
+    }
+
+    snd_pcm_t* Pcm = nullptr;
+    int32_t Rate_ = DeviceRateHz;
+    int32_t Period = 0;
+    bool ClockPaced = false;
+    int64_t Captured = 0;
+    std::chrono::steady_clock::time_point ClockStart{};
+    std::atomic<bool> Interrupted{false};
+    std::string Error;
+};
+
 } // namespace
 
-AlsaAudioDevice::AlsaAudioDevice(std::string pcmName, int32_t rate)
-    : PcmName(std::move(pcmName)), Rate_(rate > 0 ? rate : DeviceRateHz) {}
+AlsaAudioDevice::AlsaAudioDevice(std::string pcmName, std::string pcmInName, int32_t rate)
+    : PcmName(std::move(pcmName)), PcmInName(std::move(pcmInName)), Rate_(rate > 0 ? rate : DeviceRateHz) {}
+
+std::unique_ptr<IAudioInputStream> AlsaAudioDevice::OpenInput(int32_t rate, std::string* error) {
+    auto s = std::make_unique<AlsaInputStream>();
+    if (!s->Open(PcmInName, rate, error)) return nullptr;
+    return s;
+}
 
 std::unique_ptr<IAudioOutputStream> AlsaAudioDevice::OpenOutput(std::string* error) {
     auto s = std::make_unique<AlsaOutputStream>();
