@@ -91,7 +91,19 @@ RecdDx9_Frm::RecdDx9_Frm(QWidget* parent) : QWidget(parent, Qt::Window) {
     CaptureTimer->setInterval(50);
     connect(CaptureTimer, &QTimer::timeout, this, [this] { CaptureTimer_Timer(); });
     BuildControls();
-    resize(TwipsToPixels(6000), TwipsToPixels(6840));
+    // The designed size, or what the frames need packed under each other in
+    // this system's fonts, whichever is larger; never narrower than that.
+    int need = TwipsToPixels(60);
+    int wide = 0;
+    for (QWidget* w : {static_cast<QWidget*>(SrcFrame), static_cast<QWidget*>(AdvFrame),
+                       static_cast<QWidget*>(CaptureFrame), DoneBtnFramPic}) {
+        need += w->sizeHint().height() + 3;
+        wide = std::max(wide, w->sizeHint().width());
+    }
+    setMinimumWidth(TwipsToPixels(720) + wide + 6);
+    // Shorter, the frames would cover each other.
+    setMinimumHeight(need);
+    resize(std::max(TwipsToPixels(6000), minimumWidth()), std::max(TwipsToPixels(6840), need));
     // The program's end: the options are kept, the main window left alone.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (IsLoaded && !Unloading) {
@@ -162,10 +174,13 @@ void RecdDx9_Frm::BuildSourceFrame() {
     g->addWidget(Caption("Current recording format:"), 2, 0);
     auto* cap = new QHBoxLayout;
     cap->addWidget(Caption("Capture Buffer Size:"));
+    CapBufSizSlid->setMinimumWidth(TwipsToPixels(855));
     cap->addWidget(CapBufSizSlid);
-    g->addLayout(cap, 3, 1);
+    g->addLayout(cap, 2, 1, 2, 1);
     g->addWidget(Fmt_Lbl, 3, 0);
     g->addWidget(FmtSup_Lbl, 4, 0);
+    MixerRecSrcCmb->setMinimumWidth(TwipsToPixels(2655));
+    MixerRecVolSlider->setMinimumWidth(TwipsToPixels(1935));
     connect(MixerRecSrcCmb, qOverload<int>(&QComboBox::activated), this, [this] { MixerRecSrcCmb_Click(); });
     connect(MixerRecVolSlider, &QSlider::valueChanged, this, [this] { MixerRecVolSlider_Change(); });
     connect(CapBufSizSlid, &QSlider::valueChanged, this, [this] { CapBufSizSlid_Change(); });
@@ -201,7 +216,7 @@ void RecdDx9_Frm::BuildAdvancedFrame() {
     for (const Row& row : rows) {
         row.Chk = Named<QCheckBox>(row.ChkName, QString::fromUtf8(row.Text));
         row.Box = TimeBox(Named<QLineEdit>(row.BoxName, "01:30"), row.Kind, row.Time);
-        row.Box->setMaximumWidth(TwipsToPixels(1000));
+        row.Box->setFixedWidth(row.Box->fontMetrics().horizontalAdvance("00:00:00") + 14);
         g->addWidget(row.Chk, r, 0);
         g->addWidget(row.Box, r, 1);
         g->addWidget(Caption(row.Unit), r, 2);
@@ -222,6 +237,7 @@ void RecdDx9_Frm::BuildAdvancedFrame() {
     side->addStretch();
     side->addWidget(Caption("Silence threshold:"));
     SilenthresSlider = Slider("SilenthresSlider", 1, 100, 1, 5, 10);
+    SilenthresSlider->setMinimumWidth(TwipsToPixels(1335));
     side->addWidget(SilenthresSlider);
     MoreOpnsBtn = Named<QPushButton>("MoreOpnsBtn", "More Options");
     MoreOpnsBtn->setAutoDefault(false);

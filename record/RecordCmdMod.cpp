@@ -47,6 +47,8 @@ void RecordCommand() {
         f.Unload();
         return;
     }
+    // Centred on the main window, before that may hide.
+    if (MotherForm) f.move(MotherForm->geometry().center() - QPoint(f.width() / 2, f.height() / 2));
     if (mainWindowHidden && MotherForm) MotherForm->hide();
     else ToolPanelRecordingModeOn();
     f.show();

@@ -71,11 +71,52 @@ bool ReadWaveAsStereo(const std::string& path, std::vector<int16_t>& out, std::s
 
 } // namespace
 
+// What both kinds of stream share: the device, whether its thread is idle,
+// an interrupt asked for and a failure. Guarded by Dev.M.
+template <class Interface>
+class SimulatedAudioDevice::StreamCore : public Interface {
+public:
+    explicit StreamCore(SimulatedAudioDevice& dev) : Dev(dev) {}
+    void Interrupt() override {
+        std::lock_guard<std::mutex> lk(Dev.M);
+        Interrupted = true;
+        Dev.Cv.notify_all();
+    }
+    std::string LastError() const override {
+        std::lock_guard<std::mutex> lk(Dev.M);
+        return Failure;
+    }
+    // Under Dev.M, in a wait: -1 failed, 0 interrupted, 1 go on waiting or take.
+    int32_t Woken() {
+        if (!Failure.empty()) {
+            Waiting = false;
+            return -1;
+        }
+        if (Interrupted) {
+            Interrupted = false;
+            Waiting = false;
+            return 0;
+        }
+        return 1;
+    }
+    // Under Dev.M: blocked, so the clock may move.
+    void Block(std::unique_lock<std::mutex>& lk) {
+        Waiting = true;
+        Dev.Cv.notify_all();
+        Dev.Cv.wait(lk);
+    }
+
+    SimulatedAudioDevice& Dev;
+    bool Waiting = false;
+    bool Interrupted = false;
+    std::string Failure;
+};
+
 // An input stream holds what the clock has delivered and its thread has not
 // read yet. Its thread counts as idle only while it is blocked in WaitData.
-class SimulatedAudioDevice::InStream : public IAudioInputStream {
+class SimulatedAudioDevice::InStream : public StreamCore<IAudioInputStream> {
 public:
-    InStream(SimulatedAudioDevice& dev, int32_t rate) : Dev(dev), Rate_(rate), Opened(dev.Now_) {}
+    InStream(SimulatedAudioDevice& dev, int32_t rate) : StreamCore(dev), Rate_(rate), Opened(dev.Now_) {}
     ~InStream() override {
         std::lock_guard<std::mutex> lk(Dev.M);
         Dev.InStreams.erase(std::remove(Dev.InStreams.begin(), Dev.InStreams.end(), this), Dev.InStreams.end());
@@ -90,24 +131,14 @@ public:
         std::unique_lock<std::mutex> lk(Dev.M);
         const int64_t want = std::max<int64_t>(frames, 1);
         for (;;) {
-            if (!Failure.empty()) {
-                Waiting = false;
-                return -1;
-            }
-            if (Interrupted) {
-                Interrupted = false;
-                Waiting = false;
-                return 0;
-            }
+            if (const int32_t w = Woken(); w <= 0) return w;
             const int64_t ready = static_cast<int64_t>(Queue.size() / 2);
             if (ready >= want || (ready > 0 && Fresh)) {
                 Waiting = false;
                 Fresh = false;
                 return static_cast<int32_t>(std::min<int64_t>(ready, INT32_MAX));
             }
-            Waiting = true;
-            Dev.Cv.notify_all();
-            Dev.Cv.wait(lk);
+            Block(lk);
         }
     }
 
@@ -122,17 +153,6 @@ public:
     int64_t FramesCaptured() override {
         std::lock_guard<std::mutex> lk(Dev.M);
         return Delivered;
-    }
-
-    void Interrupt() override {
-        std::lock_guard<std::mutex> lk(Dev.M);
-        Interrupted = true;
-        Dev.Cv.notify_all();
-    }
-
-    std::string LastError() const override {
-        std::lock_guard<std::mutex> lk(Dev.M);
-        return Failure;
     }
 
     // Under Dev.M: the frames due by clock frame `now` from the signal.
@@ -158,7 +178,6 @@ public:
         Waiting = false;
     }
 
-    SimulatedAudioDevice& Dev;
     const int32_t Rate_;
     const int64_t Opened;   // the clock frame it was opened at
     // Guarded by Dev.M.
@@ -167,17 +186,14 @@ public:
     std::deque<int16_t> Queue;
     int64_t Delivered = 0;
     bool Fresh = false;   // frames arrived since the thread last woke
-    bool Waiting = false;
-    bool Interrupted = false;
-    std::string Failure;
 };
 
 // A stream holds what its thread wrote and the clock has not yet played. Its
 // thread counts as idle only while it is blocked in WaitRoom; the clock steps
 // only when every stream is idle, which makes the timing exact.
-class SimulatedAudioDevice::Stream : public IAudioOutputStream {
+class SimulatedAudioDevice::Stream : public StreamCore<IAudioOutputStream> {
 public:
-    explicit Stream(SimulatedAudioDevice& dev) : Dev(dev) {}
+    explicit Stream(SimulatedAudioDevice& dev) : StreamCore(dev) {}
     ~Stream() override {
         std::lock_guard<std::mutex> lk(Dev.M);
         Dev.Streams.erase(std::remove(Dev.Streams.begin(), Dev.Streams.end(), this), Dev.Streams.end());
@@ -192,23 +208,13 @@ public:
         const int64_t want = std::clamp<int64_t>(frames, 1, capacity);
         const int64_t seen = Consumed;
         for (;;) {
-            if (!Failure.empty()) {
-                Waiting = false;
-                return -1;
-            }
-            if (Interrupted) {
-                Interrupted = false;
-                Waiting = false;
-                return 0;
-            }
+            if (const int32_t w = Woken(); w <= 0) return w;
             const int64_t room = capacity - static_cast<int64_t>(Queue.size() / 2);
             if (room >= want || Consumed != seen) {
                 Waiting = false;
                 return static_cast<int32_t>(room);
             }
-            Waiting = true;
-            Dev.Cv.notify_all();
-            Dev.Cv.wait(lk);
+            Block(lk);
         }
     }
 
@@ -223,24 +229,9 @@ public:
         return Consumed;
     }
 
-    void Interrupt() override {
-        std::lock_guard<std::mutex> lk(Dev.M);
-        Interrupted = true;
-        Dev.Cv.notify_all();
-    }
-
-    std::string LastError() const override {
-        std::lock_guard<std::mutex> lk(Dev.M);
-        return Failure;
-    }
-
-    SimulatedAudioDevice& Dev;
     // Guarded by Dev.M.
     std::deque<int16_t> Queue;
     int64_t Consumed = 0;
-    bool Waiting = false;
-    bool Interrupted = false;
-    std::string Failure;
 };
 
 SimulatedAudioDevice::SimulatedAudioDevice(int32_t rate, int32_t periodFrames)

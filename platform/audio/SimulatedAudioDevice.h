@@ -72,6 +72,7 @@ public:
     int32_t OpenInputStreams() const;
 
 private:
+    template <class Interface> class StreamCore;
     class Stream;
     class InStream;
     friend class Stream;
