@@ -1,9 +1,10 @@
 // Recording an hour: the capture recorder takes an hour of stereo 44.1 kHz from
 // the simulated device as fast as it can write it (the device's clock runs
-// unpaced), then Done turns the two capture files into blocks of a document
-// and inserts them. Done adopts the files in place, so its time and memory do
-// not grow with the take; next to sox copying an hour-long WAVE. Peak memory
-// is reported for the whole recording and Done.
+// unpaced; record_s), then Done turns the two capture files into blocks of a
+// document and inserts them (the timed part). Done adopts the files in place
+// and reads none of their samples, so its time and memory do not grow with the
+// take; next to sox copying an hour-long WAVE. Peak memory is for the whole
+// recording and Done.
 #include "bench/BenchSupport.h"
 #include "app/FileHelpers.h"
 #include "native/capture/CaptureRecorder.h"
@@ -47,9 +48,10 @@ void BM_RecordHourThenDone(benchmark::State& state) {
     BlockStoreReset();
     auto owned = std::make_unique<SimulatedAudioDevice>(DeviceRateHz, DeviceRateHz / 10);
     SimulatedAudioDevice& sim = *owned;
+    sim.SetCapture(false);   // nothing plays: keep no output track
     SetDefaultAudioDevice(std::move(owned));
     zvbench::ResetPeakMemory();
-    double recordSeconds = 0;
+    double recordSeconds = 0, adoptSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const auto t0 = std::chrono::steady_clock::now();
@@ -63,12 +65,16 @@ void BM_RecordHourThenDone(benchmark::State& state) {
         // Done: the capture files adopted in place, cut into blocks and inserted.
         FileCarrBuffClass lc, rc;
         lc.FileNameUseItNotCopy = rc.FileNameUseItNotCopy = true;
+        lc.BuffLength(1);
+        rc.BuffLength(1);
         lc.FileName1(l);
         rc.FileName1(r);
+        const auto t1 = std::chrono::steady_clock::now();
         BlockCarrBuffClass left, right;
         RecordedFileToBlocks(lc, left);
         RecordedFileToBlocks(rc, right);
         doc.WaveDataInsert(1, 0, left, right, "Record", true);
+        adoptSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
         if (doc.WavWaveINos != 3600 * Rate) state.SkipWithError("the take is not an hour long");
         state.PauseTiming();
         doc.StorageReset();
@@ -78,6 +84,7 @@ void BM_RecordHourThenDone(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["record_s"] = recordSeconds;
+    state.counters["blocks_insert_s"] = adoptSeconds;
     state.counters["peak_MB"] = zvbench::PeakMemoryMB();
     SetDefaultAudioDevice(nullptr);
 }

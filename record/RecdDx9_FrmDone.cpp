@@ -34,6 +34,8 @@ namespace {
 std::unique_ptr<FileCarrBuffClass> Adopt(const std::string& name) {
     auto buf = std::make_unique<FileCarrBuffClass>();
     buf->FileNameUseItNotCopy = true;
+    // Done reads no sample of it: a window of one sample is all adoption loads.
+    buf->BuffLength(1);
     buf->FileName1(name);
     return buf;
 }
