@@ -2,6 +2,7 @@
 #include "platform/DynLib.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include <initializer_list>
 #include <string>
 
 namespace zv {
@@ -11,14 +12,21 @@ namespace {
 const CaptureExports* CaptureOverride = nullptr;
 const MixerExports* MixerOverride = nullptr;
 
-template <class F> void Bind(const DynLib& lib, const char* libName, const char* name, F& fn) {
-    fn = lib.Fn<F>(name);
-    if (!fn) RaiseVbError(453, std::string("Can't find DLL entry point ") + name + " in " + libName);
-}
+// The library loaded once, then every export into its slot; a missing one is
+// the old runtime's error.
+struct Export {
+    const char* Name;
+    void** Slot;
+};
+template <class F> Export Slot(const char* name, F& fn) { return {name, reinterpret_cast<void**>(&fn)}; }
 
-void Load(DynLib& lib, const char* name) {
-    if (!lib.Loaded() && !lib.LoadProgramLibrary(name))
-        RaiseVbError(vbErrFileNotFound, std::string("File not found: ") + name);
+void LoadExports(DynLib& lib, const char* libName, std::initializer_list<Export> exports) {
+    if (!lib.Loaded() && !lib.LoadProgramLibrary(libName))
+        RaiseVbError(vbErrFileNotFound, std::string("File not found: ") + libName);
+    for (const Export& e : exports) {
+        *e.Slot = lib.Symbol(e.Name);
+        if (!*e.Slot) RaiseVbError(453, std::string("Can't find DLL entry point ") + e.Name + " in " + libName);
+    }
 }
 
 } // namespace
@@ -28,20 +36,12 @@ const CaptureExports& CaptureLib() {
     static DynLib lib;
     static CaptureExports t;
     if (!t.Service01) {
-        constexpr const char* n = "KorvantaService3";
-        Load(lib, n);
         CaptureExports b;
-        Bind(lib, n, "Service02", b.Service02);
-        Bind(lib, n, "Service03", b.Service03);
-        Bind(lib, n, "Service04", b.Service04);
-        Bind(lib, n, "Service05", b.Service05);
-        Bind(lib, n, "Service07", b.Service07);
-        Bind(lib, n, "Service09", b.Service09);
-        Bind(lib, n, "Service09a", b.Service09a);
-        Bind(lib, n, "Service10", b.Service10);
-        Bind(lib, n, "Service10a", b.Service10a);
-        Bind(lib, n, "Service11", b.Service11);
-        Bind(lib, n, "Service01", b.Service01);
+        LoadExports(lib, "KorvantaService3",
+                    {Slot("Service02", b.Service02), Slot("Service03", b.Service03), Slot("Service04", b.Service04),
+                     Slot("Service05", b.Service05), Slot("Service07", b.Service07), Slot("Service09", b.Service09),
+                     Slot("Service09a", b.Service09a), Slot("Service10", b.Service10), Slot("Service10a", b.Service10a),
+                     Slot("Service11", b.Service11), Slot("Service01", b.Service01)});
         t = b;
     }
     return t;
@@ -52,14 +52,10 @@ const MixerExports& MixerLib() {
     static DynLib lib;
     static MixerExports t;
     if (!t.Service21) {
-        constexpr const char* n = "KorvantaService6";
-        Load(lib, n);
         MixerExports b;
-        Bind(lib, n, "Service22", b.Service22);
-        Bind(lib, n, "Service24", b.Service24);
-        Bind(lib, n, "Service25", b.Service25);
-        Bind(lib, n, "Service26", b.Service26);
-        Bind(lib, n, "Service21", b.Service21);
+        LoadExports(lib, "KorvantaService6",
+                    {Slot("Service22", b.Service22), Slot("Service24", b.Service24), Slot("Service25", b.Service25),
+                     Slot("Service26", b.Service26), Slot("Service21", b.Service21)});
         t = b;
     }
     return t;

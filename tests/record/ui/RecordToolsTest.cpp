@@ -83,3 +83,16 @@ TEST_F(RecordWindow, VolumeControlWithoutAMixerSaysFailed) {
     zv::Commands().Run("SoundVolMnu1");
     EXPECT_NE(Msgs().find("Failed|"), std::string::npos);
 }
+
+TEST(RecordLibraries, TheProgramsLibrariesGiveEveryExport) {
+    zv::SetCaptureExports(nullptr);
+    const zv::CaptureExports& c = zv::CaptureLib();
+    for (const void* f : {(void*)c.Service01, (void*)c.Service02, (void*)c.Service03, (void*)c.Service04,
+                          (void*)c.Service05, (void*)c.Service07, (void*)c.Service09, (void*)c.Service09a,
+                          (void*)c.Service10, (void*)c.Service10a, (void*)c.Service11})
+        EXPECT_NE(f, nullptr);
+    const zv::MixerExports& m = zv::MixerLib();
+    for (const void* f : {(void*)m.Service21, (void*)m.Service22, (void*)m.Service24, (void*)m.Service25,
+                          (void*)m.Service26})
+        EXPECT_NE(f, nullptr);
+}
