@@ -1,4 +1,5 @@
 // Zentavo: the editor.
+#include "app/Settings.h"
 #include "app/ui/Main.h"
 #include "app/ui/QtUserInterface.h"
 #include "mainwin/MotherFrm.h"
@@ -58,7 +59,12 @@ int main(int argc, char** argv) {
     zv::SetUserInterface(&ui);
     zv::InstallQtClipboard();
     std::string commandLine = argc > 1 ? argv[1] : "";
-    if (!zv::Main(commandLine)) return 0;
-    zv::MainLoopRunning = true;
-    return QApplication::exec();
+    const bool started = zv::Main(commandLine);
+    int status = 0;
+    if (started) {
+        zv::MainLoopRunning = true;
+        status = QApplication::exec();
+    }
+    zv::FlushSettings();   // what a failed start or the loop's end left waiting
+    return status;
 }

@@ -199,8 +199,8 @@ const std::vector<int32_t>& Mp3BitRateList(int32_t Freq) {
 int32_t Mp3FallbackBitRate(int32_t Freq) { return Freq > 25000 ? 128 : 64; }
 
 bool AskMp3Parameters(int32_t Freq, bool UsePrev, int32_t& BitRate, int32_t& StereoMode, bool& ParamsChosen) {
-    BitRate = ValLng(ReadSetting("Mp3", "BitRate", "128"));
-    StereoMode = ValLng(ReadSetting("Mp3", "StereoMode", "0"));
+    BitRate = ReadSettingNumber("Mp3", "BitRate", "128");
+    StereoMode = ReadSettingNumber("Mp3", "StereoMode", "0");
     const auto& list = Mp3BitRateList(Freq);
     bool found = std::find(list.begin(), list.end(), BitRate) != list.end();
     if (UsePrev && found) return true;

@@ -97,6 +97,8 @@ void RecdDx9_Frm::InsertWholeTake() {
     ToFileBits(left, doc.WavFmtBits);
     ToFileBits(right, doc.WavFmtBits);
     FileMemoClass::ChangeBatch batch(doc);
+    // However the insertion ends, its steps are one closed group.
+    FileMemoClass::UndoGroupGuard group(doc, RecordUndoName);
     const int32_t silences = SilenceInsertCount();
     doc.WaveDataInsert(InsertPosition, InsertChannel, left, right, RecordUndoName, silences == 0);
     // From the last request to the first, so every earlier position holds;
@@ -157,6 +159,7 @@ void RecdDx9_Frm::InsertSplitTake() {
     {
         FileMemoClass& doc = *rec->FileMemo;
         FileMemoClass::ChangeBatch batch(doc);
+        FileMemoClass::UndoGroupGuard group(doc, RecordUndoName);
         doc.WaveDataInsert(InsertPosition, InsertChannel, partsL[0], partsR[0], RecordUndoName, true);
     }
     for (int32_t k = 1; k <= n; ++k) {
@@ -170,6 +173,7 @@ void RecdDx9_Frm::InsertSplitTake() {
         FileMemoClass& doc = *r->FileMemo;
         {
             FileMemoClass::ChangeBatch batch(doc);
+            FileMemoClass::UndoGroupGuard group(doc, RecordUndoName);
             doc.WaveDataReplace(1, InsertChannel, partsL[k], partsR[k], RecordUndoName, true);
         }
         CurrentFile = no;

@@ -1,6 +1,5 @@
 #include "record/RecdOpnFrm.h"
 #include "platform/VbNum.h"
-#include "platform/qt/HelpOpener.h"
 #include "platform/qt/Named.h"
 #include <QCheckBox>
 #include <QEvent>
@@ -48,19 +47,8 @@ RecdOpnFrm::RecdOpnFrm(QWidget* parent) : EntryForm(parent) {
         connect(InstBkMrkChk[i], &QCheckBox::clicked, this, [this] { InstBkMrkChk_Click(); });
     }
     root->addWidget(marks);
-    auto* buttons = new QHBoxLayout;
-    OkBtn = NamedButton("OK", "OkBtn");
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    HelpBtn = NamedButton("Help", "HelpBtn");
-    buttons->addStretch();
-    for (QPushButton* b : {OkBtn, CancelBtn, HelpBtn}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    root->addLayout(buttons);
-    connect(OkBtn, &QPushButton::clicked, this, [this] { CloseOk(); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { CloseCancel(); });
-    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpTopic); });
+    MakeButtons();
+    root->addLayout(ButtonRow(true));
 }
 
 void RecdOpnFrm::InstBkMrkChk_Click() {

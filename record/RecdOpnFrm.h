@@ -2,13 +2,12 @@
 // " Advanced Recording Options:": which hot keys insert silence and how long,
 // and the bookmark keys "B" and "N". The recording windows' "More Options"
 // button fills it from their options and takes the result back on OK.
-#include "dsp/ui/EntDurFrm.h"
+#include "platform/qt/EntryForm.h"
 #include "record/RecordOptions.h"
 #include <array>
 
 class QCheckBox;
 class QLineEdit;
-class QPushButton;
 
 namespace zv {
 
@@ -20,9 +19,7 @@ public:
     std::array<QCheckBox*, 6> InstSilenChk{};   // 1..5
     std::array<QLineEdit*, 6> InstSilenTxt{};   // 1..5
     std::array<QCheckBox*, 3> InstBkMrkChk{};   // 1 "B", 2 "N"
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn: the kit's.
 
     void InstBkMrkChk_Click();
     // The length check when the focus leaves a box: out of range is corrected
