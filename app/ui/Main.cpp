@@ -8,6 +8,7 @@
 #include "app/ui/GuideTipMod.h"
 #include "bookmarks/BookmarkCmdMod.h"
 #include "bookmarks/ZvQtFrm.h"
+#include "record/RecordCmdMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
@@ -87,6 +88,7 @@ bool Main(const std::string& commandLine) {
         mother->AddEditorWindow(WaveEditorForm);
         InstallBookmarkCommands(mother);
         InstallTranscriptCommands(mother);
+        InstallRecordCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;
