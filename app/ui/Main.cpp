@@ -7,6 +7,8 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "bookmarks/BookmarkCmdMod.h"
+#include "edit/EditCmdMod.h"
+#include "edit/core/OwnClipboard.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
@@ -84,6 +86,7 @@ bool Main(const std::string& commandLine) {
         InstallAcmModule();
         mother->AddEditorWindow(WaveEditorForm);
         InstallBookmarkCommands(mother);
+        InstallEditCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;
@@ -137,6 +140,7 @@ void ShutdownSteps() {
     } catch (const VbError&) {
         // A playback server that is gone holds nothing any more.
     }
+    ClearOwnClipboard();
     if (SoundDriverState != 0) InitSoundDriver(0);
     delete PlayObj;
     PlayObj = nullptr;
