@@ -46,16 +46,10 @@ void InstallEditCommands(QObject* owner) {
     entries.push_back({"Volume_SimpComp_Mnu21", "Volume_SimpComp_Mnu", 21, "100% = Maximize",
                        [] { MaximizeCompressCommand(21); }});
 
-    CommandTable& cmd = Commands();
-    for (const Entry& e : entries) {
-        CommandDef def{.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index};
-        if (const ToolButtonSpec* b = FindToolButtonSpec(e.Name)) {
-            def.ToolTip = b->ToolTip;
-            def.Guide = b->Guide;
-        }
-        // A command's conversion or other fault is reported here, never escapes the handler.
-        cmd.Add(def, owner, [run = e.Run, caption = e.Caption] { TrapCommand(caption, run); });
-    }
+    // A command's conversion or other fault is reported at its entry, never escapes the handler.
+    for (const Entry& e : entries)
+        AddMenuCommand({.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index}, owner, e.Caption,
+                       e.Run);
 }
 
 } // namespace zv

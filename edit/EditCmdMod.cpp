@@ -44,6 +44,15 @@ void MakeNewCurrentFile(EditFrame& f, int32_t rate, int32_t bits, int32_t channe
     f.UseCurrentFile();
 }
 
+// Copy's and Cut's first steps: a range confirmed, collected and made the clip.
+enum class Copied { Refused, Failed, Done };
+Copied SelectionToClip(EditFrame& f) {
+    if (!f.Confirm(SelRange)) return Copied::Refused;
+    f.Busy();
+    f.Collect();
+    return CopyToOwnClipboard(f.Channel, f.Doc->WavFmtBits, f.Doc->WavFmtFreq, f.L, f.R) ? Copied::Done : Copied::Failed;
+}
+
 void MaybeSaveSelectedTip() {
     Random().Randomize(Clock().SecondsSinceMidnight());
     if (Random().Rnd() < 0.2f)
@@ -62,11 +71,10 @@ std::string ShortPathText(const std::string& path) {
 void EditCopyCommand() {
     EditFrame frame("Copy", {.Traps = false});
     frame.Run([](EditFrame& f) {
-        if (!f.Confirm(SelRange)) return false;
-        f.Busy();
-        f.Collect();
+        const Copied copied = SelectionToClip(f);
+        if (copied == Copied::Refused) return false;
         const int32_t rate = f.Doc->WavFmtFreq, len = f.SelectionLength();
-        const bool ok = CopyToOwnClipboard(f.Channel, f.Doc->WavFmtBits, rate, f.L, f.R);
+        const bool ok = copied == Copied::Done;
         f.Idle();
         if (ok) {
             ShowCopiedNotice("Samples: " + N(len) + " (From " + N(f.Start) + " to " + N(f.End) + ")",
@@ -82,11 +90,10 @@ void EditCopyCommand() {
 void EditCutCommand() {
     EditFrame frame("Cut", {.Traps = false});
     frame.Run([](EditFrame& f) {
-        if (!f.Confirm(SelRange)) return false;
-        f.Busy();
-        f.Collect();
+        const Copied copied = SelectionToClip(f);
+        if (copied == Copied::Refused) return false;
         const int32_t rate = f.Doc->WavFmtFreq, len = f.SelectionLength();
-        if (!CopyToOwnClipboard(f.Channel, f.Doc->WavFmtBits, rate, f.L, f.R)) {
+        if (copied == Copied::Failed) {
             f.Idle();
             MsgBox("Copying failed,\r\nDeleting not done.", vbOKOnly);
             return false;

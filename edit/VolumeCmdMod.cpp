@@ -35,32 +35,38 @@ bool AskPercentEntry(std::string& remembered, const char* of, float& start, floa
     return true;
 }
 
-bool VolumeModeFor(int16_t mode, VolumeMode& m) {
-    if (mode == 0) m = {"Adj. Vol. Enter"};
-    else if (mode == 4) m = {"Fade Out", 1.0f, 0.0f};
-    else if (mode == 5) m = {"Fade In", 0.0f, 1.0f};
-    else if (mode == 20 || mode == 21) m = {"Silence", 0.0f, 0.0f};
-    else if (mode >= 11 && mode <= 17) {
-        const int p = FixedPercents[mode - 10];
-        m = {"Chg. Vol. " + std::to_string(p) + "%", p / 100.0f, p / 100.0f};
-    } else {
-        return false;
-    }
+// A mode of the family: its own entries first, else the fixed percentages
+// 11..17 named by 'fixedName'.
+struct NamedMode {
+    int16_t Mode;
+    VolumeMode M;
+};
+bool ModeFor(int16_t mode, std::initializer_list<NamedMode> own, std::string (*fixedName)(int), VolumeMode& m) {
+    for (const NamedMode& n : own)
+        if (n.Mode == mode) {
+            m = n.M;
+            return true;
+        }
+    if (mode < 11 || mode > 17) return false;
+    const int p = FixedPercents[mode - 10];
+    m = {fixedName(p), p / 100.0f, p / 100.0f};
     return true;
 }
 
+bool VolumeModeFor(int16_t mode, VolumeMode& m) {
+    return ModeFor(mode,
+                   {{0, {"Adj. Vol. Enter"}},
+                    {4, {"Fade Out", 1.0f, 0.0f}},
+                    {5, {"Fade In", 0.0f, 1.0f}},
+                    {20, {"Silence", 0.0f, 0.0f}},
+                    {21, {"Silence", 0.0f, 0.0f}}},
+                   [](int p) { return "Chg. Vol. " + std::to_string(p) + "%"; }, m);
+}
+
 bool MaximizeModeFor(int16_t mode, VolumeMode& m) {
-    if (mode == 0) m = {"Simple Compress/Expand"};
-    else if (mode == 3) m = {"Maximize"};
-    else if (mode == 21) m = {"Simple Compress/Expand 100%"};
-    else if (mode >= 11 && mode <= 17) {
-        const int p = FixedPercents[mode - 10];
-        m = {std::string(p > 100 ? "Simple Expand " : "Simple Compress ") + std::to_string(p) + "%", p / 100.0f,
-             p / 100.0f};
-    } else {
-        return false;
-    }
-    return true;
+    return ModeFor(mode, {{0, {"Simple Compress/Expand"}}, {3, {"Maximize"}}, {21, {"Simple Compress/Expand 100%"}}},
+                   [](int p) { return std::string(p > 100 ? "Simple Expand " : "Simple Compress ") + std::to_string(p) + "%"; },
+                   m);
 }
 
 } // namespace

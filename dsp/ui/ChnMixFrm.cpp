@@ -50,15 +50,10 @@ ChnMixFrm::ChnMixFrm(QWidget* parent) : EntryForm(parent) {
     grid->addWidget(RightSrcCmb, 2, 0);
     grid->addWidget(NamedLabel("\u2192"), 2, 1);
     grid->addWidget(RightDescCmb, 2, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
     auto* box = new QVBoxLayout(this);
     box->addWidget(NamedLabel("Choose a source for Left and Right click OK."));
     box->addLayout(grid);
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow({OkBtn, CancelBtn, HelpBtn}));
     connect(OkBtn, &QPushButton::clicked, this, &ChnMixFrm::OkBtn_Click);
     connect(CancelBtn, &QPushButton::clicked, this, &ChnMixFrm::CancelBtn_Click);
     connect(HelpBtn, &QPushButton::clicked, this, &ChnMixFrm::HelpBtn_Click);

@@ -22,11 +22,7 @@ CompMonoFrm::CompMonoFrm(QWidget* parent) : EntryForm(parent) {
     OkBtn = NamedButton("Ok", "OkBtn");
     CancelBtn = NamedButton("Cancel", "CancelBtn");
     OkBtn->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow({OkBtn, CancelBtn}));
     connect(OkBtn, &QPushButton::clicked, this, &CompMonoFrm::OkBtn_Click);
     connect(CancelBtn, &QPushButton::clicked, this, &CompMonoFrm::CancelBtn_Click);
     ClearStatusOver({});

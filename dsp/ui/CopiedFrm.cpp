@@ -12,7 +12,7 @@ CopiedFrm::CopiedFrm(QWidget* parent) : EntryForm(parent) {
     setWindowTitle(" Wave samples placed in private ClipBoard");
     auto* box = new QVBoxLayout(this);
     for (size_t i = 0; i < 3; ++i) {
-        SamplesLbl[i] = NamedLabel("", QString("SamplesLbl%1").arg(i).toUtf8().constData());
+        SamplesLbl[i] = NamedLabel("");
         SamplesLbl[i]->setObjectName(QString("SamplesLbl%1").arg(i));
         box->addWidget(SamplesLbl[i]);
     }
@@ -21,10 +21,7 @@ CopiedFrm::CopiedFrm(QWidget* parent) : EntryForm(parent) {
                            "program. Several instances can run at the same time to edit several files.");
     OkBtn = NamedButton("OK", "OkBtn");
     OkBtn->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow({OkBtn}));
     setMinimumWidth(420);
     connect(OkBtn, &QPushButton::clicked, this, &CopiedFrm::OkBtn_Click);
 }

@@ -81,6 +81,13 @@ QPushButton* EntryForm::NamedButton(const char* text, const char* name) {
     return Named<QPushButton>(name, QString::fromUtf8(text));
 }
 
+QHBoxLayout* EntryForm::ButtonRow(std::initializer_list<QPushButton*> buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton* b : buttons) row->addWidget(b);
+    return row;
+}
+
 void EntryForm::ClearStatusOver(const std::vector<QWidget*>& except) {
     for (QWidget* w : findChildren<QWidget*>())
         if (std::find(except.begin(), except.end(), w) == except.end()) w->installEventFilter(this);

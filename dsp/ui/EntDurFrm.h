@@ -5,11 +5,13 @@
 // Both only collect the text and say OK or Cancel; their callers check it.
 #include "platform/qt/FormSeam.h"
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +43,8 @@ protected:
     static QLabel* NamedLabel(const char* text, const char* name = nullptr);
     static QLineEdit* NamedBox(const char* text, const char* name);
     static QPushButton* NamedButton(const char* text, const char* name);
+    // The window's buttons in a row at its right edge.
+    static QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);
     // The window itself and every control but those left out clear the status line.
     void ClearStatusOver(const std::vector<QWidget*>& except);
     bool eventFilter(QObject* o, QEvent* e) override;

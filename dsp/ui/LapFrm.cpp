@@ -55,15 +55,10 @@ LapFrm::LapFrm(QWidget* parent) : EntryForm(parent) {
     CancelBtn = NamedButton("Cancel", "CancelBtn");
     HelpBtn = NamedButton("Help", "HelpBtn");
     OKBtn->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
     auto* box = new QVBoxLayout(this);
     box->addWidget(SelcFrame);
     box->addWidget(TransFrame);
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow({OKBtn, CancelBtn, HelpBtn}));
     SelcOpn[static_cast<size_t>(StoredIndex("SelOpn", 2))]->setChecked(true);
     TransOpn[static_cast<size_t>(StoredIndex("TransOpn", 1))]->setChecked(true);
     connect(OKBtn, &QPushButton::clicked, this, &LapFrm::OKBtn_Click);

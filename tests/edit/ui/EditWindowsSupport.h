@@ -7,59 +7,32 @@
 #include "edit/core/OwnClipboard.h"
 #include "formats/OpenSaveClass.h"
 #include "tests/edit/EditTestSupport.h"
-#include "tests/view/ui/EditorInputSupport.h"
-#include <QLineEdit>
-#include <QPushButton>
-#include <deque>
+#include "tests/bookmarks/ui/BookmarkTestSupport.h"
 
 namespace zvtest {
 
-class EditWindows : public EditorInput {
+// The bookmark windows' fixture answers the modal windows in turn; the edit
+// commands join its command table.
+class EditWindows : public BookmarkWindows {
 protected:
     void SetUp() override {
-        EditorInput::SetUp();
+        BookmarkWindows::SetUp();
         if (IsSkipped()) return;
         zv::SetClipboard(&Clip);
         zv::UndoOptionON = true;
         zv::InstallEditCommands(Mother.get());
         Mother->Form_Load();   // the main window follows the files' undo histories
-        zv::SetFormHook([this](QDialog* d, const std::string& name) {
-            if (auto* g = dynamic_cast<zv::UserGuideFrm*>(d)) {
-                Tips.push_back(g->GuideLbl->text().toStdString());
-                d->reject();
-                return;
-            }
-            Forms.push_back(name);
-            if (Answers.empty()) return;   // left open: cancelled
-            auto answer = std::move(Answers.front());
-            Answers.pop_front();
-            answer(d);
-        });
     }
     void TearDown() override {
-        Answers.clear();
         zv::ClearOwnClipboard();
         zv::SetClipboard(nullptr);
         zv::LastEntries = {};
         zv::MultiPasteCount = 5;
         zv::FormatDecoders.LoadMp3 = {};
-        EditorInput::TearDown();
+        BookmarkWindows::TearDown();
     }
-
-    template <class Form>
-    void Answer(std::function<void(Form&)> fn) {
-        Answers.push_back([fn = std::move(fn)](QDialog* d) {
-            auto* f = dynamic_cast<Form*>(d);
-            ASSERT_NE(f, nullptr) << "another window came: " << d->objectName().toStdString();
-            fn(*f);
-        });
-    }
-    static void Type(QLineEdit* box, const std::string& text) {
-        box->selectAll();
-        QTest::keyClicks(box, QString::fromStdString(text));
-    }
+    using BookmarkWindows::Click;
     using EditorInput::Click;
-    static void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 
     // A channel of a document, read in place.
     static std::vector<int16_t> Chan(int32_t no, int32_t chn) {
@@ -85,7 +58,6 @@ protected:
     std::vector<std::string> Messages() const { return Script.Messages(); }
 
     StringClipboard Clip;
-    std::deque<std::function<void(QDialog*)>> Answers;
 };
 
 } // namespace zvtest
