@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zv {
 
@@ -84,6 +86,27 @@ std::unique_ptr<BlockCarrBuffClass> BuildFromList(const std::vector<int32_t>& li
     return buf;
 }
 
+// A block list into an info file, written over in place as it always was:
+// the file is a hand-over between running instances, not a document, so it
+// is not forced to the disk, and a reader that meets a half-written list
+// refuses it by its checks (a copy stays under a millisecond).
+void WriteInfoFile(const char* name, const std::vector<int32_t>& list) {
+    const std::string path = JoinPath(AppPath, name);
+    std::string bytes;
+    bytes.reserve(list.size() * 4);
+    for (int32_t v : list) AppendLe32(bytes, static_cast<uint32_t>(v));
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        ok = w > 0;
+        if (ok) done += static_cast<size_t>(w);
+    }
+    if (ok) ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    if (fd >= 0 && ::close(fd) != 0) ok = false;
+    if (!ok) RaiseVbError(vbErrPathFileAccess, "The clip could not be written to " + path);
+}
+
 // The buffer's blocks written to block files, a duplicate list of them into
 // 'clip', and that list into the info file.
 void CopyChannel(BlockCarrBuffClass& from, BlockCarrBuffClass& clip, const char* infoName) {
@@ -95,8 +118,7 @@ void CopyChannel(BlockCarrBuffClass& from, BlockCarrBuffClass& clip, const char*
     std::vector<int32_t> list;
     clip.BuffBlocksGet(blocks);
     BlocksToFileList(blocks, list);
-    if (!WriteLongArrayFile(JoinPath(AppPath, infoName), list))
-        RaiseVbError(vbErrPathFileAccess, "The clip could not be written to " + JoinPath(AppPath, infoName));
+    WriteInfoFile(infoName, list);
 }
 
 std::unique_ptr<BlockCarrBuffClass> Duplicate(const BlockCarrBuffClass& clip) {
@@ -260,8 +282,7 @@ bool CopyToOwnClipboard(int32_t chn, int32_t bits, int32_t rate, BlockCarrBuffCl
             f.ChannelsText = "1";
             f.Length = from.WaveINos;
             CopyChannel(from, *ClipBufferLeft, InfoLeftName);
-            if (!WriteLongArrayFile(JoinPath(AppPath, InfoRightName), {0}))
-                RaiseVbError(vbErrPathFileAccess, "The clip could not be written to " + JoinPath(AppPath, InfoRightName));
+            WriteInfoFile(InfoRightName, {0});
         }
         f.Bits = bits;
         f.Rate = rate;
