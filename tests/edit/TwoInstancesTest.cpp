@@ -17,7 +17,7 @@ protected:
     // Becomes the other instance (in the child process): a program folder
     // and run folder of its own and nothing in its store.
     void BecomeOtherInstance() {
-        OtherHome = Home + "-other";
+        OtherHome = Home + "-other,with a comma";
         std::filesystem::create_directories(OtherHome);
         AppPath = OtherHome;
         SessionTempDir = TempRoot + "/kv2";
@@ -54,7 +54,7 @@ TEST_F(TwoInstances, EachPastesTheOthersClip) {
         false);
     OwnClipFields f;
     ASSERT_TRUE(OwnClipTextParse(theirText, f)) << theirText;
-    EXPECT_EQ(f.Folder, Home + "-other");
+    EXPECT_EQ(f.Folder, Home + "-other,with a comma");   // a comma in the folder still pastes
     Clip.Text = theirText;
     const int32_t mine = NewDoc(1, std::vector<int16_t>(100, 7));
     std::vector<int16_t> l, r;
