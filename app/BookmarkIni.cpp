@@ -1,5 +1,6 @@
 #include "app/BookmarkIni.h"
 #include "app/FileHelpers.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
@@ -48,7 +49,7 @@ std::string UnpackBytes(const int32_t* first, size_t L) {
 } // namespace
 
 bool ExportBookmarksIni(const std::string& FileName, const BookmarkSet& Set) {
-    try {
+    return TrapCommand("Save Bookmark Error", [&] {
         if (!DeleteFileIfExists(FileName))
             RaiseVbError(vbErrPermissionDenied, VbErrorText(vbErrPermissionDenied) + ": " + FileName);
         Write(FileName, "Total Nos", NumText(Set.Count));
@@ -58,18 +59,12 @@ bool ExportBookmarksIni(const std::string& FileName, const BookmarkSet& Set) {
             if (!Trim(b.Remark).empty()) Write(FileName, Key(i, "Text"), b.Remark);
             Write(FileName, Key(i, "Samples"), NumText(b.StartPos) + "~" + NumText(b.EndPos));
         }
-        return true;
-    } catch (const VbError& e) {
-        MsgBox(e.Description, vbOKOnly, "Save Bookmark Error");
-    } catch (const std::exception& e) {
-        MsgBox(e.what(), vbOKOnly, "Save Bookmark Error");
-    }
-    return false;
+    });
 }
 
 void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t WaveLength,
                         const BookmarkAddChoiceFn& AskAddOrReplace) {
-    try {
+    TrapCommand("Load Bookmark Error", [&] {
         if (!FileExists(FileName)) return;
         // The file is read once; every key comes from that reading.
         std::map<std::string, std::string> keys;
@@ -123,11 +118,7 @@ void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t W
         }
         // Imported bookmarks are offered for saving when the file closes.
         if (choice == 1 || choice == 2) Set.Changed = true;
-    } catch (const VbError& e) {
-        MsgBox(e.Description, vbOKOnly, "Load Bookmark Error");
-    } catch (const std::exception& e) {
-        MsgBox(e.what(), vbOKOnly, "Load Bookmark Error");
-    }
+    });
 }
 
 void SortBookmarksByStart(BookmarkSet& Set) {

@@ -33,7 +33,8 @@ std::string T(double samples, int32_t rate) { return SecondsToTimeText(static_ca
 BlockCarrBuffClass& OnlyChannel(EditFrame& f) { return f.Channel == 2 ? f.R : f.L; }
 
 // A new untitled file of the given format, current and shown, with its tab.
-void MakeNewCurrentFile(EditFrame& f, int32_t rate, int32_t bits, int32_t channels, int32_t length) {
+void MakeNewCurrentFile(EditFrame& f, int32_t rate, int32_t bits, int32_t channels, int32_t length,
+                        const std::string& undoName) {
     int32_t no = 0;
     CreateFileRecord(no, rate, bits, channels, length);
     CurrentFile = no;
@@ -41,7 +42,7 @@ void MakeNewCurrentFile(EditFrame& f, int32_t rate, int32_t bits, int32_t channe
     FileRecords[no].View.MouseToolMode = 0;
     if (FileRecords[no].WavBox) FileRecords[no].WavBox->MakeVisible();
     FileTabsRebuild();
-    f.UseCurrentFile();
+    f.UseCurrentFile(undoName);
 }
 
 // Copy's and Cut's first steps: a range confirmed, collected and made the clip.
@@ -140,7 +141,7 @@ void EditCopyToNewCommand() {
         const int32_t bits = f.Doc->WavFmtBits, rate = f.Doc->WavFmtFreq, len = f.SelectionLength();
         const int32_t channels = f.Doc->WavFmtChannel == 2 && f.Channel == 0 ? 2 : 1;
         BlockCarrBuffClass left = std::move(OnlyChannel(f)), right = std::move(f.R);
-        MakeNewCurrentFile(f, rate, bits, channels, len);
+        MakeNewCurrentFile(f, rate, bits, channels, len, "Copy To New");
         f.Doc->WaveDataReplace(1, channels == 2 ? 0 : 1, left, right, "Copy To New", true);
         f.Refresh();
         return true;
@@ -156,7 +157,7 @@ void PasteNewFileCommand() {
         // The new file takes the clip's own format: nothing is converted or asked.
         if (!GetOwnClipboardInfo(rate, bits, channels, length) || !PasteFromOwnClipboard(left, right, 0, nullptr))
             return false;
-        MakeNewCurrentFile(f, rate, bits, channels, std::max(left->WaveINos, 1));
+        MakeNewCurrentFile(f, rate, bits, channels, std::max(left->WaveINos, 1), "Paste New File");
         f.Doc->WaveDataReplace(1, channels == 2 ? 0 : 1, *left, *right, "Paste New File", true);
         f.Refresh();
         return true;

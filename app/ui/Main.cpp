@@ -17,6 +17,7 @@
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "mainwin/ToolImgClass.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
@@ -33,18 +34,14 @@ namespace zv {
 namespace {
 
 void OpenFilesFromCommandLine(const std::string& commandLine) {
-    try {
+    TrapCommand({}, [&] {
         std::string full = CommandLineFileToOpen(commandLine);
         if (full.empty()) return;
         // A file that could not be read does not enter the recent files.
         if (OpenAudioOrBookmarkFile(FolderPart(full), NamePart(full), 1)) UpdateRecentFiles(full);
         if (FileRecord* r = FileRecordAt(1); r && r->WavBox) r->WavBox->MakeVisible();
         FileTabsRebuild();
-    } catch (const VbError& e) {
-        MsgBox(e.Description, vbOKOnly);
-    } catch (const std::exception& e) {
-        MsgBox(e.what(), vbOKOnly);
-    }
+    });
 }
 
 void WriteExitSettings() {
@@ -69,7 +66,7 @@ void WriteExitSettings() {
 
 bool Main(const std::string& commandLine) {
     ErrTrap = true;
-    try {
+    TrapCommand({}, [&] {
         // Steps 4 to 11: paths, work folder, settings, temporary folders,
         // memory budget, sound-output record, colours, time-scale steps.
         InitCommonControlClasses();
@@ -100,11 +97,7 @@ bool Main(const std::string& commandLine) {
         ShowUserGuideTip("Move the mouse pointer over any button to read a short description in the status bar "
                          "at the bottom of the main window.",
                          "", false);
-    } catch (const VbError& e) {
-        MsgBox(e.Description, vbOKOnly);
-    } catch (const std::exception& e) {
-        MsgBox(e.what(), vbOKOnly);
-    }
+    });
     return MotherForm != nullptr;
 }
 

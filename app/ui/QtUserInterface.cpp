@@ -1,4 +1,5 @@
 #include "app/ui/QtUserInterface.h"
+#include "app/Settings.h"
 #include "app/ui/DsPlayClass.h"
 #include "bookmarks/BokMrkEdtFrm.h"
 #include "dsp/ui/SelConfFrm.h"
@@ -16,7 +17,14 @@
 
 namespace zv {
 
-QtUserInterface::QtUserInterface(IDialogs* messages) : Messages(messages ? messages : &Qt) {}
+QtUserInterface::QtUserInterface(IDialogs* messages)
+    : Messages(messages ? messages : &Qt), PreviousHost(InstalledEntryFormHost()) {
+    SetEntryFormHost(this);
+}
+
+QtUserInterface::~QtUserInterface() {
+    if (InstalledEntryFormHost() == this) SetEntryFormHost(PreviousHost);
+}
 
 IProgressBar* QtUserInterface::ProgressBar() { return zv::ProgressBar; }
 
@@ -54,5 +62,14 @@ int32_t QtUserInterface::AskUndoClear(const std::vector<UndoClearItem>& items, i
     return AskUndoClearWindow(items, SelectedStep);
 }
 void QtUserInterface::AskDiskSpace(DiskSpaceFigures& figures) { AskDiskSpaceWindow(figures); }
+
+std::string QtUserInterface::ReadSetting(const std::string& section, const std::string& key, const std::string& def) {
+    return zv::ReadSetting(section, key, def);
+}
+void QtUserInterface::WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+    zv::WriteSetting(section, key, value);
+}
+void QtUserInterface::ShowStatusText(const std::string& text) { zv::ShowStatusText(text); }
+void QtUserInterface::PlayPreview(const PreviewWave& wave) { PlayPreviewWave(wave); }
 
 } // namespace zv

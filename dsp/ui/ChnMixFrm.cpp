@@ -1,31 +1,18 @@
 #include "dsp/ui/ChnMixFrm.h"
-#include "app/Settings.h"
-#include "platform/VbNum.h"
-#include "platform/qt/HelpOpener.h"
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zv {
 
 namespace {
-
-QComboBox* List(const char* name, const QStringList& items, int index) {
+QComboBox* List(const char* name, const QStringList& items) {
     auto* c = new QComboBox;
     c->setObjectName(name);
     c->addItems(items);
-    c->setCurrentIndex(index);
     return c;
 }
-
-int32_t StoredSource(const char* key, int32_t count) {
-    const double v = RoundHalfEven(ValClamped(ReadSetting("ChannelMix", key, "2")));
-    return v >= 0 && v < count ? static_cast<int32_t>(v) : 2;
-}
-
 } // namespace
 
 ChnMixFrm::ChnMixFrm(QWidget* parent) : EntryForm(parent) {
@@ -33,14 +20,11 @@ ChnMixFrm::ChnMixFrm(QWidget* parent) : EntryForm(parent) {
     setWindowTitle(" Channel Mix");
     HelpContextID = 730;
     const QStringList sources = {"Left", "Right", "Average", "Left + Right", "Left - Right", "Right - Left", "Silence"};
-    LeftDescCmb = List("LeftDescCmb", {"Left"}, 0);
-    RightDescCmb = List("RightDescCmb", {"Right"}, 0);
-    LeftSrcCmb = List("LeftSrcCmb", sources, 2);
-    RightSrcCmb = List("RightSrcCmb", sources, 2);
-    OkBtn = NamedButton("OK", "OkBtn");
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    HelpBtn = NamedButton("Help", "HelpBtn");
-    OkBtn->setDefault(true);
+    LeftDescCmb = List("LeftDescCmb", {"Left"});
+    RightDescCmb = List("RightDescCmb", {"Right"});
+    LeftSrcCmb = List("LeftSrcCmb", sources);
+    RightSrcCmb = List("RightSrcCmb", sources);
+    MakeButtons();
     auto* grid = new QGridLayout;
     grid->addWidget(NamedLabel("Source Audio:"), 0, 0);
     grid->addWidget(NamedLabel("Destination Channel:"), 0, 2);
@@ -53,24 +37,12 @@ ChnMixFrm::ChnMixFrm(QWidget* parent) : EntryForm(parent) {
     auto* box = new QVBoxLayout(this);
     box->addWidget(NamedLabel("Choose a source for Left and Right click OK."));
     box->addLayout(grid);
-    box->addLayout(ButtonRow({OkBtn, CancelBtn, HelpBtn}));
-    connect(OkBtn, &QPushButton::clicked, this, &ChnMixFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &ChnMixFrm::CancelBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &ChnMixFrm::HelpBtn_Click);
+    box->addLayout(ButtonRow(true));
+    const auto source = [](QComboBox* c, const char* key) {
+        return SettingField{.Control = c, .Section = "ChannelMix", .Key = key, .Default = "2", .Kind = SettingKind::Whole,
+                            .Lo = 0, .Hi = 6, .Fallback = "2"};
+    };
+    BindSettings({source(LeftSrcCmb, "LeftSrc"), source(RightSrcCmb, "RightSrc")});
 }
-
-void ChnMixFrm::SetSources() {
-    LeftSrcCmb->setCurrentIndex(StoredSource("LeftSrc", LeftSrcCmb->count()));
-    RightSrcCmb->setCurrentIndex(StoredSource("RightSrc", RightSrcCmb->count()));
-}
-
-void ChnMixFrm::StoreSources() const {
-    WriteSetting("ChannelMix", "LeftSrc", NumText(LeftSrcCmb->currentIndex()));
-    WriteSetting("ChannelMix", "RightSrc", NumText(RightSrcCmb->currentIndex()));
-}
-
-void ChnMixFrm::OkBtn_Click() { CloseOk(); }
-void ChnMixFrm::CancelBtn_Click() { CloseCancel(); }
-void ChnMixFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
 } // namespace zv

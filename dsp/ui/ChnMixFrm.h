@@ -1,8 +1,9 @@
 #pragma once
 // " Channel Mix": which source feeds the left and which the right channel.
-// The command fills the two source lists from ChannelMix/LeftSrc and
-// ChannelMix/RightSrc (SetSources) and stores them back only after OK (StoreSources).
-#include "dsp/ui/EntDurFrm.h"
+// The source lists show ChannelMix/LeftSrc and ChannelMix/RightSrc ("Average"
+// for a value outside the list); the command stores them (StoreSettings) only
+// after OK.
+#include "platform/qt/EntryForm.h"
 
 class QComboBox;
 
@@ -17,18 +18,7 @@ public:
     QComboBox* RightDescCmb = nullptr;
     QComboBox* LeftSrcCmb = nullptr;
     QComboBox* RightSrcCmb = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
-
-    // Both source lists from the settings (a value out of the list gives "Average").
-    void SetSources();
-    // The two chosen sources into the settings.
-    void StoreSources() const;
-
-    void OkBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
 };
 
 } // namespace zv

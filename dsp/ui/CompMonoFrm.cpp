@@ -19,12 +19,8 @@ CompMonoFrm::CompMonoFrm(QWidget* parent) : EntryForm(parent) {
         box->addWidget(MonoOpn[i]);
     }
     MonoOpn[0]->setChecked(true);
-    OkBtn = NamedButton("Ok", "OkBtn");
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    OkBtn->setDefault(true);
-    box->addLayout(ButtonRow({OkBtn, CancelBtn}));
-    connect(OkBtn, &QPushButton::clicked, this, &CompMonoFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &CompMonoFrm::CancelBtn_Click);
+    MakeButtons("Ok", "Cancel", nullptr);
+    box->addLayout(ButtonRow(true));
     ClearStatusOver({});
 }
 
@@ -33,8 +29,5 @@ int32_t CompMonoFrm::Choice() const {
         if (MonoOpn[i]->isChecked()) return static_cast<int32_t>(i);
     return -1;
 }
-
-void CompMonoFrm::OkBtn_Click() { CloseOk(); }
-void CompMonoFrm::CancelBtn_Click() { CloseCancel(); }
 
 } // namespace zv

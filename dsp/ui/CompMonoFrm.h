@@ -1,7 +1,7 @@
 #pragma once
 // "Convert to Mono": how two channels become one. Every showing starts with
 // "Trench Right Channel" (the window is made anew each time).
-#include "dsp/ui/EntDurFrm.h"
+#include "platform/qt/EntryForm.h"
 #include <array>
 
 class QRadioButton;
@@ -14,14 +14,10 @@ public:
     explicit CompMonoFrm(QWidget* parent = nullptr);
 
     std::array<QRadioButton*, 3> MonoOpn{};
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    // OkBtn ("Ok"), CancelBtn (EntryForm).
 
     // 0 keep the left, 1 keep the right, 2 merge both; -1 none.
     int32_t Choice() const;
-
-    void OkBtn_Click();
-    void CancelBtn_Click();
 };
 
 } // namespace zv

@@ -19,14 +19,10 @@ CopiedFrm::CopiedFrm(QWidget* parent) : EntryForm(parent) {
     SamplesLbl[2]->setWordWrap(true);
     SamplesLbl[2]->setText("Note: You can paste it anywhere in this wave file or in another instance of this "
                            "program. Several instances can run at the same time to edit several files.");
-    OkBtn = NamedButton("OK", "OkBtn");
-    OkBtn->setDefault(true);
-    box->addLayout(ButtonRow({OkBtn}));
+    MakeButtons("OK", nullptr, nullptr);
+    box->addLayout(ButtonRow(true));
     setMinimumWidth(420);
-    connect(OkBtn, &QPushButton::clicked, this, &CopiedFrm::OkBtn_Click);
 }
-
-void CopiedFrm::OkBtn_Click() { CloseOk(); }
 
 void ShowCopiedNotice(const std::string& line0, const std::string& line1) {
     CopiedFrm form(MotherForm);

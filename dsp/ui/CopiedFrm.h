@@ -2,8 +2,10 @@
 // " Wave samples placed in private ClipBoard": the notice after a copy, with
 // what was copied (SamplesLbl 0 and 1, filled by the command) and a note that
 // the clip pastes anywhere in this file or in another running instance.
-#include "dsp/ui/EntDurFrm.h"
+#include "platform/qt/EntryForm.h"
 #include <array>
+
+class QLabel;
 
 namespace zv {
 
@@ -13,9 +15,7 @@ public:
     explicit CopiedFrm(QWidget* parent = nullptr);
 
     std::array<QLabel*, 3> SamplesLbl{};
-    QPushButton* OkBtn = nullptr;
-
-    void OkBtn_Click();
+    // OkBtn (EntryForm).
 };
 
 // Shows the notice with its two lines, modally.

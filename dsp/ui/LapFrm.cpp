@@ -1,7 +1,6 @@
 #include "dsp/ui/LapFrm.h"
 #include "app/Settings.h"
 #include "platform/VbNum.h"
-#include "platform/qt/HelpOpener.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -51,19 +50,15 @@ LapFrm::LapFrm(QWidget* parent) : EntryForm(parent) {
     const char* const trans[2] = {"Smooth transition (fade out and fade in)", "Simple overlap"};
     SelcFrame = OptionFrame("Current Selection type:", "SelcFrame", "SelcOpn", sel, SelcOpn);
     TransFrame = OptionFrame("Transition style", "TransFrame", "TransOpn", trans, TransOpn);
-    OKBtn = NamedButton("OK", "OKBtn");
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    HelpBtn = NamedButton("Help", "HelpBtn");
-    OKBtn->setDefault(true);
+    MakeButtons();
+    OKBtn = OkBtn;
+    OKBtn->setObjectName("OKBtn");
     auto* box = new QVBoxLayout(this);
     box->addWidget(SelcFrame);
     box->addWidget(TransFrame);
-    box->addLayout(ButtonRow({OKBtn, CancelBtn, HelpBtn}));
+    box->addLayout(ButtonRow(true));
     SelcOpn[static_cast<size_t>(StoredIndex("SelOpn", 2))]->setChecked(true);
     TransOpn[static_cast<size_t>(StoredIndex("TransOpn", 1))]->setChecked(true);
-    connect(OKBtn, &QPushButton::clicked, this, &LapFrm::OKBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &LapFrm::CancelBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &LapFrm::HelpBtn_Click);
     ClearStatusOver({HelpBtn});
 }
 
@@ -71,10 +66,6 @@ LapFrm::~LapFrm() = default;
 
 int32_t LapFrm::SelcChoice() const { return Chosen(SelcOpn); }
 int32_t LapFrm::TransChoice() const { return Chosen(TransOpn); }
-
-void LapFrm::OKBtn_Click() { CloseOk(); }
-void LapFrm::CancelBtn_Click() { CloseCancel(); }
-void LapFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
 void LapFrm::Form_Unload() {
     WriteSetting("Lap", "SelOpn", NumText(std::max(SelcChoice(), 0)));

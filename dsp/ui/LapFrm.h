@@ -2,7 +2,7 @@
 // " Lap (Cut and overlap)": how the Lap command overlaps the selection with
 // its neighbour and with which transition. The choices are remembered in the
 // settings (Lap/SelOpn, Lap/TransOpn) when the window closes, after Cancel too.
-#include "dsp/ui/EntDurFrm.h"
+#include "platform/qt/EntryForm.h"
 #include <array>
 
 class QGroupBox;
@@ -20,17 +20,13 @@ public:
     QGroupBox* TransFrame = nullptr;
     std::array<QRadioButton*, 3> SelcOpn{};
     std::array<QRadioButton*, 2> TransOpn{};
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    QPushButton* OKBtn = nullptr;   // the kit's OkBtn, by the window's own name
+    // CancelBtn, HelpBtn (EntryForm).
 
     // The options chosen: 0-based, -1 when none is.
     int32_t SelcChoice() const;
     int32_t TransChoice() const;
 
-    void OKBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
     // Stores both choices (0 where none is chosen); the command calls it when it unloads the window.
     void Form_Unload();
 };

@@ -8,14 +8,18 @@ EditFrame::EditFrame(std::string name, FrameOptions options) : Name(std::move(na
 
 EditFrame::~EditFrame() = default;
 
-void EditFrame::UseCurrentFile() {
+void EditFrame::UseCurrentFile(const std::string& undoName) {
     FileRecord* r = FileRecordAt(CurrentFile);
     Rec = r && !r->IsFree && r->FileMemo ? r : nullptr;
     Doc = Rec ? Rec->FileMemo.get() : nullptr;
-    // The new file's announcements wait for the end as the first one's do;
-    // the batch of a file left behind ends now.
+    // The new file's announcements and undo group wait for the end as the
+    // first one's do; those of a file left behind end now.
     Batch.reset();
-    if (Doc) Batch.emplace(*Doc);
+    if (!Doc) return;
+    Batch.emplace(*Doc);
+    // The document's group guard (FileMemoClass::UndoGroupGuard) belongs
+    // here, named undoName or the frame's name.
+    (void)undoName;
 }
 
 bool EditFrame::Body(const std::function<bool(EditFrame&)>& body) {

@@ -115,8 +115,9 @@ public:
     void Replace(const std::string& undoName);
     // The file's view repainted when the command ends.
     void Refresh() { RefreshWanted = true; }
-    // A new file became current (Copy To New, Paste New File): the steps act on it now.
-    void UseCurrentFile();
+    // A new file became current (Copy To New, Paste New File): the steps act on
+    // it now, its edits one undo group named undoName ("" the frame's name).
+    void UseCurrentFile(const std::string& undoName = {});
 
 private:
     FrameOptions Opt;

@@ -47,7 +47,6 @@ TEST_F(ChoiceWindows, ChannelMixStoresOnlyAfterOk) {
     WriteSetting("ChannelMix", "LeftSrc", "7");
     WriteSetting("ChannelMix", "RightSrc", "4");
     ChnMixFrm f;
-    f.SetSources();
     EXPECT_EQ(f.LeftSrcCmb->currentText().toStdString(), "Average");
     EXPECT_EQ(f.RightSrcCmb->currentText().toStdString(), "Left - Right");
     EXPECT_EQ(f.LeftDescCmb->currentText().toStdString(), "Left");
@@ -59,7 +58,7 @@ TEST_F(ChoiceWindows, ChannelMixStoresOnlyAfterOk) {
     Answer<ChnMixFrm>([](ChnMixFrm& w) { Click(w.OkBtn); });
     f.ShowModal();
     ASSERT_TRUE(f.OkClicked);
-    f.StoreSources();
+    f.StoreSettings();
     EXPECT_EQ(ReadSetting("ChannelMix", "LeftSrc", ""), "6");
 }
 
