@@ -9,6 +9,8 @@
 #include "bookmarks/BookmarkCmdMod.h"
 #include "bookmarks/ZvQtFrm.h"
 #include "record/RecordCmdMod.h"
+#include "edit/EditCmdMod.h"
+#include "edit/core/OwnClipboard.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
@@ -89,6 +91,7 @@ bool Main(const std::string& commandLine) {
         InstallBookmarkCommands(mother);
         InstallTranscriptCommands(mother);
         InstallRecordCommands(mother);
+        InstallEditCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;
@@ -143,6 +146,7 @@ void ShutdownSteps() {
     } catch (const VbError&) {
         // A playback server that is gone holds nothing any more.
     }
+    ClearOwnClipboard();
     if (SoundDriverState != 0) InitSoundDriver(0);
     delete PlayObj;
     PlayObj = nullptr;
