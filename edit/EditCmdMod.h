@@ -14,6 +14,18 @@ namespace zv {
 struct LastEntriesRecord {
     std::string VolumeText;     // Volume > Change .. > Enter %
     std::string MaximizeText;   // Volume > Simple Compress/Expand > Enter %
+    // Transform, Effects, Generate and Format (edit/EffectCmdMod.h).
+    std::string MoveUpDownText;
+    int32_t MoveDistance = 0;           // samples
+    double StretchPercent1 = 0, StretchPercent2 = 0;   // 0: offered as 150
+    bool StretchUseTwo = false, StretchMoveAudio = false;
+    std::string SineFreqText, SineFreqEndText;
+    int32_t SineUseTwo = 0;
+    std::string ModFreqText, ModFreqEndText;
+    int32_t ModUseTwo = 0;
+    int32_t SilenceLength = 0, RepeatInterval = 0, RepeatTimes = 0;
+    bool RepeatOn = false;
+    std::string OtherRateText;
 };
 extern LastEntriesRecord LastEntries;
 // Multi-Paste Insert's count, offered again next time (5 until one is entered).
