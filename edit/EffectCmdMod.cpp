@@ -14,6 +14,7 @@
 #include "dsp/ui/EntStrchFrm.h"
 #include "dsp/ui/EntTimeStretchFrm.h"
 #include "dsp/ui/InstSilenFrm.h"
+#include "edit/EffectSteps.h"
 #include "edit/EditCmdMod.h"
 #include "edit/core/EditFrame.h"
 #include "edit/core/TransformOps.h"
@@ -33,14 +34,6 @@ int32_t ChannelsOf(const EditFrame& f) { return (f.Left() ? 1 : 0) + (f.Right() 
 
 std::string TextOf(const QLineEdit* box) { return box->text().toStdString(); }
 double LeadingNumber(const QLineEdit* box) { return ValClamped(TextOf(box)); }
-
-// A file holds at most 2147483647 samples per channel: a result that would
-// pass it is refused before anything is written.
-bool FitsFile(int64_t newLength, const std::string& title) {
-    if (newLength <= INT32_MAX) return true;
-    MsgBox("The result would be longer than a file can hold (2147483647 samples).", vbOKOnly, title);
-    return false;
-}
 
 // The length of the file after a result of 'made' samples takes the place of
 // the selection (moveAudio) or is written from its start.
@@ -86,11 +79,6 @@ void PitchShift(EditFrame& f, BlockCarrBuffClass& inL, BlockCarrBuffClass& inR, 
     else PitchShiftBuffer(inR, bits, factor, rate, outR, share);
 }
 
-BlockCarrBuffClass& Taken(std::unique_ptr<BlockCarrBuffClass>& p) {
-    if (!p) p = std::make_unique<BlockCarrBuffClass>();
-    return *p;
-}
-
 // The frequency window of the sine and Modulate, with that command's own
 // entries; false on Cancel.
 struct FrequencyEntries {
@@ -129,7 +117,7 @@ bool AskFrequencies(FrequencyEntries e, int help, int32_t& f1, int32_t& f2) {
 
 // The generators' results into the chosen channels: one tone or noise for both.
 void ReplaceWith(EditFrame& f, std::unique_ptr<BlockCarrBuffClass>& l, std::unique_ptr<BlockCarrBuffClass>& r) {
-    f.Doc->WaveDataReplace(f.Start, f.Channel, Taken(l), Taken(r), f.Name, true);
+    f.Doc->WaveDataReplace(f.Start, f.Channel, Held(l), Held(r), f.Name, true);
     f.Refresh();
 }
 
@@ -333,7 +321,7 @@ void DeleteSilenceCommand() {
                              f.Channel == 1 ? outL : outR, 1.0f);
         FileMemoClass::UndoGroupGuard group(*f.Doc, f.Name);
         f.Doc->WaveDataDelete(f.Start, f.Channel, f.SelectionLength(), f.Name, false);
-        f.Doc->WaveDataInsert(f.Start, f.Channel, Taken(outL), Taken(outR), f.Name, true);
+        f.Doc->WaveDataInsert(f.Start, f.Channel, Held(outL), Held(outR), f.Name, true);
         f.Refresh();
         return true;
     });
@@ -379,8 +367,8 @@ void GenerateNoiseCommand() {
         for (int32_t i = 1; i <= 8; ++i) levels[i] = static_cast<int32_t>(RoundHalfEven((9 - i) / 8.0 * 100 - 50));
         FilterBands(noise, rate, bits, levels, filtered, 0.85f);
         std::unique_ptr<BlockCarrBuffClass> l, r;
-        if (f.Left()) CopyBlocks(filtered, Taken(l));
-        if (f.Right()) CopyBlocks(filtered, Taken(r));
+        if (f.Left()) CopyBlocks(filtered, Held(l));
+        if (f.Right()) CopyBlocks(filtered, Held(r));
         ReplaceWith(f, l, r);
         return true;
     });
@@ -403,19 +391,17 @@ void ModulateCommand() {
         const int32_t n = f.Left() ? f.L.WaveINos : f.R.WaveINos;
         std::unique_ptr<BlockCarrBuffClass> sine;
         SineGenerate(sine, n, 15000, f1, f2, f.Doc->WavFmtFreq, 0.2f);
-        BlockCarrBuffClass& s = Taken(sine);
-        const float share = f.Channel == 0 ? 0.4f : 0.8f;
-        float base = 0.2f;
+        BlockCarrBuffClass& s = Held(sine);
         const SampleLimits lim = LimitsForBits(f.Doc->WavFmtBits);
         BlockCarrBuffClass outL, outR;
-        for (int32_t chn = 1; chn <= 2; ++chn) {
-            if (chn == 1 ? !f.Left() : !f.Right()) continue;
-            PairPass(s, chn == 1 ? f.L : f.R, n, f.Doc->WavFmtBits,
-                     [lim](int64_t, int32_t sv, int32_t x) { return ModulateValue(sv, x, lim); }, chn == 1 ? outL : outR,
-                     {base, share}, 100000);
-            base += share;
-            Progress().CurrentProgress(base);
-        }
+        EachChannel(
+            f,
+            [&](int32_t chn, const ProgressSpan& span) {
+                PairPass(s, chn == 1 ? f.L : f.R, n, f.Doc->WavFmtBits,
+                         [lim](int64_t, int32_t sv, int32_t x) { return ModulateValue(sv, x, lim); },
+                         chn == 1 ? outL : outR, span, 100000);
+            },
+            0.2f, 0.8f);
         f.Doc->WaveDataReplace(f.Start, f.Channel, outL, outR, f.Name, true);
         f.Refresh();
         return true;

@@ -7,6 +7,7 @@
 #include "dsp/ui/CompMonoFrm.h"
 #include "edit/EditCmdMod.h"
 #include "edit/EffectCmdMod.h"
+#include "edit/EffectSteps.h"
 #include "edit/core/EditFrame.h"
 #include "edit/core/TransformOps.h"
 #include "mainwin/CommandTable.h"
@@ -40,11 +41,6 @@ void CollectWhole(EditFrame& f, int32_t channel) {
     f.Collect();
 }
 
-BlockCarrBuffClass& Made(std::unique_ptr<BlockCarrBuffClass>& p) {
-    if (!p) p = std::make_unique<BlockCarrBuffClass>();
-    return *p;
-}
-
 } // namespace
 
 void FormatBitsCommand(int16_t Index) {
@@ -70,7 +66,7 @@ void FormatBitsCommand(int16_t Index) {
         else ConvertBitFormat(f.L, oldBits, newL, to, 1.0f);
         FileMemoClass::UndoGroupGuard group(*f.Doc, f.Name);
         f.Doc->WaveDataChangeFmt(f.Doc->WavFmtChannel, newBits, 0, f.Name);
-        f.Doc->WaveDataReplace(1, f.Channel, Made(newL), Made(newR), f.Name, true);
+        f.Doc->WaveDataReplace(1, f.Channel, Held(newL), Held(newR), f.Name, true);
         f.Doc->WavFmtBits = newBits;
         DefaultBits = newBits;
         ShowNewFormat(f, false);
@@ -179,10 +175,7 @@ void FormatSamplingRateCommand(int16_t Index) {
         const bool stereo = f.Doc->WavFmtChannel == 2;
         const double percent = static_cast<double>(int64_t(rate) * 100) / old;
         const double newLen = percent / 100 * len;
-        if (newLen > INT32_MAX) {
-            MsgBox("The result would be longer than a file can hold (2147483647 samples).", vbOKOnly, "Sampling rate");
-            return false;
-        }
+        if (!FitsFile(static_cast<int64_t>(newLen) + 2, "Sampling rate")) return false;
         if (!f.CheckDisk(static_cast<int64_t>(RoundHalfEven(newLen * (stereo ? 4 : 2))))) return false;
         // Both channels resampled in one pass; the edits in the order their undo group keeps.
         CollectWhole(f, stereo ? 0 : 1);

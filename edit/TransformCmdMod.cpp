@@ -3,6 +3,7 @@
 #include "dsp/ui/ChnMixFrm.h"
 #include "dsp/ui/EntDurFrm.h"
 #include "dsp/ui/LapFrm.h"
+#include "edit/EffectSteps.h"
 #include "edit/EditCmdMod.h"
 #include "edit/EffectCmdMod.h"
 #include "edit/core/EditFrame.h"
@@ -22,19 +23,6 @@ namespace {
 
 // The progress step of the sample-level transforms.
 constexpr int32_t TransformEvery = 10000;
-
-// Per processed channel, left first: each gets its equal share of the bar.
-template <class F>
-void EachChannel(EditFrame& f, F&& run) {
-    const float share = f.Channel == 0 ? 0.5f : 1.0f;
-    float base = 0.0f;
-    for (int32_t chn = 1; chn <= 2; ++chn) {
-        if (chn == 1 ? !f.Left() : !f.Right()) continue;
-        run(chn, ProgressSpan{base, share});
-        base += share;
-        Progress().CurrentProgress(base);
-    }
-}
 
 // A channel command whose step maps each sample on its own.
 template <class F>
