@@ -2,8 +2,6 @@
 // their menu entries and tool buttons run them from now on.
 #include "edit/EditCmdMod.h"
 #include "edit/EffectCmdMod.h"
-#include "mainwin/CommandTable.h"
-#include "mainwin/ToolBtnTable.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,14 +9,7 @@
 namespace zv {
 
 void InstallEffectCommands(QObject* owner) {
-    struct Entry {
-        std::string Name;
-        const char* Control;
-        int32_t Index;
-        std::string Caption;
-        std::function<void()> Run;
-    };
-    std::vector<Entry> entries = {
+    std::vector<MenuEntry> entries = {
         {"Transform Channel Mix", "ChannelMixMnu", -1, "Channel Mix", [] { ChannelMixCommand(); }},
         {"Transform Interchange", "Interchange_Mnu", -1, "Interchange Left-Right", [] { InterchangeLeftRightCommand(); }},
         {"Transform Reverse", "Wave_Reverse_Mnu", -1, "Reverse", [] { ReverseCommand(); }},
@@ -45,10 +36,8 @@ void InstallEffectCommands(QObject* owner) {
     for (int16_t i = 0; i <= 10; ++i)
         entries.push_back({"Format_FrQ_Menu" + std::to_string(i), "Format_FrQ_Menu", i, rates[i],
                            [i] { FormatSamplingRateCommand(i); }});
-    for (const Entry& e : entries)
-        AddMenuCommand({.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index,
-                        .Visible = e.Name != "Format_FrQ_Menu9"},
-                       owner, e.Caption, e.Run);
+    entries[entries.size() - 2].Visible = false;   // Custom Hz shows only for a file of its own rate
+    AddMenuCommands(entries, owner);
     FormatMenuUpdate();   // the channel entries and the rate ticks of the file shown
 }
 

@@ -41,12 +41,19 @@ void CollectWhole(EditFrame& f, int32_t channel) {
     f.Collect();
 }
 
+// Runs a format command in the frame; a click toggled its entry's tick, so
+// the file's format sets the ticks again whatever the command did.
+void RunFormatCommand(const std::string& name, const std::function<bool(EditFrame&)>& body) {
+    EditFrame frame(name);
+    frame.Run(body);
+    FormatMenuUpdate();
+}
+
 } // namespace
 
 void FormatBitsCommand(int16_t Index) {
     if (Index < 0 || Index > 1) return;
-    EditFrame frame(Index == 0 ? "8 bits" : "16 bits");
-    frame.Run([Index](EditFrame& f) {
+    RunFormatCommand(Index == 0 ? "8 bits" : "16 bits", [Index](EditFrame& f) {
         // The entry of the file's own depth is the ticked one (a click toggles a tick
         // before its command runs, so the file is asked, not the tick).
         if (f.Doc->WavFmtBits == (Index == 0 ? 8 : 16)) return false;
@@ -72,12 +79,10 @@ void FormatBitsCommand(int16_t Index) {
         ShowNewFormat(f, false);
         return true;
     });
-    FormatMenuUpdate();   // a click toggled its entry's tick; the file's format sets it again
 }
 
 void FormatMonoCommand() {
-    EditFrame frame("Mono");
-    frame.Run([](EditFrame& f) {
+    RunFormatCommand("Mono", [](EditFrame& f) {
         if (f.Doc->WavFmtChannel == 1) return false;
         int32_t choice = 0;
         {
@@ -114,12 +119,10 @@ void FormatMonoCommand() {
         ShowNewFormat(f, true);
         return true;
     });
-    FormatMenuUpdate();   // a click toggled its entry's tick; the file's format sets it again
 }
 
 void FormatStereoCommand() {
-    EditFrame frame("Stereo");
-    frame.Run([](EditFrame& f) {
+    RunFormatCommand("Stereo", [](EditFrame& f) {
         if (f.Doc->WavFmtChannel == 2) return false;
         if (MsgBox("Do you wish to change to stereo?\n\n(Left channel will be copied to Right)", vbYesNo,
                    "Convert to Stereo") != vbYes)
@@ -134,13 +137,11 @@ void FormatStereoCommand() {
         ShowNewFormat(f, true);
         return true;
     });
-    FormatMenuUpdate();   // a click toggled its entry's tick; the file's format sets it again
 }
 
 void FormatSamplingRateCommand(int16_t Index) {
     if (Index < 0 || Index > 10) return;
-    EditFrame frame("Sampling rate");
-    frame.Run([Index](EditFrame& f) {
+    RunFormatCommand("Sampling rate", [Index](EditFrame& f) {
         const std::string entry = "Format_FrQ_Menu" + std::to_string(Index);
         // The file's own rate (its entry ticked, Custom Hz always) asks nothing.
         const bool own = Index == 9 || (Index < 9 && StandardRates[Index] == f.Doc->WavFmtFreq);
@@ -195,7 +196,6 @@ void FormatSamplingRateCommand(int16_t Index) {
         ShowNewFormat(f, false);
         return true;
     });
-    FormatMenuUpdate();   // a click toggled its entry's tick; the file's format sets it again
 }
 
 } // namespace zv

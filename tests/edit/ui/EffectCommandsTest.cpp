@@ -71,11 +71,6 @@ void Tick(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->style()->subElementRect(mark, &o, button).center());
 }
 
-void Type(QLineEdit* box, const std::string& text) {
-    box->selectAll();
-    QTest::keyClicks(box, QString::fromStdString(text));
-}
-
 class EffectCommands : public EditWindows {
 protected:
     void SetUp() override {
