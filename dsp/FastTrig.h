@@ -97,62 +97,26 @@ struct Four {
     }
 };
 
-template <class A, size_t N>
-inline typename A::V Horner(typename A::V z, const double (&c)[N]) {
-    typename A::V p = A::Set(c[0]);
-    for (size_t i = 1; i < N; ++i) p = A::Add(A::Mul(p, z), A::Set(c[i]));
-    return p;
-}
+// The kernels, plain for one value and compiled for AVX2 for four: a
+// four-lane value may only pass between functions built for AVX.
+namespace plain {
+#include "dsp/FastTrigKernels.inc"
+} // namespace plain
 
-// sin x and cos x for |x| <= ReducedUpTo.
-template <class A>
-inline void SinCosReduced(typename A::V x, typename A::V& s, typename A::V& c) {
-    using V = typename A::V;
-    const V n = A::Round(A::Mul(x, A::Set(TwoOverPi)));
-    V r = A::Sub(x, A::Mul(n, A::Set(HalfPi1)));
-    r = A::Sub(r, A::Mul(n, A::Set(HalfPi2)));
-    r = A::Sub(r, A::Mul(n, A::Set(HalfPi3)));
-    r = A::Sub(r, A::Mul(n, A::Set(HalfPi4)));
-    r = A::Sub(r, A::Mul(n, A::Set(HalfPi5)));
-    const V z = A::Mul(r, r);
-    const V sr = A::Add(r, A::Mul(r, A::Mul(z, Horner<A>(z, S))));
-    const V cr = A::Add(A::Sub(A::Set(1.0), A::Mul(z, A::Set(0.5))), A::Mul(A::Mul(z, z), Horner<A>(z, C)));
-    // The quadrant, n mod 4, exact in double precision.
-    const V q = A::Sub(n, A::Mul(A::Set(4.0), A::Floor(A::Mul(n, A::Set(0.25)))));
-    const auto odd = A::Or(A::Equal(q, A::Set(1.0)), A::Equal(q, A::Set(3.0)));
-    const auto sinNeg = A::Or(A::Equal(q, A::Set(2.0)), A::Equal(q, A::Set(3.0)));
-    const auto cosNeg = A::Or(A::Equal(q, A::Set(1.0)), A::Equal(q, A::Set(2.0)));
-    const V sv = A::Select(odd, cr, sr);
-    const V cv = A::Select(odd, sr, cr);
-    const V zero = A::Set(0.0);
-    s = A::Select(sinNeg, A::Sub(zero, sv), sv);
-    c = A::Select(cosNeg, A::Sub(zero, cv), cv);
-}
-
-// atan2(y, x), as the library function gives it for finite values, signed
-// zeros included.
-template <class A>
-inline typename A::V Atan2(typename A::V y, typename A::V x) {
-    using V = typename A::V;
-    const V ay = A::Abs(y), ax = A::Abs(x);
-    const V lo = A::Min(ay, ax), hi = A::Max(ay, ax);
-    const V zero = A::Set(0.0), one = A::Set(1.0);
-    // t = lo / hi in 0..1; 0 / 0 counts as 0.
-    const V t = A::Select(A::Equal(hi, zero), zero, A::Div(lo, A::Select(A::Equal(hi, zero), one, hi)));
-    // Above 0.66: atan t = pi/4 + atan((t - 1) / (t + 1)).
-    const auto big = A::Less(A::Set(0.66), t);
-    const V u = A::Select(big, A::Div(A::Sub(t, one), A::Add(t, one)), t);
-    const V z = A::Mul(u, u);
-    // Q(z) with its leading 1: z^5 + Q0 z^4 + ... + Q4.
-    V qz = A::Add(z, A::Set(Q[0]));
-    for (int i = 1; i < 5; ++i) qz = A::Add(A::Mul(qz, z), A::Set(Q[i]));
-    V a = A::Add(A::Mul(u, A::Div(A::Mul(z, Horner<A>(z, P)), qz)), u);
-    a = A::Select(big, A::Add(A::Add(a, A::Set(QuarterPiLo)), A::Set(QuarterPi)), a);
-    // |y| > |x|: pi/2 - a; x negative (or -0): pi - that.
-    a = A::Select(A::Less(ax, ay), A::Add(A::Sub(A::Set(HalfPiHi), a), A::Set(HalfPiLo)), a);
-    a = A::Select(A::SignBit(x), A::Add(A::Sub(A::Set(PiHi), a), A::Set(PiLo)), a);
-    return A::CopySign(a, y);
-}
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace wide {
+#include "dsp/FastTrigKernels.inc"
+} // namespace wide
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 // ---- over arrays -------------------------------------------------------------------
 
@@ -163,7 +127,7 @@ inline void SinCosOne(double x, double& s, double& c) {
         c = std::cos(x);
         return;
     }
-    SinCosReduced<One>(x, s, c);
+    plain::SinCosReduced<One>(x, s, c);
 }
 
 __attribute__((target("avx2"), flatten)) inline void SinCosFour(const float* x, double* s, double* c, int32_t n) {
@@ -172,7 +136,7 @@ __attribute__((target("avx2"), flatten)) inline void SinCosFour(const float* x, 
         const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(x + k));
         const __m256d big = _mm256_cmp_pd(Four::Abs(v), _mm256_set1_pd(ReducedUpTo), _CMP_NLE_UQ);
         __m256d sv, cv;
-        SinCosReduced<Four>(v, sv, cv);
+        wide::SinCosReduced<Four>(v, sv, cv);
         _mm256_storeu_pd(s + k, sv);
         _mm256_storeu_pd(c + k, cv);
         if (_mm256_movemask_pd(big))
@@ -193,8 +157,8 @@ inline void SinCos(const float* x, double* s, double* c, int32_t n) {
 __attribute__((target("avx2"), flatten)) inline void Atan2Four(const float* y, const float* x, double* a, int32_t n) {
     int32_t k = 0;
     for (; k + 4 <= n; k += 4)
-        _mm256_storeu_pd(a + k, Atan2<Four>(_mm256_cvtps_pd(_mm_loadu_ps(y + k)), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
-    for (; k < n; ++k) a[k] = Atan2<One>(y[k], x[k]);
+        _mm256_storeu_pd(a + k, wide::Atan2<Four>(_mm256_cvtps_pd(_mm_loadu_ps(y + k)), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
+    for (; k < n; ++k) a[k] = plain::Atan2<One>(y[k], x[k]);
 }
 
 inline void Atan2(const float* y, const float* x, double* a, int32_t n) {
@@ -202,7 +166,7 @@ inline void Atan2(const float* y, const float* x, double* a, int32_t n) {
         Atan2Four(y, x, a, n);
         return;
     }
-    for (int32_t k = 0; k < n; ++k) a[k] = Atan2<One>(y[k], x[k]);
+    for (int32_t k = 0; k < n; ++k) a[k] = plain::Atan2<One>(y[k], x[k]);
 }
 
 } // namespace zv::fasttrig

@@ -578,23 +578,45 @@ TEST_F(EffectCommands, FormatChangesRestoreFormatAndSamplesInOneUndo) {
     });
 }
 
-TEST_F(EffectCommands, TheFrequencyWindowsHelpIsTheAskingCommandsPage) {
+TEST_F(EffectCommands, EachWindowsHelpOpensItsPageAndItsCloseBoxCancels) {
     std::vector<std::string> opened;
     SetUrlOpener([&](const std::string& url) {
         opened.push_back(NamePart(url));
         return true;
     });
     const int32_t no = OpenStereo();
-    for (const char* command : {"Generate Sine Wave", "Effects Modulate"}) {
+    // Help (or F1 where the window has no Help button), then the close box.
+    auto help = [](QDialog& d, QAbstractButton* button) {
+        if (button) Click(button);
+        else QTest::keyClick(&d, Qt::Key_F1);
+        d.close();
+    };
+    struct Case {
+        const char* Command;
+        std::function<void()> Answer;
+        const char* Page;
+    } cases[] = {
+        {"Generate Sine Wave", [&] { Answer<EntFrqFrm>([&](EntFrqFrm& f) { help(f, f.HelpBtn); }); }, "650.html"},
+        {"Effects Modulate", [&] { Answer<EntFrqFrm>([&](EntFrqFrm& f) { help(f, f.HelpBtn); }); }, "560.html"},
+        {"Effects Delete Silence", [&] { Answer<DelSilenFrm>([&](DelSilenFrm& f) { help(f, f.HelpBtn); }); }, "530.html"},
+        {"Effects Strech Shrink", [&] { Answer<EntStrchFrm>([&](EntStrchFrm& f) { help(f, nullptr); }); }, "590.html"},
+        {"Transform Channel Mix", [&] { Answer<ChnMixFrm>([&](ChnMixFrm& f) { help(f, f.HelpBtn); }); }, "730.html"},
+        {"Edit Overlap", [&] { Answer<LapFrm>([&](LapFrm& f) { help(f, f.HelpBtn); }); }, "620.html"},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
         Select(no, 1, 100);
-        Answer<EntFrqFrm>([](EntFrqFrm& f) {
-            Click(f.HelpBtn);
-            f.close();   // the close box is Cancel
-        });
-        NoStepMade(no, command);
+        c.Answer();
+        NoStepMade(no, c.Command);
+        EXPECT_EQ(opened, std::vector<std::string>{c.Page}) << c.Command;
     }
+    // Insert Silence asks only at a point.
+    opened.clear();
+    Select(no, 100, 100);
+    Answer<InstSilenFrm>([&](InstSilenFrm& f) { help(f, f.HelpBtn); });
+    NoStepMade(no, "Generate Insert Silence");
+    EXPECT_EQ(opened, std::vector<std::string>{"640.html"});
     SetUrlOpener({});
-    EXPECT_EQ(opened, (std::vector<std::string>{"650.html", "560.html"}));
 }
 
 } // namespace
