@@ -3,6 +3,7 @@
 #include "app/ui/QtUserInterface.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/TrappingApplication.h"
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
-    QApplication app(argc, argv);
+    zv::TrappingApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
     CloseOnSignals(app);
     zv::QtUserInterface ui;
