@@ -18,6 +18,7 @@ namespace {
 // Fills the one-value window with a caption and the value being changed.
 bool AskOneValue(const char* caption, int32_t value, int32_t rate, int32_t& typed) {
     EntDurFrm& f = EntDurForm();
+    f.HelpContextID = SelectingHelpTopic;
     f.setWindowTitle(caption);
     f.PromptLbl->setText("Enter new value:");
     f.RefSizeLbl->setText("Previous value");

@@ -10,6 +10,9 @@ class QPushButton;
 
 namespace zv {
 
+// The help page about selecting, and typing a selection or a view.
+constexpr int SelectingHelpTopic = 240;
+
 class EntStEndFrm : public DurationEntryForm {
     Q_OBJECT
 public:
