@@ -5,7 +5,6 @@
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
-#include "platform/qt/HelpOpener.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/WinColor.h"
 #include "storage/FileRecords.h"
@@ -52,8 +51,7 @@ QString SecondsText(int32_t samples) { return QString::fromStdString(Format(doub
 // The colour offered to a new bookmark: the stored one, else the waveform bars'.
 int32_t NewBookmarkColor() {
     const int32_t fallback = SchemeColors[2];
-    const int32_t c = CLngClamp(Val(ReadSetting("Color", "BMColor", NumText(fallback))));
-    return c < 0 || c > 0xFFFFFF ? fallback : c;
+    return ReadSettingNumber("Color", "BMColor", NumText(fallback), 0, 0xFFFFFF, fallback);
 }
 
 } // namespace
@@ -132,10 +130,7 @@ BokMrkEdtFrm::BokMrkEdtFrm(QWidget* parent) : EntryForm(parent) {
     // U-Turn turns a play this window started.
     PlayBtn[4]->setEnabled(false);
 
-    OkBtn = NamedButton("Ok", "OkBtn");
-    OkBtn->setDefault(true);
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    HelpBtn = NamedButton("Help", "HelpBtn");
+    MakeButtons("Ok");
 
     const char* texts[5] = {
         "Name and remark can be used to identify the bookmark. Color and Height can changed to visually "
@@ -188,18 +183,12 @@ BokMrkEdtFrm::BokMrkEdtFrm(QWidget* parent) : EntryForm(parent) {
     right->addWidget(Label1[3]);
     right->addStretch();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
-
     auto* top = new QHBoxLayout;
     top->addLayout(left, 3);
     top->addLayout(right, 2);
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
-    all->addLayout(buttons);
+    all->addLayout(ButtonRow(true));
 
     for (int i = 1; i <= 4; ++i)
         connect(SrcOption[static_cast<size_t>(i)], &QRadioButton::clicked, this, [this, i] { SrcOption_Click(i); });
@@ -211,9 +200,6 @@ BokMrkEdtFrm::BokMrkEdtFrm(QWidget* parent) : EntryForm(parent) {
                 [this, i] { EnterTimeTxt_Change(i); });
     }
     connect(ColorBtn, &QPushButton::clicked, this, &BokMrkEdtFrm::ColorBtn_Click);
-    connect(OkBtn, &QPushButton::clicked, this, &BokMrkEdtFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &BokMrkEdtFrm::CancelBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &BokMrkEdtFrm::HelpBtn_Click);
 }
 
 void BokMrkEdtFrm::SetColor(int32_t color) {
@@ -335,10 +321,6 @@ void BokMrkEdtFrm::ColorBtn_Click() {
     if (const auto chosen = ShowColorDialog(ColorValue, "Select Color for Bookmark")) SetColor(*chosen);
 }
 
-void BokMrkEdtFrm::OkBtn_Click() { CloseOk(); }
-void BokMrkEdtFrm::CancelBtn_Click() { CloseCancel(); }
-void BokMrkEdtFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
-
 BokMrkEdtFrm* OpenBookmarkEditor() { return g_open; }
 
 // ---- the procedure ------------------------------------------------------------------------
@@ -442,20 +424,12 @@ BokMrkChosFrm::BokMrkChosFrm(QWidget* parent) : EntryForm(parent) {
     AddOpn[1]->setChecked(true);
     AddOpn[2] = new QRadioButton("Delete the current list and add only the new ones");
     AddOpn[2]->setObjectName("AddOpn2");
-    OkBtn = NamedButton("OK", "OkBtn");
-    OkBtn->setDefault(true);
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
+    MakeButtons("OK", "Cancel", nullptr);
     auto* all = new QVBoxLayout(this);
     all->addWidget(MsgLbl);
     all->addWidget(AddOpn[1]);
     all->addWidget(AddOpn[2]);
-    all->addLayout(buttons);
-    connect(OkBtn, &QPushButton::clicked, this, &BokMrkChosFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &BokMrkChosFrm::CancelBtn_Click);
+    all->addLayout(ButtonRow(true));
 }
 
 void BokMrkChosFrm::OkBtn_Click() {

@@ -56,9 +56,7 @@ public:
     QPushButton* ColorBtn = nullptr;
     QComboBox* HeightCmb = nullptr;
     std::array<QToolButton*, 21> PlayBtn{};        // 0 play, 1 reverse, 4 U-turn, 20 stop
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
     std::array<QLabel*, 5> Label1{};
 
     // Rewrites the four entry fields from the positions (all but the one being
@@ -72,9 +70,6 @@ public:
     void EnterTimeTxt_Change(int Index);
     void PlayBtn_Click(int Index);
     void ColorBtn_Click();
-    void OkBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
 
 private:
     bool UpdatingFields = false;
@@ -98,10 +93,9 @@ public:
     int32_t OptionChoosen = 0;
     QLabel* MsgLbl = nullptr;
     std::array<QRadioButton*, 3> AddOpn{};   // 1 add, 2 replace
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    void OkBtn_Click();
-    void CancelBtn_Click();
+    // OkBtn, CancelBtn (EntryForm).
+    void OkBtn_Click() override;
+    void CancelBtn_Click() override;
 };
 
 // Shows BokMrkChosFrm with message in its label and answers its choice.

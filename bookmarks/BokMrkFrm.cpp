@@ -7,7 +7,6 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
-#include "platform/qt/HelpOpener.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/WinColor.h"
 #include "storage/FileRecords.h"
@@ -114,13 +113,11 @@ BokMrkFrm::BokMrkFrm(QWidget* parent) : EntryForm(parent) {
     DeleteBtn = NamedButton("Delete", "DeleteBtn");
     SaveBtn = NamedButton("Save", "SaveBtn");
     LoadBtn = NamedButton("Load", "LoadBtn");
-    HelpBtn = NamedButton("Help", "HelpBtn");
     EditOkBtn = NamedButton("OK", "EditOkBtn");
     EditCancelBtn = NamedButton("Cancel", "EditCancelBtn");
     Help1Btn = NamedButton("Help", "Help1Btn");
-    OkBtn = NamedButton("OK", "OkBtn");
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
     Help2Btn = NamedButton("Help", "Help2Btn");
+    MakeButtons();
     auto* manage = new QGridLayout(ButtonsFramePic[0]);
     manage->setContentsMargins(0, 0, 0, 0);
     int c = 0;
@@ -181,9 +178,7 @@ BokMrkFrm::BokMrkFrm(QWidget* parent) : EntryForm(parent) {
     connect(SaveBtn, &QPushButton::clicked, this, &BokMrkFrm::SaveBtn_Click);
     connect(EditOkBtn, &QPushButton::clicked, this, &BokMrkFrm::EditOkBtn_Click);
     connect(EditCancelBtn, &QPushButton::clicked, this, &BokMrkFrm::EditCancelBtn_Click);
-    connect(OkBtn, &QPushButton::clicked, this, &BokMrkFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &BokMrkFrm::CancelBtn_Click);
-    for (QPushButton* b : {HelpBtn, Help1Btn, Help2Btn}) connect(b, &QPushButton::clicked, this, &BokMrkFrm::HelpBtn_Click);
+    for (QPushButton* b : {Help1Btn, Help2Btn}) connect(b, &QPushButton::clicked, this, &BokMrkFrm::HelpBtn_Click);
     connect(NameTxt, &QLineEdit::textChanged, this, &BokMrkFrm::NameTxt_Change);
     connect(RemarkTxt, &QLineEdit::textChanged, this, &BokMrkFrm::RemarkTxt_Change);
 }
@@ -380,10 +375,6 @@ void BokMrkFrm::reject() {
         if (BookmarkSet* set = Set()) *set = BookmarksBackup;
     EntryForm::reject();
 }
-
-void BokMrkFrm::OkBtn_Click() { CloseOk(); }
-void BokMrkFrm::CancelBtn_Click() { CloseCancel(); }
-void BokMrkFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
 void BokMrkFrm::NameTxt_Change() {
     BookmarkSet* set = Set();

@@ -54,9 +54,10 @@ public:
     std::array<QLabel*, 5> PosiLbl{};     // 0..4
     BookmarkColorBar* ColorShape = nullptr;
     std::array<QWidget*, 2> ButtonsFramePic{};
+    // OkBtn, CancelBtn and HelpBtn (EntryForm) as well.
     QPushButton *EditBtn = nullptr, *AddBtn = nullptr, *DeleteBtn = nullptr, *SaveBtn = nullptr,
-                *LoadBtn = nullptr, *HelpBtn = nullptr, *EditOkBtn = nullptr, *EditCancelBtn = nullptr,
-                *Help1Btn = nullptr, *OkBtn = nullptr, *CancelBtn = nullptr, *Help2Btn = nullptr;
+                *LoadBtn = nullptr, *EditOkBtn = nullptr, *EditCancelBtn = nullptr, *Help1Btn = nullptr,
+                *Help2Btn = nullptr;
     std::array<QLabel*, 3> Label1{};
     std::array<QLabel*, 2> ManageRemLbl{}, SelectRemLbl{};
 
@@ -75,9 +76,6 @@ public:
     void SaveBtn_Click();
     void EditOkBtn_Click();
     void EditCancelBtn_Click();
-    void OkBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
     void NameTxt_Change();
     void RemarkTxt_Change();
 

@@ -5,7 +5,6 @@
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
-#include "platform/qt/HelpOpener.h"
 #include "platform/qt/Twips.h"
 #include "storage/FileRecords.h"
 #include <QGridLayout>
@@ -143,10 +142,7 @@ BokMrkSavFrm::BokMrkSavFrm(QWidget* parent) : EntryForm(parent) {
         SelectBtn[static_cast<size_t>(i)]->setObjectName(QString("SelectBtn%1").arg(i));
         connect(SelectBtn[static_cast<size_t>(i)], &QPushButton::clicked, this, [this, i] { SelectBtn_Click(i); });
     }
-    OkBtn = NamedButton("OK", "OkBtn");
-    OkBtn->setDefault(true);
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    HelpBtn = NamedButton("Help", "HelpBtn");
+    MakeButtons();
 
     auto* left = new QGridLayout;
     left->addWidget(SaveOpn[0], 0, 0);
@@ -175,10 +171,7 @@ BokMrkSavFrm::BokMrkSavFrm(QWidget* parent) : EntryForm(parent) {
     rgButtons->addWidget(SelectBtn[3]);
     rgButtons->addStretch();
     left->addLayout(rgButtons, 8, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
+    QHBoxLayout* buttons = ButtonRow();
     buttons->addStretch();
     left->addLayout(buttons, 9, 0, 1, 3);
 
@@ -196,9 +189,6 @@ BokMrkSavFrm::BokMrkSavFrm(QWidget* parent) : EntryForm(parent) {
 
     for (QRadioButton* o : SaveOpn) connect(o, &QRadioButton::clicked, this, &BokMrkSavFrm::SaveOpn_Click);
     connect(BrowseBtn, &QPushButton::clicked, this, &BokMrkSavFrm::BrowseBtn_Click);
-    connect(OkBtn, &QPushButton::clicked, this, &BokMrkSavFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &BokMrkSavFrm::CancelBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &BokMrkSavFrm::HelpBtn_Click);
 }
 
 void BokMrkSavFrm::UpdateForm() {
@@ -289,10 +279,6 @@ void BokMrkSavFrm::BrowseBtn_Click() {
         FileNmTxt->setText(Q(NameForAudioFilter(res.Files[0], res.FilterIndex)));
     });
 }
-
-void BokMrkSavFrm::OkBtn_Click() { CloseOk(); }
-void BokMrkSavFrm::CancelBtn_Click() { CloseCancel(); }
-void BokMrkSavFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
 BookmarkPartsChoice AskBookmarkPartsWindow() {
     BookmarkPartsChoice a;

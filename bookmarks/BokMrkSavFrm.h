@@ -47,9 +47,7 @@ public:
     std::array<QLabel*, 2> FileNmLbl{};
     QLineEdit* FileNmTxt = nullptr;
     QPushButton* BrowseBtn = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
 
     // Fills the window for the current file.
     void UpdateForm();
@@ -61,9 +59,6 @@ public:
     void SaveOpn_Click();
     void SelectBtn_Click(int Index);
     void BrowseBtn_Click();
-    void OkBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
 
 private:
     int32_t RegionNos = 0;

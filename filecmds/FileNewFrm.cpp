@@ -1,5 +1,4 @@
 #include "filecmds/FileNewFrm.h"
-#include "platform/qt/HelpOpener.h"
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,7 +30,8 @@ QGroupBox* OptionFrame(const char* title, QWidget* parent, QRadioButton*& first,
 }
 } // namespace
 
-FileNewFrm::FileNewFrm(QWidget* parent) : ModalForm(parent) {
+FileNewFrm::FileNewFrm(QWidget* parent) : EntryForm(parent) {
+    HelpContextID = 270;
     setObjectName("FileNewFrm");
     setWindowTitle(" Create New Wave File");
 
@@ -67,16 +67,7 @@ FileNewFrm::FileNewFrm(QWidget* parent) : ModalForm(parent) {
     rateCol->addWidget(UserSampleRateTxt);
     connect(SampleRateLst, &QListWidget::currentRowChanged, this, [this] { SampleRateLst_Click(); });
 
-    OkBtn = new QPushButton("OK", this);
-    OkBtn->setObjectName("OkBtn");
-    OkBtn->setDefault(true);
-    CancelBtn = new QPushButton("Cancel", this);
-    CancelBtn->setObjectName("CancelBtn");
-    HelpBtn = new QPushButton("Help", this);
-    HelpBtn->setObjectName("HelpBtn");
-    connect(OkBtn, &QPushButton::clicked, this, &FileNewFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &FileNewFrm::CancelBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &FileNewFrm::HelpBtn_Click);
+    MakeButtons();
 
     auto* left = new QVBoxLayout;
     left->addWidget(duration);
@@ -86,12 +77,9 @@ FileNewFrm::FileNewFrm(QWidget* parent) : ModalForm(parent) {
     auto* top = new QHBoxLayout;
     top->addLayout(left);
     top->addWidget(rate);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* b : {OkBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
-    all->addLayout(buttons);
+    all->addLayout(ButtonRow(true));
 }
 
 int32_t FileNewFrm::ItemData(int Index) const {
@@ -107,9 +95,5 @@ void FileNewFrm::SampleRateLst_Click() {
     const int32_t rate = ItemData(SampleRateLst->currentRow());
     UserSampleRateTxt->setText(rate == -1 ? QString("Enter value here") : QString::number(rate));
 }
-
-void FileNewFrm::OkBtn_Click() { CloseOk(); }
-void FileNewFrm::CancelBtn_Click() { CloseCancel(); }
-void FileNewFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
 } // namespace zv

@@ -2,22 +2,20 @@
 // File > New: the duration, resolution, channels and sampling rate of a new
 // file of silence. OK and Cancel set OkClicked and close; the caller reads the
 // controls.
-#include "platform/qt/FormSeam.h"
+#include "platform/qt/EntryForm.h"
 #include <cstdint>
 
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 class QRadioButton;
 
 namespace zv {
 
-class FileNewFrm : public ModalForm {
+class FileNewFrm : public EntryForm {
     Q_OBJECT
 public:
     explicit FileNewFrm(QWidget* parent = nullptr);
-    static constexpr int HelpContextID = 270;
 
     QLineEdit* DurationTxt = nullptr;
     QLabel* Label1 = nullptr;
@@ -28,17 +26,12 @@ public:
     // Entries 0..9; each item's data is its rate, -1 for "Other Hz".
     QListWidget* SampleRateLst = nullptr;
     QLineEdit* UserSampleRateTxt = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
 
     // The rate of entry Index (its item data), and setting it.
     int32_t ItemData(int Index) const;
     void SetItemData(int Index, int32_t Rate);
     void SampleRateLst_Click();
-    void OkBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
 };
 
 } // namespace zv

@@ -334,7 +334,7 @@ void ToolButtonTableInit() {
         ToolBtnGroup& grp = ToolBtnGroups[g];
         grp.PanelNo = Designs[g].PanelNo;
         // Any stored text but the number 1 folds the group.
-        grp.Visible = Val(ReadSetting("ToolButton", GroupVisibleKey(g), Designs[g].FoldDefault)) == 1;
+        grp.Visible = ReadSettingBool("ToolButton", GroupVisibleKey(g), Designs[g].FoldDefault);
         for (int32_t b = 1; b <= grp.ButtonCount; ++b) {
             grp.Buttons[b].Visible = true;
             grp.Buttons[b].Disabled = !Commands().Enabled(grp.Buttons[b].BtnName);

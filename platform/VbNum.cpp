@@ -146,6 +146,13 @@ std::string SngText(float v) {
     return TrimNumber(b);
 }
 
+std::string ShortNumberText(double v, bool single) {
+    std::string s = single ? SngText(static_cast<float>(v)) : NumText(v);
+    if (s.compare(0, 2, "0.") == 0) s.erase(0, 1);
+    else if (s.compare(0, 3, "-0.") == 0) s.erase(1, 1);
+    return s;
+}
+
 std::string Str(double v) {
     std::string s = NumText(v);
     if (v >= 0 || std::isnan(v)) s = " " + s;

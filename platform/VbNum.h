@@ -35,6 +35,10 @@ std::string NumText(int64_t v);
 inline std::string NumText(int32_t v) { return NumText(static_cast<int64_t>(v)); }
 // Single-precision CStr: at most 7 significant digits.
 std::string SngText(float v);
+// The number texts windows show and store: the shortest decimal text, no
+// leading blank, no zero before the point of a fraction (0.08 is ".08",
+// -0.5 is "-.5"); single precision when single is true.
+std::string ShortNumberText(double v, bool single = false);
 
 // Format with a digit pattern: "0", "00", "00.00", "0.000", "#,##0", "#0.0" ...
 // '0' is a required digit, '#' an optional one, '.' the decimal point, ','

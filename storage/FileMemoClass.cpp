@@ -323,6 +323,7 @@ bool FileMemoClass::MovesBookmarks(int32_t WorkChn) const {
 // The end of every insert and delete: lengths brought up to date and, at the
 // group's last step, the channels padded to one length and the menu set.
 void FileMemoClass::FinishEdit(const std::string& UndoName, bool IsLastOperation) {
+    NoteEdit(IsLastOperation);
     UpdateLength();
     if (IsLastOperation) {
         ChannelLengthsEqualize(UndoName);
@@ -331,6 +332,42 @@ void FileMemoClass::FinishEdit(const std::string& UndoName, bool IsLastOperation
     UpdateLength();
     DataChanged = true;
     Announce(FileChange::Samples);
+}
+
+// Undo's own replay (and a reader's fill) runs with undo switched off and
+// belongs to no command's group.
+void FileMemoClass::NoteEdit(bool closesGroup) {
+    if (SwitchUndoOff) return;
+    ++Edits_;
+    GroupOpen_ = !closesGroup;
+}
+
+// What a closing edit does at its end, for a group whose last edit did not close it.
+void FileMemoClass::CloseGroup(const std::string& UndoName, int32_t stepsBefore) {
+    GroupOpen_ = false;
+    if (Recording() && UndoCount() > std::max(stepsBefore, UndoReleasedUpTo_)) {
+        UndoInfo& newest = UndoSteps_[UndoCount()];
+        newest.IsLastOperation = true;
+        newest.UndoName = UndoName;
+    }
+    ChannelLengthsEqualize(UndoName);
+    UpdateLength();
+    UndoInfoUpdateMenu();
+    Announce(FileChange::Samples);
+}
+
+FileMemoClass::UndoGroupGuard::UndoGroupGuard(FileMemoClass& doc, std::string UndoName)
+    : Doc(doc), Name(std::move(UndoName)), StepsBefore(doc.UndoCount()), EditsBefore(doc.Edits_) {
+    ++Doc.Guards_;
+}
+
+FileMemoClass::UndoGroupGuard::~UndoGroupGuard() {
+    if (--Doc.Guards_ > 0 || Doc.Edits_ == EditsBefore || !Doc.GroupOpen_) return;
+    // Also while an exception passes: what can be closed is.
+    try {
+        Doc.CloseGroup(Name, StepsBefore);
+    } catch (...) {
+    }
 }
 
 bool FileMemoClass::WaveDataInsert(int32_t PosStart, int32_t WorkChn, const BlockCarrBuffClass& FileObL,
@@ -378,6 +415,7 @@ bool FileMemoClass::WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t De
         } else {
             FreeAllOf(removedL, 1);
         }
+        NoteEdit(false);
         UpdateLength();
         DataChanged = true;
         Announce(FileChange::Samples);
@@ -444,6 +482,7 @@ bool FileMemoClass::WaveDataChangeFmt(int32_t NewChn, int32_t NewBits, int32_t N
     if (Recording()) {
         AddStep(NewStep(UndoFormat, UndoName, false, WavFmtBits, WavFmtChannel, WavFmtFreq), true);
     }
+    NoteEdit(false);
     if (NewChn != 0) WavFmtChannel = NewChn;
     if (NewBits != 0) WavFmtBits = NewBits;
     if (NewFreq != 0) WavFmtFreq = NewFreq;
@@ -566,6 +605,7 @@ void FileMemoClass::ReleaseStepBlocks(UndoInfo& step) {
 }
 
 void FileMemoClass::ResetHistory(bool updateMenu) {
+    GroupOpen_ = false;
     for (int32_t i = UndoReleasedUpTo_ + 1; i <= UndoCount(); ++i) ReleaseStepBlocks(UndoSteps_[i]);
     UndoSteps_.Clear();
     UndoReleasedUpTo_ = 0;

@@ -120,6 +120,35 @@ public:
         FileMemoClass& Doc;
     };
 
+    // ---- undo groups ------------------------------------------------------------------
+    // A command's edits form one undo group: every step up to the one made with
+    // IsLastOperation true. The guard keeps that true however the command ends.
+    // Held over the command's edits, it closes the group when it goes out of
+    // scope, after a return, a failure or an exception, unless the command's
+    // last edit closed it already: the newest step the command made becomes the
+    // group's last, named UndoName, the channels are padded to one length and
+    // the Undo entries follow, as a closing edit does. So one Undo takes back
+    // what a command did, even when it stopped half way, and never more.
+    //
+    //   FileMemoClass::UndoGroupGuard group(doc, "Trim");
+    //   doc.WaveDataDelete(end + 1, 0, after, "Trim");          // may raise
+    //   doc.WaveDataDelete(1, 0, before, "Trim", true);        // closes the group
+    //
+    // Guards nest: only the outermost closes. The guard changes no step made
+    // before it, and none while undo is off (it still pads the channels).
+    class UndoGroupGuard {
+    public:
+        UndoGroupGuard(FileMemoClass& doc, std::string UndoName);
+        ~UndoGroupGuard();
+        UndoGroupGuard(const UndoGroupGuard&) = delete;
+        UndoGroupGuard& operator=(const UndoGroupGuard&) = delete;
+    private:
+        FileMemoClass& Doc;
+        std::string Name;
+        int32_t StepsBefore;
+        uint64_t EditsBefore;
+    };
+
     // ---- read-only views of the private state ---------------------------------------
     int32_t LengthL() const { return Chn[1].Length; }
     int32_t LengthR() const { return Chn[2].Length; }
@@ -145,6 +174,9 @@ private:
     mutable FileAnnouncer Events_;
     mutable int32_t Held_ = 0;        // open ChangeBatch objects
     mutable uint32_t HeldChanges_ = 0;   // one bit per FileChange held back
+    uint64_t Edits_ = 0;          // edits made outside undo's own replay
+    bool GroupOpen_ = false;      // the newest of them left its group open
+    int32_t Guards_ = 0;          // open UndoGroupGuard objects
 
     void Announce(FileChange what) const;
 
@@ -159,6 +191,8 @@ private:
                      BlockCarrBuffClass& FileObR, bool forPlay);
     void UpdateLength();
     void FinishEdit(const std::string& UndoName, bool IsLastOperation);
+    void NoteEdit(bool closesGroup);
+    void CloseGroup(const std::string& UndoName, int32_t stepsBefore);
     int32_t AddStep(UndoInfo step, bool withView);
     bool MovesBookmarks(int32_t WorkChn) const;
     void BookmarksOpenRange(int32_t P, int32_t L, int32_t index);

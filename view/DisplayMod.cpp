@@ -120,12 +120,6 @@ void DrawCurve(PictureBox& pic, const ViewInfo& v, const DisplaySamples& s) {
     }
 }
 
-// Restores the screen pointer it found, whatever way the repaint ends.
-struct ScreenPointerKeeper {
-    int Saved = ScreenMousePointer();
-    ~ScreenPointerKeeper() { SetScreenMousePointer(Saved); }
-};
-
 } // namespace
 
 void RefreshWaveView() {
@@ -162,7 +156,7 @@ void RefreshWaveView() {
     v.YScale = std::max(v.WaveBandHeight / (doc.WavFmtBits == 8 ? 256.0 : 65536.0), 0.000001);
     v.PixelsPerSample = double(W - 1) / v.ViewLength;
 
-    ScreenPointerKeeper pointer;
+    ScreenPointerKept pointer(ScreenMousePointer());   // the pointer found, whatever way the repaint ends
     if (v.ViewLength > 7938000) SetScreenMousePointer(vbHourglass);
 
     DrawSelectionMarks(1);

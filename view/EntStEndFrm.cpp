@@ -1,5 +1,4 @@
 #include "view/EntStEndFrm.h"
-#include "platform/qt/HelpOpener.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,10 +25,7 @@ EntStEndFrm::EntStEndFrm(QWidget* parent) : DurationEntryForm(parent) {
     EnterSmp1Txt = NamedBox("000", "EnterSmp1Txt");
     EnterDur2Txt = NamedBox("0000000", "EnterDur2Txt");
     EnterSmp2Txt = NamedBox("000", "EnterSmp2Txt");
-    OkBtn = NamedButton("OK", "OkBtn");
-    OkBtn->setDefault(true);
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    HelpBtn = NamedButton("Help", "HelpBtn");
+    MakeButtons();
 
     auto* grid = new QGridLayout;
     grid->addWidget(Durationlbl, 0, 1);
@@ -44,29 +40,17 @@ EntStEndFrm::EntStEndFrm(QWidget* parent) : DurationEntryForm(parent) {
     grid->addWidget(RefSizelbl, 4, 0);
     grid->addWidget(CurSizeDurLbl, 4, 1);
     grid->addWidget(CurSizeSmpLbl, 4, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
     auto* box = new QVBoxLayout(this);
     box->addWidget(Label4);
     box->addLayout(grid);
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow(true));
 
     LinkDurationAndSamples(EnterDur1Txt, EnterSmp1Txt, WaiteForUpdateDur, WaiteForUpdateSamp);
     LinkDurationAndSamples(EnterDur2Txt, EnterSmp2Txt, WaiteForUpdateDur, WaiteForUpdateSamp);
-    connect(OkBtn, &QPushButton::clicked, this, &EntStEndFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &EntStEndFrm::CancelBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &EntStEndFrm::HelpBtn_Click);
     // Only the file's size labels clear the status line.
     CurSizeDurLbl->installEventFilter(this);
     CurSizeSmpLbl->installEventFilter(this);
 }
-
-void EntStEndFrm::OkBtn_Click() { CloseOk(); }
-void EntStEndFrm::CancelBtn_Click() { CloseCancel(); }
-void EntStEndFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
 EntStEndFrm& EntStEndForm() {
     static EntStEndFrm* form = new EntStEndFrm;

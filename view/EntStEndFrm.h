@@ -6,7 +6,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace zv {
 
@@ -31,13 +30,7 @@ public:
     QLineEdit* EnterSmp1Txt = nullptr;
     QLineEdit* EnterDur2Txt = nullptr;
     QLineEdit* EnterSmp2Txt = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
-
-    void OkBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
 };
 
 // The one window of the run, made on first use and kept hidden between uses.

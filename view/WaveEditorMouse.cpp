@@ -467,11 +467,7 @@ void WaveEditor_Frm::DrawPencilPoint(int Chn, int32_t Pos, int32_t& Value) {
 void WaveEditor_Frm::ApplyPencilStroke(int Chn) {
     FileRecord* r = DrawnFile();
     if (!r) return;
-    struct Hourglass {
-        int Saved = ScreenMousePointer();
-        Hourglass() { SetScreenMousePointer(vbHourglass); }
-        ~Hourglass() { SetScreenMousePointer(Saved); }
-    } hourglass;
+    ScreenPointerKept hourglass(vbHourglass);
     FileMemoClass& doc = *r->FileMemo;
     const ViewInfo& v = r->View;
     const int32_t lo = std::max(v.ViewStart, 1);

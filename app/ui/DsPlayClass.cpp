@@ -8,6 +8,7 @@
 #include "mainwin/ToolImgClass.h"
 #include "platform/Dialogs.h"
 #include "platform/ScopedFlag.h"
+#include "platform/qt/EntryForm.h"
 #include "platform/VbError.h"
 #include "platform/audio/AudioProbe.h"
 #include "storage/FileRecords.h"
@@ -399,6 +400,39 @@ bool RunAction(PlayAction Action, int32_t Pos) {
 }
 
 } // namespace
+
+namespace {
+// A copy of buf whose blocks all lie in files (silence needs none), for the
+// server to read.
+std::unique_ptr<BlockCarrBuffClass> ResidentCopy(const BlockCarrBuffClass* buf) {
+    auto copy = std::make_unique<BlockCarrBuffClass>();
+    if (!buf) return copy;
+    std::vector<int32_t> blocks;
+    buf->BuffBlocksGetCopy(blocks);
+    for (size_t i = 1; i < blocks.size(); ++i)
+        if (blocks[i] > 0 && Blocks[blocks[i]].Kind != BlkSilence) BlockWriteToFile(blocks[i]);
+    copy->BuffBlocksPutFresh(blocks);
+    return copy;
+}
+} // namespace
+
+void PlayPreviewWave(const PreviewWave& wave) {
+    // With sound off the replay only says so.
+    if (SoundDriverState != 0) {
+        BusyPointerShown wait;
+        const bool two = wave.Channel == 0 && wave.Channels == 2;
+        PlayBufferLeft = ResidentCopy(wave.Channel == 2 ? wave.Right : wave.Left);
+        PlayBufferRight = two ? ResidentCopy(wave.Right) : std::make_unique<BlockCarrBuffClass>();
+        PlayFmtBits = wave.Bits;
+        PlayFmtFreq = wave.Freq;
+        PlayFmtChannels = two ? 2 : 1;
+        PlayChannel = wave.Channel;
+        PlayDataFrom = wave.From;
+        PlayDataTo = wave.To;
+        PlayWaveNos = std::max(PlayBufferLeft->WaveINos, PlayBufferRight->WaveINos);
+    }
+    PlayCommand(PlayAction::PlayBuffersAgain);
+}
 
 std::string SoundDeviceProblem() {
     const std::string why = SoundOutputProblem();

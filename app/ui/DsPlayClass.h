@@ -15,6 +15,8 @@ class QSocketNotifier;
 
 namespace zv {
 
+struct PreviewWave;
+
 // 1 a DirectSound engine, 2 waveOut, -1 the server failed to switch on, 0 off.
 extern int32_t SoundDriverState;
 
@@ -112,6 +114,13 @@ enum class PlayAction : int32_t {
 };
 
 void PlayCommand(PlayAction Action, int32_t Pos = 0);
+
+// A parameter window's preview (platform/qt/EntryForm.h): file-resident copies
+// of its buffers become the play buffers, the play state describes them (the
+// chosen channel alone when one is chosen; the wave as long as the buffers, an
+// echo's tail included), and they play forwards from their start as the play
+// buffers' replay (PlayBuffersAgain) plays. The window's buffers stay its own.
+void PlayPreviewWave(const PreviewWave& wave);
 
 // The main window's 40 ms play-position tick: the playing file's view object
 // moves its play cursor; answers whether the timer goes on (false once play

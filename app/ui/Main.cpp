@@ -7,6 +7,7 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "bookmarks/BookmarkCmdMod.h"
+#include "bookmarks/ZvQtFrm.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
@@ -15,6 +16,7 @@
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "mainwin/ToolImgClass.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
@@ -22,7 +24,9 @@
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "view/WaveEditor_Frm.h"
+#include <QApplication>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,24 +35,20 @@ namespace zv {
 namespace {
 
 void OpenFilesFromCommandLine(const std::string& commandLine) {
-    try {
+    TrapCommand({}, [&] {
         std::string full = CommandLineFileToOpen(commandLine);
         if (full.empty()) return;
         // A file that could not be read does not enter the recent files.
         if (OpenAudioOrBookmarkFile(FolderPart(full), NamePart(full), 1)) UpdateRecentFiles(full);
         if (FileRecord* r = FileRecordAt(1); r && r->WavBox) r->WavBox->MakeVisible();
         FileTabsRebuild();
-    } catch (const VbError& e) {
-        MsgBox(e.Description, vbOKOnly);
-    } catch (const std::exception& e) {
-        MsgBox(e.what(), vbOKOnly);
-    }
+    });
 }
 
 void WriteExitSettings() {
     // The time scale's hint is shown until the scale has been used in five runs.
     if (ScaleUsed && PlayScaleClicked)
-        WriteSetting("Play", "ScaleUsed", std::to_string(static_cast<int64_t>(ValLng(ReadSetting("Play", "ScaleUsed", "0"))) + 1));
+        WriteSetting("Play", "ScaleUsed", std::to_string(int64_t(ReadSettingNumber("Play", "ScaleUsed", "0")) + 1));
     WriteSetting("Format", "Channel", std::to_string(DefaultChannels));
     WriteSetting("Format", "Bits", std::to_string(DefaultBits));
     WriteSetting("Format", "SamplingRate", std::to_string(DefaultSamplingRate));
@@ -67,7 +67,9 @@ void WriteExitSettings() {
 
 bool Main(const std::string& commandLine) {
     ErrTrap = true;
-    try {
+    // Settings changes reach the file a second later, all at once.
+    SetSettingsWriteLater([](int ms) { QTimer::singleShot(ms, qApp, [] { FlushSettings(); }); });
+    TrapCommand({}, [&] {
         // Steps 4 to 11: paths, work folder, settings, temporary folders,
         // memory budget, sound-output record, colours, time-scale steps.
         InitCommonControlClasses();
@@ -84,6 +86,7 @@ bool Main(const std::string& commandLine) {
         InstallAcmModule();
         mother->AddEditorWindow(WaveEditorForm);
         InstallBookmarkCommands(mother);
+        InstallTranscriptCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;
@@ -97,11 +100,7 @@ bool Main(const std::string& commandLine) {
         ShowUserGuideTip("Move the mouse pointer over any button to read a short description in the status bar "
                          "at the bottom of the main window.",
                          "", false);
-    } catch (const VbError& e) {
-        MsgBox(e.Description, vbOKOnly);
-    } catch (const std::exception& e) {
-        MsgBox(e.what(), vbOKOnly);
-    }
+    });
     return MotherForm != nullptr;
 }
 
@@ -120,6 +119,7 @@ void EndOnSignal() {
             // Ending is what was asked; what could be tidied is.
         }
     }
+    FlushSettings();
     std::fflush(nullptr);
     std::_Exit(0);
 }
@@ -132,7 +132,11 @@ void ShutdownSteps() {
     BusyPointerShown busy;
     if (MotherForm) MotherForm->hide();
     try {
-        PlayCommand(PlayAction::StopAndDropBuffers);
+        // With sound off nothing plays, and the dispatcher would only ask for
+        // the sound driver in a box no one may be there to answer.
+        if (SoundDriverState != 0) PlayCommand(PlayAction::StopAndDropBuffers);
+        PlayBufferLeft.reset();
+        PlayBufferRight.reset();
         if (PlayObj) PlayObj->ReleasePlayingFiles(false);
     } catch (const VbError&) {
         // A playback server that is gone holds nothing any more.
@@ -146,6 +150,9 @@ void ShutdownSteps() {
     RemoveTempFolders();
     ReleaseInstanceLock();
     ClearHelpFile();
+    // The settings file gets its last changes now, and from here on every
+    // write goes to it at once: no timer will run again.
+    SetSettingsWriteLater(nullptr);
 }
 
 } // namespace zv

@@ -6,6 +6,7 @@
 #include "app/ui/GuideTipMod.h"
 #include "mainwin/ColorSchemeFrm.h"
 #include "mainwin/MotherFrm.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
@@ -238,7 +239,7 @@ void OptionsFrm::Form_Load() {
     Mp3EncoderChanged = false;
     Wm8UtilTxt->setText(Q(Trim(ReadSetting("Wma", "WM8EUTILExe", ""))));
     Wm8UtilChanged = false;
-    RecHidMainChk->setChecked(ValLng(ReadSetting("Record", "HideMainWindow", "0")) == 1);
+    RecHidMainChk->setChecked(ReadSettingBool("Record", "HideMainWindow", "0"));
 }
 
 void OptionsFrm::TabStrip1_Click() {
@@ -307,13 +308,7 @@ void OptionsFrm::HelpBtn_Click() { ShowHelpTopic(OptionsHelpTopic); }
 
 void OptionsFrm::UpdateEditings() {
     // A fault ends the storing; what was stored before it stays.
-    try {
-        StoreUpdates();
-    } catch (const VbError& e) {
-        MsgBox(e.Description, vbOKOnly);
-    } catch (const std::exception& e) {
-        MsgBox(e.what(), vbOKOnly);
-    }
+    TrapCommand({}, [this] { StoreUpdates(); });
 }
 
 void OptionsFrm::StoreUpdates() {

@@ -1,10 +1,12 @@
 #include "app/ui/QtUserInterface.h"
+#include "app/Settings.h"
 #include "app/ui/DsPlayClass.h"
 #include "bookmarks/BokMrkEdtFrm.h"
 #include "dsp/ui/SelConfFrm.h"
 #include "formats/ui/EncChoseAppFrm.h"
 #include "formats/ui/LoadRawFrm.h"
 #include "formats/ui/Mp3ParamFrm.h"
+#include "formats/ui/ProgramWaitFrm.h"
 #include "formats/ui/WmaParamFrm.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
@@ -16,7 +18,14 @@
 
 namespace zv {
 
-QtUserInterface::QtUserInterface(IDialogs* messages) : Messages(messages ? messages : &Qt) {}
+QtUserInterface::QtUserInterface(IDialogs* messages)
+    : Messages(messages ? messages : &Qt), PreviousHost(InstalledEntryFormHost()) {
+    SetEntryFormHost(this);
+}
+
+QtUserInterface::~QtUserInterface() {
+    if (InstalledEntryFormHost() == this) SetEntryFormHost(PreviousHost);
+}
 
 IProgressBar* QtUserInterface::ProgressBar() { return zv::ProgressBar; }
 
@@ -38,6 +47,10 @@ void QtUserInterface::ReleasePlayingFiles() {
     }
 }
 
+bool QtUserInterface::WaitForProgram(RunningProgram& program, const std::string& what) {
+    return WaitForProgramWindow(program, what);
+}
+
 SelConfAnswer QtUserInterface::AskSelConf(const SelConfRequest& req) { return AskSelConfWindow(req); }
 int32_t QtUserInterface::AskBookmarkAddOrReplace(const std::string& message) {
     return AskBookmarkAddOrReplaceWindow(message);
@@ -54,5 +67,14 @@ int32_t QtUserInterface::AskUndoClear(const std::vector<UndoClearItem>& items, i
     return AskUndoClearWindow(items, SelectedStep);
 }
 void QtUserInterface::AskDiskSpace(DiskSpaceFigures& figures) { AskDiskSpaceWindow(figures); }
+
+std::string QtUserInterface::ReadSetting(const std::string& section, const std::string& key, const std::string& def) {
+    return zv::ReadSetting(section, key, def);
+}
+void QtUserInterface::WriteSetting(const std::string& section, const std::string& key, const std::string& value) {
+    zv::WriteSetting(section, key, value);
+}
+void QtUserInterface::ShowStatusText(const std::string& text) { zv::ShowStatusText(text); }
+void QtUserInterface::PlayPreview(const PreviewWave& wave) { PlayPreviewWave(wave); }
 
 } // namespace zv

@@ -1,24 +1,16 @@
 #include "dsp/ui/EntDurFrm.h"
 #include "app/AppGlobals.h"
 #include "app/TimeText.h"
-#include "mainwin/MotherFrm.h"
 #include "platform/CommandTrap.h"
-#include "platform/Dialogs.h"
-#include "platform/VbError.h"
 #include "platform/VbNum.h"
-#include "platform/qt/HelpOpener.h"
-#include "platform/qt/Named.h"
 #include "storage/FileRecords.h"
 #include <QCheckBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace zv {
 
@@ -65,41 +57,6 @@ void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdate
     });
 }
 
-// ---- EntryForm -------------------------------------------------------------------------
-
-QLabel* EntryForm::NamedLabel(const char* text, const char* name) {
-    auto* l = new QLabel(QString::fromUtf8(text));
-    if (name) l->setObjectName(name);
-    return l;
-}
-
-QLineEdit* EntryForm::NamedBox(const char* text, const char* name) {
-    return Named<QLineEdit>(name, QString::fromUtf8(text));
-}
-
-QPushButton* EntryForm::NamedButton(const char* text, const char* name) {
-    return Named<QPushButton>(name, QString::fromUtf8(text));
-}
-
-void EntryForm::ClearStatusOver(const std::vector<QWidget*>& except) {
-    for (QWidget* w : findChildren<QWidget*>())
-        if (std::find(except.begin(), except.end(), w) == except.end()) w->installEventFilter(this);
-    installEventFilter(this);
-}
-
-bool EntryForm::eventFilter(QObject* o, QEvent* e) {
-    if (e->type() == QEvent::Enter) ShowStatusText("");
-    return ModalForm::eventFilter(o, e);
-}
-
-void EntryForm::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_F1) {
-        ShowHelpTopic(HelpContextID);
-        return;
-    }
-    ModalForm::keyPressEvent(e);
-}
-
 // ---- EntDurFrm ---------------------------------------------------------------------------
 
 EntDurFrm::EntDurFrm(QWidget* parent) : DurationEntryForm(parent) {
@@ -113,9 +70,7 @@ EntDurFrm::EntDurFrm(QWidget* parent) : DurationEntryForm(parent) {
     for (int i = 0; i < 4; ++i) Label1[static_cast<size_t>(i)] = NamedLabel(captions[i]);
     EnterDurTxt = NamedBox("", "EnterDurTxt");
     EnterSmpTxt = NamedBox("", "EnterSmpTxt");
-    OkBtn = NamedButton("OK", "OkBtn");
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    OkBtn->setDefault(true);
+    MakeButtons("OK", "Cancel", nullptr);
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label1[1], 0, 1);
@@ -127,18 +82,12 @@ EntDurFrm::EntDurFrm(QWidget* parent) : DurationEntryForm(parent) {
     grid->addWidget(EnterDurTxt, 2, 1);
     grid->addWidget(EnterSmpTxt, 2, 2);
     grid->addWidget(Label1[3], 3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
     auto* box = new QVBoxLayout(this);
     box->addWidget(Label1[0]);
     box->addLayout(grid);
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow(true));
 
     LinkDurationAndSamples(EnterDurTxt, EnterSmpTxt, WaiteForUpdateDur, WaiteForUpdateSamp);
-    connect(OkBtn, &QPushButton::clicked, this, &EntDurFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &EntDurFrm::CancelBtn_Click);
     ClearStatusOver({RefSizeLbl});
 }
 
@@ -156,9 +105,6 @@ void EntDurFrm::ShowStart(int32_t samples, int32_t rate) {
 
 int32_t EntDurFrm::EnteredSamples() const { return CLngClamp(Val(EnterSmpTxt->text().toStdString())); }
 
-void EntDurFrm::OkBtn_Click() { CloseOk(); }
-void EntDurFrm::CancelBtn_Click() { CloseCancel(); }
-
 EntDurFrm& EntDurForm() {
     static EntDurFrm* form = new EntDurFrm;
     return *form;
@@ -175,10 +121,7 @@ EntFrqFrm::EntFrqFrm(QWidget* parent) : EntryForm(parent) {
     UseTwoChk->setObjectName("UseTwoChk");
     StaEndLbl[0] = NamedLabel("Start:");
     StaEndLbl[1] = NamedLabel("End:");
-    OkBtn = NamedButton("OK", "OkBtn");
-    CancelBtn = NamedButton("Cancel", "CancelBtn");
-    HelpBtn = NamedButton("Help", "HelpBtn");
-    OkBtn->setDefault(true);
+    MakeButtons();
 
     auto* grid = new QGridLayout;
     grid->addWidget(NamedLabel("Frequency (Hz):"), 0, 0, 1, 2);
@@ -188,20 +131,13 @@ EntFrqFrm::EntFrqFrm(QWidget* parent) : EntryForm(parent) {
     grid->addWidget(EnterFrqTxt[2], 2, 1);
     grid->addWidget(NamedLabel("(2 to 20000 Hz)"), 3, 1);
     grid->addWidget(UseTwoChk, 4, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
     auto* box = new QVBoxLayout(this);
     box->addLayout(grid);
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow());
 
     for (int i = 1; i <= 2; ++i)
         connect(EnterFrqTxt[static_cast<size_t>(i)], &QLineEdit::textChanged, this, [this, i] { EnterFrqTxt_Change(i); });
     connect(UseTwoChk, &QCheckBox::clicked, this, &EntFrqFrm::UseTwoChk_Click);
-    connect(OkBtn, &QPushButton::clicked, this, &EntFrqFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &EntFrqFrm::CancelBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &EntFrqFrm::HelpBtn_Click);
     ClearStatusOver({HelpBtn});
 }
 
@@ -215,10 +151,6 @@ void EntFrqFrm::UseTwoChk_Click() {
     EnterFrqTxt[2]->setEnabled(two);
     if (!two) EnterFrqTxt[2]->setText(EnterFrqTxt[1]->text());
 }
-
-void EntFrqFrm::OkBtn_Click() { CloseOk(); }
-void EntFrqFrm::CancelBtn_Click() { CloseCancel(); }
-void EntFrqFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
 EntFrqFrm& EntFrqForm() {
     static EntFrqFrm* form = new EntFrqFrm;

@@ -3,7 +3,7 @@
 // current file as a time or as a number of samples, the two boxes kept in step
 // as the user types. EntFrqFrm: a frequency, or a start and an end frequency.
 // Both only collect the text and say OK or Cancel; their callers check it.
-#include "platform/qt/FormSeam.h"
+#include "platform/qt/EntryForm.h"
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,26 +27,6 @@ std::string SamplesToDurationText(double samples, int32_t rate);
 // The boxes convert at the current file's rate; only the sample box is read.
 void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdateDur, bool& WaiteForUpdateSamp);
 
-// What the entry windows share: F1 opens the help page the window names, and
-// the pointer over the window or its watched controls clears the status line.
-class EntryForm : public ModalForm {
-    Q_OBJECT
-public:
-    using ModalForm::ModalForm;
-    int HelpContextID = 0;
-    // OkClicked (ModalForm): true after OK.
-
-protected:
-    // Controls named as the window's members are.
-    static QLabel* NamedLabel(const char* text, const char* name = nullptr);
-    static QLineEdit* NamedBox(const char* text, const char* name);
-    static QPushButton* NamedButton(const char* text, const char* name);
-    // The window itself and every control but those left out clear the status line.
-    void ClearStatusOver(const std::vector<QWidget*>& except);
-    bool eventFilter(QObject* o, QEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-};
-
 // An entry window whose duration and sample boxes keep in step.
 class DurationEntryForm : public EntryForm {
     Q_OBJECT
@@ -68,8 +48,7 @@ public:
     std::array<QLabel*, 4> Label1{};
     QLineEdit* EnterDurTxt = nullptr;
     QLineEdit* EnterSmpTxt = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    // OkBtn, CancelBtn (EntryForm).
 
     // Caller's steps: the reference value in both labels, the starting value in
     // both boxes (with the flags up, so neither box writes the other).
@@ -77,9 +56,6 @@ public:
     void ShowStart(int32_t samples, int32_t rate);
     // The sample box's value: its leading number, halves to even.
     int32_t EnteredSamples() const;
-
-    void OkBtn_Click();
-    void CancelBtn_Click();
 };
 
 // The one window of the run, made on first use and kept hidden between uses.
@@ -95,15 +71,10 @@ public:
     std::array<QLineEdit*, 3> EnterFrqTxt{};
     QCheckBox* UseTwoChk = nullptr;
     std::array<QLabel*, 2> StaEndLbl{};
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
 
     void EnterFrqTxt_Change(int Index);
     void UseTwoChk_Click();
-    void OkBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
 };
 
 EntFrqFrm& EntFrqForm();

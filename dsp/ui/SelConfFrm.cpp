@@ -1,7 +1,6 @@
 #include "dsp/ui/SelConfFrm.h"
 #include "app/ConfirmSelection.h"
 #include "mainwin/MotherFrm.h"
-#include "platform/qt/HelpOpener.h"
 #include "platform/qt/Named.h"
 #include "platform/qt/Twips.h"
 #include <QEvent>
@@ -40,7 +39,8 @@ std::array<bool, N> States(const std::array<QRadioButton*, N>& opts) {
 }
 } // namespace
 
-SelConfFrm::SelConfFrm(QWidget* parent) : ModalForm(parent) {
+SelConfFrm::SelConfFrm(QWidget* parent) : EntryForm(parent) {
+    HelpContextID = SelConfHelpTopic;
     setObjectName("SelConfFrm");
     setWindowTitle(" Confirm Selection");
     NeedLbl = Named<QLabel>("NeedLbl");
@@ -63,9 +63,7 @@ SelConfFrm::SelConfFrm(QWidget* parent) : ModalForm(parent) {
     Label1->setWordWrap(true);
     HowToSelLbl = Named<QLabel>("HowToSelLbl", "How to select ?");
     HowToSelLbl->setCursor(Qt::PointingHandCursor);
-    OkBtn = Named<QPushButton>("OkBtn", "OK");
-    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
-    HelpBtn = Named<QPushButton>("HelpBtn", "Help");
+    MakeButtons();
 
     // All frames take the same place; UpdateForm shows one.
     auto* box = new QVBoxLayout(this);
@@ -74,17 +72,10 @@ SelConfFrm::SelConfFrm(QWidget* parent) : ModalForm(parent) {
     for (QGroupBox* f : {OneZeroFrame, OneTwoFrame, TwoZeroFrame, TwoOneFrame, ThreeZeroFrame}) box->addWidget(f);
     box->addWidget(Label1);
     box->addWidget(HowToSelLbl);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow());
     // The old width; our fonts are wider, so the window may grow to fit its options.
     setMinimumWidth(TwipsToPixels(4590));
 
-    connect(OkBtn, &QPushButton::clicked, this, &SelConfFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &SelConfFrm::CancelBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &SelConfFrm::HelpBtn_Click);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
     installEventFilter(this);
 }
@@ -110,11 +101,8 @@ void SelConfFrm::UpdateForm() {
     else if (SelectNeed == 3) ThreeZeroFrame->setVisible(true);
 }
 
-void SelConfFrm::OkBtn_Click() { CloseOk(); }
-void SelConfFrm::CancelBtn_Click() { CloseCancel(); }
-void SelConfFrm::HelpBtn_Click() { ShowHelpTopic(SelConfHelpTopic); }
-
-// Mouse-over texts in the main window's status line; a click on HowToSelLbl is help.
+// Mouse-over texts in the main window's status line (its own, not the kit's
+// clearing); a click on HowToSelLbl is help.
 bool SelConfFrm::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::Enter) {
         if (qobject_cast<QRadioButton*>(o)) ShowStatusText("Choose select option");

@@ -3,18 +3,17 @@
 // current file does not have. One instance serves the whole run; it is hidden,
 // never unloaded, so the options chosen last are preselected next time.
 #include "app/UserInterface.h"
-#include "platform/qt/FormSeam.h"
+#include "platform/qt/EntryForm.h"
 #include <array>
 #include <cstdint>
 
 class QGroupBox;
 class QLabel;
-class QPushButton;
 class QRadioButton;
 
 namespace zv {
 
-class SelConfFrm : public ModalForm {
+class SelConfFrm : public EntryForm {
     Q_OBJECT
 public:
     explicit SelConfFrm(QWidget* parent = nullptr);
@@ -37,14 +36,9 @@ public:
     std::array<QRadioButton*, 3> ThreeZeroOpn{};
     QLabel* Label1 = nullptr;
     QLabel* HowToSelLbl = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
 
     void UpdateForm();
-    void OkBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

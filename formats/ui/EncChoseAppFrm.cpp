@@ -4,8 +4,6 @@
 #include "formats/EncoderProgramMod.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
-#include "platform/qt/HelpOpener.h"
-#include "platform/qt/MousePointer.h"
 #include "platform/qt/Named.h"
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,11 +25,6 @@ QLabel* Text(const char* name, const char* text) {
     l->setWordWrap(true);
     return l;
 }
-QPushButton* Button(const char* name, const char* caption) {
-    auto* b = new QPushButton(caption);
-    b->setObjectName(name);
-    return b;
-}
 bool EndsWithNoCase(const std::string& s, const std::string& end) {
     if (end.empty() || s.size() < end.size()) return false;
     return std::equal(end.begin(), end.end(), s.end() - static_cast<std::ptrdiff_t>(end.size()),
@@ -39,11 +32,11 @@ bool EndsWithNoCase(const std::string& s, const std::string& end) {
 }
 } // namespace
 
-EncChoseAppFrm::EncChoseAppFrm(QWidget* parent) : ModalForm(parent) {
+EncChoseAppFrm::EncChoseAppFrm(QWidget* parent) : EntryForm(parent) {
     setObjectName("EncChoseAppFrm");
     RemLbl = Text("RemLbl", "");
     FileNameTxt = Named<QLineEdit>("FileNameTxt");
-    BrowseBtn = Button("BrowseBtn", "Browse");
+    BrowseBtn = NamedButton("Browse", "BrowseBtn");
     Label1 = Text("Label1",
                   "In our download page you would have read about the additional files needed (encoder etc..), if "
                   "you have already downloaded those files, please run them to install, from that installation you "
@@ -51,29 +44,20 @@ EncChoseAppFrm::EncChoseAppFrm(QWidget* parent) : ModalForm(parent) {
     Rem2Lbl = Text("Rem2Lbl", "If you have not downloaded the additional files, you can use the below link to download now.");
     WebSiteLbl = Text("WebSiteLbl", "Click here to download the additional files ..");
     WebSiteLbl->setCursor(Qt::PointingHandCursor);
-    OkBtn = Button("OkBtn", "OK");
-    OkBtn->setDefault(true);
-    CancelBtn = Button("CancelBtn", "Cancel");
-    HelpBtn = Button("HelpBtn", "Help");
+    MakeButtons();
 
     auto* path = new QHBoxLayout;
     path->addWidget(FileNameTxt, 1);
     path->addWidget(BrowseBtn);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (auto* b : {OkBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
     auto* all = new QVBoxLayout(this);
     all->addWidget(RemLbl);
     all->addLayout(path);
     all->addWidget(Label1);
     all->addWidget(Rem2Lbl);
     all->addWidget(WebSiteLbl);
-    all->addLayout(buttons);
+    all->addLayout(ButtonRow(true));
 
     connect(BrowseBtn, &QPushButton::clicked, this, &EncChoseAppFrm::BrowseBtn_Click);
-    connect(OkBtn, &QPushButton::clicked, this, &EncChoseAppFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { CloseCancel(); });
-    connect(HelpBtn, &QPushButton::clicked, this, &EncChoseAppFrm::HelpBtn_Click);
     WebSiteLbl->installEventFilter(this);
 }
 
@@ -127,24 +111,19 @@ void EncChoseAppFrm::OkBtn_Click() {
     MsgBox("File Not found" + CRLF + text, vbOKOnly);
 }
 
-void EncChoseAppFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
-
 bool EncChoseAppFrm::eventFilter(QObject* watched, QEvent* e) {
     if (watched == WebSiteLbl && e->type() == QEvent::MouseButtonRelease) {
         HelpBtn_Click();
         return true;
     }
-    return ModalForm::eventFilter(watched, e);
+    return EntryForm::eventFilter(watched, e);
 }
 
 void ShowEncChoseAppFrm(int32_t WhichEncoder) {
     EncChoseAppFrm f;
     f.WhichEncoder = WhichEncoder;
     f.InitilizeForm();
-    int pointer = ScreenMousePointer();
-    SetScreenMousePointer(vbDefault);
     f.ShowModal();
-    SetScreenMousePointer(pointer);
 }
 
 } // namespace zv

@@ -1,7 +1,7 @@
 #pragma once
 // " Need a command line Mp3 encoder" / "... Wma encoder": the user names the
 // outside encoder program; OK stores it in the settings, Cancel changes nothing.
-#include "platform/qt/FormSeam.h"
+#include "platform/qt/EntryForm.h"
 #include <cstdint>
 
 class QLabel;
@@ -10,19 +10,16 @@ class QPushButton;
 
 namespace zv {
 
-class EncChoseAppFrm : public ModalForm {
+class EncChoseAppFrm : public EntryForm {
     Q_OBJECT
 public:
     explicit EncChoseAppFrm(QWidget* parent = nullptr);
 
     int32_t WhichEncoder = 0;   // 1 MP3, 2 WMA; set before InitilizeForm
-    int HelpContextID = 0;
 
     QLineEdit* FileNameTxt = nullptr;
     QPushButton* BrowseBtn = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn (EntryForm); HelpContextID set by InitilizeForm.
     QLabel* RemLbl = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Rem2Lbl = nullptr;
@@ -30,8 +27,8 @@ public:
 
     void InitilizeForm();
     void BrowseBtn_Click();
-    void OkBtn_Click();
-    void HelpBtn_Click();
+    // Writes the setting only for a file that exists.
+    void OkBtn_Click() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;   // the clickable label

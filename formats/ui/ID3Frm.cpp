@@ -26,7 +26,7 @@ std::string S(const QLineEdit* t) { return t->text().toStdString(); }
 FileRecord* CurrentRecord() { return CurrentFile == 0 ? nullptr : FileRecordAt(CurrentFile); }
 } // namespace
 
-ID3Frm::ID3Frm(QWidget* parent) : ModalForm(parent) {
+ID3Frm::ID3Frm(QWidget* parent) : EntryForm(parent) {
     setObjectName("ID3Frm");
     setWindowTitle("ID3 Tags (File Properties):");
 
@@ -38,8 +38,7 @@ ID3Frm::ID3Frm(QWidget* parent) : ModalForm(parent) {
     YearTxt = TextBox("YearTxt", 4);
     TrackTxt = TextBox("TrackTxt", 3);
     GenreCmb = Named<QComboBox>("GenreCmb");
-    OkBtn = Named<QPushButton>("OkBtn", "Ok");
-    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
+    MakeButtons("Ok", "Cancel", nullptr);
 
     // The list position is the table index.
     const auto& table = ID3GenreTable();
@@ -64,17 +63,12 @@ ID3Frm::ID3Frm(QWidget* parent) : ModalForm(parent) {
     add("Year", YearTxt);
     add("Track #", TrackTxt);
     add("Genre", GenreCmb);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
     auto* box = new QVBoxLayout(this);
     box->addWidget(UseId3V1Chk);
     box->addLayout(grid);
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow());
 
     connect(UseId3V1Chk, &QCheckBox::clicked, this, &ID3Frm::UseId3V1Chk_Click);
-    connect(OkBtn, &QPushButton::clicked, this, &ID3Frm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &ID3Frm::CancelBtn_Click);
 }
 
 void ID3Frm::UseId3V1Chk_Click() {
@@ -121,9 +115,6 @@ void ID3Frm::SetID3V1Tags() {
     tag.Genre = static_cast<uint8_t>(pos < 0 ? 0 : GenreNumbers[pos]);
     tag.Track = ID3TrackFromText(S(TrackTxt));
 }
-
-void ID3Frm::OkBtn_Click() { CloseOk(); }
-void ID3Frm::CancelBtn_Click() { CloseCancel(); }
 
 void EditID3V1Tags() {
     if (!CurrentRecord()) return;

@@ -2,18 +2,17 @@
 // "ID3 Tags (File Properties):": edits the ID3 version 1 tag kept in the
 // current file's record. Editing does not mark the document changed; the tag
 // reaches the file on the next save as MP3.
-#include "platform/qt/FormSeam.h"
+#include "platform/qt/EntryForm.h"
 #include <array>
 #include <string>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QPushButton;
 
 namespace zv {
 
-class ID3Frm : public ModalForm {
+class ID3Frm : public EntryForm {
     Q_OBJECT
 public:
     explicit ID3Frm(QWidget* parent = nullptr);
@@ -26,16 +25,13 @@ public:
     QLineEdit* CommentTxt = nullptr;
     QLineEdit* TrackTxt = nullptr;
     QComboBox* GenreCmb = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    // OkBtn, CancelBtn (EntryForm).
 
     // Fill the window from the current file's tag, and copy it back.
     void ShowID3V1Tags();
     void SetID3V1Tags();
 
     void UseId3V1Chk_Click();
-    void OkBtn_Click();
-    void CancelBtn_Click();
 
 private:
     std::array<std::string, 148> GenreNames;

@@ -2,8 +2,6 @@
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
 #include "formats/OpenAudioMod.h"
-#include "platform/qt/HelpOpener.h"
-#include "platform/qt/MousePointer.h"
 #include "platform/qt/Named.h"
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -41,7 +39,8 @@ QLabel* Text(const char* text) {
 }
 } // namespace
 
-LoadRawFrm::LoadRawFrm(QWidget* parent) : ModalForm(parent) {
+LoadRawFrm::LoadRawFrm(QWidget* parent) : EntryForm(parent) {
+    HelpContextID = 330;
     setObjectName("LoadRawFrm");
     setWindowTitle(" Choose format for loading a Raw/Snd/Binary file");
 
@@ -77,9 +76,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent) : ModalForm(parent) {
     DataOffsetCmb->addItems({"No Offset", "Offset 1 byte", "Offset 2 bytes", "Offset 3 bytes"});
     DataOffsetCmb->setCurrentIndex(0);
 
-    OkBtn = Named<QPushButton>("OkBtn", "OK");
-    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
-    HelpBtn = Named<QPushButton>("HelpBtn", "Help");
+    MakeButtons();
 
     auto* groups = new QHBoxLayout;
     groups->addWidget(freq);
@@ -88,10 +85,6 @@ LoadRawFrm::LoadRawFrm(QWidget* parent) : ModalForm(parent) {
     auto* offset = new QHBoxLayout;
     offset->addWidget(new QLabel("Data read offset:"));
     offset->addWidget(DataOffsetCmb);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(OkBtn);
-    buttons->addWidget(CancelBtn);
-    buttons->addWidget(HelpBtn);
     auto* box = new QVBoxLayout(this);
     box->addWidget(Text("Since there is not header in the this file, you need to choose the format for this file."));
     box->addLayout(groups);
@@ -99,17 +92,10 @@ LoadRawFrm::LoadRawFrm(QWidget* parent) : ModalForm(parent) {
     box->addWidget(Text("Data read offset can be zero in case of normal raw/snd audio file. But if you are trying to "
                         "load other (any binary) file as audio file, you can play with read offset to look for audio "
                         "data."));
-    box->addLayout(buttons);
+    box->addLayout(ButtonRow());
 
-    connect(OkBtn, &QPushButton::clicked, this, &LoadRawFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &LoadRawFrm::CancelBtn_Click);
-    connect(HelpBtn, &QPushButton::clicked, this, &LoadRawFrm::HelpBtn_Click);
     connect(FmtFreqOthBtn, &QPushButton::clicked, this, &LoadRawFrm::FmtFreqOthBtn_Click);
 }
-
-void LoadRawFrm::OkBtn_Click() { CloseOk(); }
-void LoadRawFrm::CancelBtn_Click() { CloseCancel(); }
-void LoadRawFrm::HelpBtn_Click() { ShowHelpTopic(HelpContextID); }
 
 void LoadRawFrm::FmtFreqOthBtn_Click() {
     if (OtherFreqEntered == 0) OtherFreqEntered = 44100;
@@ -145,7 +131,7 @@ RawFormatChoice LoadRawFrm::Choice() const {
 void LoadRawFrm::closeEvent(QCloseEvent* e) {
     // The close box unloads the window: the next use starts afresh.
     unloaded_ = true;
-    ModalForm::closeEvent(e);
+    EntryForm::closeEvent(e);
 }
 
 LoadRawFrm& LoadRawFrmInstance() {
@@ -163,12 +149,7 @@ LoadRawFrm& LoadRawFrmInstance() {
 
 bool AskRawFormat(RawFormatChoice& choice) {
     LoadRawFrm& f = LoadRawFrmInstance();
-    // The window is answered with the ordinary pointer, whatever the open showed.
-    int pointer = ScreenMousePointer();
-    SetScreenMousePointer(vbDefault);
-    f.ShowModal();
-    SetScreenMousePointer(pointer);
-    bool ok = f.OkClicked;
+    bool ok = f.Ask();
     if (ok) choice = f.Choice();
     if (f.Unloaded()) DropForm();
     return ok;

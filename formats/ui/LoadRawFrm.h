@@ -4,7 +4,7 @@
 // the window, so its choices stay for the next file of the run; the close box
 // unloads it and the next use starts from the first-use choices.
 #include "formats/OpenSaveClass.h"
-#include "platform/qt/FormSeam.h"
+#include "platform/qt/EntryForm.h"
 #include <cstdint>
 
 class QComboBox;
@@ -14,26 +14,20 @@ class QRadioButton;
 
 namespace zv {
 
-class LoadRawFrm : public ModalForm {
+class LoadRawFrm : public EntryForm {
     Q_OBJECT
 public:
     explicit LoadRawFrm(QWidget* parent = nullptr);
 
     int32_t OtherFreqEntered = 0;   // the rate last entered with "Other"; 0 until then
-    static constexpr int HelpContextID = 330;
 
     QRadioButton* FmtFreqOpn[4] = {};   // 11,025 / 22,050 / 44,100 / other
     QPushButton* FmtFreqOthBtn = nullptr;
     QRadioButton* FmtBitsOpn[3] = {};   // 1: 8 bits, 2: 16 bits
     QRadioButton* FmtChnOpn[3] = {};    // 1: mono, 2: stereo
     QComboBox* DataOffsetCmb = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
 
-    void OkBtn_Click();
-    void CancelBtn_Click();
-    void HelpBtn_Click();
     void FmtFreqOthBtn_Click();
 
     // What the reader takes from the controls.

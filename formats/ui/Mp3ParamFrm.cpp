@@ -1,7 +1,5 @@
 #include "formats/ui/Mp3ParamFrm.h"
 #include "formats/EncoderProgramMod.h"
-#include "platform/qt/HelpOpener.h"
-#include "platform/qt/MousePointer.h"
 #include "platform/qt/Named.h"
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,7 +12,8 @@
 
 namespace zv {
 
-Mp3ParamFrm::Mp3ParamFrm(QWidget* parent) : ModalForm(parent) {
+Mp3ParamFrm::Mp3ParamFrm(QWidget* parent) : EntryForm(parent) {
+    HelpContextID = 670;
     setObjectName("Mp3ParamFrm");
     setWindowTitle(" Select Mp3 Compressing Parameters");
 
@@ -38,24 +37,15 @@ Mp3ParamFrm::Mp3ParamFrm(QWidget* parent) : ModalForm(parent) {
     for (const char* m : Mp3StereoModes) StereoModeCmb->addItem(m);
     stereoBox->addWidget(StereoModeCmb);
 
-    OkBtn = Named<QPushButton>("OkBtn", "Ok");
-    OkBtn->setDefault(true);
-    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
-    HelpBtn = Named<QPushButton>("HelpBtn", "Help");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (auto* b : {OkBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
+    MakeButtons("Ok");
 
     auto* all = new QVBoxLayout(this);
     all->addWidget(rate);
     all->addWidget(stereo);
-    all->addLayout(buttons);
+    all->addLayout(ButtonRow(true));
 
     connect(BitRateSlider, &QSlider::valueChanged, this, &Mp3ParamFrm::BitRateSlider_Change);
     connect(StereoModeCmb, qOverload<int>(&QComboBox::activated), this, &Mp3ParamFrm::StereoModeCmb_Click);
-    connect(OkBtn, &QPushButton::clicked, this, [this] { CloseOk(); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { CloseCancel(); });
-    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpContextID); });
 }
 
 void Mp3ParamFrm::InitilizeForm() {
@@ -92,11 +82,7 @@ bool AskMp3ParamsWindow(int32_t Freq, int32_t& BitRate, int32_t& StereoMode) {
     f.CurrentFreq = Freq;
     f.CurrentStereoMode = StereoMode;
     f.InitilizeForm();
-    int pointer = ScreenMousePointer();
-    SetScreenMousePointer(vbDefault);
-    f.ShowModal();
-    SetScreenMousePointer(pointer);
-    if (!f.OkClicked) return false;
+    if (!f.Ask()) return false;
     BitRate = f.CurrentBitRate;
     StereoMode = f.CurrentStereoMode;
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 // " Select Mp3 Compressing Parameters": bit rate (from the list that fits the
 // sampling rate) and stereo mode of an MP3 encoding.
-#include "platform/qt/FormSeam.h"
+#include "platform/qt/EntryForm.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,11 +13,10 @@ class QSlider;
 
 namespace zv {
 
-class Mp3ParamFrm : public ModalForm {
+class Mp3ParamFrm : public EntryForm {
     Q_OBJECT
 public:
     explicit Mp3ParamFrm(QWidget* parent = nullptr);
-    static constexpr int HelpContextID = 670;
 
     int32_t CurrentBitRate = 0;     // kbit/s, in and out
     int32_t CurrentStereoMode = 0;  // index into the stereo modes, in and out
@@ -26,9 +25,7 @@ public:
     QSlider* BitRateSlider = nullptr;
     QLabel* BitRateLbl = nullptr;
     QComboBox* StereoModeCmb = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
 
     void InitilizeForm();
     void BitRateSlider_Change();

@@ -1,7 +1,5 @@
 #include "formats/ui/WmaParamFrm.h"
 #include "formats/WmaWriteMod.h"
-#include "platform/qt/HelpOpener.h"
-#include "platform/qt/MousePointer.h"
 #include "platform/qt/Named.h"
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +9,8 @@
 
 namespace zv {
 
-WmaParamFrm::WmaParamFrm(QWidget* parent) : ModalForm(parent) {
+WmaParamFrm::WmaParamFrm(QWidget* parent) : EntryForm(parent) {
+    HelpContextID = 680;
     setObjectName("WmaParamFrm");
     setWindowTitle(" Select Wma Compressing Parameters");
 
@@ -26,24 +25,14 @@ WmaParamFrm::WmaParamFrm(QWidget* parent) : ModalForm(parent) {
     BitRateList = Named<QListWidget>("BitRateList");
     BitRateList->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    OkBtn = Named<QPushButton>("OkBtn", "Ok");
-    OkBtn->setDefault(true);
-    CancelBtn = Named<QPushButton>("CancelBtn", "Cancel");
-    HelpBtn = Named<QPushButton>("HelpBtn", "Help");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (auto* b : {OkBtn, CancelBtn, HelpBtn}) buttons->addWidget(b);
+    MakeButtons("Ok");
 
     auto* all = new QVBoxLayout(this);
     for (QWidget* w : {static_cast<QWidget*>(CurFreqLbl), static_cast<QWidget*>(CurChnLbl),
                        static_cast<QWidget*>(label1), static_cast<QWidget*>(BitRateList),
                        static_cast<QWidget*>(label2)})
         all->addWidget(w);
-    all->addLayout(buttons);
-
-    connect(OkBtn, &QPushButton::clicked, this, &WmaParamFrm::OkBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { CloseCancel(); });
-    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpTopic(HelpContextID); });
+    all->addLayout(ButtonRow(true));
 }
 
 void WmaParamFrm::InitilizeForm() {
@@ -77,11 +66,7 @@ bool AskWmaParamsWindow(int32_t Freq, int32_t Channels, int32_t& BitRate) {
     f.CurrentChannel = Channels;
     f.CurrentFreq = Freq;
     f.InitilizeForm();
-    int pointer = ScreenMousePointer();
-    SetScreenMousePointer(vbDefault);
-    f.ShowModal();
-    SetScreenMousePointer(pointer);
-    if (!f.OkClicked) return false;
+    if (!f.Ask()) return false;
     BitRate = f.CurrentBitRate;
     return true;
 }

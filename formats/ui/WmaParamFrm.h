@@ -1,7 +1,7 @@
 #pragma once
 // " Select Wma Compressing Parameters": the bit rate of a WMA encoding, from
 // the rates offered for the sampling rate and channel count.
-#include "platform/qt/FormSeam.h"
+#include "platform/qt/EntryForm.h"
 #include <cstdint>
 
 class QLabel;
@@ -10,11 +10,10 @@ class QPushButton;
 
 namespace zv {
 
-class WmaParamFrm : public ModalForm {
+class WmaParamFrm : public EntryForm {
     Q_OBJECT
 public:
     explicit WmaParamFrm(QWidget* parent = nullptr);
-    static constexpr int HelpContextID = 680;
 
     int32_t CurrentBitRate = 0;   // bit/s, in and out
     int32_t CurrentChannel = 0;   // in
@@ -23,12 +22,10 @@ public:
     QLabel* CurFreqLbl = nullptr;
     QLabel* CurChnLbl = nullptr;
     QListWidget* BitRateList = nullptr;
-    QPushButton* OkBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
+    // OkBtn, CancelBtn, HelpBtn (EntryForm).
 
     void InitilizeForm();
-    void OkBtn_Click();
+    void OkBtn_Click() override;
 };
 
 // The WMA bit-rate question through this window, with the arrow pointer.

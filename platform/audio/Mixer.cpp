@@ -35,13 +35,23 @@ bool ParseInt(const std::string& s, int32_t& out) {
     return r.ec == std::errc() && r.ptr == end;
 }
 
+// Text without the white space around it: a name kept a line end or a blank
+// the file then loses, and read back as another name.
+std::string TrimSpace(const std::string& s) {
+    auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    size_t a = 0, b = s.size();
+    while (a < b && space(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && space(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
 // "playback|capture MIN MAX VOLUME MUTE NAME..."
 bool ParseLine(std::istringstream& in, MixerLine& line, std::string& why) {
     std::string min, max, vol, mute;
     if (!(in >> min >> max >> vol >> mute)) return Fail(&why, "too few fields");
     std::string name;
     std::getline(in, name);
-    name = Trim(name);
+    name = TrimSpace(name);
     if (name.empty()) return Fail(&why, "no name");
     line.Name = name;
     if (vol != "-") {

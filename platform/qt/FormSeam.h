@@ -20,7 +20,8 @@ using FormHook = std::function<void(QDialog*, const std::string&)>;
 void SetFormHook(FormHook hook);
 
 // Base of the program's modal windows. The caller fills the window, calls
-// ShowModal and reads OkClicked and the values the window left. The close box
+// ShowModal and reads OkClicked and the values the window left. Parameter
+// windows build on EntryForm (platform/qt/EntryForm.h), the kit beside it. The close box
 // and Escape are Cancel: OkClicked false, result Rejected. A window that closes
 // itself in code (close(), as "Unload Me") keeps the OkClicked its handler set.
 class ModalForm : public QDialog {
@@ -30,7 +31,7 @@ public:
     bool OkClicked = false;
 
     // OkClicked starts false; shows the window through the seam.
-    int ShowModal();
+    virtual int ShowModal();
     // For the OK and Cancel buttons' handlers once they have checked their values.
     void CloseOk();
     void CloseCancel();

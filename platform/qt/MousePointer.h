@@ -21,4 +21,18 @@ QCursor VbCursor(int pointer);
 void SetScreenMousePointer(int pointer);
 int ScreenMousePointer();
 
+// Screen.MousePointer set to pointer for the life of the object; the pointer
+// it found is put back however the scope ends (a modal window answered with
+// the arrow, the hourglass over a long step).
+class ScreenPointerKept {
+public:
+    explicit ScreenPointerKept(int pointer) : Saved(ScreenMousePointer()) { SetScreenMousePointer(pointer); }
+    ~ScreenPointerKept() { SetScreenMousePointer(Saved); }
+    ScreenPointerKept(const ScreenPointerKept&) = delete;
+    ScreenPointerKept& operator=(const ScreenPointerKept&) = delete;
+
+private:
+    int Saved;
+};
+
 } // namespace zv

@@ -1,6 +1,5 @@
 #include "storage/ui/ChkDskSpcFrm.h"
 #include "app/FileHelpers.h"
-#include "platform/qt/MousePointer.h"
 #include "platform/qt/WinColor.h"
 #include "storage/DiskSpaceCheck.h"
 #include "storage/FileRecords.h"
@@ -22,13 +21,12 @@ QLabel* Fixed(const char* text) {
 void SetMb(QLabel* l, int64_t bytes) { l->setText(QString::fromStdString(DiskSpaceMbText(bytes))); }
 } // namespace
 
-ChkDskSpcFrm::ChkDskSpcFrm(QWidget* parent) : ModalForm(parent) {
+ChkDskSpcFrm::ChkDskSpcFrm(QWidget* parent) : EntryForm(parent) {
     setObjectName("ChkDskSpcFrm");
     setWindowTitle(" Disk Free Space:");
     TryAgainBtn = new QPushButton("Can not continue");
     TryAgainBtn->setObjectName("TryAgainBtn");
-    CancelBtn = new QPushButton("Cancel");
-    CancelBtn->setObjectName("CancelBtn");
+    MakeButtons(nullptr, "Cancel", nullptr);
     ClearUndoDataBtn = new QPushButton("Clear undo backup data");
     ClearUndoDataBtn->setObjectName("ClearUndoDataBtn");
     DskSpcNeedLbl0 = new QLabel("100 mb");
@@ -66,7 +64,6 @@ ChkDskSpcFrm::ChkDskSpcFrm(QWidget* parent) : ModalForm(parent) {
     ChkTimer1->setInterval(800);
     connect(ChkTimer1, &QTimer::timeout, this, &ChkDskSpcFrm::ChkTimer1_Timer);
     connect(TryAgainBtn, &QPushButton::clicked, this, &ChkDskSpcFrm::TryAgainBtn_Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &ChkDskSpcFrm::CancelBtn_Click);
     connect(ClearUndoDataBtn, &QPushButton::clicked, this, &ChkDskSpcFrm::ClearUndoDataBtn_Click);
     ChkTimer1->start();
 }
@@ -101,8 +98,6 @@ void ChkDskSpcFrm::ClearUndoDataBtn_Click() {
 }
 
 void AskDiskSpaceWindow(DiskSpaceFigures& f) {
-    int oldPointer = ScreenMousePointer();
-    SetScreenMousePointer(vbDefault);
     ChkDskSpcFrm frm;
     SetMb(frm.DskSpcNeedLbl1, f.DiskSpaceNeeded1);
     SetMb(frm.DskSpcNeedLbl2, f.DiskSpaceNeeded2);
@@ -117,7 +112,6 @@ void AskDiskSpaceWindow(DiskSpaceFigures& f) {
     frm.ShowModal();
     f.ButtonClicked = frm.ButtonClicked;
     f.DiskSpaceAvailable = frm.DiskSpaceAvailable;
-    SetScreenMousePointer(oldPointer);
 }
 
 } // namespace zv

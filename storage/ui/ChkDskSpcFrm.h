@@ -3,7 +3,7 @@
 // Re-measures the free space every 800 ms, lets the user clear undo data, and
 // leaves ButtonClicked 1 (go on) or 0 (cancel).
 #include "app/UserInterface.h"
-#include "platform/qt/FormSeam.h"
+#include "platform/qt/EntryForm.h"
 #include <cstdint>
 
 class QLabel;
@@ -12,7 +12,7 @@ class QTimer;
 
 namespace zv {
 
-class ChkDskSpcFrm : public ModalForm {
+class ChkDskSpcFrm : public EntryForm {
     Q_OBJECT
 public:
     explicit ChkDskSpcFrm(QWidget* parent = nullptr);
@@ -24,8 +24,7 @@ public:
     int64_t DiskSpaceAvailable = 0;
 
     QPushButton* TryAgainBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* ClearUndoDataBtn = nullptr;
+    QPushButton* ClearUndoDataBtn = nullptr;   // and CancelBtn (EntryForm)
     QLabel* DskSpcNeedLbl0 = nullptr;
     QLabel* DskSpcNeedLbl1 = nullptr;
     QLabel* DskSpcNeedLbl2 = nullptr;
@@ -35,7 +34,7 @@ public:
 
     void ChkTimer1_Timer();
     void TryAgainBtn_Click();
-    void CancelBtn_Click();
+    void CancelBtn_Click() override;
     void ClearUndoDataBtn_Click();
 };
 

@@ -5,6 +5,7 @@
 #include "platform/Env.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include "platform/qt/EntryForm.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "tests/support/FakePlayDll.h"
@@ -291,6 +292,60 @@ TEST_F(PlayCommandTest, PauseContinueUTurnStopAndTheBuffersAgain) {
     EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"StopPlay", "PlayRunningDx7State"}));
     EXPECT_FALSE(PlayBufferLeft);
     EXPECT_FALSE(PlayBufferRight);
+}
+
+// A parameter window's preview: file-resident copies of its buffers reach the
+// server as the play buffers (the chosen channel alone when one is chosen, as
+// long as the longer buffer), and the window's own buffers stay as they were.
+TEST_F(PlayCommandTest, PreviewHandsCopiesOfTheWindowsBuffersToTheServer) {
+    MakeFile(8000, 2, 8000);
+    auto carrier = [](int32_t n, int16_t v) {
+        int32_t b = BlockNew(n, BlkMemory);
+        Blocks[b].Samples.assign(static_cast<size_t>(n), v);
+        Blocks[b].WavePos = 1;
+        BlockCarrBuffClass c;
+        c.BuffBlocksPutFresh({0, b});
+        return c;
+    };
+    BlockCarrBuffClass left = carrier(1200, 5), right = carrier(1500, 7);   // the right with an echo's tail
+    struct Case {
+        int32_t channel;
+        std::string memo;
+        int16_t played;   // the first play channel's samples
+        int64_t length;
+    };
+    const std::vector<Case> cases = {
+        {0, "WriteWaveMemo 16 2 8000 1500", 5, 1200},
+        {1, "WriteWaveMemo 16 1 8000 1200", 5, 1200},
+        {2, "WriteWaveMemo 16 1 8000 1500", 7, 1500},
+    };
+    for (const Case& c : cases) {
+        Fake->Calls.clear();
+        PlayPreviewWave({.Left = &left, .Right = &right, .Channel = c.channel, .Channels = 2, .Bits = 16,
+                         .Freq = 8000, .From = 101, .To = 1300});
+        EXPECT_EQ(ActionCalls(), (std::vector<std::string>{c.memo, "PlayAgain", "PlayRunningDx7State"})) << c.channel;
+        EXPECT_EQ(ListSamples(Fake->ListL), c.length) << c.channel;
+        EXPECT_EQ(ListSamples(Fake->ListR), c.channel == 0 ? 1500 : 0) << c.channel;
+        ASSERT_TRUE(PlayBufferLeft);
+        EXPECT_EQ(PlayBufferLeft->WaveLR(1), c.played) << c.channel;
+        for (int32_t i = 1; i <= PlayBufferLeft->BlockCount(); ++i)
+            EXPECT_EQ(Blocks[PlayBufferLeft->BlockList[i]].Kind, BlkMemAndFile) << c.channel;
+        EXPECT_EQ(PlayChannel, c.channel);
+        EXPECT_EQ(PlayDataFrom, 101);
+        EXPECT_EQ(PlayDataTo, 1300);
+        EXPECT_EQ(PlayDirection, 1);
+    }
+    for (BlockCarrBuffClass* own : {&left, &right}) {
+        ASSERT_EQ(own->BlockCount(), 1);
+        EXPECT_EQ(Blocks[own->BlockList[1]].Kind, BlkMemory);
+    }
+    // Sound off: only the message.
+    SoundDriverState = 0;
+    Fake->Calls.clear();
+    PlayPreviewWave({.Left = &left, .Channel = 1, .Channels = 1, .Freq = 8000});
+    EXPECT_TRUE(Fake->Calls.empty());
+    ASSERT_FALSE(Script.Shown.empty());
+    EXPECT_EQ(Script.Shown.back().Title, "Play failed");
 }
 
 TEST_F(PlayCommandTest, FilesAreReleasedOnlyWhenAnOpenedFileIsInPlay) {

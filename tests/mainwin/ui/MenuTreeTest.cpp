@@ -282,7 +282,7 @@ TEST_F(MenuTree, EqualsTheDesignedTreeWithoutShortcuts) {
 // entry that runs another entry's command follows it.
 TEST_F(MenuTree, CommandsToComeAreDisabledUntilTheirWindowRegistersThem) {
     CommandTable& cmd = Commands();
-    for (const char* later : {"Edit Cut", "Volume Fade Out", "File AutoDump", "Play Record", "Format_FrQ_Menu9",
+    for (const char* later : {"Edit Cut", "Volume Fade Out", "Play Record", "Format_FrQ_Menu9",
                               "Generate_Silence_Mnu"}) {
         EXPECT_FALSE(cmd.Enabled(later)) << later;
         EXPECT_FALSE(cmd.Built(later)) << later;
