@@ -8,6 +8,9 @@
 #include "app/ui/GuideTipMod.h"
 #include "bookmarks/BookmarkCmdMod.h"
 #include "bookmarks/ZvQtFrm.h"
+#include "record/RecordCmdMod.h"
+#include "edit/EditCmdMod.h"
+#include "edit/core/OwnClipboard.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
@@ -87,6 +90,8 @@ bool Main(const std::string& commandLine) {
         mother->AddEditorWindow(WaveEditorForm);
         InstallBookmarkCommands(mother);
         InstallTranscriptCommands(mother);
+        InstallRecordCommands(mother);
+        InstallEditCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;
@@ -141,6 +146,7 @@ void ShutdownSteps() {
     } catch (const VbError&) {
         // A playback server that is gone holds nothing any more.
     }
+    ClearOwnClipboard();
     if (SoundDriverState != 0) InitSoundDriver(0);
     delete PlayObj;
     PlayObj = nullptr;
