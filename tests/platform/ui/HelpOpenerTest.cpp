@@ -66,7 +66,7 @@ TEST_F(HelpOpenerTest, APageNoProgramCouldShowIsNamedInAMessage) {
 TEST_F(HelpOpenerTest, EveryTopicInUseHasItsOwnPage) {
     SetHelpRoots({ExecutableFolder()});
     const int topics[] = {100, 120, 130, 240, 270, 330, 350, 360, 400, 410,
-                          420, 500, 505, 520, 670, 680, 1020, 1040};
+                          420, 500, 505, 520, 620, 670, 680, 730, 830, 831, 1020, 1040};
     for (int t : topics) {
         const std::string page = HelpTopicFile(t);
         EXPECT_EQ(NamePart(page), std::to_string(t) + ".html") << t;
