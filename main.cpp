@@ -4,6 +4,7 @@
 #include "app/ui/QtUserInterface.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/TrappingApplication.h"
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // A file-size limit fails the write (a save says "Disk full") instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    QApplication app(argc, argv);
+    zv::TrappingApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
     CloseOnSignals(app);
     zv::QtUserInterface ui;

@@ -37,7 +37,7 @@ std::optional<std::string> IUserInterface::InputBox(const std::string& prompt, c
 }
 FileDialogResult IUserInterface::OpenFile(const FileDialogRequest& req) { return MessageSeam().OpenFile(req); }
 FileDialogResult IUserInterface::SaveFile(const FileDialogRequest& req) { return MessageSeam().SaveFile(req); }
-int IUserInterface::PopupMenu(const std::vector<std::string>& items) { return MessageSeam().PopupMenu(items); }
+int IUserInterface::ShowPopupMenu(const std::vector<PopupItem>& items) { return MessageSeam().ShowPopupMenu(items); }
 
 std::unique_ptr<IKvWavBox> IUserInterface::NewViewObject(int32_t) { return nullptr; }
 

@@ -72,7 +72,7 @@ public:
                                         int xTwips, int yTwips) override;
     FileDialogResult OpenFile(const FileDialogRequest& req) override;
     FileDialogResult SaveFile(const FileDialogRequest& req) override;
-    int PopupMenu(const std::vector<std::string>& items) override;
+    int ShowPopupMenu(const std::vector<PopupItem>& items) override;
 
     // ---- the main window ------------------------------------------------------
     // The progress bar; none: nullptr.

@@ -45,7 +45,7 @@ void BookmarkColorBar::paintEvent(QPaintEvent*) {
 
 namespace {
 
-constexpr int ManagerHelpTopic = 510;
+constexpr int ManagerHelpTopic = 505;   // 510 is the band-pass filter's
 const char* const BookmarkFilter = "Korvanta Audio Bookmark files (*.KvBok)|*.kvbok;*.bok|All files (*.*)|*.*";
 const char* const BookmarkSaveFilter = "Korvanta Audio Bookmark files (*.KvBok)|*.kvbok|All files (*.*)|*.*";
 

@@ -1,5 +1,6 @@
 #include "formats/OpenSaveBookClass.h"
 #include "app/AppGlobals.h"
+#include "app/DirectXMod.h"
 #include "app/FileHelpers.h"
 #include "app/UserInterface.h"
 #include "platform/CommandTrap.h"
@@ -86,6 +87,51 @@ std::string TimeText() {
     std::snprintf(buf, sizeof buf, "%02d-%s-%04d/%02d:%02d:%02d", tm.tm_mday, months[tm.tm_mon], tm.tm_year + 1900,
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
+}
+
+// What a bookmark file may hold in the fields that size or colour a marker.
+// Height 0 is the height the hot keys and the imports give (drawn at 10 %).
+bool HeightInRange(int32_t h) { return h == 0 || (h >= 10 && h <= 100); }
+bool ColorInRange(int32_t c) { return c >= 0 && c <= 0xFFFFFF; }
+
+// Counts of the values of a loaded set that were out of range.
+struct OutOfRange {
+    int32_t Heights = 0, Colors = 0, Positions = 0;
+};
+
+// Brings heights and colours into range (a colour takes the bookmarks' own
+// colour, as the bookmark editor does) and counts the bookmarks that lie
+// outside the file's Length samples or end before they start; those are kept.
+OutOfRange CheckLoadedBookmarks(BookmarkSet& set, int32_t Length) {
+    OutOfRange bad;
+    for (int32_t i = 1; i <= set.Count; ++i) {
+        BookmarkInfo& b = set.Items[i];
+        if (!HeightInRange(b.Height)) {
+            b.Height = std::clamp(b.Height, 10, 100);
+            ++bad.Heights;
+        }
+        if (!ColorInRange(b.Color)) {
+            b.Color = SchemeColors[2];
+            ++bad.Colors;
+        }
+        if (!(b.EndPos <= Length && b.StartPos > 0 && b.StartPos <= b.EndPos)) ++bad.Positions;
+        b.PointKind = b.StartPos == b.EndPos ? 1 : 2;
+    }
+    return bad;
+}
+
+// The message on corrected values; the positions are named only when no
+// add-or-replace question names them.
+void ShowCorrections(const std::string& File1, const OutOfRange& bad, bool positionsNamed) {
+    std::string lines;
+    if (bad.Heights > 0)
+        lines += CRLF + NumText(bad.Heights) + " with a height outside 10 to 100 % (set to the nearest)";
+    if (bad.Colors > 0) lines += CRLF + NumText(bad.Colors) + " with a colour value out of range (given the bookmark colour)";
+    if (bad.Positions > 0 && !positionsNamed)
+        lines += CRLF + NumText(bad.Positions) + " out of limit or invalid (kept as they are)";
+    if (lines.empty()) return;
+    MsgBox("Some bookmarks in " + File1 + " hold values out of range:" + lines, vbExclamation,
+           "Loading Bookmark File");
 }
 
 void Append(std::vector<int32_t>& arr, const std::string& text) {
@@ -275,16 +321,12 @@ void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
         return;
     }
 
-    int32_t length = rec->FileMemo ? rec->FileMemo->WavWaveINos : 0;
-    int32_t invalid = 0;
-    for (int32_t i = 1; i <= loaded.Count; ++i) {
-        BookmarkInfo& b = loaded.Items[i];
-        if (!(b.EndPos <= length && b.StartPos > 0 && b.StartPos <= b.EndPos)) ++invalid;
-        b.PointKind = b.StartPos == b.EndPos ? 1 : 2;
-    }
+    const OutOfRange bad = CheckLoadedBookmarks(loaded, rec->FileMemo ? rec->FileMemo->WavWaveINos : 0);
+    const int32_t invalid = bad.Positions;
     std::string note = invalid == 0 ? ""
                                      : " out of which " + NumText(invalid) + " are out of limit or invalid.";
     BookmarkSet& set = rec->Bookmarks;
+    ShowCorrections(File1, bad, set.Count != 0);
     int32_t choice = 1;
     if (set.Count != 0) {
         std::string msg = "Currently " + NumText(set.Count) + " bookmarks exists. " + NumText(loaded.Count) +

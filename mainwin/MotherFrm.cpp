@@ -153,6 +153,7 @@ void MotherFrm::StatusFramePic_Resize() {
 
 bool MotherFrm::eventFilter(QObject* o, QEvent* e) {
     if (o == StatusFramePic && e->type() == QEvent::Resize) StatusFramePic_Resize();
+    if (o == WaveEditorForm && e->type() == QEvent::Resize) QueueMinimumSize();
     return QMainWindow::eventFilter(o, e);
 }
 
@@ -160,6 +161,32 @@ void MotherFrm::AddEditorWindow(QWidget* editor) {
     QMdiSubWindow* sub = MdiArea->addSubWindow(editor);
     sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint);
     sub->showMaximized();
+    editor->installEventFilter(this);
+}
+
+void MotherFrm::QueueMinimumSize() {
+    // Measured once a resize has reached every frame between the two windows.
+    if (MinimumSizePending) return;
+    MinimumSizePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            MinimumSizePending = false;
+            UpdateMinimumSize();
+        },
+        Qt::QueuedConnection);
+}
+
+void MotherFrm::UpdateMinimumSize() {
+    if (!MainWindowLoaded || !WaveEditorForm || !WaveEditorForm->isVisible() || isMinimized()) return;
+    const QSize editor = WaveEditorForm->MinimumLayoutSize();
+    const int panelsNow = Panels->TopFramePic->height() + Panels->BottomFramePic->height();
+    const int w = std::max(editor.width() + width() - WaveEditorForm->width(), TwipsToPixels(MinWidthTwips));
+    const int around = height() - WaveEditorForm->height() - panelsNow;
+    const int h = std::max(editor.height() + around + ToolPanelsHeightAt(w), TwipsToPixels(MinHeightTwips));
+    // A window smaller than that grows to it; a rectangle given back later
+    // (the normal state after maximized) is held to it by Qt.
+    if (minimumSize() != QSize(w, h)) setMinimumSize(w, h);
 }
 
 QSize MotherFrm::ClientSize() const { return MdiArea->size(); }

@@ -84,6 +84,12 @@ public:
 
     // Takes the editor window in as its maximized child.
     void AddEditorWindow(QWidget* editor);
+    // The smallest size at which the editor window's labels and the panels
+    // show whole: the editor's smallest layout, what lies around it, and the
+    // panels as tall as they wrap at that width. Kept up as the editor is
+    // laid out; QueueMinimumSize measures once the layout has settled.
+    void UpdateMinimumSize();
+    void QueueMinimumSize();
     // The child windows' area, in pixels.
     QSize ClientSize() const;
     void SetObjectColors();
@@ -135,6 +141,7 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
+    bool MinimumSizePending = false;   // a measure of the smallest size is queued
     void BuildFrames();
     void ArrangeFrames();
     void RegisterCommands();

@@ -277,31 +277,32 @@ QMenu* MainMenuNamed(const char* name) {
     return MotherForm ? MotherForm->findChild<QMenu*>(QString::fromLatin1(name)) : nullptr;
 }
 
-// Offers the enabled entries of the menu through the message seam and runs the chosen one.
+// Offers the enabled entries of the menu through the message seam, the checked
+// ones ticked, and runs the chosen one.
 void ShowMenuAsPopup(const char* menuName) {
     QMenu* menu = MainMenuNamed(menuName);
     if (!menu) return;
-    std::vector<std::string> items;
+    std::vector<PopupItem> items;
     std::vector<QAction*> actions;
     for (QAction* a : menu->actions()) {
         if (!a->isVisible() || a->menu()) continue;
         if (a->isSeparator()) {
-            if (!items.empty() && items.back() != "-") {
-                items.push_back("-");
+            if (!items.empty() && items.back().Caption != "-") {
+                items.push_back({"-"});
                 actions.push_back(nullptr);
             }
             continue;
         }
         if (!a->isEnabled()) continue;
-        items.push_back(a->text().toStdString());
+        items.push_back({a->text().toStdString(), a->isChecked()});
         actions.push_back(a);
     }
-    if (!items.empty() && items.back() == "-") {
+    if (!items.empty() && items.back().Caption == "-") {
         items.pop_back();
         actions.pop_back();
     }
     if (items.empty()) return;
-    const int chosen = Dialogs().PopupMenu(items);
+    const int chosen = Dialogs().ShowPopupMenu(items);
     if (chosen >= 0 && chosen < static_cast<int>(actions.size()) && actions[chosen]) actions[chosen]->trigger();
 }
 

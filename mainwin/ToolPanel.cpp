@@ -57,8 +57,9 @@ bool FrameShown(int n) { return ReadSettingBool("ToolButton", "DisplayVisible" +
 // fit the rows the paint draws.
 class PanelFlow {
 public:
-    PanelFlow(ToolPanelArea& area, bool paint) : A(area), Paint(paint) {
-        AvailW = A.AvailWidth();
+    // AvailW is the window's width, or another width the layout is measured for.
+    PanelFlow(ToolPanelArea& area, bool paint, int availW = -1) : A(area), Paint(paint) {
+        AvailW = availW >= 0 ? availW : A.AvailWidth();
         BW = ToolImg->ButtonPicWidth;
         BH = ToolImg->ButtonPicHeight;
         LeftW = A.BtnFrmFoldLeftImg.width();
@@ -510,6 +511,14 @@ void ToolPanelLayout(bool& HeightChanged) {
     a.TopFramePic->resize(a.width(), a.TopFramePic->height());
     a.BottomFramePic->resize(a.width(), a.BottomFramePic->height());
     a.PlaceChildren();
+}
+
+int ToolPanelsHeightAt(int WindowWidth) {
+    if (!Ready()) return 0;
+    PanelFlow flow(*PanelArea, false, WindowWidth);
+    flow.Run();
+    const int th = ToolImg->ButtonPicTabHeight;
+    return PanelHeight(flow.Rows(1), th) + PanelHeight(flow.Rows(2), th);
 }
 
 void ToolPanelDraw() {

@@ -150,6 +150,8 @@ extern ToolPanelArea* PanelArea;
 void ToolPanelLayout(bool& HeightChanged);
 // Repaints both panels and rebuilds the rectangle tables.
 void ToolPanelDraw();
+// The height of both panels together in a main window WindowWidth pixels wide.
+int ToolPanelsHeightAt(int WindowWidth);
 // Re-applies the program's state to the buttons after a repaint.
 void ToolButtonStatesUpdate();
 // Layout, paint and states; the editor window is laid out again when a panel's

@@ -25,7 +25,7 @@ public:
     }
     FileDialogResult OpenFile(const FileDialogRequest&) override { return {}; }
     FileDialogResult SaveFile(const FileDialogRequest&) override { return {}; }
-    int PopupMenu(const std::vector<std::string>&) override { return -1; }
+    int ShowPopupMenu(const std::vector<PopupItem>&) override { return -1; }
 };
 
 HeadlessDialogs g_headless;
@@ -42,6 +42,13 @@ int DefaultAnswer(int buttons) {
     }
 }
 } // namespace
+
+int IDialogs::PopupMenu(const std::vector<std::string>& items) {
+    std::vector<PopupItem> entries;
+    entries.reserve(items.size());
+    for (const std::string& i : items) entries.push_back({i});
+    return ShowPopupMenu(entries);
+}
 
 IDialogs& Dialogs() { return g_current ? *g_current : g_headless; }
 void SetDialogs(IDialogs* d) { g_current = d; }
@@ -97,10 +104,13 @@ FileDialogResult ScriptedDialogs::SaveFile(const FileDialogRequest& req) {
     return {};
 }
 
-int ScriptedDialogs::PopupMenu(const std::vector<std::string>& items) {
-    std::string all;
-    for (auto& i : items) all += i + "\n";
-    Shown.push_back({"PopupMenu", all, {}, 0});
+int ScriptedDialogs::ShowPopupMenu(const std::vector<PopupItem>& items) {
+    ShownDialog shown{"PopupMenu", {}, {}, 0};
+    for (const PopupItem& i : items) {
+        shown.Text += i.Caption + "\n";
+        if (i.Checked) shown.Checked.push_back(i.Caption);
+    }
+    Shown.push_back(std::move(shown));
     if (!MenuAnswers.empty()) {
         int a = MenuAnswers.front();
         MenuAnswers.erase(MenuAnswers.begin());

@@ -40,6 +40,13 @@ struct FileDialogResult {
     int FilterIndex = 1;
 };
 
+// One entry of a pop-up menu: the caption "-" is a separator line; a checked
+// entry shows a tick (the current choice of the command it runs).
+struct PopupItem {
+    std::string Caption;
+    bool Checked = false;
+};
+
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
@@ -49,8 +56,10 @@ public:
                                                 const std::string& def, int xTwips, int yTwips) = 0;
     virtual FileDialogResult OpenFile(const FileDialogRequest& req) = 0;
     virtual FileDialogResult SaveFile(const FileDialogRequest& req) = 0;
-    // Index of the chosen item (0-based) or -1.
-    virtual int PopupMenu(const std::vector<std::string>& items) = 0;
+    // Index of the chosen entry (0-based) or -1; a separator is never chosen.
+    virtual int ShowPopupMenu(const std::vector<PopupItem>& items) = 0;
+    // The same with no entry ticked.
+    int PopupMenu(const std::vector<std::string>& items);
 };
 
 // The seam in force; defaults to a headless one that answers every question with
@@ -69,6 +78,7 @@ struct ShownDialog {
     std::string Text;
     std::string Title;
     int Buttons = 0;
+    std::vector<std::string> Checked;   // the pop-up entries shown ticked
 };
 
 // A scripted seam for tests and for headless runs: answers come from a queue,
@@ -86,7 +96,7 @@ public:
                                         const std::string& def, int x, int y) override;
     FileDialogResult OpenFile(const FileDialogRequest& req) override;
     FileDialogResult SaveFile(const FileDialogRequest& req) override;
-    int PopupMenu(const std::vector<std::string>& items) override;
+    int ShowPopupMenu(const std::vector<PopupItem>& items) override;
 
     // Texts of the message boxes shown, in order.
     std::vector<std::string> Messages() const;

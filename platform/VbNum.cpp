@@ -45,7 +45,9 @@ double VbRound(double v, int digits) {
     double fl = std::floor(scaled);
     double diff = scaled - fl;
     double r;
-    const double eps = 1e-9 * std::max(1.0, std::fabs(scaled));
+    // A half is one in the text's fifteen digits: the product may miss it by
+    // an ulp or two, no more, so large whole numbers are not taken for halves.
+    const double eps = 4 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(scaled));
     if (std::fabs(diff - 0.5) <= eps)
         r = (std::fmod(fl, 2.0) == 0.0) ? fl : fl + 1.0;
     else

@@ -144,6 +144,7 @@ void RefreshWaveView() {
     const int32_t N = doc.WavWaveINos;
     if (N <= 0) {
         ShowViewSelectionLabels(0);
+        f.RefreshPointerReadOut();
         return;
     }
     CorrectView(r, N);
@@ -192,6 +193,7 @@ void RefreshWaveView() {
     DrawScrollScale();
     DrawPlayScale();
     ShowViewSelectionLabels(0);
+    f.RefreshPointerReadOut();
     f.update();
 
     if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && v.SelectMouseMode == 7)

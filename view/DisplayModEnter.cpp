@@ -2,6 +2,7 @@
 // as a time or a sample number, or both ends of the selection at once.
 #include "dsp/ui/EntDurFrm.h"
 #include "platform/Dialogs.h"
+#include "platform/ScopedFlag.h"
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
 #include "view/DisplayMod.h"
@@ -18,6 +19,8 @@ namespace {
 // Fills the one-value window with a caption and the value being changed.
 bool AskOneValue(const char* caption, int32_t value, int32_t rate, int32_t& typed) {
     EntDurFrm& f = EntDurForm();
+    // The window is shared with other commands: its topic is ours only while it shows.
+    ScopedValue<int> topic(f.HelpContextID, SelectingHelpTopic);
     f.setWindowTitle(caption);
     f.PromptLbl->setText("Enter new value:");
     f.RefSizeLbl->setText("Previous value");

@@ -57,7 +57,7 @@ void PrintNameAndRemark(PictureBox& pic, const BookmarkInfo& b, double x, double
 void AddToColumn(int32_t column, int32_t bookmark, double y) {
     if (column < 0 || column > BookmarkColumnsMax) return;
     BookmarkColumn& col = BookmarkColumns[static_cast<size_t>(column)];
-    col.Items.push_back({bookmark, CLng(y)});
+    col.Items.push_back({bookmark, CLngClamp(y)});
     col.Count += 1;
 }
 
@@ -118,8 +118,8 @@ void DrawDottedLines(FileRecord& r) {
         const BookmarkInfo& bm = set.Items[b];
         const float xs = static_cast<float>((double(bm.StartPos) - v.ViewStart) * v.PixelsPerSample);
         const double hb = bm.Height / 100.0;
-        const int32_t yTop = CLng(C - B / 2 * hb), yBot = CLng(C + B / 2 * hb);
-        const int32_t yIn1 = CLng(C - 0.9 * B / 2 * hb), yIn2 = CLng(C + 0.9 * B / 2 * hb);
+        const int32_t yTop = CLngClamp(C - B / 2 * hb), yBot = CLngClamp(C + B / 2 * hb);
+        const int32_t yIn1 = CLngClamp(C - 0.9 * B / 2 * hb), yIn2 = CLngClamp(C + 0.9 * B / 2 * hb);
         const bool range = bm.EndPos > bm.StartPos;
         const double xe = range ? (double(bm.EndPos) - v.ViewStart) * v.PixelsPerSample : xs + 10.0;
         const double ya = range ? yIn1 : yTop + 10, yb = range ? yIn2 : yBot - 10;

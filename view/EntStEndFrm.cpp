@@ -8,11 +8,6 @@
 
 namespace zv {
 
-namespace {
-// The help page about selecting.
-constexpr int SelectingHelpTopic = 240;
-} // namespace
-
 EntStEndFrm::EntStEndFrm(QWidget* parent) : DurationEntryForm(parent) {
     HelpContextID = SelectingHelpTopic;
     setObjectName("EntStEndFrm");

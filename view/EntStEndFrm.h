@@ -9,6 +9,9 @@ class QLineEdit;
 
 namespace zv {
 
+// The help page about selecting, and typing a selection or a view.
+constexpr int SelectingHelpTopic = 240;
+
 class EntStEndFrm : public DurationEntryForm {
     Q_OBJECT
 public:

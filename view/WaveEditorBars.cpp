@@ -83,9 +83,10 @@ std::string HeightDisplayCommand(int Index) { return "HeightDisplayToggleMnu" + 
 std::string BookmarkHeightCommand(int Index) { return "BookmrkHeightPopMnu" + std::to_string(Index); }
 
 void PopupCommands(const std::vector<std::string>& names) {
-    std::vector<std::string> items;
-    for (const std::string& n : names) items.push_back(Commands().Caption(n));
-    const int chosen = Dialogs().PopupMenu(items);
+    std::vector<PopupItem> items;
+    for (const std::string& n : names)
+        items.push_back(n == "-" ? PopupItem{n} : PopupItem{Commands().Caption(n), Commands().Checked(n)});
+    const int chosen = Dialogs().ShowPopupMenu(items);
     if (chosen >= 0 && chosen < static_cast<int>(names.size())) Commands().Run(names[static_cast<size_t>(chosen)]);
 }
 
@@ -136,20 +137,20 @@ void WaveEditor_Frm::ScalePic_MouseDown(int Button, int, float X, float) {
 void WaveEditor_Frm::ScalePic_MouseMove(int, int, float X, float) {
     ShowStatusText("Time scale. Click or select on this scale to play");
     if (MouseMoveWait) return;
-    DisplayPosLbl[2]->setText("");
-    DisplayPosLbl[4]->setText("");
+    SetReadOutText(2, "");
+    SetReadOutText(4, "");
     FileRecord* r = DrawnFile();
     if (!r || r->FileMemo->WavWaveINos == 0) {
-        DisplayPosLbl[1]->setText("");
-        DisplayPosLbl[3]->setText("");
+        SetReadOutText(1, "");
+        SetReadOutText(3, "");
         return;
     }
     ViewInfo& v = r->View;
     const int32_t N = r->FileMemo->WavWaveINos;
     const int32_t pos = SampleAtX(v, N, X);
-    DisplayPosLbl[1]->setText(
-        QString::fromStdString(SecondsToTimeText(static_cast<float>(double(pos) / r->FileMemo->WavFmtFreq))));
-    DisplayPosLbl[3]->setText(QString::fromStdString(NumText(pos)));
+    ShowReadOutPosition(*r, pos);
+    ReadOutPic = ScalePic;
+    ReadOutX = X;
     const int32_t x = XOfSample(v, pos);
     for (int i = 1; i <= 2; ++i) MouseLine[i]->SetPoints(x, MouseLine[i]->Y1(), x, MouseLine[i]->Y2());
     MouseLine[1]->setVisible(v.SelBothChannels || v.SelChannel == 1);

@@ -283,7 +283,7 @@ void WaveEditor_Frm::Wave_Pic_MouseMove(int Index, int, int, float X, float Y) {
     if (!r) return;
     const int32_t N = r->FileMemo->WavWaveINos;
     if (N == 0) {
-        for (int i = 1; i <= 4; ++i) DisplayPosLbl[i]->setText("");
+        for (int i = 1; i <= 4; ++i) SetReadOutText(i, "");
         if (MotherForm) MotherForm->FreqVolPicture().Cls();
         return;
     }
@@ -504,7 +504,6 @@ void WaveEditor_Frm::ApplyPencilStroke(int Chn) {
 
 void WaveEditor_Frm::PointerReadOut(FileRecord& r, int Index, float X, float Y, int32_t p) {
     ViewInfo& v = r.View;
-    const FileMemoClass& doc = *r.FileMemo;
     if (FlagHoverOn) {
         if (FlagMovedAside) {
             for (int i = 1; i <= 2; ++i) SelFlagSqrPic[i]->move(FlagSavedLeft[static_cast<size_t>(i)], SelFlagSqrPic[i]->y());
@@ -518,22 +517,10 @@ void WaveEditor_Frm::PointerReadOut(FileRecord& r, int Index, float X, float Y, 
     }
     if (r.Bookmarks.Count > 0) BookmarkHover(r, X, Y);
     DrawFreqVolAtPosition(p, Index);
-
-    DisplayPosLbl[1]->setText(QString::fromStdString(SecondsToTimeText(static_cast<float>(double(p) / doc.WavFmtFreq))));
-    DisplayPosLbl[3]->setText(QString::fromStdString(Format(p, "0")));
-    const double F = doc.WavFmtBits == 8 ? 127 : 32767;
-    const int32_t s = Index == 2 ? doc.WaveR(p) : doc.WaveL(p);
-    const int32_t val = std::clamp(ValueAtY(v, Y), doc.WavFmtBits == 8 ? -128 : -32767, doc.WavFmtBits == 8 ? 127 : 32767);
-    auto decibels = [&](int32_t x) {
-        return x == 0 ? std::string() : Format(DisplayYHeightFactor * std::log(std::abs(x) * 10.0 / F), "00.00");
-    };
-    auto put = [&](int i, const std::string& t) { DisplayPosLbl[i]->setText(QString::fromStdString(t)); };
-    switch (DisplayYHeightOption) {
-    case 0: put(2, Format(s, "00000")); put(4, NumText(val)); break;
-    case 1: put(2, Format(s * 100.0 / F, "00.00") + "%"); put(4, Format(val * 100.0 / F, "00.00") + "%"); break;
-    case 2: put(2, decibels(s)); put(4, decibels(val)); break;
-    default: break;
-    }
+    ShowReadOutLabels(r, Index, Y, p);
+    ReadOutPic = Wave_Pic[Index];
+    ReadOutX = X;
+    ReadOutY = Y;
 
     const int32_t x = XOfSample(v, p);
     for (int i = 1; i <= 2; ++i) MouseLine[i]->SetPoints(x, MouseLine[i]->Y1(), x, MouseLine[i]->Y2());
@@ -549,6 +536,52 @@ void WaveEditor_Frm::PointerReadOut(FileRecord& r, int Index, float X, float Y, 
     }
     const int32_t active = v.MouseToolMode != 0 ? v.MouseToolMode : v.SelectMouseMode;
     if (v.IconMouseMode != active) ResetMousePtrIcon();
+}
+
+void WaveEditor_Frm::ShowReadOutLabels(const FileRecord& r, int Index, float Y, int32_t p) {
+    const ViewInfo& v = r.View;
+    const FileMemoClass& doc = *r.FileMemo;
+    ShowReadOutPosition(r, p);
+    const double F = doc.WavFmtBits == 8 ? 127 : 32767;
+    const int32_t s = Index == 2 ? doc.WaveR(p) : doc.WaveL(p);
+    const int32_t val = std::clamp(ValueAtY(v, Y), LowestValue(doc.WavFmtBits), HighestValue(doc.WavFmtBits));
+    auto decibels = [&](int32_t x) {
+        return x == 0 ? std::string() : Format(DisplayYHeightFactor * std::log(std::abs(x) * 10.0 / F), "00.00");
+    };
+    auto put = [&](int i, const std::string& t) { SetReadOutText(i, t); };
+    switch (DisplayYHeightOption) {
+    case 0: put(2, Format(s, "00000")); put(4, NumText(val)); break;
+    case 1: put(2, Format(s * 100.0 / F, "00.00") + "%"); put(4, Format(val * 100.0 / F, "00.00") + "%"); break;
+    case 2: put(2, decibels(s)); put(4, decibels(val)); break;
+    default: break;
+    }
+}
+
+void WaveEditor_Frm::ShowReadOutPosition(const FileRecord& r, int32_t p) {
+    SetReadOutText(1, SecondsToTimeText(static_cast<float>(double(p) / std::max(r.FileMemo->WavFmtFreq, 1))));
+    SetReadOutText(3, Format(p, "0"));
+}
+
+void WaveEditor_Frm::SetReadOutText(int Index, const std::string& text) {
+    DisplayPosLbl[static_cast<size_t>(Index)]->setText(QString::fromStdString(text));
+}
+
+void WaveEditor_Frm::RefreshPointerReadOut() {
+    FileRecord* r = DrawnFile();
+    const int32_t N = r ? r->FileMemo->WavWaveINos : 0;
+    PictureBox* pic = ReadOutPic;
+    if (N <= 0 || !pic || !pic->isVisible()) {
+        for (int i = 1; i <= 4; ++i) SetReadOutText(i, "");
+        return;
+    }
+    const int32_t p = SampleAtX(r->View, N, ReadOutX);
+    if (pic == ScalePic) {
+        SetReadOutText(2, "");
+        SetReadOutText(4, "");
+        ShowReadOutPosition(*r, p);
+    } else {
+        ShowReadOutLabels(*r, pic == Wave_Pic[2] ? 2 : 1, ReadOutY, p);
+    }
 }
 
 void WaveEditor_Frm::HideBookmarkSquares() {

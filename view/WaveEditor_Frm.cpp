@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/DirectXMod.h"
 #include "app/Settings.h"
+#include "app/TimeText.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "bookmarks/BookmarkCmdMod.h"
@@ -33,6 +34,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 
 namespace zv {
 
@@ -47,6 +49,39 @@ constexpr int BottomFrameHeightPx = 37;
 constexpr int DisplayFrame2Left = 104, DisplayFrame2Width = 311;
 constexpr int DisplayFrame3Width = 239, DisplayFrameWidth = 241;
 constexpr int ToolButtonWidth = 24, ToolButtonHeight = 20;
+// The smallest height of the wave pictures together that the repaint still draws in.
+constexpr int LeastWaveHeightPx = 100;
+// The room the layout keeps on each side of the pointer read-out's frame.
+constexpr int FrameGapPx = 4;
+
+// What the display labels must show whole: every sample number up to 2^31 - 1,
+// its time at the lowest rate (1000 Hz), the highest rate, and the read-out's
+// values in each of its forms (a sample, a percentage, decibels at the widest
+// reference).
+struct WidestTexts {
+    std::vector<std::string> Samples, Times, Rates, Bits, Values;
+};
+WidestTexts DisplayWidestTexts() {
+    const double dbFactor = 100 / std::log(10.0);
+    return {.Samples = {NumText(INT32_MAX)},
+            .Times = {SecondsToTimeText(static_cast<float>(INT32_MAX / 1000.0))},
+            .Rates = {NumText(200000) + "Hz"},
+            .Bits = {NumText(16) + "bits"},
+            .Values = {Format(-32768, "00000"), Format(-32768 * 100.0 / 32767, "00.00") + "%",
+                       Format(dbFactor * std::log(10.0 / 32767), "00.00")}};
+}
+
+// The width a label needs for the widest of its texts, and never less than its design width.
+int LabelWidthFor(const QLabel* l, int design, const std::vector<std::string>& texts) {
+    int w = 0;
+    for (const std::string& t : texts) w = std::max(w, l->fontMetrics().horizontalAdvance(QString::fromStdString(t)));
+    return std::max(design, w + 2);
+}
+int LabelWidthFor(const QLabel* l, int design, std::initializer_list<const QLabel*> captions) {
+    std::vector<std::string> texts;
+    for (const QLabel* c : captions) texts.push_back(c->text().toStdString());
+    return LabelWidthFor(l, design, texts);
+}
 
 QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h = 14) {
     auto* l = new QLabel(QString::fromUtf8(text), parent);
@@ -263,6 +298,7 @@ void WaveEditor_Frm::BuildControls() {
         Wave_Pic[i]->OnResize = [this, i] { Wave_Pic_Resize(i); };
         RouteMouse(Wave_Pic[i], i, &WaveEditor_Frm::Wave_Pic_MouseDown, &WaveEditor_Frm::Wave_Pic_MouseMove,
                    &WaveEditor_Frm::Wave_Pic_MouseUp);
+        Wave_Pic[i]->installEventFilter(this);   // its leaving ends the read-out's hold on it
         BuildMarkers(i);
     }
     Wave_Pic[2]->hide();
@@ -277,6 +313,7 @@ void WaveEditor_Frm::BuildControls() {
     ScalePic->OnMouseDown = [this](int b, int s, float x, float y) { ScalePic_MouseDown(b, s, x, y); };
     ScalePic->OnMouseMove = [this](int b, int s, float x, float y) { ScalePic_MouseMove(b, s, x, y); };
     ScalePic->OnMouseUp = [this](int b, int s, float x, float y) { ScalePic_MouseUp(b, s, x, y); };
+    ScalePic->installEventFilter(this);
 
     HScrollFramPic = new PictureBox(this);
     HScrollFramPic->setObjectName("HScrollFramPic");
@@ -420,6 +457,61 @@ void WaveEditor_Frm::BuildBottomFrame() {
         WatchLabel(SelectLbl[i], 1, i);
         WatchLabel(ViewLbl[i], 2, i);
     }
+    FitDisplayLabels();
+}
+
+// The labels of the three display frames in columns as wide as their widest
+// text needs (at least as the design has them), so that every number shows
+// whole in whatever font the labels got; the frames take the columns' width.
+void WaveEditor_Frm::FitDisplayLabels() {
+    const WidestTexts widest = DisplayWidestTexts();
+    std::vector<std::string> numbers = widest.Samples;
+    numbers.insert(numbers.end(), widest.Times.begin(), widest.Times.end());
+    const int rowH = std::max(14, SelectLbl[0]->fontMetrics().height());
+    const int top1 = 2, top2 = top1 + rowH + 1;
+    auto place = [&](QLabel* l, int x, int y, int w) { l->setGeometry(x, y, w, rowH); };
+    // One column pair per label pair: captions at x, values right after.
+    auto pair = [&](int x, const std::array<QLabel*, 2>& upper, const std::array<QLabel*, 2>& lower, int capDesign,
+                    int valDesign, const std::vector<std::string>& values) {
+        const int cap = LabelWidthFor(upper[0], capDesign, {upper[0], lower[0]});
+        const int val = LabelWidthFor(upper[1], valDesign, values);
+        place(upper[0], x, top1, cap);
+        place(lower[0], x, top2, cap);
+        place(upper[1], x + cap + 1, top1, val);
+        place(lower[1], x + cap + 1, top2, val);
+        return x + cap + 1 + val;
+    };
+    int right = pair(3, DisplayDurTimLbl, DisplayDurSmpLbl, 52, 92, numbers);
+    std::vector<std::string> formats = widest.Rates;
+    formats.insert(formats.end(), widest.Bits.begin(), widest.Bits.end());
+    right = pair(right + 2, DisplayFmtSmpLbl, DisplayFmtBitsLbl, 88, 68, formats);
+    const int frameH = top2 + rowH + 2;
+    DisplayFrame2->resize(right + 4, frameH);
+
+    right = pair(3, {DisplayPos2Lbl[1], DisplayPosLbl[1]}, {DisplayPos2Lbl[3], DisplayPosLbl[3]}, 64, 50, numbers);
+    right = pair(right + 2, {DisplayPos2Lbl[2], DisplayPosLbl[2]}, {DisplayPos2Lbl[4], DisplayPosLbl[4]}, 64, 50,
+                 widest.Values);
+    DisplayFrame3->resize(right + 6, frameH);
+
+    const int cap = LabelWidthFor(SelectLbl[3], 54, {SelectLbl[3], ViewLbl[3]});
+    const int val = LabelWidthFor(SelectLbl[0], 59, numbers);
+    place(SelectLbl[3], 3, top1, cap);
+    place(ViewLbl[3], 3, top2, cap);
+    int x = 3 + cap + 1;
+    for (int i : {1, 2, 0}) {   // From, To, Total
+        place(SelectLbl[static_cast<size_t>(i)], x, top1, val);
+        place(ViewLbl[static_cast<size_t>(i)], x, top2, val);
+        x += val + (i == 2 ? 2 : 1);
+    }
+    DisplayFrame->resize(x - 1 + 3, frameH);
+    Bottom_Frame->resize(Bottom_Frame->width(), std::max(BottomFrameHeightPx, frameH + 4));
+}
+
+QSize WaveEditor_Frm::MinimumLayoutSize() const {
+    const int w = DisplayFrame2->x() + DisplayFrame2->width() + FrameGapPx + DisplayFrame3->width() + FrameGapPx +
+                  DisplayFrame->width() + TwipsToPixels(45);
+    const int h = ScalePic->height() + LeastWaveHeightPx + HScrollFramPic->height() + Bottom_Frame->height() - 5;
+    return {w, h};
 }
 
 // ---- load, layout and activation ---------------------------------------------------------------
@@ -488,8 +580,13 @@ void WaveEditor_Frm::ForcedFormResize() {
     if (right2 > L) L = right2;
     DisplayFrame->move(TwipsToPixels(L), DisplayFrame->y());
     DisplayFrame3->move(TwipsToPixels((right2 + L) / 2.0 - DisplayFrame3->width() * twips / 2.0), DisplayFrame3->y());
+    // Narrower than the frames need (only while the main window is not
+    // shown at its smallest), the read-out keeps to the file labels' right.
+    DisplayFrame3->move(std::max(DisplayFrame3->x(), DisplayFrame2->x() + DisplayFrame2->width() + FrameGapPx),
+                        DisplayFrame3->y());
     update();
     RefreshWaveView();
+    if (MotherForm) MotherForm->QueueMinimumSize();
 }
 
 void WaveEditor_Frm::HScrollFramPic_Resize() {
@@ -784,6 +881,7 @@ void WaveEditor_Frm::LabelMouseEvent(int kind, int index, QMouseEvent* e, QEvent
 bool WaveEditor_Frm::eventFilter(QObject* o, QEvent* e) {
     const QEvent::Type type = e->type();
     if (type == QEvent::Leave) {
+        if (o == ReadOutPic) ReadOutPic = nullptr;
         // A tool button shows its normal face again when the pointer leaves it.
         if (auto* b = qobject_cast<PictureBox*>(o); b && b->property("zvFace").isValid()) {
             ShowToolButtonLook(b, 0);
@@ -814,10 +912,7 @@ bool WaveEditor_Frm::eventFilter(QObject* o, QEvent* e) {
 
 void WaveEditor_Frm::ShowDisplayMenu(int target) {
     DisplayBoxMenuTarget = target;
-    const int chosen = Dialogs().PopupMenu({"Samples", "hh:mm:ss.ss", "-", "Enter Value"});
-    if (!MotherForm) return;
-    if (chosen == 0 || chosen == 1) MotherForm->DisplayToggleMnu_Click(chosen);
-    else if (chosen == 3) MotherForm->DisplayEnterValMnu_Click();
+    PopupCommands({"DisplayToggleMnu0", "DisplayToggleMnu1", "-", "DisplayEnterValMnu"});
 }
 
 void WaveEditor_Frm::SelectLbl_MouseDown(int Index, int Button) {

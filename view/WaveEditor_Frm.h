@@ -87,15 +87,26 @@ public:
     bool ScaleDragged = false;
     // The last press on a view-shift arrow (its index and position in twips), repeated by ScrollingTimer.
     int32_t ArrowPressIndex = 0, ArrowPressX = 0, ArrowPressY = 0;
+    // The picture (a wave picture or the time scale) the pointer read-out
+    // was last taken on and where, while the pointer stays on it; nullptr
+    // once it has left.
+    PictureBox* ReadOutPic = nullptr;
+    float ReadOutX = 0, ReadOutY = 0;
 
     // ---- public operations -------------------------------------------------------------
     // Lays the window out for its size and repaints; nothing while minimised.
     void ForcedFormResize();
+    // The smallest inner size at which every display label shows whole and
+    // the wave pictures are still drawn.
+    QSize MinimumLayoutSize() const;
     void MainMenuSetAllForThisWindow();
     void MainMenuSetForDraw();
     void MainMenuSetForPlay();
     // Forgets a press being tracked on the wave pictures.
     void ClearSelectionSub();
+    // The pointer read-out taken again where the pointer rests, after the
+    // view or the shown file changed under it; blank when it rests on no picture.
+    void RefreshPointerReadOut();
     // Pointer of both wave pictures and the mouse lines' colour for the shown
     // file's mouse tool and selection stage.
     void ResetMousePtrIcon();
@@ -205,6 +216,7 @@ private:
     void BuildControls();
     void RegisterCommands();
     void BuildBottomFrame();
+    void FitDisplayLabels();
     void BuildMarkers(int index);
     // Places a child of a picture in the picture's scale (inside its border).
     static void PlaceInside(PictureBox* box, QWidget* child, int x, int y);
@@ -221,6 +233,11 @@ private:
     // A new stroke of one point, shown at once.
     void StartStroke(int Index, int32_t p, int32_t value);
     void PointerReadOut(FileRecord& r, int Index, float X, float Y, int32_t p);
+    // The read-out labels: all four for sample p and height Y on picture
+    // Index, or the time and sample number alone.
+    void ShowReadOutLabels(const FileRecord& r, int Index, float Y, int32_t p);
+    void ShowReadOutPosition(const FileRecord& r, int32_t p);
+    void SetReadOutText(int Index, const std::string& text);
     void BookmarkHover(FileRecord& r, float X, float Y);
     void DragFeedback(FileRecord& r, int32_t p);
     void PencilMove(FileRecord& r, int Index, float Y, int32_t p);
@@ -243,7 +260,8 @@ extern WaveEditor2_Frm* WaveEditor2Form;
 // BookmrkHeightPopMnu1..10).
 std::string HeightDisplayCommand(int Index);
 std::string BookmarkHeightCommand(int Index);
-// Pops up the named commands at the pointer with their captions and runs the one chosen.
+// Pops up the named commands at the pointer with their captions, the checked
+// ones ticked, and runs the one chosen; a name "-" is a separator line.
 void PopupCommands(const std::vector<std::string>& names);
 
 // The bookmark editor of the bookmark windows in its edit mode: true when the

@@ -35,7 +35,7 @@ namespace zv {
 
 namespace {
 
-constexpr int OptionsHelpTopic = 0;   // no page of its own: the help index
+constexpr int OptionsHelpTopic = 120;
 
 const char* const kDrawStyles[] = {"Line Graph", "Bar Graph", "Bar and Line Graph", "Uniform Bar Graph",
                                    "Uniform Bar and Line Graph"};

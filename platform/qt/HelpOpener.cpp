@@ -47,7 +47,12 @@ bool ShowHelpTopic(int topic) {
         MsgBox("The help pages were not found in " + JoinPath(AppPath, "help") + ".", vbExclamation, "Help");
         return false;
     }
-    return OpenUrl(QUrl::fromLocalFile(QString::fromStdString(page)));
+    if (OpenUrl(QUrl::fromLocalFile(QString::fromStdString(page)))) return true;
+    // No browser is installed or none would start: say which page to open by hand.
+    MsgBox("The help page could not be shown: no program to view it was found.\r\n"
+           "You can open it yourself in a web browser:\r\n" + page,
+           vbExclamation, "Help");
+    return false;
 }
 
 bool IsWebAddress(const std::string& url) {

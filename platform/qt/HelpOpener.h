@@ -18,7 +18,8 @@ void SetHelpRoots(std::vector<std::string> roots);
 // The page for a topic: AppPath/help/<topic>.html, or the index page when that
 // page is missing, else the same beside the program; "" when none exists.
 std::string HelpTopicFile(int topic);
-// F1 and the Help buttons. A missing help folder gets a message.
+// F1 and the Help buttons. A missing help folder gets a message, and so does a
+// page no program could show (it names the page).
 bool ShowHelpTopic(int topic);
 
 // True for a well-formed http or https address with a host.

@@ -1,4 +1,5 @@
 #include "platform/qt/PictureBox.h"
+#include "platform/ScopedFlag.h"
 #include "platform/VbError.h"
 #include "platform/qt/FontMap.h"
 #include "platform/qt/KeyCodes.h"
@@ -10,6 +11,7 @@
 #include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace zv {
 
@@ -717,10 +719,16 @@ void PictureBox::SetMouseIcon(const QCursor& icon) {
 
 void PictureBox::paintEvent(QPaintEvent*) {
     updatePending_ = false;
+    // A painter that fails still leaves the picture shown as it stands; its
+    // fault goes on to the application's trap once the paint is done.
+    std::exception_ptr fault;
     if (!autoRedraw_ && OnPaint && !inPaint_) {
-        inPaint_ = true;
-        OnPaint();
-        inPaint_ = false;
+        ScopedFlag painting(inPaint_);
+        try {
+            OnPaint();
+        } catch (const std::exception&) {
+            fault = std::current_exception();
+        }
     }
     PixelsReady();
     EndPainting();
@@ -740,6 +748,10 @@ void PictureBox::paintEvent(QPaintEvent*) {
         const QRect outer = rect().adjusted(0, 0, -1, -1);
         bevel(outer, QPalette::Dark, QPalette::Light);
         bevel(outer.adjusted(1, 1, -1, -1), QPalette::Shadow, QPalette::Midlight);
+    }
+    if (fault) {
+        wp.end();
+        std::rethrow_exception(fault);
     }
 }
 

@@ -212,16 +212,20 @@ FileDialogResult QtDialogs::OpenFile(const FileDialogRequest& req) { return RunF
 
 FileDialogResult QtDialogs::SaveFile(const FileDialogRequest& req) { return RunFileDialog(req, true); }
 
-int QtDialogs::PopupMenu(const std::vector<std::string>& items) {
+int QtDialogs::ShowPopupMenu(const std::vector<PopupItem>& items) {
     QMenu menu(QApplication::activeWindow());
     menu.setObjectName(QStringLiteral("PopupMenu"));
     for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i] == "-") {
+        if (items[i].Caption == "-") {
             menu.addSeparator();
             continue;
         }
-        QAction* a = menu.addAction(Q(items[i]));
+        QAction* a = menu.addAction(Q(items[i].Caption));
         a->setData(static_cast<int>(i));
+        if (items[i].Checked) {
+            a->setCheckable(true);
+            a->setChecked(true);
+        }
     }
     QAction* chosen = menu.exec(QCursor::pos());
     return chosen ? chosen->data().toInt() : -1;

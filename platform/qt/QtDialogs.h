@@ -18,8 +18,8 @@ public:
                                         const std::string& def, int xTwips, int yTwips) override;
     FileDialogResult OpenFile(const FileDialogRequest& req) override;
     FileDialogResult SaveFile(const FileDialogRequest& req) override;
-    // An item "-" is a separator line (its index is never returned).
-    int PopupMenu(const std::vector<std::string>& items) override;
+    // Only a checked entry is checkable, so the current choice alone shows a tick.
+    int ShowPopupMenu(const std::vector<PopupItem>& items) override;
 };
 
 // The colour dialog of the old common dialog control; nullopt when cancelled.

@@ -10,7 +10,7 @@
 namespace zv {
 
 namespace {
-constexpr int UndoClearHelpTopic = 0;   // no page of its own: the help index
+constexpr int UndoClearHelpTopic = 130;
 }
 
 UndoClearFrm::UndoClearFrm(QWidget* parent) : ModalForm(parent) {

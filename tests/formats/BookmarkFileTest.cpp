@@ -1,3 +1,4 @@
+#include "app/DirectXMod.h"
 #include "app/FileHelpers.h"
 #include "formats/OpenSaveBookClass.h"
 #include "platform/Env.h"
@@ -210,6 +211,57 @@ TEST_F(BookmarkFile, DamagedFilesChangeNothing) {
         EXPECT_EQ(Set().QtTranscript, "mine");
         EXPECT_TRUE(Set().Changed);
     }
+}
+
+// Values a marker is drawn with are brought into range with one message; the
+// program's own height 0 and bookmarks outside the file are kept.
+TEST_F(BookmarkFile, OutOfRangeValuesAreCorrectedWithAMessage) {
+    const std::string path = Home + "/f.KvBok";
+    const int32_t colourWas = SchemeColors[2];
+    SchemeColors[2] = 0x00FF00;   // the bookmarks' own colour
+    const int32_t ownColour = SchemeColors[2];
+    const std::string heights = "1 with a height outside 10 to 100 % (set to the nearest)";
+    const std::string colours = "1 with a colour value out of range (given the bookmark colour)";
+    const std::string outside = "1 out of limit or invalid (kept as they are)";
+    struct Case {
+        const char* name;
+        int32_t height, colour, start, end;
+        int32_t wantHeight, wantColour;
+        std::vector<std::string> lines;   // of the message; none: no message
+    } cases[] = {
+        {"in range", 80, 255, 10, 20, 80, 255, {}},
+        {"height 0 of the hot keys", 0, 255, 10, 20, 0, 255, {}},
+        {"largest height", INT32_MAX, 255, 10, 20, 100, 255, {heights}},
+        {"height 101", 101, 255, 10, 20, 100, 255, {heights}},
+        {"height 5", 5, 255, 10, 20, 10, 255, {heights}},
+        {"negative height", INT32_MIN, 255, 10, 20, 10, 255, {heights}},
+        {"negative colour", 80, -1, 10, 20, 80, ownColour, {colours}},
+        {"colour past white", 80, 0x1000000, 10, 20, 80, ownColour, {colours}},
+        {"past the end", 80, 255, 10, 10001, 80, 255, {outside}},
+        {"start 0", 80, 255, 0, 20, 80, 255, {outside}},
+        {"all at once", INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 100, ownColour, {heights, colours, outside}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BookmarkSet s;
+        BookmarkInfo b = Mark("F1", c.start, c.end);
+        b.Height = c.height;
+        b.Color = c.colour;
+        s.Items.push_back(b);
+        s.Count = 1;
+        zvtest::WriteBytes(path, OpenSaveBookClass::BookmarkFileBytes(s, "t"));
+        Set() = BookmarkSet{};
+        Script.Clear();
+        OpenSaveBookClass().LoadTimeLine(path, No);
+        ASSERT_EQ(Set().Count, 1) << "nothing is refused";
+        EXPECT_EQ(Set().Items[1].Height, c.wantHeight);
+        EXPECT_EQ(Set().Items[1].Color, c.wantColour);
+        EXPECT_EQ(Set().Items[1].StartPos, c.start);
+        std::string text = "Some bookmarks in " + path + " hold values out of range:";
+        for (const std::string& l : c.lines) text += "\r\n" + l;
+        EXPECT_EQ(Messages(), c.lines.empty() ? std::vector<std::string>{} : std::vector<std::string>{text});
+    }
+    SchemeColors[2] = colourWas;
 }
 
 // Loading into a file that has bookmarks: add or replace, with the note.

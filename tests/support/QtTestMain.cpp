@@ -1,4 +1,4 @@
-#include <QApplication>
+#include "platform/qt/TrappingApplication.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
         chmod(runtime.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
-    QApplication app(argc, argv);
+    // The program's own application object, so handlers run under its trap here too.
+    zv::TrappingApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
     zvtest::RemoveTestRoot();

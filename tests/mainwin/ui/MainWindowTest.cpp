@@ -8,6 +8,7 @@
 #include "app/ui/OptionsFrm.h"
 #include "mainwin/About_R_Frm.h"
 #include "mainwin/ColorSchemeFrm.h"
+#include "mainwin/ToolPanel.h"
 #include "platform/qt/HelpOpener.h"
 #include "platform/qt/PictureBox.h"
 #include "platform/qt/Twips.h"
@@ -16,6 +17,9 @@
 #include <QApplication>
 #include "platform/VbNum.h"
 #include "view/DisplayMod.h"
+#include "app/TimeText.h"
+#include <QMouseEvent>
+#include <QToolBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -76,7 +80,9 @@ TEST_F(MainWindow, ThePlacementIsRestoredAndCorrected) {
         EXPECT_EQ(MotherForm->isMaximized(), c.pos[0] == 2);
         if (c.pos[0] == 0) {
             EXPECT_EQ(MotherForm->pos(), QPoint(TwipsToPixels(c.pos[1]), TwipsToPixels(c.pos[2])));
-            EXPECT_EQ(MotherForm->size(), QSize(TwipsToPixels(c.pos[3]), TwipsToPixels(c.pos[4])));
+            // Never smaller than the window can be.
+            EXPECT_EQ(MotherForm->size(), QSize(TwipsToPixels(c.pos[3]), TwipsToPixels(c.pos[4]))
+                                              .expandedTo(MotherForm->minimumSize()));
         }
     }
 }
@@ -86,22 +92,30 @@ TEST_F(MainWindow, ThePlacementIsRestoredAndCorrected) {
 TEST_F(MainWindow, ThePlacementIsRestoredAtTheNextStart) {
     MotherForm->showNormal();
     MotherForm->move(60, 40);
-    MotherForm->resize(640, 420);
+    // As narrow as the window can be.
+    MotherForm->resize(200, 420);
     QApplication::processEvents();
+    const QSize size(MotherForm->minimumWidth(), 420);
+    ASSERT_EQ(MotherForm->size(), size);
+    const std::string stored = "900,600," + std::to_string(PixelsToTwips(size.width())) + ",6300";
     Restart();
-    EXPECT_EQ(ReadSetting("MainWindow", "Window Size", ""), "0,900,600,9600,6300");
+    QApplication::processEvents();
+    EXPECT_EQ(ReadSetting("MainWindow", "Window Size", ""), "0," + stored);
     EXPECT_FALSE(MotherForm->isMaximized());
     EXPECT_EQ(MotherForm->pos(), QPoint(60, 40));
-    EXPECT_EQ(MotherForm->size(), QSize(640, 420));
+    EXPECT_EQ(MotherForm->size(), size);
 
     MotherForm->showMaximized();
     QApplication::processEvents();
     Restart();
-    EXPECT_EQ(ReadSetting("MainWindow", "Window Size", ""), "2,900,600,9600,6300");
+    QApplication::processEvents();
+    EXPECT_EQ(ReadSetting("MainWindow", "Window Size", ""), "2," + stored);
     EXPECT_TRUE(MotherForm->isMaximized());
     MotherForm->showNormal();
     QApplication::processEvents();
-    EXPECT_EQ(MotherForm->size(), QSize(640, 420)) << "the normal rectangle comes back";
+    // Wider than the test screen, the stored width came back as the screen's
+    // (a window manager then holds it to the smallest width).
+    EXPECT_EQ(MotherForm->size().expandedTo(MotherForm->minimumSize()), size) << "the normal rectangle comes back";
 }
 
 // A second copy of the program keeps its design placement and never stores one.
@@ -116,14 +130,89 @@ TEST_F(MainWindow, ASecondInstanceLeavesThePlacementAlone) {
     PrevInstance = false;
 }
 
-// Dragged smaller than 7500 x 5000 twips, the window springs back.
-TEST_F(MainWindow, TheWindowKeepsItsSmallestSize) {
+// Why a label's text is cut ("" when it is not): the text is wider than the label.
+static std::string Cut(const QLabel* l) {
+    const int need = l->fontMetrics().horizontalAdvance(l->text());
+    if (need <= l->contentsRect().width()) return {};
+    return "\"" + l->text().toStdString() + "\" needs " + std::to_string(need) + " of " +
+           std::to_string(l->contentsRect().width());
+}
+// Why a widget is not wholly in view ("" when it is): it lies outside a
+// widget that holds it, up to the main window.
+static std::string Hidden(const QWidget* w) {
+    QRect r = w->geometry();
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (!p->contentsRect().contains(r)) {
+            const QRect c = p->contentsRect();
+            auto text = [](const QRect& q) {
+                return std::to_string(q.x()) + "," + std::to_string(q.y()) + " " + std::to_string(q.width()) + "x" +
+                       std::to_string(q.height());
+            };
+            return "outside " + p->objectName().toStdString() + ": " + text(r) + " in " + text(c);
+        }
+        if (p->isWindow()) break;
+        r.translate(p->pos());
+    }
+    return {};
+}
+
+// The window cannot be made smaller than the size at which every label shows
+// whole, whatever the numbers: a document of 2^31 - 1 samples at 1000 Hz (its
+// silence is not stored), shown as sample numbers and as times, at both
+// tool-button sizes; and the display frames do not overlap.
+TEST_F(MainWindow, AtItsSmallestEveryLabelShowsWhole) {
     MotherForm->showNormal();
-    MotherForm->resize(200, 150);
-    QApplication::processEvents();
-    EXPECT_EQ(MotherForm->size(), QSize(500, 333));
-    EXPECT_EQ(MotherForm->WinPos[3], 7500);
-    EXPECT_EQ(MotherForm->WinPos[4], 4995) << "tracked as the window now is";
+    int32_t no = 0;
+    CreateFileRecord(no, 1000, 16, 1, INT32_MAX);
+    WavBoxOf(no)->MakeVisible();
+    FileRecords[no].View.SelStart = INT32_MAX - 99999;
+    FileRecords[no].View.SelEnd = INT32_MAX;
+    WaveEditor_Frm& f = *WaveEditorForm;
+    // The play labels stand over their frames' top edges by design: their frames must show.
+    const std::vector<const QLabel*> inFrames{MotherForm->findChild<QLabel*>("PlayPosLbl"),
+                                              MotherForm->findChild<QLabel*>("PlayStatusLbl")};
+    std::vector<const QLabel*> labels{&MotherForm->ProgressLabel()};
+    for (int i = 0; i <= 3; ++i) labels.insert(labels.end(), {f.SelectLbl[i], f.ViewLbl[i]});
+    for (int i = 0; i <= 1; ++i)
+        labels.insert(labels.end(), {f.DisplayDurTimLbl[i], f.DisplayDurSmpLbl[i], f.DisplayFmtSmpLbl[i],
+                                     f.DisplayFmtBitsLbl[i]});
+    for (int i = 1; i <= 4; ++i) labels.insert(labels.end(), {f.DisplayPosLbl[i], f.DisplayPos2Lbl[i]});
+    for (int size : {1, 2})
+        for (int hhmmss : {0, 1}) {
+            SCOPED_TRACE("button size " + std::to_string(size) + ", times " + std::to_string(hhmmss));
+            Click("View_ToolBtnSize_Mnu" + std::to_string(size));
+            Click("DisplayToggleMnu" + std::to_string(hhmmss));
+            MotherForm->resize(200, 150);
+            QApplication::processEvents();
+            PanelArea->BtnPosiTimer_Timer();   // the panels repaint once the resizing pauses
+            EXPECT_EQ(MotherForm->size(), MotherForm->minimumSize());
+            EXPECT_GE(MotherForm->width(), 500);
+            EXPECT_GE(MotherForm->height(), 333);
+            // The pointer on the file's last sample.
+            PictureBox& pic = *f.Wave_Pic[1];
+            const QPointF at(pic.width() - 1, pic.height() / 2.0);
+            QMouseEvent move(QEvent::MouseMove, at, pic.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(&pic, &move);
+            EXPECT_EQ(f.DisplayPosLbl[3]->text().toStdString(), "2147483647");
+            EXPECT_EQ(f.DisplayDurSmpLbl[1]->text().toStdString(), "2147483647");
+            const std::string last = hhmmss ? SecondsToTimeText(static_cast<float>(INT32_MAX / 1000.0)) : "2147483647";
+            EXPECT_EQ(f.ViewLbl[2]->text().toStdString(), last);
+            EXPECT_EQ(f.SelectLbl[2]->text().toStdString(), last);
+            for (const QLabel* l : labels) {
+                EXPECT_EQ(Cut(l), "") << l->objectName().toStdString();
+                EXPECT_EQ(Hidden(l), "") << l->objectName().toStdString();
+            }
+            for (const QLabel* l : inFrames) {
+                EXPECT_EQ(Cut(l), "") << l->objectName().toStdString();
+                EXPECT_EQ(Hidden(l->parentWidget()), "") << l->objectName().toStdString();
+            }
+            const QWidget* frames[] = {f.MouseToolbar, f.DisplayFrame2, f.DisplayFrame3, f.DisplayFrame};
+            for (const QWidget* a : frames)
+                for (const QWidget* b : frames)
+                    EXPECT_TRUE(a == b || !a->geometry().intersects(b->geometry()))
+                        << a->objectName().toStdString() << " over " << b->objectName().toStdString();
+        }
+    EXPECT_GE(MotherForm->WinPos[3], 7500) << "tracked as the window now is";
 }
 
 // The bar takes the right half of the status strip, its label ends where it begins.

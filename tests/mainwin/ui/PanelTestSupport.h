@@ -94,6 +94,7 @@ protected:
     // and paints the panels as the resize timer does.
     void OpenWindow(int width, int32_t buttonSize = 2, int height = 700) {
         CloseWindow();
+        zv::MainWindowLoaded = false;   // the panels alone, as loading lays them out
         zv::ToolButtonsUseSize = buttonSize;
         zv::ToolImg = new zv::ToolImgClass();
         Mother = std::make_unique<zv::MotherFrm>();

@@ -271,7 +271,8 @@ TEST_F(ToolPanelInput, ThePopupButtonsOfferTheirMenusEnabledEntries) {
     // The File menu's Format sub-menu: its commands come with the format commands.
     EXPECT_FALSE(Commands().Enabled("File Format")) << "while no entry of its menu is built";
     Commands().Add({.Caption = "Mono", .Control = "Format_Channel_Mono_Menu"}, &owner, [&] { picked = 1; });
-    Commands().Add({.Caption = "16 Bit", .Control = "Format_Bit_Menu", .Index = 1}, &owner, [&] { picked = 16; });
+    Commands().Add({.Caption = "16 Bit", .Control = "Format_Bit_Menu", .Index = 1, .Checkable = true, .Checked = true},
+                   &owner, [&] { picked = 16; });
     EXPECT_TRUE(Commands().Enabled("File Format"));
 
     Script.MenuAnswers = {2};
@@ -279,6 +280,7 @@ TEST_F(ToolPanelInput, ThePopupButtonsOfferTheirMenusEnabledEntries) {
     ASSERT_EQ(Script.Shown.size(), 1u);
     EXPECT_EQ(Script.Shown[0].Kind, "PopupMenu");
     EXPECT_EQ(Script.Shown[0].Text, "Mono\n-\n16 Bit\n");
+    EXPECT_EQ(Script.Shown[0].Checked, std::vector<std::string>{"16 Bit"}) << "the file's format is ticked";
     EXPECT_EQ(picked, 16) << "the third item offered: Mono, a line, 16 Bit";
 }
 

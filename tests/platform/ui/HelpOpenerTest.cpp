@@ -1,4 +1,5 @@
 #include "platform/qt/HelpOpener.h"
+#include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -48,6 +49,29 @@ TEST_F(HelpOpenerTest, MissingHelpGetsAMessageAndOpensNothing) {
     EXPECT_TRUE(opened.empty());
     ASSERT_EQ(Script.Shown.size(), 1u);
     EXPECT_NE(Script.Shown[0].Text.find(Home + "/help"), std::string::npos);
+}
+
+// No program to show the page: a message names it, so a user can open it by hand.
+TEST_F(HelpOpenerTest, APageNoProgramCouldShowIsNamedInAMessage) {
+    Page("12.html");
+    SetUrlOpener([](const std::string&) { return false; });
+    EXPECT_FALSE(ShowHelpTopic(12));
+    ASSERT_EQ(Script.Shown.size(), 1u);
+    EXPECT_NE(Script.Shown[0].Text.find(Home + "/help/12.html"), std::string::npos) << Script.Shown[0].Text;
+    EXPECT_EQ(Script.Shown[0].Title, "Help");
+}
+
+// Every topic a window or menu entry opens has a page of its own beside the
+// program, not the contents page.
+TEST_F(HelpOpenerTest, EveryTopicInUseHasItsOwnPage) {
+    SetHelpRoots({ExecutableFolder()});
+    const int topics[] = {100, 120, 130, 240, 270, 330, 350, 360, 400, 410,
+                          420, 500, 505, 520, 620, 670, 680, 730, 830, 831, 1020, 1040};
+    for (int t : topics) {
+        const std::string page = HelpTopicFile(t);
+        EXPECT_EQ(NamePart(page), std::to_string(t) + ".html") << t;
+        EXPECT_NE(zvtest::ReadBytes(page).find("<h1>"), std::string::npos) << page;
+    }
 }
 
 TEST_F(HelpOpenerTest, OnlyHttpAndHttpsAddressesAreOpened) {

@@ -293,6 +293,24 @@ TEST_F(QtDialogsTest, PopupMenuReturnsTheChosenIndex) {
     EXPECT_EQ(dlg.PopupMenu(items), -1);
 }
 
+// The current choice is ticked; the other entries carry no tick at all.
+TEST_F(QtDialogsTest, PopupMenuTicksTheCheckedEntry) {
+    AnswerNextModal(
+        [&](QWidget* w) {
+            auto* menu = qobject_cast<QMenu*>(w);
+            ASSERT_NE(menu, nullptr);
+            const QList<QAction*> a = menu->actions();
+            ASSERT_EQ(a.size(), 3);
+            EXPECT_FALSE(a[0]->isCheckable());
+            EXPECT_TRUE(a[1]->isCheckable() && a[1]->isChecked());
+            EXPECT_FALSE(a[2]->isCheckable());
+            menu->setActiveAction(a[1]);
+            SendKey(menu, Qt::Key_Return);
+        },
+        true);
+    EXPECT_EQ(dlg.ShowPopupMenu({{"Height"}, {"Percentage", true}, {"dB"}}), 1);
+}
+
 TEST_F(QtDialogsTest, ColorDialogAnswersAWindowsColour) {
     SetFormHook([](QDialog* d, const std::string& name) {
         EXPECT_EQ(name, "ColorDialog");

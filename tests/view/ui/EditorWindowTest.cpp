@@ -54,8 +54,8 @@ TEST_F(EditorWindow, TheLayoutFollowsTheWindow) {
     OpenTake();
     struct Case {
         int width, height;
-        int pictures, displayLeft, display3Left;
-    } cases[] = {{200, 400, 250, 415, 296}, {1200, 600, 1200, 956, 566}};
+        int pictures;
+    } cases[] = {{200, 400, 250}, {1200, 600, 1200}};
     for (const Case& c : cases) {
         SizeForm(c.width, c.height);
         EXPECT_EQ(Pic(1).width(), c.pictures);
@@ -65,8 +65,17 @@ TEST_F(EditorWindow, TheLayoutFollowsTheWindow) {
         EXPECT_EQ(Form->Bottom_Frame->geometry(), QRect(0, c.height - 37, c.width, 37));
         EXPECT_EQ(Form->HScrollPic->width(), c.width - 44);
         EXPECT_EQ(Form->ArrowImg[0]->x(), 2 + 22 + Form->HScrollPic->width());
-        EXPECT_EQ(Form->DisplayFrame->x(), c.displayLeft);
-        EXPECT_EQ(Form->DisplayFrame3->x(), c.display3Left);
+        const int right2 = Form->DisplayFrame2->x() + Form->DisplayFrame2->width();
+        const QRect box = Form->DisplayFrame->geometry(), readOut = Form->DisplayFrame3->geometry();
+        if (c.width > Form->MinimumLayoutSize().width()) {
+            EXPECT_EQ(box.x() + box.width(), c.width - 3) << "the display box at the right";
+            EXPECT_NEAR(readOut.x() - right2, box.x() - (readOut.x() + readOut.width()), 1) << "the read-out between";
+            EXPECT_GT(readOut.x(), right2);
+            EXPECT_LT(readOut.x() + readOut.width(), box.x());
+        } else {
+            EXPECT_EQ(box.x(), right2) << "no further left than the file labels";
+            EXPECT_EQ(readOut.x(), right2 + 4);
+        }
         EXPECT_EQ(Pic(1).height(), c.height - 49 - 16) << "the pictures fill the space above the scroller";
         EXPECT_EQ(Form->SelectStartLine[1]->height(), Pic(1).height()) << "the overlays take the full height";
     }

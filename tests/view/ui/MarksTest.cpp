@@ -197,6 +197,29 @@ TEST_F(Marks, DottedLinesAndRemarks) {
     EXPECT_GT(Ink(1, xs + 1, below, xs + 60, below + 60), withoutRemarks + 30) << "three remark lines";
 }
 
+// A bookmark file's huge height comes in as 100 % with a message; a height
+// out of range that reaches the painters all the same draws cut to the
+// picture instead of ending the program.
+TEST_F(Marks, AHugeBookmarkHeightIsCorrectedAndNeverStopsThePainters) {
+    BmStyle = 2;
+    Script.Clear();
+    const int32_t no = WithBookmarks({Bm("Huge", 2001, 6001, INT32_MAX, 0x00FFFF)});
+    EXPECT_EQ(Rec(no).Bookmarks.Items[1].Height, 100);
+    ASSERT_EQ(Script.Messages().size(), 1u);
+    EXPECT_NE(Script.Messages()[0].find("height outside 10 to 100 %"), std::string::npos);
+    const ViewInfo& v = View(no);
+    const std::vector<int> start = RowsIn(Pic(1), CLng(static_cast<float>(XOf(v, 2001))), 0x00FFFF);
+    ASSERT_FALSE(start.empty());
+    EXPECT_NEAR(start.front(), v.WaveCenterY - v.WaveBandHeight / 2, 1) << "drawn at its full height";
+
+    for (int32_t height : {INT32_MAX, INT32_MIN})
+        for (int style : {1, 2}) {
+            BmStyle = style;
+            Rec(no).Bookmarks.Items[1].Height = height;
+            EXPECT_NO_THROW(RefreshWaveView()) << height << " in style " << style;
+        }
+}
+
 // The bookmark help lines show on the 31st to 40th call of a run.
 TEST_F(Marks, TheBookmarkHelpShowsOnTheThirtyFirstToFortiethCall) {
     BmStyle = 2;

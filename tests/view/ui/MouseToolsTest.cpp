@@ -2,6 +2,7 @@
 // with its point preview and its one undo step, the typed value of one
 // sample; and what a move over a picture reports: the read-out, the mouse
 // lines and the bookmark under the pointer.
+#include "app/TimeText.h"
 #include "tests/view/ui/EditorInputSupport.h"
 #include <cmath>
 
@@ -289,4 +290,38 @@ TEST_F(MouseTools, TheBookmarkUnderThePointer) {
     Hover(&Pic(1), {10, v.BmStripBaseY - 2});
     EXPECT_EQ(set.CurrentItem, 3);
     EXPECT_FALSE(Form->BookMrkSqrPic[1]->isVisible());
+}
+
+// The read-out follows the view and the shown file, not only the pointer:
+// after a zoom, or a switch to another file, it reads what now lies under the
+// resting pointer; once the pointer has left the pictures it goes blank.
+TEST_F(MouseTools, TheReadOutFollowsAZoomAndAFileSwitch) {
+    auto lbl = [&](int i) { return Label(Form->DisplayPosLbl[i]); };
+    // What the labels must say for the pointer at x on file no.
+    auto expected = [&](int32_t no, double x) {
+        const FileMemoClass& doc = *Rec(no).FileMemo;
+        const int32_t p = SampleAtX(View(no), doc.WavWaveINos, x);
+        return std::pair{SecondsToTimeText(static_cast<float>(double(p) / doc.WavFmtFreq)), NumText(p)};
+    };
+    const int32_t first = OpenTake();
+    ShowView(first, 1, 8000);
+    const double x = XOf(View(first), 2000);
+    Hover(&Pic(1), {x, 40});
+    ASSERT_EQ(lbl(3), "2000");
+
+    Key(Qt::Key_F3);
+    ASSERT_NE(ViewOf(first).second, 8000) << "zoomed in";
+    EXPECT_NE(lbl(3), "2000");
+    EXPECT_EQ(std::pair(lbl(1), lbl(3)), expected(first, x)) << "the sample now under the pointer";
+
+    const int32_t second = Open(Sox("other.wav", 16000, 1, 16, {"synth", "3", "sine", "100"}));
+    EXPECT_EQ(std::pair(lbl(1), lbl(3)), expected(second, x)) << "the other file's sample under the pointer";
+    EXPECT_EQ(lbl(2), Format(Rec(second).FileMemo->WaveL(SampleAtX(View(second), 48000, x)), "00000"));
+    Box(first).MakeVisible();
+    EXPECT_EQ(std::pair(lbl(1), lbl(3)), expected(first, x));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&Pic(1), &leave);
+    ShowView(first, 1, 8000);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(lbl(i), "") << "no pointer on a picture: nothing to read";
 }

@@ -252,3 +252,28 @@ TEST_F(ToolBars, TheStatusLabels) {
     EXPECT_TRUE(ticks[1]->isChecked());
     EXPECT_EQ(ReadSetting("General", "DisplayYHeightOption", ""), "1");
 }
+
+// The pop-ups of the read-out and of the display box tick the choice in force.
+TEST_F(ToolBars, ThePopUpsTickTheChoiceInForce) {
+    struct Case {
+        QLabel* label;
+        int choice;
+        std::vector<std::string> ticked;
+    } cases[] = {
+        {Form->DisplayPosLbl[2], 0, {"Height"}},      {Form->DisplayPosLbl[4], 1, {"Percentage"}},
+        {Form->DisplayPosLbl[1], 2, {"dB"}},          {Form->SelectLbl[1], 0, {"Samples"}},
+        {Form->ViewLbl[0], 1, {"hh:mm:ss.ss"}},       {Form->ViewLbl[2], 0, {"Samples"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Label(c.label) + " " + std::to_string(c.choice));
+        const bool readOut = c.label == Form->DisplayPosLbl[1] || c.label == Form->DisplayPosLbl[2] ||
+                             c.label == Form->DisplayPosLbl[4];
+        if (readOut) DisplayYHeightOption = c.choice;
+        else Mother->DisplayToggleMnu_Click(c.choice);
+        Script.Clear();
+        Script.MenuAnswers = {-1};
+        Click(c.label, {3, 3}, Qt::RightButton);
+        ASSERT_EQ(Script.Shown.size(), 1u);
+        EXPECT_EQ(Script.Shown[0].Checked, c.ticked);
+    }
+}

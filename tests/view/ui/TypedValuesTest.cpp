@@ -133,6 +133,18 @@ TEST_F(TypedValues, OneValueOfTheSelection) {
     EXPECT_EQ(f.PromptLbl->text(), "Enter new value:");
     EXPECT_EQ(Sel(), std::make_pair(44101, 66150));
     EXPECT_FALSE(f.isVisible());
+
+    // Its Help opens the selecting page while it shows; the window is shared,
+    // so the next command that shows it is not left with that page.
+    f.HelpContextID = 0;
+    int topicShown = -1;
+    SetFormHook([&](QDialog* d, const std::string&) {
+        topicShown = f.HelpContextID;
+        d->reject();
+    });
+    Form->SelectLbl_Click(1);
+    EXPECT_EQ(topicShown, SelectingHelpTopic);
+    EXPECT_EQ(f.HelpContextID, 0);
 }
 
 // Both ends at once: a value outside the file names the end and shows the
