@@ -10,19 +10,14 @@
 #include "platform/VbNum.h"
 #include "record/MixerVolFrm.h"
 #include "record/RecdDx9_Frm.h"
+#include "record/Recd_Frm.h"
 #include "storage/FileRecords.h"
 
 namespace zv {
 
-namespace {
-std::function<void()> OlderWindowOpener;
-} // namespace
-
 RecordWindowKind ChooseRecordWindow() {
     return GetDirectXVersion() >= 9 ? RecordWindowKind::CaptureLibrary : RecordWindowKind::WaveInOrDx7;
 }
-
-void SetOlderRecordWindowOpener(std::function<void()> opener) { OlderWindowOpener = std::move(opener); }
 
 void RecordCommand() {
     const bool mainWindowHidden = Val(ReadSetting("Record", "HideMainWindow", "0")) == 1;
@@ -32,8 +27,7 @@ void RecordCommand() {
         return;
     }
     if (ChooseRecordWindow() == RecordWindowKind::WaveInOrDx7) {
-        if (OlderWindowOpener) OlderWindowOpener();
-        else MsgBox("The sound device could not be started, so there is nothing to record from.", vbOKOnly, "Record");
+        OpenRecdWindow();
         return;
     }
     RecdDx9_Frm& f = RecordWindow();
