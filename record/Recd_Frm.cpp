@@ -280,7 +280,7 @@ void Recd_Frm::InitilizeDriver(int32_t& WhichOne) {
         CaptureEngine = CaptureEngineKind::None;
         bool ready = false;
         if (WhichOne == 1 && !Dx7Available) {
-            CheckDx7Frm notice;
+            CheckDx7Frm notice(this);
             ShowModalForm(&notice);
             Rec_Stat_Lbl->setText("Need DirectX7 to use this drive");
             DxDivLstCmb->clear();

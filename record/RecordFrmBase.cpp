@@ -464,7 +464,13 @@ void RecordFrmBase::Form_KeyDown(int KeyCode) {
 }
 
 void RecordFrmBase::WatchStatusTexts() {
-    for (QObject* o : findChildren<QWidget*>()) o->installEventFilter(this);
+    // Without tracking a control sees no move of a mouse whose buttons are up;
+    // a move stays with the control under the mouse, not also its frame.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        w->installEventFilter(this);
+        w->setMouseTracking(true);
+        w->setAttribute(Qt::WA_NoMousePropagation);
+    }
     setMouseTracking(true);
     installEventFilter(this);
 }

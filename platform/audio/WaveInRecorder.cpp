@@ -129,12 +129,16 @@ private:
                 if (ready < 0) break;
                 continue;
             }
-            const int32_t want = std::min<int32_t>(ready, static_cast<int32_t>(in.size() / 2));
-            const int32_t frames = Stream->Read(in.data(), want);
-            if (frames <= 0) continue;
-            done.clear();
-            Store(in.data(), frames, done);
-            Deliver(done);
+            // Everything ready is taken now, so the headers keep pace with the clock.
+            for (int32_t left = ready; left > 0;) {
+                const int32_t frames =
+                    Stream->Read(in.data(), std::min<int32_t>(left, static_cast<int32_t>(in.size() / 2)));
+                if (frames <= 0) break;
+                left -= frames;
+                done.clear();
+                Store(in.data(), frames, done);
+                Deliver(done);
+            }
         }
     }
 
