@@ -43,12 +43,7 @@ void PaintOnWhite(PictureBox* meter) { meter->SetBackColor(White); }
 // ---- preparing --------------------------------------------------------------------------------------
 
 bool RecdDx9_Frm::InitilizeForm() {
-    RecordUndoName = "Record";
-    if (!ConfirmSelection(InsertPosition, InsertEnd, InsertChannel, SelPoint, "Record")) return false;
-    FileMemoClass* doc = CurrentDoc();
-    if (!doc) return false;
-    RecordChannels = doc->WavFmtChannel == 2 && InsertChannel == 0 ? 2 : 1;
-    ShowFormatAndInsertLabels(doc->WavFmtFreq, doc->WavFmtBits);
+    if (!ConfirmInsertPoint()) return false;
     MeterFullScale = 32767;
     ComputeMeterScale();
     SwitchFilesLbl->hide();

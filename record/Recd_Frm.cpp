@@ -96,11 +96,6 @@ std::pair<const char*, const char*> OpenFailureText(int32_t code) {
     }
 }
 
-FileMemoClass* CurrentDoc() {
-    FileRecord* r = FileRecordAt(CurrentFile);
-    return r && !r->IsFree ? r->FileMemo.get() : nullptr;
-}
-
 } // namespace
 
 static Recd_Frm* TheWindow = nullptr;
@@ -112,23 +107,13 @@ Recd_Frm& RecdWindow() {
 Recd_Frm* RecdWindowIfMade() { return TheWindow; }
 
 void OpenRecdWindow() {
-    const bool mainWindowHidden = Val(ReadSetting("Record", "HideMainWindow", "0")) == 1;
     Recd_Frm& f = RecdWindow();
-    if (f.Loaded() && f.isVisible()) {
-        f.raise();
-        f.activateWindow();
-        return;
-    }
-    if (!f.Loaded()) f.Form_Load();
+    if (f.FrontOrLoad()) return;
     // Declined: the window stays loaded and hidden.
     if (!f.InitilizeForm()) return;
     int32_t choice = 0;
     f.InitilizeDriver(choice);
-    if (MotherForm) f.move(MotherForm->geometry().center() - QPoint(f.width() / 2, f.height() / 2));
-    if (mainWindowHidden && MotherForm) MotherForm->hide();
-    else ToolPanelRecordingModeOn();
-    f.show();
-    f.raise();
+    f.ShowForRecording();
 }
 
 Recd_Frm::Recd_Frm(QWidget* parent) : RecordFrmBase("Recd_Frm", 7185, parent) {
@@ -234,12 +219,8 @@ std::map<std::string, std::string> Recd_Frm::OwnStatusTexts() const {
 // ---- filling the window for the current file -----------------------------------------------------------
 
 bool Recd_Frm::InitilizeForm() {
-    RecordUndoName = "Record";
-    if (!ConfirmSelection(InsertPosition, InsertEnd, InsertChannel, SelPoint, "Record")) return false;
-    FileMemoClass* doc = CurrentDoc();
+    FileMemoClass* doc = ConfirmInsertPoint();
     if (!doc) return false;
-    RecordChannels = doc->WavFmtChannel == 2 && InsertChannel == 0 ? 2 : 1;
-    ShowFormatAndInsertLabels(doc->WavFmtFreq, doc->WavFmtBits);
     RecordBits = doc->WavFmtBits;
     RecordRate = doc->WavFmtFreq;
     // The take's window: the setting when given, else 131072 samples.
@@ -407,9 +388,19 @@ void Recd_Frm::ClearMeters() {
     RecShowRPic->Cls();
 }
 
-void Recd_Frm::SetMeterBackgrounds() {
+// After a device listing: no waveIn buffer is held, the right meter shows
+// whether it is used.
+bool Recd_Frm::DeviceSetUp(bool ok) {
+    for (int i = 1; i <= 2; ++i) WaveBuf[i].assign(1, 0);
     RecShowRPic->SetBackColor(RecordChannels == 2 ? White : Grey);
     ClearMeters();
+    return ok;
+}
+
+bool Recd_Frm::NoDeviceFound() {
+    Rec_Stat_Lbl->setText("Audio Device not found");
+    MsgBox(std::string("No audio device found\r\n") + OpenFailedLine, vbOKOnly);
+    return false;
 }
 
 void Recd_Frm::ShowFormatSupported(bool supported) {
@@ -466,28 +457,16 @@ bool Recd_Frm::ListCaptureDevices() {
     FmtSup_Lbl->setText("---");
     CloseWaveIn();
     FillDeviceList(true, Options.ApiDiv);
-    if (ListedDeviceIds.size() < 2) {
-        Rec_Stat_Lbl->setText("Audio Device not found");
-        MsgBox(std::string("No audio device found\r\n") + OpenFailedLine, vbOKOnly);
-        return false;
-    }
-    const bool ok = OpenCaptureDevice();
-    for (int i = 1; i <= 2; ++i) WaveBuf[i].assign(1, 0);
-    SetMeterBackgrounds();
-    return ok;
+    if (ListedDeviceIds.size() < 2) return NoDeviceFound();
+    return DeviceSetUp(OpenCaptureDevice());
 }
 
 bool Recd_Frm::OpenCaptureDevice() {
-    SupportedFormatKeys.assign(1, "");
-    SupportedFormatNames.assign(1, "");
+    ProbeCaptureFormats(0, false);
     SetLabelColor(FmtSup_Lbl, Blue);
     FmtSup_Lbl->setText("---");
     CloseWaveIn();
-    if (ListedDeviceIds.size() < 2) {
-        Rec_Stat_Lbl->setText("Audio Device not found");
-        MsgBox(std::string("No audio device found\r\n") + OpenFailedLine, vbOKOnly);
-        return false;
-    }
+    if (ListedDeviceIds.size() < 2) return NoDeviceFound();
     // Opened by the identifier its list entry keeps, not by its position.
     const std::string& id = ListedDeviceIds[static_cast<size_t>(Options.ApiDiv)];
     const int32_t formats = DeviceFormats(id);
@@ -590,15 +569,11 @@ void Recd_Frm::HandleWaveInHeader() {
 
 bool Recd_Frm::ListDx7CaptureDevices() {
     FillDeviceList(false, Options.Dx7Div);
-    const bool ok = CreateDx7CaptureBuffer();
-    for (int i = 1; i <= 2; ++i) WaveBuf[i].assign(1, 0);
-    SetMeterBackgrounds();
-    return ok;
+    return DeviceSetUp(CreateDx7CaptureBuffer());
 }
 
 bool Recd_Frm::CreateDx7CaptureBuffer() {
-    SupportedFormatKeys.assign(1, "");
-    SupportedFormatNames.assign(1, "");
+    ProbeCaptureFormats(0, true);
     ReleaseDx7();
     auto fail = [this](const std::string& why) {
         ReleaseDx7();

@@ -113,7 +113,8 @@ private:
     // Shared by both.
     void FillDeviceList(bool skipUnreadable, int32_t& choice);
     void ShowFormatSupported(bool supported);
-    void SetMeterBackgrounds();
+    bool DeviceSetUp(bool ok);
+    bool NoDeviceFound();
     void ClearMeters();
     bool OpenFailed(int32_t code, const std::string& reason);
     void RequestEngineChange(int32_t choice);

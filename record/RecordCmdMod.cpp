@@ -20,7 +20,6 @@ RecordWindowKind ChooseRecordWindow() {
 }
 
 void RecordCommand() {
-    const bool mainWindowHidden = Val(ReadSetting("Record", "HideMainWindow", "0")) == 1;
     const FileRecord* rec = FileRecordAt(CurrentFile);
     if (!rec || rec->IsFree || !rec->FileMemo) {
         MsgBox("No current window selected to record\r\nMake a new file or open a file to record", vbOKOnly);
@@ -31,22 +30,12 @@ void RecordCommand() {
         return;
     }
     RecdDx9_Frm& f = RecordWindow();
-    if (f.Loaded() && f.isVisible()) {
-        f.raise();
-        f.activateWindow();
-        return;
-    }
-    if (!f.Loaded()) f.Form_Load();
+    if (f.FrontOrLoad()) return;
     if (!f.InitilizeForm() || !f.InitilizeDriver()) {
         f.Unload();
         return;
     }
-    // Centred on the main window, before that may hide.
-    if (MotherForm) f.move(MotherForm->geometry().center() - QPoint(f.width() / 2, f.height() / 2));
-    if (mainWindowHidden && MotherForm) MotherForm->hide();
-    else ToolPanelRecordingModeOn();
-    f.show();
-    f.raise();
+    f.ShowForRecording();
 }
 
 void InstallRecordCommands(QObject* owner) {

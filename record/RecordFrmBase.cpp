@@ -2,10 +2,13 @@
 // panel's handlers, the load step, the hot keys and the status-line texts.
 #include "record/RecordFrmBase.h"
 #include "app/AppGlobals.h"
+#include "app/ConfirmSelection.h"
+#include "app/Settings.h"
 #include "app/FileHelpers.h"
 #include "app/TimeText.h"
 #include "app/UserInterface.h"
 #include "mainwin/MotherFrm.h"
+#include "mainwin/ToolPanel.h"
 #include "platform/Dialogs.h"
 #include "platform/ScopedFlag.h"
 #include "platform/VbNum.h"
@@ -15,6 +18,8 @@
 #include "platform/qt/Twips.h"
 #include "platform/qt/WinColor.h"
 #include "record/RecdOpnFrm.h"
+#include "storage/FileMemoClass.h"
+#include "storage/FileRecords.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -338,11 +343,39 @@ void RecordFrmBase::Form_Load() {
 
 // ---- the recording's shared steps -------------------------------------------------------------------
 
-void RecordFrmBase::ShowFormatAndInsertLabels(int32_t rate, int32_t bits) {
+FileMemoClass* RecordFrmBase::ConfirmInsertPoint() {
+    RecordUndoName = "Record";
+    if (!ConfirmSelection(InsertPosition, InsertEnd, InsertChannel, SelPoint, "Record")) return nullptr;
+    FileRecord* r = FileRecordAt(CurrentFile);
+    FileMemoClass* doc = r && !r->IsFree ? r->FileMemo.get() : nullptr;
+    if (!doc) return nullptr;
+    RecordChannels = doc->WavFmtChannel == 2 && InsertChannel == 0 ? 2 : 1;
+    const int32_t rate = doc->WavFmtFreq;
     Fmt_Lbl->setText(QString::fromStdString("(" + std::string(RecordChannels == 2 ? "Stereo" : "Mono") + "," +
-                                            Str(rate) + " Hz, " + Str(bits) + " Bits)"));
+                                            Str(rate) + " Hz, " + Str(doc->WavFmtBits) + " Bits)"));
     InsertLbl->setText(QString::fromStdString("Sample:" + NumText(InsertPosition) + " (" +
                                               SecondsToTimeText(static_cast<float>(InsertPosition) / rate) + ")"));
+    return doc;
+}
+
+bool RecordFrmBase::FrontOrLoad() {
+    if (Loaded() && isVisible()) {
+        raise();
+        activateWindow();
+        return true;
+    }
+    if (!Loaded()) Form_Load();
+    return false;
+}
+
+void RecordFrmBase::ShowForRecording() {
+    const bool mainWindowHidden = Val(ReadSetting("Record", "HideMainWindow", "0")) == 1;
+    // Centred on the main window, before that may hide.
+    if (MotherForm) move(MotherForm->geometry().center() - QPoint(width() / 2, height() / 2));
+    if (mainWindowHidden && MotherForm) MotherForm->hide();
+    else ToolPanelRecordingModeOn();
+    show();
+    raise();
 }
 
 void RecordFrmBase::ResetRecording() {

@@ -29,6 +29,7 @@ class QSlider;
 namespace zv {
 
 class FileCarrBuffClass;
+class FileMemoClass;
 class PictureBox;
 
 // 0 not capturing, 1 ready, 2 recording, 3 paused.
@@ -47,6 +48,11 @@ public:
     bool Loaded() const { return IsLoaded; }
     // Closes the window from code (Done, Cancel, a failed preparation).
     void Unload();
+    // An open window comes to the front (true); else it is loaded when it is not.
+    bool FrontOrLoad();
+    // Shown modeless, centred on the main window, which hides or goes into
+    // recording mode as the setting says.
+    void ShowForRecording();
 
     // ---- controls both windows have ---------------------------------------------------
     PictureBox* RecShowLPic = nullptr;
@@ -155,8 +161,9 @@ protected:
     virtual std::vector<std::string> OwnSilentControls() const { return {}; }
 
     // ---- shared steps ----------------------------------------------------------------------
-    // The format and insert-position labels for the current file.
-    void ShowFormatAndInsertLabels(int32_t rate, int32_t bits);
+    // The insert point confirmed on the current file, the channels that follow
+    // from it and the format and position labels; nullptr when declined.
+    FileMemoClass* ConfirmInsertPoint();
     void ComputeMeterScale();
     void PlaceThresholdArrow();
     void ResetRecording();
