@@ -36,21 +36,14 @@ FileMemoClass* CurrentDoc() {
 
 std::string Paused(const std::string& text, bool paused) { return paused ? text + " [P]" : text; }
 
+void PaintOnWhite(PictureBox* meter) { meter->SetBackColor(White); }
+
 } // namespace
 
 // ---- preparing --------------------------------------------------------------------------------------
 
 bool RecdDx9_Frm::InitilizeForm() {
-    RecordUndoName = "Record";
-    if (!ConfirmSelection(InsertPosition, InsertEnd, InsertChannel, SelPoint, "Record")) return false;
-    FileMemoClass* doc = CurrentDoc();
-    if (!doc) return false;
-    RecordChannels = doc->WavFmtChannel == 2 && InsertChannel == 0 ? 2 : 1;
-    Fmt_Lbl->setText(QString::fromStdString("(" + std::string(RecordChannels == 2 ? "Stereo" : "Mono") + "," +
-                                            Str(doc->WavFmtFreq) + " Hz, " + Str(doc->WavFmtBits) + " Bits)"));
-    InsertLbl->setText(QString::fromStdString("Sample:" + NumText(InsertPosition) + " (" +
-                                              SecondsToTimeText(static_cast<float>(InsertPosition) / doc->WavFmtFreq) +
-                                              ")"));
+    if (!ConfirmInsertPoint()) return false;
     MeterFullScale = 32767;
     ComputeMeterScale();
     SwitchFilesLbl->hide();
@@ -108,17 +101,6 @@ void RecdDx9_Frm::Start_Btn_Click(int Index) {
     }
 }
 
-void RecdDx9_Frm::ResetRecording() {
-    SplitPoints.assign(1, 0);
-    SilenceInsertPositions.assign(1, 0);
-    SilenceInsertSeconds.assign(1, 0);
-    HotBookmarkStarts.assign(1, 0);
-    HotBookmarkEnds.assign(1, 0);
-    InsertedSilenceSamples = WrittenSamples = ElapsedSamples = 0;
-    SilenceSeconds = 0;
-    SwitchedInThisSilence = false;
-}
-
 void RecdDx9_Frm::StartCaptureToFiles() {
     const std::string left = NewTempFileName(), right = NewTempFileName();
     RecordedSeconds = 0;
@@ -142,9 +124,7 @@ void RecdDx9_Frm::ResumeCaptureToFiles() {
 
 void RecdDx9_Frm::StopCaptureToFiles() {
     CaptureLib().Service10();
-    const std::string shown = Dur_Lbl[0]->text().toStdString();
-    if (State == RecordState::Paused && shown.size() >= 4 && shown.compare(shown.size() - 4, 4, " [P]") == 0)
-        Dur_Lbl[0]->setText(QString::fromStdString(shown.substr(0, shown.size() - 4)));
+    if (State == RecordState::Paused) RemovePausedMark();
 }
 
 // ---- the tick -----------------------------------------------------------------------------------------
@@ -190,9 +170,11 @@ void RecdDx9_Frm::ProcessCaptureTick() {
     int16_t peakL = 0, peakR = 0;
     lib.Service07(&peakL, &peakR);
     float level = peakL / 32767.0f;
+    PaintOnWhite(RecShowLPic);
     PaintMeter(RecShowLPic, peakL, color);
     if (RecordChannels == 2) {
         level = std::max(level, peakR / 32767.0f);
+        PaintOnWhite(RecShowRPic);
         PaintMeter(RecShowRPic, peakR, color);
     } else {
         RecShowRPic->SetBackColor(Grey);
@@ -217,12 +199,6 @@ void RecdDx9_Frm::ProcessCaptureTick() {
         const auto until = static_cast<float>(Options.StartRecAtTime + 1.0f);
         if (Options.StartRecAtTime <= t && t <= until) StartCaptureToFiles();
     }
-}
-
-void RecdDx9_Frm::PaintMeter(PictureBox* meter, int16_t peak, int32_t color) {
-    meter->SetBackColor(White);
-    meter->Cls();
-    meter->Line(0, MeterHeight, MeterWidth, MeterHeight - peak * MeterScale, color, LineBox::BF);
 }
 
 void RecdDx9_Frm::ShowStateChange() {
@@ -264,10 +240,7 @@ bool RecdDx9_Frm::ApplySilenceRules(float level) {
     SilenceSeconds += Options.CaptureBlockSeconds;
     if (Options.SwitchIfSilentfor && SilenceSeconds >= Options.SwitchTime && !SwitchedInThisSilence) {
         // The next part starts with the first sample after the blocks written so far.
-        SplitPoints.push_back(static_cast<int32_t>(std::min<int64_t>(WrittenSamples + 1, INT32_MAX)));
-        SwitchFilesLbl->setText(QString::fromStdString("Switched new files: " + NumText(SplitCount())));
-        if (SplitCount() == 1) SwitchFilesLbl->show();
-        SwitchedInThisSilence = true;
+        SplitHere(static_cast<int32_t>(std::min<int64_t>(WrittenSamples + 1, INT32_MAX)));
         return true;
     }
     if (Options.StopIfSilentfor && SilenceSeconds >= Options.StopTime) {
@@ -279,29 +252,6 @@ bool RecdDx9_Frm::ApplySilenceRules(float level) {
         return true;
     }
     return false;
-}
-
-// ---- hot keys ------------------------------------------------------------------------------------------
-
-void RecdDx9_Frm::Form_KeyDown(int KeyCode) {
-    int k = 0;
-    if (KeyCode >= 49 && KeyCode <= 53) k = KeyCode - 48;
-    if (KeyCode >= 97 && KeyCode <= 101) k = KeyCode - 96;
-    if (k > 0) {
-        const float length = Options.InsSilen[k] ? Options.InsSilenVal[k] : 0.0f;
-        if (length > 0) {
-            SilenceInsertPositions.push_back(WrittenSamples);
-            SilenceInsertSeconds.push_back(length);
-            InsertedSilenceSamples += static_cast<int64_t>(RoundHalfEven(static_cast<double>(length) * RecordRate));
-        }
-        return;
-    }
-    if (KeyCode == 66) {   // B
-        HotBookmarkStarts.push_back(WrittenSamples + InsertedSilenceSamples);
-        HotBookmarkEnds.push_back(WrittenSamples + InsertedSilenceSamples);
-    } else if (KeyCode == 78 && HotBookmarkCount() > 0) {   // N
-        HotBookmarkEnds.back() = WrittenSamples + InsertedSilenceSamples;
-    }
 }
 
 } // namespace zv

@@ -10,49 +10,32 @@
 #include "platform/VbNum.h"
 #include "record/MixerVolFrm.h"
 #include "record/RecdDx9_Frm.h"
+#include "record/Recd_Frm.h"
 #include "storage/FileRecords.h"
 
 namespace zv {
-
-namespace {
-std::function<void()> OlderWindowOpener;
-} // namespace
 
 RecordWindowKind ChooseRecordWindow() {
     return GetDirectXVersion() >= 9 ? RecordWindowKind::CaptureLibrary : RecordWindowKind::WaveInOrDx7;
 }
 
-void SetOlderRecordWindowOpener(std::function<void()> opener) { OlderWindowOpener = std::move(opener); }
-
 void RecordCommand() {
-    const bool mainWindowHidden = Val(ReadSetting("Record", "HideMainWindow", "0")) == 1;
     const FileRecord* rec = FileRecordAt(CurrentFile);
     if (!rec || rec->IsFree || !rec->FileMemo) {
         MsgBox("No current window selected to record\r\nMake a new file or open a file to record", vbOKOnly);
         return;
     }
     if (ChooseRecordWindow() == RecordWindowKind::WaveInOrDx7) {
-        if (OlderWindowOpener) OlderWindowOpener();
-        else MsgBox("The sound device could not be started, so there is nothing to record from.", vbOKOnly, "Record");
+        OpenRecdWindow();
         return;
     }
     RecdDx9_Frm& f = RecordWindow();
-    if (f.Loaded() && f.isVisible()) {
-        f.raise();
-        f.activateWindow();
-        return;
-    }
-    if (!f.Loaded()) f.Form_Load();
+    if (f.FrontOrLoad()) return;
     if (!f.InitilizeForm() || !f.InitilizeDriver()) {
         f.Unload();
         return;
     }
-    // Centred on the main window, before that may hide.
-    if (MotherForm) f.move(MotherForm->geometry().center() - QPoint(f.width() / 2, f.height() / 2));
-    if (mainWindowHidden && MotherForm) MotherForm->hide();
-    else ToolPanelRecordingModeOn();
-    f.show();
-    f.raise();
+    f.ShowForRecording();
 }
 
 void InstallRecordCommands(QObject* owner) {

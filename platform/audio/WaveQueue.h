@@ -42,6 +42,7 @@ public:
     virtual bool Stop() = 0;
     virtual bool Reset() = 0;                     // the header being filled is returned with what it holds
     virtual int64_t PositionBytes() const = 0;
+    virtual int64_t PositionSamples() const = 0;  // frames captured since open or the last reset
 };
 
 // Both shapes are opened on a device with a completion callback.

@@ -81,8 +81,8 @@ protected:
     }
 
     // A file of silence with the cursor at pos, made current.
-    int32_t Doc(int channels, int bits, int32_t pos, double seconds = 1) {
-        const int32_t no = Open(Sox("doc" + std::to_string(++Docs) + ".wav", Rate, channels, bits,
+    int32_t Doc(int channels, int bits, int32_t pos, double seconds = 1, int32_t rate = Rate) {
+        const int32_t no = Open(Sox("doc" + std::to_string(++Docs) + ".wav", rate, channels, bits,
                                     {"trim", "0", std::to_string(seconds)}));
         View(no).SelStart = View(no).SelEnd = pos;
         return no;

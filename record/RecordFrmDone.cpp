@@ -1,11 +1,12 @@
-// Done, Cancel and the closing of the recording window: the capture files
-// become blocks of the current file (or of new files when the take was split
-// on silence) as one undoable step named "Record"; closing shuts the capture
-// down, writes the options back and hands the main window back.
+// Done, Cancel and the closing of a recording window: the take becomes blocks
+// of the current file (or of new files when it was split on silence) as one
+// undoable step named "Record"; closing shuts the capture down, writes the
+// options back and hands the main window back.
 #include "app/AppGlobals.h"
 #include "app/BookmarkSet.h"
 #include "app/DirectXMod.h"
 #include "app/TimeText.h"
+#include "app/UserInterface.h"
 #include "dsp/ConvertBitFormat.h"
 #include "filecmds/FileTabsMod.h"
 #include "mainwin/MotherFrm.h"
@@ -13,37 +14,23 @@
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
-#include "app/UserInterface.h"
-#include "record/RecdDx9_Frm.h"
-#include "record/RecordLibs.h"
+#include "record/RecordFrmBase.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
 #include "view/KvWavBoxClass.h"
 #include <QCloseEvent>
-#include <QTimer>
 #include <algorithm>
-#include <memory>
+#include <climits>
 
 namespace zv {
 
 namespace {
 
-// A capture file adopted in place: no sample is copied.
-std::unique_ptr<FileCarrBuffClass> Adopt(const std::string& name) {
-    auto buf = std::make_unique<FileCarrBuffClass>();
-    buf->FileNameUseItNotCopy = true;
-    // Done reads no sample of it: a window of one sample is all adoption loads.
-    buf->BuffLength(1);
-    buf->FileName1(name);
-    return buf;
-}
-
-// The capture is 16-bit; an 8-bit file takes it converted as its bit format
-// changes are.
-void ToFileBits(BlockCarrBuffClass& buf, int32_t bits) {
-    if (bits != 8 || buf.WaveINos == 0) return;
+// A 16-bit take goes into an 8-bit file converted as its bit format changes are.
+void ToFileBits(BlockCarrBuffClass& buf, int32_t takeBits, int32_t fileBits) {
+    if (takeBits != 16 || fileBits != 8 || buf.WaveINos == 0) return;
     std::unique_ptr<BlockCarrBuffClass> out;
     int32_t to = 8;
     ConvertBitFormat(buf, 16, out, to, 0);
@@ -59,11 +46,12 @@ void MakeVisibleAndRefresh(int32_t no, bool refresh) {
 
 } // namespace
 
-void RecdDx9_Frm::Done_Btn_Click() {
+void RecordFrmBase::Done_Btn_Click() {
     {
         BusyPointerShown busy;
         hide();
-        TrapCommand(RecordUndoName, [this] { InsertRecording(); });
+        BeforeDone();
+        TrapCommand(RecordUndoName, [this] { InsertTake(TakeForDone()); });
     }
     if (Options.SwitchIfSilentfor && (SilenceInsertCount() > 0 || HotBookmarkCount() > 0))
         MsgBox("If 'Switch to new file if silent for' option is 'ON'\r\n'Insert Silence' and 'Insert Bookmark' will be "
@@ -75,27 +63,26 @@ void RecdDx9_Frm::Done_Btn_Click() {
     MakeVisibleAndRefresh(CurrentFile, true);
 }
 
-void RecdDx9_Frm::InsertRecording() {
-    if (Options.SwitchIfSilentfor) InsertSplitTake();
-    else InsertWholeTake();
+void RecordFrmBase::InsertTake(const Take& take) {
+    if (!take.Left || !take.Right) return;
+    if (Options.SwitchIfSilentfor) InsertSplitTake(take);
+    else InsertWholeTake(take);
 }
 
-void RecdDx9_Frm::InsertWholeTake() {
+void RecordFrmBase::InsertWholeTake(const Take& take) {
     FileRecord* rec = FileRecordAt(CurrentFile);
     if (!rec || rec->IsFree || !rec->FileMemo) return;
     FileMemoClass& doc = *rec->FileMemo;
-    auto leftCap = Adopt(LeftCaptureFile);
-    auto rightCap = Adopt(RightCaptureFile);
     BlockCarrBuffClass left, right;
     // A mono file takes the left input, in the channel that was chosen.
     if (RecordChannels == 2) {
-        RecordedFileToBlocks(*leftCap, left);
-        RecordedFileToBlocks(*rightCap, right);
+        RecordedFileToBlocks(*take.Left, left);
+        RecordedFileToBlocks(*take.Right, right);
     } else {
-        RecordedFileToBlocks(*leftCap, InsertChannel == 1 ? left : right);
+        RecordedFileToBlocks(*take.Left, InsertChannel == 1 ? left : right);
     }
-    ToFileBits(left, doc.WavFmtBits);
-    ToFileBits(right, doc.WavFmtBits);
+    ToFileBits(left, take.Bits, doc.WavFmtBits);
+    ToFileBits(right, take.Bits, doc.WavFmtBits);
     FileMemoClass::ChangeBatch batch(doc);
     // However the insertion ends, its steps are one closed group.
     FileMemoClass::UndoGroupGuard group(doc, RecordUndoName);
@@ -115,7 +102,7 @@ void RecdDx9_Frm::InsertWholeTake() {
     AppendHotBookmarks();
 }
 
-void RecdDx9_Frm::AppendHotBookmarks() {
+void RecordFrmBase::AppendHotBookmarks() {
     FileRecord* rec = FileRecordAt(CurrentFile);
     if (!rec || HotBookmarkCount() == 0) return;
     BookmarkSet& set = rec->Bookmarks;
@@ -136,25 +123,23 @@ void RecdDx9_Frm::AppendHotBookmarks() {
     set.Changed = true;
 }
 
-void RecdDx9_Frm::InsertSplitTake() {
+void RecordFrmBase::InsertSplitTake(const Take& take) {
     FileRecord* rec = FileRecordAt(CurrentFile);
     if (!rec || rec->IsFree || !rec->FileMemo) return;
     const int32_t bits = rec->FileMemo->WavFmtBits;
-    auto leftCap = Adopt(LeftCaptureFile);
-    auto rightCap = Adopt(RightCaptureFile);
     const int32_t n = SplitCount();
     std::vector<BlockCarrBuffClass> partsL, partsR;
     if (RecordChannels == 2) {
-        RecordedFileToBlocksSplit(*leftCap, partsL, n, SplitPoints);
-        RecordedFileToBlocksSplit(*rightCap, partsR, n, SplitPoints);
+        RecordedFileToBlocksSplit(*take.Left, partsL, n, SplitPoints);
+        RecordedFileToBlocksSplit(*take.Right, partsR, n, SplitPoints);
     } else {
-        RecordedFileToBlocksSplit(*leftCap, InsertChannel == 1 ? partsL : partsR, n, SplitPoints);
+        RecordedFileToBlocksSplit(*take.Left, InsertChannel == 1 ? partsL : partsR, n, SplitPoints);
     }
     partsL.resize(static_cast<size_t>(n) + 1);
     partsR.resize(static_cast<size_t>(n) + 1);
     for (int32_t k = 0; k <= n; ++k) {
-        ToFileBits(partsL[k], bits);
-        ToFileBits(partsR[k], bits);
+        ToFileBits(partsL[k], take.Bits, bits);
+        ToFileBits(partsR[k], take.Bits, bits);
     }
     {
         FileMemoClass& doc = *rec->FileMemo;
@@ -180,7 +165,7 @@ void RecdDx9_Frm::InsertSplitTake() {
     }
 }
 
-void RecdDx9_Frm::Cancel_Btn_Click() {
+void RecordFrmBase::Cancel_Btn_Click() {
     hide();
     MakeVisibleAndRefresh(CurrentFile, false);
     Unload();
@@ -188,12 +173,12 @@ void RecdDx9_Frm::Cancel_Btn_Click() {
 
 // ---- closing -----------------------------------------------------------------------------------------
 
-void RecdDx9_Frm::Unload() {
+void RecordFrmBase::Unload() {
     if (!IsLoaded || Unloading) return;
     Form_QueryUnload(UnloadMode::Program);
 }
 
-void RecdDx9_Frm::closeEvent(QCloseEvent* e) {
+void RecordFrmBase::closeEvent(QCloseEvent* e) {
     if (!IsLoaded || Unloading) {
         e->accept();
         return;
@@ -202,10 +187,9 @@ void RecdDx9_Frm::closeEvent(QCloseEvent* e) {
     else e->accept();
 }
 
-bool RecdDx9_Frm::Form_QueryUnload(UnloadMode mode) {
+bool RecordFrmBase::Form_QueryUnload(UnloadMode mode) {
     if (mode == UnloadMode::CloseBox && ElapsedSamples != 0) {
-        FileRecord* rec = FileRecordAt(CurrentFile);
-        const int32_t rate = rec && rec->FileMemo && rec->FileMemo->WavFmtFreq > 0 ? rec->FileMemo->WavFmtFreq : 1;
+        const int32_t rate = std::max(NoticeRate(), 1);
         MsgBox("You have recorded for a duration of " +
                    SecondsToTimeText(static_cast<float>(static_cast<double>(ElapsedSamples) / rate)) +
                    ".\r\n\r\nTo insert recording to file use 'Done' button,\r\nOr\r\nTo ignore the recording use "
@@ -214,8 +198,11 @@ bool RecdDx9_Frm::Form_QueryUnload(UnloadMode mode) {
         return true;
     }
     Unloading = true;
-    ShutDownCapture();
-    SaveRecordOptions(Options, false);
+    {
+        BusyPointerShown busy;
+        ShutDownCapture();
+    }
+    SaveRecordOptions(Options, WritesShowGrp());
     if (mode != UnloadMode::SystemShutdown && mode != UnloadMode::TaskManager) HandBack();
     hide();
     IsLoaded = false;
@@ -223,18 +210,7 @@ bool RecdDx9_Frm::Form_QueryUnload(UnloadMode mode) {
     return false;
 }
 
-void RecdDx9_Frm::ShutDownCapture() {
-    CaptureTimerStopped = true;
-    CaptureTimer->stop();
-    try {
-        CaptureLib().Service03();
-    } catch (const VbError&) {
-        // No library: nothing was captured.
-    }
-    State = RecordState::NotCapturing;
-}
-
-void RecdDx9_Frm::HandBack() {
+void RecordFrmBase::HandBack() {
     MakeVisibleAndRefresh(CurrentFile, false);
     ToolPanelRecordingModeOff();
     if (!MotherForm) return;

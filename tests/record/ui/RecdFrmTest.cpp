@@ -1,0 +1,292 @@
+// The recording window below DirectX 9: Record opens it, each engine records a
+// known WAVE sample-exactly (also when two blocks complete before one tick),
+// its device list opens by identifier, Done, Cancel and closing; and both
+// recording windows' layout on resize and their status texts.
+#include "mainwin/MotherFrm.h"
+#include "mainwin/ToolPanel.h"
+#include "platform/audio/CaptureDevices.h"
+#include "platform/qt/FormSeam.h"
+#include "platform/qt/PictureBox.h"
+#include "record/Recd_Frm.h"
+#include "tests/record/ui/RecordTestSupport.h"
+#include <QGroupBox>
+#include <QRadioButton>
+
+using namespace zvtest;
+
+namespace {
+
+using zv::CaptureEngineKind;
+
+constexpr int32_t OldRate = 11025;
+constexpr int32_t OldBlock = 2205;   // 0.2 s blocks at 11025 Hz: 9600 clock frames, as BlockClock
+
+class OldRecordWindow : public RecordWindow {
+protected:
+    void Use(CaptureEngineKind engine) {
+        setenv("ZENTAVO_DIRECTX_VERSION", engine == CaptureEngineKind::Dx7 ? "7" : "6", 1);
+    }
+    void TearDown() override {
+        if (zv::Recd_Frm* w = zv::RecdWindowIfMade()) {
+            if (w->Loaded()) w->Unload();
+            delete w;
+        }
+        zv::SetCaptureDeviceLister({});
+        zv::SetFormHook({});
+        unsetenv("ZENTAVO_DIRECTX_VERSION");
+        RecordWindow::TearDown();
+    }
+    zv::Recd_Frm& W() { return *zv::RecdWindowIfMade(); }
+    bool RecordOld() {
+        zv::Commands().Run("Play Record");
+        return zv::RecdWindowIfMade() && W().isVisible();
+    }
+    // Blocks arrive, `together` of them before each tick of both engines' timers.
+    void Arrive(int blocks, int together = 1) {
+        for (int i = 0; i < blocks; i += together) {
+            Sim->Advance(BlockClock * together);
+            QCoreApplication::processEvents();
+            W().RecApiTimer_Timer();
+            W().RecDx7Timer_Timer();
+        }
+    }
+    void Click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+};
+
+struct EngineCase {
+    CaptureEngineKind Engine;
+    int Channels, Bits, Together;
+};
+
+class EachEngine : public OldRecordWindow, public ::testing::WithParamInterface<EngineCase> {};
+
+} // namespace
+
+TEST_P(EachEngine, RecordsAKnownWaveSampleExactly) {
+    const EngineCase c = GetParam();
+    Use(c.Engine);
+    const std::string wave = Sox("known.wav", OldRate, c.Channels, c.Bits,
+                                 {"synth", "3", "sine", "440", "sine", "660", "vol", "0.6"});
+    ASSERT_TRUE(Sim->SetCaptureInputFile(wave));
+    const int32_t known = Open(wave);
+    const int32_t no = Doc(c.Channels, c.Bits, 1, 1, OldRate);
+    ASSERT_TRUE(RecordOld());
+    EXPECT_EQ(zv::RecordWindowIfMade(), nullptr) << "below DirectX 9 the other window stays unmade";
+    EXPECT_EQ(W().CaptureEngine, c.Engine);
+    EXPECT_TRUE(W().Dx7OrApiOpn[static_cast<int>(c.Engine)]->isChecked());
+    EXPECT_EQ(W().Rec_Stat_Lbl->text().toStdString(), "Ready to record");
+    EXPECT_EQ(W().FmtSup_Lbl->text().toStdString(), "Format supported");
+    Click(W().Start_Btn[0]);
+    EXPECT_EQ(W().Rec_Stat_Lbl->text().toStdString(), "Now Recording");
+    EXPECT_FALSE(W().DxDivLstCmb->isEnabled());
+    Arrive(6, c.Together);
+    EXPECT_EQ(W().WrittenSamples, 6 * OldBlock);
+    EXPECT_EQ(W().Dur_Lbl[0]->text().toStdString(), "01.20");
+    Click(W().Start_Btn[2]);
+    EXPECT_EQ(W().Start_Btn[0]->text().toStdString(), "Restart");
+    ASSERT_TRUE(W().Done_Btn->isEnabled());
+    const int32_t before = Rec(no).FileMemo->WavWaveINos;
+    Click(W().Done_Btn);
+    EXPECT_FALSE(W().isVisible());
+    EXPECT_FALSE(zv::ToolPanelRecordingMode());
+    zv::FileMemoClass& doc = *Rec(no).FileMemo;
+    ASSERT_EQ(doc.WavWaveINos, before + 6 * OldBlock);
+    for (int ch = 0; ch < c.Channels; ++ch)
+        EXPECT_EQ(Samples(no, ch, 1, 6 * OldBlock), Samples(known, ch, 1, 6 * OldBlock)) << "channel " << ch;
+    doc.Undo();
+    EXPECT_EQ(doc.WavWaveINos, before) << "one undoable step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EachEngine,
+                         ::testing::Values(EngineCase{CaptureEngineKind::WaveIn, 2, 16, 1},
+                                           EngineCase{CaptureEngineKind::WaveIn, 2, 16, 2},
+                                           EngineCase{CaptureEngineKind::WaveIn, 1, 8, 2},
+                                           EngineCase{CaptureEngineKind::Dx7, 2, 16, 1},
+                                           EngineCase{CaptureEngineKind::Dx7, 2, 16, 2},
+                                           EngineCase{CaptureEngineKind::Dx7, 1, 16, 3}));
+
+TEST_F(OldRecordWindow, PauseStopCancelAndTheCloseBoxBehaveAsInTheOtherWindow) {
+    Use(CaptureEngineKind::WaveIn);
+    const int32_t no = Doc(2, 16, 1, 1, OldRate);
+    const int32_t before = Rec(no).FileMemo->WavWaveINos;
+    Ramp(OldBlock * 10);
+    ASSERT_TRUE(RecordOld());
+    EXPECT_TRUE(zv::ToolPanelRecordingMode());
+    QTest::mouseClick(W().ShowGraphChk, Qt::LeftButton);
+    Click(W().Start_Btn[0]);
+    Arrive(2);
+    Click(W().Start_Btn[1]);
+    EXPECT_EQ(W().Dur_Lbl[0]->text().toStdString(), "00.40 [P]");
+    EXPECT_EQ(W().Start_Btn[1]->text().toStdString(), "Continue");
+    Arrive(1);
+    EXPECT_EQ(W().Dur_Lbl[1]->text().toStdString(), "00.60");
+    EXPECT_EQ(W().WrittenSamples, 2 * OldBlock) << "paused blocks are not stored";
+    // The meter shows the ramp's peak in blue while paused.
+    const QImage meter = W().RecShowLPic->Image();
+    EXPECT_EQ(meter.pixelColor(meter.width() / 2, meter.height() - 2), QColor(0, 0, 255));
+    Click(W().Start_Btn[2]);
+    EXPECT_EQ(W().Dur_Lbl[0]->text().toStdString(), "00.40");
+    W().close();
+    EXPECT_TRUE(W().isVisible());
+    EXPECT_NE(Msgs().find("You have recorded for a duration of 00.60.\r\n\r\nTo insert recording to file use "
+                          "'Done' button,"),
+              std::string::npos);
+    Click(W().Cancel_Btn);
+    EXPECT_FALSE(W().isVisible());
+    EXPECT_EQ(Rec(no).FileMemo->WavWaveINos, before);
+    EXPECT_FALSE(zv::ToolPanelRecordingMode());
+    EXPECT_EQ(zv::ReadSetting("Record", "ShowGrp", ""), "1");
+    EXPECT_EQ(Sim->OpenInputStreams(), 0) << "closing stops the engine";
+}
+
+TEST_F(OldRecordWindow, TheDeviceListOpensByIdentifierAndAChangeWaitsForItsTimer) {
+    Use(CaptureEngineKind::Dx7);
+    zv::SetCaptureDeviceLister([] {
+        return std::vector<zv::CaptureDeviceInfo>{
+            {"hw:9", "Gone card"}, {"hw:8", "Unreadable card", zv::AllWaveFormats, false}, {"", "Simulated input"}};
+    });
+    zv::WriteSetting("Record", "Dx7Div", "3");
+    zv::WriteSetting("Record", "ApiDiv", "2");
+    Doc(2, 16, 1, 1, OldRate);
+    ASSERT_TRUE(RecordOld());
+    // DirectX 7 lists every device.
+    EXPECT_EQ(W().CaptureEngine, CaptureEngineKind::Dx7);
+    ASSERT_EQ(W().DxDivLstCmb->count(), 3);
+    EXPECT_EQ(W().DxDivLstCmb->currentText().toStdString(), "Simulated input");
+    // waveIn leaves the unreadable device out; the second entry still opens its own device.
+    QTest::mouseClick(W().Dx7OrApiOpn[2], Qt::LeftButton);
+    EXPECT_EQ(W().Rec_Stat_Lbl->text().toStdString(), "Please wait..");
+    EXPECT_FALSE(W().SrcFrame->isEnabled());
+    W().DeviceChangeTimer_Timer();
+    EXPECT_TRUE(W().SrcFrame->isEnabled());
+    ASSERT_EQ(W().DxDivLstCmb->count(), 2);
+    EXPECT_EQ(W().DxDivLstCmb->currentText().toStdString(), "Simulated input");
+    EXPECT_EQ(W().CaptureEngine, CaptureEngineKind::WaveIn);
+    EXPECT_EQ(W().Rec_Stat_Lbl->text().toStdString(), "Ready to record");
+    EXPECT_EQ(Sim->OpenInputStreams(), 1);
+    W().DxDivLstCmb->setCurrentIndex(0);
+    emit W().DxDivLstCmb->activated(0);
+    W().DeviceChangeTimer_Timer();
+    EXPECT_NE(Msgs().find("Specified device identifier is out of range."), std::string::npos);
+    EXPECT_EQ(W().Rec_Stat_Lbl->text().toStdString(), "Failed to open device");
+    EXPECT_FALSE(W().Start_Btn[0]->isEnabled());
+    EXPECT_EQ(Sim->OpenInputStreams(), 0);
+    W().close();
+    EXPECT_EQ(zv::ReadSetting("Record", "ApiDiv", ""), "1");
+    EXPECT_EQ(zv::ReadSetting("Record", "Dx7Div", ""), "3");
+}
+
+TEST_F(OldRecordWindow, DirectX7RefusesFormatsItDoesNotListAndNeedsDirectX7) {
+    Use(CaptureEngineKind::Dx7);
+    Doc(2, 16, 1);   // 8000 Hz
+    ASSERT_TRUE(RecordOld());
+    EXPECT_EQ(W().FmtSup_Lbl->text().toStdString(), "Format not supported");
+    EXPECT_NE(Msgs().find("Format not supported for recording\r\nYou may try changing the device\r\nOr change the "
+                          "format before recording\r\n\r\nSupported formats:\r\n11.025 kHz, mono, 16-bit"),
+              std::string::npos);
+    EXPECT_FALSE(W().Start_Btn[0]->isEnabled());
+    W().ShowFmtBtn_Click();
+    EXPECT_NE(Script.Messages().back().find("Supported formats:\r\n11.025 kHz, mono, 16-bit\r\n"), std::string::npos);
+    // waveIn records at any rate, with a warning only.
+    QTest::mouseClick(W().Dx7OrApiOpn[2], Qt::LeftButton);
+    W().DeviceChangeTimer_Timer();
+    EXPECT_EQ(W().FmtSup_Lbl->text().toStdString(), "Format not supported");
+    EXPECT_TRUE(W().Start_Btn[0]->isEnabled());
+    // Without DirectX 7 its option shows the notice.
+    std::vector<std::string> shown;
+    zv::SetFormHook([&](QDialog* d, const std::string& name) {
+        if (name != "UserGuideFrm") shown.push_back(name);
+        d->accept();
+    });
+    setenv("ZENTAVO_DIRECTX_VERSION", "6", 1);
+    W().close();
+    ASSERT_TRUE(RecordOld());
+    QTest::mouseClick(W().Dx7OrApiOpn[1], Qt::LeftButton);
+    W().DeviceChangeTimer_Timer();
+    EXPECT_EQ(shown, std::vector<std::string>{"CheckDx7Frm"});
+    EXPECT_EQ(W().Rec_Stat_Lbl->text().toStdString(), "Need DirectX7 to use this drive");
+    EXPECT_FALSE(W().Start_Btn[0]->isEnabled());
+}
+
+TEST_F(OldRecordWindow, TheVolumeControlStartsOrIsReportedMissing) {
+    Use(CaptureEngineKind::WaveIn);
+    Doc(2, 16, 1, 1, OldRate);
+    ASSERT_TRUE(RecordOld());
+    setenv("ZENTAVO_VOLUME_CONTROL", "true", 1);
+    Click(W().RecSrcBtn[2]);
+    EXPECT_EQ(Msgs().find("is not found"), std::string::npos);
+    setenv("ZENTAVO_VOLUME_CONTROL", (Home + "/no-such-mixer").c_str(), 1);
+    Click(W().RecSrcBtn[1]);
+    EXPECT_NE(Msgs().find("The file " + Home + "/no-such-mixer is not found"), std::string::npos);
+    unsetenv("ZENTAVO_VOLUME_CONTROL");
+}
+
+// ---- both windows --------------------------------------------------------------------------------
+
+namespace {
+class BothWindows : public OldRecordWindow, public ::testing::WithParamInterface<bool> {
+protected:
+    zv::RecordFrmBase& OpenWindow() {
+        if (GetParam()) {
+            Use(CaptureEngineKind::WaveIn);
+            EXPECT_TRUE(RecordOld());
+            return W();
+        }
+        EXPECT_TRUE(Record());
+        return Window();
+    }
+    std::string Status() const {
+        return zv::MotherForm->findChild<QLabel*>("StatusGuidsLbl")->text().toStdString();
+    }
+};
+} // namespace
+
+TEST_P(BothWindows, LayOutOnResize) {
+    Doc(2, 16, 1, 1, OldRate);
+    zv::RecordFrmBase& w = OpenWindow();
+    const int top = w.RecShowLPic->y();
+    for (int height : {w.minimumHeight(), w.minimumHeight() + 300}) {
+        w.resize(w.width() + 40, height);
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(height);
+        EXPECT_EQ(w.RecShowLPic->height(), std::max(height - top - 40, 40));
+        EXPECT_EQ(w.RecShowRPic->height(), w.RecShowLPic->height());
+        EXPECT_EQ(w.LabelLR[1]->y(), top + w.RecShowLPic->height());
+        EXPECT_EQ(w.LabelLR[2]->y(), w.LabelLR[1]->y());
+        const int srcBottom = w.SrcFrame->y() + w.SrcFrame->height();
+        const int lower = w.CaptureFrame->height() + w.DoneBtnFramPic->height();
+        EXPECT_EQ(w.AdvFrame->y(), std::min(srcBottom + 3, height - w.AdvFrame->height() - lower - 3));
+        EXPECT_EQ(w.CaptureFrame->y(), w.AdvFrame->y() + w.AdvFrame->height() + 3);
+        EXPECT_EQ(w.DoneBtnFramPic->y(), w.CaptureFrame->y() + w.CaptureFrame->height());
+        EXPECT_LE(w.DoneBtnFramPic->y() + w.DoneBtnFramPic->height(), height);
+        EXPECT_EQ(w.AdvFrame->x(), w.SrcFrame->x());
+    }
+    // The threshold pointer points at the threshold on the left meter.
+    const double h = w.RecShowLPic->ScaleHeight();
+    EXPECT_NEAR(w.SilenArrowImg->y() + w.SilenArrowImg->height() / 2.0,
+                w.RecShowLPic->y() + h - h * w.Options.Silenthreshold + 2, 1.0);
+}
+
+TEST_P(BothWindows, ShowStatusTextsAsTheMouseMoves) {
+    Doc(2, 16, 1, 1, OldRate);
+    zv::RecordFrmBase& w = OpenWindow();
+    auto over = [&](QWidget* c) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(c, &move);
+        return Status();
+    };
+    EXPECT_EQ(over(w.Cancel_Btn), "Close ignoring the recording.");
+    EXPECT_EQ(over(w.Start_Btn[0]), "Starts fresh recording.");
+    EXPECT_EQ(over(w.StopIfSilenTxt), "Silence stop time. Enter the time in seconds or Hours:Minutes:Seconds.");
+    EXPECT_EQ(over(w.MoreOpnsBtn), "Silence stop time. Enter the time in seconds or Hours:Minutes:Seconds.")
+        << "More Options leaves the line as it was";
+    EXPECT_EQ(over(w.AdvFrame), "");
+    EXPECT_EQ(over(w.RecShowLPic), "Volume - Left channel");
+    if (GetParam()) {
+        EXPECT_EQ(over(W().Dx7OrApiOpn[2]), "To record using WinAPI");
+        EXPECT_EQ(over(W().ShowFmtBtn), "This will show the formats supported by the current device.");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, BothWindows, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Recd_Frm" : "RecdDx9_Frm"; });
