@@ -69,6 +69,7 @@ struct ShownDialog {
     std::string Text;
     std::string Title;
     int Buttons = 0;
+    std::string Default;  // an input box's default text
 };
 
 // A scripted seam for tests and for headless runs: answers come from a queue,

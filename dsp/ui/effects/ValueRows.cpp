@@ -1,0 +1,36 @@
+#include "dsp/ui/effects/ValueRows.h"
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace zv {
+
+void LayOutValueRows(QDialog* w, const char* intro, std::initializer_list<ValueRow> rows, QLayout* buttons) {
+    auto* grid = new QGridLayout;
+    int r = 0;
+    for (const ValueRow& row : rows) {
+        row.Box->setMaximumWidth(80);
+        grid->addWidget(new QLabel(QString::fromUtf8(row.Label)), r, 0);
+        grid->addWidget(row.Box, r, 1);
+        grid->addWidget(new QLabel(QString::fromUtf8(row.Range)), r, 2);
+        auto* about = new QLabel(QString::fromUtf8(row.About));
+        about->setWordWrap(true);
+        about->setMinimumWidth(260);
+        grid->addWidget(about, r, 3);
+        ++r;
+    }
+    grid->setColumnStretch(3, 1);
+    auto* box = new QVBoxLayout(w);
+    if (intro) {
+        auto* l = new QLabel(QString::fromUtf8(intro));
+        l->setWordWrap(true);
+        box->addWidget(l);
+    }
+    box->addLayout(grid);
+    box->addLayout(buttons);
+}
+
+
+} // namespace zv
