@@ -10,6 +10,7 @@
 #include "bookmarks/ZvQtFrm.h"
 #include "record/RecordCmdMod.h"
 #include "edit/EditCmdMod.h"
+#include "edit/EffectCmdMod.h"
 #include "edit/core/OwnClipboard.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
@@ -92,6 +93,7 @@ bool Main(const std::string& commandLine) {
         InstallTranscriptCommands(mother);
         InstallRecordCommands(mother);
         InstallEditCommands(mother);
+        InstallEffectCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;

@@ -17,20 +17,18 @@ void LayOutValueRows(QDialog* w, const char* intro, std::initializer_list<ValueR
         grid->addWidget(new QLabel(QString::fromUtf8(row.Range)), r, 2);
         auto* about = new QLabel(QString::fromUtf8(row.About));
         about->setWordWrap(true);
-        about->setMinimumWidth(260);
+        // A fixed width gives the wrapped text its whole height in the row.
+        about->setFixedWidth(300);
         grid->addWidget(about, r, 3);
         ++r;
     }
     grid->setColumnStretch(3, 1);
     auto* box = new QVBoxLayout(w);
     if (intro) {
-        auto* l = new QLabel(QString::fromUtf8(intro));
-        l->setWordWrap(true);
-        box->addWidget(l);
+        box->addWidget(new QLabel(QString::fromUtf8(intro)));
     }
     box->addLayout(grid);
     box->addLayout(buttons);
 }
-
 
 } // namespace zv

@@ -36,6 +36,7 @@ PictureBox* MakePicture(const char* name, int height, int32_t back) {
     p->setObjectName(name);
     p->setFixedSize(PictureWidth, height);
     p->SetBackColor(back);
+    p->SetForeColor(0);   // black on the pictures' own light colours, in any colour scheme
     p->SetFontName("Arial");
     p->SetFontSize(8.25);
     return p;
