@@ -10,14 +10,7 @@
 namespace zv {
 
 void InstallEditCommands(QObject* owner) {
-    struct Entry {
-        std::string Name;
-        const char* Control;
-        int32_t Index;
-        std::string Caption;
-        std::function<void()> Run;
-    };
-    std::vector<Entry> entries = {
+    std::vector<MenuCommand> entries = {
         {"Edit Copy", "Edit_Copy_Mnu", -1, "Copy Selected", [] { EditCopyCommand(); }},
         {"Edit Copy to New", "Edit_CopyNew_Mnu", -1, "Copy To New", [] { EditCopyToNewCommand(); }},
         {"Edit Copy Another File", "Edit_CopyFile_Mnu", -1, "Copy Another file", [] { CopyAnotherFileCommand(); }},
@@ -47,9 +40,7 @@ void InstallEditCommands(QObject* owner) {
                        [] { MaximizeCompressCommand(21); }});
 
     // A command's conversion or other fault is reported at its entry, never escapes the handler.
-    for (const Entry& e : entries)
-        AddMenuCommand({.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index}, owner, e.Caption,
-                       e.Run);
+    AddMenuCommands(owner, entries);
 }
 
 } // namespace zv

@@ -275,14 +275,7 @@ void NoiseFilterCommand(int16_t Mode) {
 }
 
 void InstallEffectCommands(QObject* owner) {
-    struct Entry {
-        const char* Name;
-        const char* Control;
-        int32_t Index;
-        const char* Caption;
-        std::function<void()> Run;
-    };
-    const Entry entries[] = {
+    AddMenuCommands(owner, {
         {"Volume Compress Dynamic", "Volume_DynComp_Mnu", -1, "Dynamic Compress/Expand", [] { DynamicCompressCommand(); }},
         {"Effects Equalizer", "Equalize_Mnu", 0, "Equalizer", [] { EqualizeCommand(0); }},
         {"Effects Band pass", "Equalize_Mnu", 1, "Band Pass/Stop Filter", [] { EqualizeCommand(1); }},
@@ -290,10 +283,7 @@ void InstallEffectCommands(QObject* owner) {
         {"Effects Noise Filter", "EffectNoisReduMnu", 1, "Apply Noise Filter", [] { NoiseFilterCommand(1); }},
         {"Effects Echo", "Echo_Mnu", -1, "Echo", [] { EchoCommand(); }},
         {"Effects Reverb", "Reverb_Mnu", -1, "Reverb", [] { ReverbCommand(); }},
-    };
-    for (const Entry& e : entries)
-        AddMenuCommand({.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index}, owner, e.Caption,
-                       e.Run);
+    });
 }
 
 } // namespace zv
