@@ -34,7 +34,6 @@
 #include "formats/OpenSaveClass.h"
 #include "platform/Paths.h"
 #include "storage/FileMemoClass.h"
-#include "storage/ResultFile.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -181,29 +180,6 @@ Process BothChannels(const std::string& name, StereoRoutine f) {
         PutBack(doc, ol, orr, name);
     };
 }
-// What the Echo command does with the echoes: the unprocessed audio is added,
-// position by position, clipped; both channels read and written in long runs.
-void AddDry(BlockCarrBuffClass& el, BlockCarrBuffClass& er, BlockCarrBuffClass& dl, BlockCarrBuffClass& dr,
-            BlockCarrBuffClass& ml, BlockCarrBuffClass& mr) {
-    const int32_t n = el.WaveINos;
-    std::vector<int16_t> e[2], d[2];
-    ResultFile out(2, 16);
-    for (int64_t p = 1; p <= n; p += SampleRunLength) {
-        const int32_t c = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - p + 1));
-        for (auto* v : {&e[0], &e[1], &d[0], &d[1]}) v->resize(static_cast<size_t>(c));
-        BlockCarrBuffClass* echoes[2] = {&el, &er};
-        BlockCarrBuffClass* dry[2] = {&dl, &dr};
-        int16_t* eo[2] = {e[0].data(), e[1].data()};
-        int16_t* dout[2] = {d[0].data(), d[1].data()};
-        ReadRanges(echoes, 2, static_cast<int32_t>(p), c, eo);
-        ReadRanges(dry, 2, static_cast<int32_t>(p), c, dout);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int32_t j = 0; j < c; ++j) e[ch][j] = static_cast<int16_t>(std::clamp(e[ch][j] + d[ch][j], -32768, 32767));
-        out.AppendFrames(e[0].data(), e[1].data(), c);
-    }
-    out.Finish(ml, &mr);
-}
-
 // Bytes a job that saves no file left in the store, for the floor to write.
 int64_t BandBytes = -1;
 
@@ -537,9 +513,11 @@ std::vector<Job> Jobs() {
             p.HiFiPercent = hifi;
             std::unique_ptr<BlockCarrBuffClass> ol, orr;
             EchoBuffer(l, r, Rate, 16, p, ol, orr, 1.0f);
-            BlockCarrBuffClass ml, mr;
-            AddDry(*ol, *orr, l, r, ml, mr);
-            PutBack(doc, ml, mr, "Echo");
+            // The unprocessed audio added as the Echo command adds it.
+            BlockCarrBuffClass* echoes[2] = {ol.get(), orr.get()};
+            BlockCarrBuffClass* dry[2] = {&l, &r};
+            EchoAddDry(echoes, dry, 2, 16);
+            PutBack(doc, *ol, *orr, "Echo");
         };
     };
     const std::vector<std::string> soxEcho{"IN", "OUT", "echo", "1", "1", "80", "0.8", "140", "0.64", "200", "0.512",

@@ -222,14 +222,7 @@ void BookmarkToolBtnMouseUp(PictureBox*) {
 // ---- the command table ---------------------------------------------------------------------------
 
 void InstallBookmarkCommands(QObject* owner) {
-    struct Entry {
-        const char* Name;
-        const char* Control;
-        int32_t Index;
-        const char* Caption;
-        std::function<void()> Run;
-    };
-    const Entry entries[] = {
+    AddMenuCommands(owner, {
         {"Bookmark Add Selection", "Bookmark_Add_Mnu", 0, "Add Selection (B)", [] { BookmarkAddCommand(0); }},
         {"Bookmark Add View", "Bookmark_Add_Mnu", 1, "Add View", [] { BookmarkAddCommand(1); }},
         {"Bookmark Add Play", "Bookmark_Add_Mnu", 2, "Add Played", [] { BookmarkAddCommand(2); }},
@@ -240,10 +233,7 @@ void InstallBookmarkCommands(QObject* owner) {
         {"Bookmark Manage", "Bookmark_Manage_Mnu", -1, "Manage / Edit (M)", [] { BookmarkManageCommand(); }},
         {"Select Bookmark", "SelectBookmark_Mnu", -1, "Select Bookmark (S)", [] { BookmarkSelectCommand(); }},
         {"Save_Bookmark_Mnu", "Save_Bookmark_Mnu", -1, "Save Bookmarked Parts", [] { SaveBookmarkPartsCommand(); }},
-    };
-    for (const Entry& e : entries)
-        AddMenuCommand({.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index}, owner, "Bookmark",
-                       e.Run);
+    }, "Bookmark");
     SetBookmarkEditor([](BookmarkInfo& b) { return AddOrEditBookmark(BmEditExisting, b); });
     SetBookmarkPartsWindow([](int32_t) { return AskBookmarkPartsWindow(); });
 }

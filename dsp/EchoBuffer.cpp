@@ -8,6 +8,7 @@
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/BlockCarrBuffClass.h"
+#include "storage/ResultFile.h"
 #include <algorithm>
 #include <climits>
 #include <immintrin.h>
@@ -328,6 +329,57 @@ void EchoBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t rat
     BlockCarrBuffClass* sources[2] = {&left, &right};
     std::unique_ptr<BlockCarrBuffClass>* results[2] = {&resultLeft, &resultRight};
     EchoChannels(sources, 2, rate, bits, params, results, share);
+}
+
+namespace {
+
+// dry + echo over n positions, clipped.
+void AddDryRun(int16_t* e, const int16_t* d, int32_t n, SampleLimits lim) {
+    for (int32_t j = 0; j < n; ++j) e[j] = static_cast<int16_t>(std::clamp(e[j] + d[j], lim.Lower, lim.Upper));
+}
+
+// The channels whose echoes have one length go through one result file,
+// frame by frame; each takes its result in place of its echo.
+void AddDryTogether(BlockCarrBuffClass* const* echo, BlockCarrBuffClass* const* dry, int count, int32_t bits) {
+    const int32_t total = echo[0]->WaveINos;
+    const SampleLimits lim = LimitsForBits(bits);
+    ResultFile out(count, bits == 8 ? 8 : 16);
+    out.Reserve(total);
+    std::vector<int16_t> e[2], d[2];
+    for (int64_t p = 1; p <= total; p += SampleRunLength) {
+        const int32_t n = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, total - p + 1));
+        int16_t* eo[2] = {nullptr, nullptr};
+        for (int c = 0; c < count; ++c) {
+            e[c].resize(static_cast<size_t>(n));
+            eo[c] = e[c].data();
+        }
+        ReadRanges(echo, count, static_cast<int32_t>(p), n, eo);
+        for (int c = 0; c < count; ++c) {
+            const int64_t under = std::min<int64_t>(n, dry[c]->WaveINos - p + 1);
+            if (under <= 0) continue;
+            d[c].resize(static_cast<size_t>(under));
+            dry[c]->ReadRange(static_cast<int32_t>(p), static_cast<int32_t>(under), d[c].data());
+            AddDryRun(e[c].data(), d[c].data(), static_cast<int32_t>(under), lim);
+        }
+        out.AppendFrames(e[0].data(), count == 2 ? e[1].data() : nullptr, n);
+    }
+    BlockCarrBuffClass left, right;
+    out.Finish(left, count == 2 ? &right : nullptr);
+    *echo[0] = std::move(left);
+    if (count == 2) *echo[1] = std::move(right);
+}
+
+} // namespace
+
+void EchoAddDry(BlockCarrBuffClass* const* echo, BlockCarrBuffClass* const* dry, int count, int32_t bits) {
+    for (int c = 0; c < count; ++c)
+        if (echo[c]->WaveINos < dry[c]->WaveINos) echo[c]->ReDimSize(dry[c]->WaveINos);
+    if (count == 2 && echo[0]->WaveINos != echo[1]->WaveINos) {
+        for (int c = 0; c < 2; ++c) EchoAddDry(echo + c, dry + c, 1, bits);
+        return;
+    }
+    if (echo[0]->WaveINos == 0) return;
+    AddDryTogether(echo, dry, count, bits);
 }
 
 } // namespace zv

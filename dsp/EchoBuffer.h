@@ -37,6 +37,13 @@ void EchoBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t rat
                 const EchoParamsType& params, std::unique_ptr<BlockCarrBuffClass>& resultLeft,
                 std::unique_ptr<BlockCarrBuffClass>& resultRight, float share);
 
+// The unprocessed audio under the echoes, as the Echo command and the echo
+// window's preview add it: echo(i) becomes dry(i) + echo(i), clipped to the
+// limits of the bits, for i up to the dry audio's length (an echo shorter
+// than that is first lengthened with silence); beyond it the echo stays
+// alone. One or two channels (echo[c] with dry[c]).
+void EchoAddDry(BlockCarrBuffClass* const* echo, BlockCarrBuffClass* const* dry, int count, int32_t bits);
+
 // Delays in samples and gains of echoes 1..Repeats (element 0 unused).
 struct EchoTable {
     std::vector<int32_t> Delay;

@@ -9,15 +9,8 @@
 
 namespace zv {
 
-void AddMenuCommands(const std::vector<MenuEntry>& entries, QObject* owner) {
-    // A command's conversion or other fault is reported at its entry, never escapes the handler.
-    for (const MenuEntry& e : entries)
-        AddMenuCommand({.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index, .Visible = e.Visible},
-                       owner, e.Caption, e.Run);
-}
-
 void InstallEditCommands(QObject* owner) {
-    std::vector<MenuEntry> entries = {
+    std::vector<MenuCommand> entries = {
         {"Edit Copy", "Edit_Copy_Mnu", -1, "Copy Selected", [] { EditCopyCommand(); }},
         {"Edit Copy to New", "Edit_CopyNew_Mnu", -1, "Copy To New", [] { EditCopyToNewCommand(); }},
         {"Edit Copy Another File", "Edit_CopyFile_Mnu", -1, "Copy Another file", [] { CopyAnotherFileCommand(); }},
@@ -45,7 +38,9 @@ void InstallEditCommands(QObject* owner) {
     }
     entries.push_back({"Volume_SimpComp_Mnu21", "Volume_SimpComp_Mnu", 21, "100% = Maximize",
                        [] { MaximizeCompressCommand(21); }});
-    AddMenuCommands(entries, owner);
+
+    // A command's conversion or other fault is reported at its entry, never escapes the handler.
+    AddMenuCommands(owner, entries);
 }
 
 } // namespace zv

@@ -58,17 +58,4 @@ std::string ShortPathText(const std::string& path);
 
 void InstallEditCommands(QObject* owner);
 
-// Commands of the edit family put into the command table: each entry's menu
-// control (with its element), caption and handler; a fault is reported at
-// the entry under its caption.
-struct MenuEntry {
-    std::string Name;
-    const char* Control;
-    int32_t Index;
-    std::string Caption;
-    std::function<void()> Run;
-    bool Visible = true;
-};
-void AddMenuCommands(const std::vector<MenuEntry>& entries, QObject* owner);
-
 } // namespace zv

@@ -9,7 +9,7 @@
 namespace zv {
 
 void InstallEffectCommands(QObject* owner) {
-    std::vector<MenuEntry> entries = {
+    std::vector<MenuCommand> entries = {
         {"Transform Channel Mix", "ChannelMixMnu", -1, "Channel Mix", [] { ChannelMixCommand(); }},
         {"Transform Interchange", "Interchange_Mnu", -1, "Interchange Left-Right", [] { InterchangeLeftRightCommand(); }},
         {"Transform Reverse", "Wave_Reverse_Mnu", -1, "Reverse", [] { ReverseCommand(); }},
@@ -37,7 +37,7 @@ void InstallEffectCommands(QObject* owner) {
         entries.push_back({"Format_FrQ_Menu" + std::to_string(i), "Format_FrQ_Menu", i, rates[i],
                            [i] { FormatSamplingRateCommand(i); }});
     entries[entries.size() - 2].Visible = false;   // Custom Hz shows only for a file of its own rate
-    AddMenuCommands(entries, owner);
+    AddMenuCommands(owner, entries);
     FormatMenuUpdate();   // the channel entries and the rate ticks of the file shown
 }
 

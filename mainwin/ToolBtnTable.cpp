@@ -376,6 +376,12 @@ void AddMenuCommand(CommandDef def, QObject* owner, const std::string& trapTitle
     Commands().Add(std::move(def), owner, [run = std::move(run), trapTitle] { TrapCommand(trapTitle, run); });
 }
 
+void AddMenuCommands(QObject* owner, const std::vector<MenuCommand>& commands, const std::string& trapTitle) {
+    for (const MenuCommand& c : commands)
+        AddMenuCommand({.Name = c.Name, .Caption = c.Caption, .Control = c.Control, .Index = c.Index, .Visible = c.Visible}, owner,
+                       trapTitle.empty() ? c.Caption : trapTitle, c.Run);
+}
+
 void RegisterToolButtonCommands(QObject* owner) {
     CommandTable& cmd = Commands();
     for (const PlayButton& b : PlayButtons) {

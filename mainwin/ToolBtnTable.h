@@ -66,6 +66,17 @@ void RegisterToolButtonCommands(QObject* owner);
 // the button's tip and guide text join the definition, and the handler runs
 // inside the command trap, its faults shown titled trapTitle.
 void AddMenuCommand(CommandDef def, QObject* owner, const std::string& trapTitle, std::function<void()> run);
+// A table of such commands; each one's faults are titled trapTitle, or its
+// caption when trapTitle is empty.
+struct MenuCommand {
+    std::string Name;
+    std::string Control;
+    int32_t Index;
+    std::string Caption;
+    std::function<void()> Run;
+    bool Visible = true;
+};
+void AddMenuCommands(QObject* owner, const std::vector<MenuCommand>& commands, const std::string& trapTitle = {});
 // The three pop-up buttons are usable while their menu has an enabled entry.
 void UpdatePopupButtonCommands();
 

@@ -79,6 +79,7 @@ struct ShownDialog {
     std::string Title;
     int Buttons = 0;
     std::vector<std::string> Checked;   // the pop-up entries shown ticked
+    std::string Default;  // an input box's default text
 };
 
 // A scripted seam for tests and for headless runs: answers come from a queue,

@@ -11,6 +11,7 @@
 #include "record/RecordCmdMod.h"
 #include "edit/EditCmdMod.h"
 #include "edit/EffectCmdMod.h"
+#include "edit/FilterCmdMod.h"
 #include "edit/core/OwnClipboard.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
@@ -94,6 +95,7 @@ bool Main(const std::string& commandLine) {
         InstallRecordCommands(mother);
         InstallEditCommands(mother);
         InstallEffectCommands(mother);
+        InstallFilterCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;

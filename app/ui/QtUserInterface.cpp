@@ -76,5 +76,8 @@ void QtUserInterface::WriteSetting(const std::string& section, const std::string
 }
 void QtUserInterface::ShowStatusText(const std::string& text) { zv::ShowStatusText(text); }
 void QtUserInterface::PlayPreview(const PreviewWave& wave) { PlayPreviewWave(wave); }
+void QtUserInterface::StopPreview() {
+    if (SoundDriverState != 0) PlayCommand(PlayAction::Stop);
+}
 
 } // namespace zv

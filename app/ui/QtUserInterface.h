@@ -40,6 +40,7 @@ public:
     void WriteSetting(const std::string& section, const std::string& key, const std::string& value) override;
     void ShowStatusText(const std::string& text) override;
     void PlayPreview(const PreviewWave& wave) override;
+    void StopPreview() override;
 
 protected:
     IDialogs& MessageSeam() override { return *Messages; }

@@ -29,16 +29,13 @@ std::string PieceOf(const std::string& text, int piece) {
     return piece <= static_cast<int>(parts.size()) ? parts[static_cast<size_t>(piece) - 1] : std::string();
 }
 
-double NumberOf(const std::string& text, SettingKind kind) {
-    const double v = ValClamped(text);
-    if (kind == SettingKind::Whole) return RoundHalfEven(v);
-    if (kind == SettingKind::Single) return static_cast<float>(v);
-    return v;
-}
-
 bool Admitted(const SettingField& f, double v, const QWidget* control) {
-    if (f.LoOpen ? !(v > f.Lo) : !(v >= f.Lo)) return false;
-    if (!(v <= f.Hi)) return false;
+    // A single-precision value meets its bounds in single precision: a stored
+    // 0.1 is not above a bound of 0.1.
+    const bool single = f.Kind == SettingKind::Single;
+    const double lo = single ? static_cast<float>(f.Lo) : f.Lo, hi = single ? static_cast<float>(f.Hi) : f.Hi;
+    if (f.LoOpen ? !(v > lo) : !(v >= lo)) return false;
+    if (!(v <= hi)) return false;
     if (auto* list = qobject_cast<const QComboBox*>(control)) return v < list->count();
     return true;
 }
@@ -51,10 +48,10 @@ std::string NumberShown(const SettingField& f, double v) {
 // when admitted, else the fallback.
 std::string Shown(const SettingField& f, const std::string& stored, const QWidget* control) {
     if (f.Kind == SettingKind::Text) return stored;
-    const double v = NumberOf(stored, f.Kind);
+    const double v = LeadingNumber(stored, f.Kind);
     if (Admitted(f, v, control)) return f.Kind == SettingKind::CheckedText ? stored : NumberShown(f, v);
     const std::string fallback = f.Fallback.empty() ? PieceOf(f.Default, f.Piece) : f.Fallback;
-    return f.Format.empty() ? fallback : Format(NumberOf(fallback, f.Kind), f.Format);
+    return f.Format.empty() ? fallback : Format(LeadingNumber(fallback, f.Kind), f.Format);
 }
 
 void Show(QWidget* control, const std::string& text) {
@@ -70,12 +67,19 @@ std::string Stored(const SettingField& f) {
     const std::string text = box ? box->text().toStdString() : std::string();
     switch (f.Store) {
     case SettingStore::Trimmed: return Trim(text);
-    case SettingStore::AsNumber: return ShortNumberText(NumberOf(text, f.Kind), f.Kind == SettingKind::Single);
+    case SettingStore::AsNumber: return ShortNumberText(LeadingNumber(text, f.Kind), f.Kind == SettingKind::Single);
     default: return text;
     }
 }
 
 } // namespace
+
+double LeadingNumber(const std::string& text, SettingKind kind) {
+    const double v = ValClamped(text);
+    if (kind == SettingKind::Whole) return RoundHalfEven(v);
+    if (kind == SettingKind::Single) return static_cast<float>(v);
+    return v;
+}
 
 void SetEntryFormHost(IEntryFormHost* h) { host = h; }
 IEntryFormHost* InstalledEntryFormHost() { return host; }
@@ -146,7 +150,7 @@ void EntryForm::LoadSettings() {
         auto key = std::make_pair(f.Section, f.Key);
         auto it = read.find(key);
         if (it == read.end())
-            it = read.emplace(key, host ? host->ReadSetting(f.Section, f.Key, f.Default) : f.Default).first;
+            it = read.emplace(key, SettingText(f.Section, f.Key, f.Default)).first;
         Show(f.Control, Shown(f, PieceOf(it->second, f.Piece), f.Control));
     }
 }
@@ -163,11 +167,27 @@ void EntryForm::StoreSettings() const {
         if (list.size() <= at) list.resize(at + 1);
         list[at] = Stored(f);
     }
-    for (const auto& key : order) host->WriteSetting(key.first, key.second, Join(pieces[key], ","));
+    for (const auto& key : order) StoreSetting(key.first, key.second, Join(pieces[key], ","));
 }
 
 void EntryForm::PlayPreview(const PreviewWave& wave) const {
     if (host) host->PlayPreview(wave);
+}
+
+void EntryForm::StopPreview() const {
+    if (host) host->StopPreview();
+}
+
+void EntryForm::StatusText(const std::string& text) {
+    if (host) host->ShowStatusText(text);
+}
+
+std::string EntryForm::SettingText(const std::string& section, const std::string& key, const std::string& def) {
+    return host ? host->ReadSetting(section, key, def) : def;
+}
+
+void EntryForm::StoreSetting(const std::string& section, const std::string& key, const std::string& value) {
+    if (host) host->WriteSetting(section, key, value);
 }
 
 void EntryForm::ClearStatusOver(const std::vector<QWidget*>& except) {

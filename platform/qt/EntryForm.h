@@ -80,6 +80,11 @@ enum class SettingKind : int32_t { Text, Whole, Single, Double, CheckedText };
 // its leading number as its shortest text (ShortNumberText).
 enum class SettingStore : int32_t { AsTyped, Trimmed, AsNumber };
 
+// A typed number as the windows and their commands read it: the text's
+// leading number (0 when none), Whole rounded halves to even, Single held in
+// single precision. A number too large to hold gives its signed infinity.
+double LeadingNumber(const std::string& text, SettingKind kind);
+
 // One row of a window's settings table. The control is a QLineEdit (its text),
 // a QCheckBox (stored "1" when checked) or a QComboBox (its list index; an
 // index outside the list falls back).
@@ -130,6 +135,9 @@ public:
     virtual void ShowStatusText(const std::string& text) = 0;
     // Plays the wave from its start, as the play buffers' replay does.
     virtual void PlayPreview(const PreviewWave& wave) = 0;
+    // Stops whatever plays (before a preview is worked out, and when its
+    // window closes); nothing while sound is off.
+    virtual void StopPreview() {}
 };
 void SetEntryFormHost(IEntryFormHost* host);   // nullptr: none
 IEntryFormHost* InstalledEntryFormHost();
@@ -174,8 +182,15 @@ protected:
     QHBoxLayout* ButtonRow(bool pushRight = false) const;
     // The window's settings table; its controls show the stored values at once.
     void BindSettings(std::vector<SettingField> fields);
-    // Hands a preview to the play dispatcher.
+    // Hands a preview to the play dispatcher; stops it.
     void PlayPreview(const PreviewWave& wave) const;
+    void StopPreview() const;
+    // The status line (ShowStatusText).
+    static void StatusText(const std::string& text);
+    // One key of the settings file, through the program: with none installed
+    // the default is read and nothing is written.
+    static std::string SettingText(const std::string& section, const std::string& key, const std::string& def);
+    static void StoreSetting(const std::string& section, const std::string& key, const std::string& value);
     // The window itself and every control but those left out clear the status line.
     void ClearStatusOver(const std::vector<QWidget*>& except);
     bool eventFilter(QObject* o, QEvent* e) override;

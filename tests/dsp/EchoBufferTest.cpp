@@ -174,3 +174,38 @@ TEST_F(EchoTest, ProgressEndsAtItsShareAndTheBarIsHidden) {
 }
 
 } // namespace
+
+namespace {
+
+// The unprocessed audio added under the echoes: position by position up to
+// the dry length, clipped to the bits' limits (the low one one step further
+// than the high one); an echo shorter than the dry audio is lengthened with
+// silence, and beyond the dry audio the echo stays alone. Two channels of
+// different lengths go each its own way.
+TEST_F(EchoTest, AddDryAddsTheDryAudioClippedAndKeepsTheTail) {
+    struct Case {
+        int32_t bits;
+        std::vector<int16_t> echo, dry, want;
+    } cases[] = {
+        {16, {5000, -5000, 1, 2, 3}, {30000, -30000, 7}, {32767, -32768, 8, 2, 3}},
+        {16, {10}, {1, 2, 3}, {11, 2, 3}},
+        {8, {100, -100, 5}, {100, -100}, {127, -128, 5}},
+        {16, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto e = MakeCarrier(c.echo), d = MakeCarrier(c.dry);
+        BlockCarrBuffClass* echo[1] = {e.get()};
+        BlockCarrBuffClass* dry[1] = {d.get()};
+        EchoAddDry(echo, dry, 1, c.bits);
+        EXPECT_EQ(SamplesOf(*e), c.want) << c.bits << " bits, " << c.echo.size() << " echo samples";
+        EXPECT_EQ(SamplesOf(*d), c.dry) << "the dry audio stays as it was";
+    }
+    auto l = MakeCarrier({1, 2, 3}), r = MakeCarrier({1}), dl = MakeCarrier({10, 10}), dr = MakeCarrier({20, 20});
+    BlockCarrBuffClass* echo[2] = {l.get(), r.get()};
+    BlockCarrBuffClass* dry[2] = {dl.get(), dr.get()};
+    EchoAddDry(echo, dry, 2, 16);
+    EXPECT_EQ(SamplesOf(*l), (std::vector<int16_t>{11, 12, 3}));
+    EXPECT_EQ(SamplesOf(*r), (std::vector<int16_t>{21, 20}));
+}
+
+} // namespace

@@ -28,21 +28,7 @@ Samples Insert(Samples v, int32_t at, const Samples& clip) {
     return v;
 }
 
-class EditCommands : public EditWindows {
-protected:
-    // Runs the command by its name as its menu entry does; checks the undo step
-    // it made, then undoes it and checks that everything came back.
-    void RunAndUndo(int32_t no, const std::string& command, const std::string& undoName,
-                    const std::function<void()>& check) {
-        const Samples l = Chan(no, 1), r = Chan(no, 2);
-        ASSERT_TRUE(Commands().Run(command)) << command;
-        check();
-        EXPECT_EQ(UndoCaption(), "Undo [" + undoName + "]") << command;
-        ASSERT_TRUE(Commands().Run("Edit Undo"));
-        EXPECT_EQ(Chan(no, 1), l) << command;
-        EXPECT_EQ(Chan(no, 2), r) << command;
-    }
-};
+using EditCommands = EditWindows;
 
 TEST_F(EditCommands, EveryEntryIsBuiltAndItsButtonRunsIt) {
     OpenStereo();

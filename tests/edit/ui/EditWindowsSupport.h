@@ -56,6 +56,18 @@ protected:
         return Open(Sox(name, 8000, 2, bits, {"synth", "0.5", "sine", "300", "sine", "440", "vol", "0.7"}));
     }
     std::vector<std::string> Messages() const { return Script.Messages(); }
+    // Runs the command by its name as its menu entry does; checks the undo step
+    // it made, then undoes it and checks that everything came back.
+    void RunAndUndo(int32_t no, const std::string& command, const std::string& undoName,
+                    const std::function<void()>& check) {
+        const std::vector<int16_t> l = Chan(no, 1), r = Chan(no, 2);
+        ASSERT_TRUE(zv::Commands().Run(command)) << command;
+        check();
+        EXPECT_EQ(UndoCaption(), "Undo [" + undoName + "]") << command;
+        ASSERT_TRUE(zv::Commands().Run("Edit Undo"));
+        EXPECT_EQ(Chan(no, 1), l) << command;
+        EXPECT_EQ(Chan(no, 2), r) << command;
+    }
 
     StringClipboard Clip;
 };

@@ -281,7 +281,8 @@ TEST_F(MenuTree, EqualsTheDesignedTreeWithoutShortcuts) {
 // entry that runs another entry's command follows it.
 TEST_F(MenuTree, CommandsToComeAreDisabledUntilTheirWindowRegistersThem) {
     CommandTable& cmd = Commands();
-    for (const char* later : {"Effects Echo", "Volume Compress Dynamic", "Effects Reverb", "Effects Equalizer"}) {
+    for (const char* later : {"Effects Echo", "Volume Compress Dynamic", "Edit Overlap", "Transform Reverse",
+                              "Format_FrQ_Menu9", "Generate_Sine_Mnu"}) {
         EXPECT_FALSE(cmd.Enabled(later)) << later;
         EXPECT_FALSE(cmd.Built(later)) << later;
     }
