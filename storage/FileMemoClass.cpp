@@ -7,6 +7,7 @@
 #include "platform/VbError.h"
 #include "storage/FileRecords.h"
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <utility>
 
@@ -60,7 +61,24 @@ UndoMenuState UndoMenuStateFor(bool undoOn, int32_t undoCount, int32_t releasedU
     return {"Undo [" + newestName + "]", true};
 }
 
-FileMemoClass::FileMemoClass() : PadBlockLength_(StoreBlockLength()) {}
+namespace {
+std::atomic<uint64_t> DocumentsMade{0};
+}
+
+FileMemoClass::FileMemoClass() : Serial_(++DocumentsMade), PadBlockLength_(StoreBlockLength()) {}
+
+FileMemoClass::Handle::Handle(FileMemoClass& doc) : Serial(doc.Serial_) {
+    const FileRecord* r = FileRecordAt(doc.ThisMonkNo);
+    if (r && r->FileMemo.get() == &doc) FileNo = doc.ThisMonkNo;
+    else Loose = &doc;
+}
+
+FileMemoClass* FileMemoClass::Handle::Get() const {
+    if (Loose) return Loose;
+    const FileRecord* r = FileRecordAt(FileNo);
+    FileMemoClass* doc = r && !r->IsFree ? r->FileMemo.get() : nullptr;
+    return doc && doc->Serial_ == Serial ? doc : nullptr;
+}
 
 FileMemoClass::~FileMemoClass() {
     if (!BlockStoreAlive()) return;
@@ -80,13 +98,16 @@ void FileMemoClass::Announce(FileChange what) const {
     if (ThisMonkNo >= 1) FileEvents().Announce({ThisMonkNo, what});
 }
 
+FileMemoClass::ChangeBatch::ChangeBatch(FileMemoClass& doc) : Doc(doc) { ++doc.Held_; }
+
 FileMemoClass::ChangeBatch::~ChangeBatch() {
-    if (--Doc.Held_ > 0) return;
-    uint32_t held = std::exchange(Doc.HeldChanges_, 0u);
+    FileMemoClass* doc = Doc.Get();
+    if (!doc || --doc->Held_ > 0) return;
+    uint32_t held = std::exchange(doc->HeldChanges_, 0u);
     // Also when the batch ends on a fault: what did change is announced.
     try {
         for (int w = 0; held != 0; ++w, held >>= 1)
-            if (held & 1u) Doc.Announce(static_cast<FileChange>(w));
+            if (held & 1u) doc->Announce(static_cast<FileChange>(w));
     } catch (...) {
     }
 }
@@ -358,14 +379,16 @@ void FileMemoClass::CloseGroup(const std::string& UndoName, int32_t stepsBefore)
 
 FileMemoClass::UndoGroupGuard::UndoGroupGuard(FileMemoClass& doc, std::string UndoName)
     : Doc(doc), Name(std::move(UndoName)), StepsBefore(doc.UndoCount()), EditsBefore(doc.Edits_) {
-    ++Doc.Guards_;
+    ++doc.Guards_;
 }
 
 FileMemoClass::UndoGroupGuard::~UndoGroupGuard() {
-    if (--Doc.Guards_ > 0 || Doc.Edits_ == EditsBefore || !Doc.GroupOpen_) return;
+    // A document closed while the command ran has no group left to close.
+    FileMemoClass* doc = Doc.Get();
+    if (!doc || --doc->Guards_ > 0 || doc->Edits_ == EditsBefore || !doc->GroupOpen_) return;
     // Also while an exception passes: what can be closed is.
     try {
-        Doc.CloseGroup(Name, StepsBefore);
+        doc->CloseGroup(Name, StepsBefore);
     } catch (...) {
     }
 }

@@ -103,6 +103,24 @@ public:
     void UndoInfoReset();
     void UndoInfoReleaseUpto(int32_t UpToNo);
 
+    // ---- handles ------------------------------------------------------------------------
+    // A document as something that may outlive it sees it (a command's batch
+    // and undo-group guard): the record's number and the document's serial,
+    // looked up again when asked, so a document closed meanwhile, or a record
+    // given to a new file, is found gone rather than touched. A document in no
+    // record (a reader's own, a test's) is held by its owner over the handle's
+    // life and is found directly.
+    class Handle {
+    public:
+        explicit Handle(FileMemoClass& doc);
+        FileMemoClass* Get() const;   // nullptr once the document is gone
+    private:
+        int32_t FileNo = 0;
+        uint64_t Serial = 0;
+        FileMemoClass* Loose = nullptr;
+    };
+    uint64_t Serial() const { return Serial_; }
+
     // ---- announcements ----------------------------------------------------------------
     // This document's listeners: Samples, Format and UndoState. A document in a
     // record also announces them to FileEvents() with its record's number.
@@ -112,12 +130,12 @@ public:
     // a replace made of deletes and an insert).
     class ChangeBatch {
     public:
-        explicit ChangeBatch(FileMemoClass& doc) : Doc(doc) { ++Doc.Held_; }
+        explicit ChangeBatch(FileMemoClass& doc);
         ~ChangeBatch();
         ChangeBatch(const ChangeBatch&) = delete;
         ChangeBatch& operator=(const ChangeBatch&) = delete;
     private:
-        FileMemoClass& Doc;
+        Handle Doc;
     };
 
     // ---- undo groups ------------------------------------------------------------------
@@ -143,7 +161,7 @@ public:
         UndoGroupGuard(const UndoGroupGuard&) = delete;
         UndoGroupGuard& operator=(const UndoGroupGuard&) = delete;
     private:
-        FileMemoClass& Doc;
+        Handle Doc;
         std::string Name;
         int32_t StepsBefore;
         uint64_t EditsBefore;
@@ -167,6 +185,7 @@ private:
         int32_t Length = 0;
     };
     Channel Chn[3];   // 1 left (or only), 2 right; 0 unused
+    const uint64_t Serial_;         // this document among all made in the run
     int32_t PadBlockLength_ = 0;
     bool ReplaceActive = false;
     OneBased<UndoInfo> UndoSteps_;   // the history, oldest first

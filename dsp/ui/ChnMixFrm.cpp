@@ -1,4 +1,6 @@
 #include "dsp/ui/ChnMixFrm.h"
+#include "dsp/ui/ChoicePictures.h"
+#include "platform/qt/PictureBox.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -13,6 +15,17 @@ QComboBox* List(const char* name, const QStringList& items) {
     c->addItems(items);
     return c;
 }
+
+// A destination's picture, drawn again whenever its source changes.
+PictureBox* SourcePicture(const char* name, QComboBox* source) {
+    auto* pic = new PictureBox;
+    pic->setObjectName(name);
+    pic->setFixedSize(150, 48);
+    QObject::connect(source, &QComboBox::currentIndexChanged, pic,
+                     [pic](int index) { DrawChannelMixSource(*pic, index); });
+    DrawChannelMixSource(*pic, source->currentIndex());
+    return pic;
+}
 } // namespace
 
 ChnMixFrm::ChnMixFrm(QWidget* parent) : EntryForm(parent) {
@@ -24,6 +37,8 @@ ChnMixFrm::ChnMixFrm(QWidget* parent) : EntryForm(parent) {
     RightDescCmb = List("RightDescCmb", {"Right"});
     LeftSrcCmb = List("LeftSrcCmb", sources);
     RightSrcCmb = List("RightSrcCmb", sources);
+    LeftPic = SourcePicture("LeftPic", LeftSrcCmb);
+    RightPic = SourcePicture("RightPic", RightSrcCmb);
     MakeButtons();
     auto* grid = new QGridLayout;
     grid->addWidget(NamedLabel("Source Audio:"), 0, 0);
@@ -31,9 +46,11 @@ ChnMixFrm::ChnMixFrm(QWidget* parent) : EntryForm(parent) {
     grid->addWidget(LeftSrcCmb, 1, 0);
     grid->addWidget(NamedLabel("\u2192"), 1, 1);
     grid->addWidget(LeftDescCmb, 1, 2);
+    grid->addWidget(LeftPic, 1, 3);
     grid->addWidget(RightSrcCmb, 2, 0);
     grid->addWidget(NamedLabel("\u2192"), 2, 1);
     grid->addWidget(RightDescCmb, 2, 2);
+    grid->addWidget(RightPic, 2, 3);
     auto* box = new QVBoxLayout(this);
     box->addWidget(NamedLabel("Choose a source for Left and Right click OK."));
     box->addLayout(grid);

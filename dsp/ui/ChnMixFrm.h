@@ -9,6 +9,8 @@ class QComboBox;
 
 namespace zv {
 
+class PictureBox;
+
 class ChnMixFrm : public EntryForm {
     Q_OBJECT
 public:
@@ -18,6 +20,8 @@ public:
     QComboBox* RightDescCmb = nullptr;
     QComboBox* LeftSrcCmb = nullptr;
     QComboBox* RightSrcCmb = nullptr;
+    PictureBox* LeftPic = nullptr;    // the new left channel made from the chosen source
+    PictureBox* RightPic = nullptr;   // the new right channel
     // OkBtn, CancelBtn, HelpBtn (EntryForm).
 };
 

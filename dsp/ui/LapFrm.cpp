@@ -1,5 +1,7 @@
 #include "dsp/ui/LapFrm.h"
 #include "app/Settings.h"
+#include "dsp/ui/ChoicePictures.h"
+#include "platform/qt/PictureBox.h"
 #include "platform/VbNum.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,17 +26,29 @@ int32_t Chosen(const std::array<QRadioButton*, N>& opts) {
     return -1;
 }
 
+// A frame of options with its picture beside them, drawn again on every choice.
 template <size_t N>
 QGroupBox* OptionFrame(const char* title, const char* name, const char* optName, const char* const (&texts)[N],
-                       std::array<QRadioButton*, N>& opts) {
+                       std::array<QRadioButton*, N>& opts, PictureBox*& pic, const char* picName,
+                       void (*draw)(PictureBox&, int32_t)) {
     auto* frame = new QGroupBox(QString::fromUtf8(title));
     frame->setObjectName(name);
-    auto* col = new QVBoxLayout(frame);
+    auto* row = new QHBoxLayout(frame);
+    auto* col = new QVBoxLayout;
     for (size_t i = 0; i < N; ++i) {
         opts[i] = new QRadioButton(QString::fromUtf8(texts[i]), frame);
         opts[i]->setObjectName(QString(optName) + QString::number(i));
         col->addWidget(opts[i]);
     }
+    row->addLayout(col, 1);
+    pic = new PictureBox(frame);
+    pic->setObjectName(picName);
+    pic->setFixedSize(190, 64);
+    row->addWidget(pic, 0, Qt::AlignVCenter);
+    for (size_t i = 0; i < N; ++i)
+        QObject::connect(opts[i], &QRadioButton::toggled, pic, [i, pic, draw](bool on) {
+            if (on) draw(*pic, static_cast<int32_t>(i));
+        });
     return frame;
 }
 
@@ -48,8 +62,10 @@ LapFrm::LapFrm(QWidget* parent) : EntryForm(parent) {
                                 "Current selection is the first part (cut at the end of it)",
                                 "Current selection is second part  (cut at the start)"};
     const char* const trans[2] = {"Smooth transition (fade out and fade in)", "Simple overlap"};
-    SelcFrame = OptionFrame("Current Selection type:", "SelcFrame", "SelcOpn", sel, SelcOpn);
-    TransFrame = OptionFrame("Transition style", "TransFrame", "TransOpn", trans, TransOpn);
+    SelcFrame = OptionFrame("Current Selection type:", "SelcFrame", "SelcOpn", sel, SelcOpn, SelcPic, "SelcPic",
+                            DrawLapSelection);
+    TransFrame = OptionFrame("Transition style", "TransFrame", "TransOpn", trans, TransOpn, TransPic, "TransPic",
+                             DrawLapTransition);
     MakeButtons();
     OKBtn = OkBtn;
     OKBtn->setObjectName("OKBtn");

@@ -10,6 +10,8 @@ class QRadioButton;
 
 namespace zv {
 
+class PictureBox;
+
 class LapFrm : public EntryForm {
     Q_OBJECT
 public:
@@ -20,6 +22,8 @@ public:
     QGroupBox* TransFrame = nullptr;
     std::array<QRadioButton*, 3> SelcOpn{};
     std::array<QRadioButton*, 2> TransOpn{};
+    PictureBox* SelcPic = nullptr;    // what the chosen selection type laps
+    PictureBox* TransPic = nullptr;   // the two parts' gains in the chosen transition
     QPushButton* OKBtn = nullptr;   // the kit's OkBtn, by the window's own name
     // CancelBtn, HelpBtn (EntryForm).
 

@@ -12,20 +12,20 @@ void EditFrame::UseCurrentFile(const std::string& undoName) {
     FileRecord* r = FileRecordAt(CurrentFile);
     Rec = r && !r->IsFree && r->FileMemo ? r : nullptr;
     Doc = Rec ? Rec->FileMemo.get() : nullptr;
+    FileNo = Rec ? CurrentFile : 0;
     // The new file's announcements and undo group wait for the end as the
     // first one's do; those of a file left behind end now.
+    Group.reset();
     Batch.reset();
     if (!Doc) return;
     Batch.emplace(*Doc);
-    // The document's group guard (FileMemoClass::UndoGroupGuard) belongs
-    // here, named undoName or the frame's name.
-    (void)undoName;
+    Group.emplace(*Doc, undoName.empty() ? Name : undoName);
 }
 
 bool EditFrame::Body(const std::function<bool(EditFrame&)>& body) {
     // The guards live inside the trap, so a fault puts the pointer and the bar
-    // back before its message shows. The edits of one command close one undo
-    // group through IsLastOperation on their last write-back.
+    // back before its message shows. The edits of one command form one undo
+    // group, closed by the guard when a command stops before its last write-back.
     struct Ending {
         EditFrame& F;
         ~Ending() { F.Finish(); }
@@ -37,9 +37,12 @@ bool EditFrame::Body(const std::function<bool(EditFrame&)>& body) {
 
 void EditFrame::Finish() {
     Bar.reset();
+    Group.reset();
     Batch.reset();
     Pointer.reset();
-    if (RefreshWanted && Rec && Rec->WavBox) Rec->WavBox->RefreshView();
+    // The records move when a file is made, and the file may be gone.
+    FileRecord* r = FileRecordAt(FileNo);
+    if (RefreshWanted && r && !r->IsFree && r->WavBox) r->WavBox->RefreshView();
     RefreshWanted = false;
 }
 

@@ -81,7 +81,7 @@ public:
 
     // ---- what the steps leave -----------------------------------------------
     std::string Name;
-    FileRecord* Rec = nullptr;      // the current file's record
+    FileRecord* Rec = nullptr;      // the current file's record, until a new file is made
     FileMemoClass* Doc = nullptr;   // its document
     int32_t Start = 0, End = 0;     // the confirmed selection, from 1
     int32_t Channel = 0;            // 0 both, 1 left (or only), 2 right
@@ -121,10 +121,12 @@ public:
 
 private:
     FrameOptions Opt;
+    int32_t FileNo = 0;             // Rec's number: looked up again at the end
     bool RefreshWanted = false;
     std::optional<BusyPointerShown> Pointer;
     std::optional<ProgressShown> Bar;
     std::optional<FileMemoClass::ChangeBatch> Batch;
+    std::optional<FileMemoClass::UndoGroupGuard> Group;   // ends before Batch: its closing is announced in the batch
     bool Body(const std::function<bool(EditFrame&)>& body);
     void Finish();
 };

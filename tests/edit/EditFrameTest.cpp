@@ -128,4 +128,58 @@ TEST_F(Frame, CancelledParametersLeaveTheDocument) {
     EXPECT_EQ(Samples(Doc(n), 1), (std::vector<int16_t>{1, 2, 3, 4}));
 }
 
+// The frame holds the command's undo group: however the body ends, its edits
+// are one group named for the command, and a file made current half way (a
+// new file) gets a group of its own. A file closed while the command runs is
+// left alone.
+TEST_F(Frame, EditsAreOneGroupHoweverTheCommandEnds) {
+    const std::vector<int16_t> l = {1, 2, 3, 4, 5, 6, 7, 8}, r = {8, 7, 6, 5, 4, 3, 2, 1};
+    struct Case {
+        const char* How;
+        bool Ok;
+        std::function<void(EditFrame&)> After;   // after one left-channel delete left the group open
+    } cases[] = {
+        {"returns", true, [](EditFrame&) {}},
+        {"fails", false, [](EditFrame&) { RaiseVbError(vbErrOverflow); }},
+        {"makes a new file current", true,
+         [](EditFrame& f) {
+             int32_t made = 0;
+             CreateFileRecord(made, 8000, 16, 1, 4);
+             CurrentFile = made;
+             f.UseCurrentFile("Made");
+             f.Doc->WaveDataDelete(1, 1, 1, "", false);
+         }},
+        {"closes its file", true,
+         [](EditFrame& f) {
+             f.Refresh();
+             FileRecords[CurrentFile].FileMemo.reset();
+             FileRecords[CurrentFile].IsFree = true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.How);
+        const int32_t n = NewDoc(2, l, r);
+        EditFrame frame("Squeeze");
+        EXPECT_EQ(frame.Run([&](EditFrame& f) {
+            f.Doc->WaveDataDelete(2, 1, 3, "", false);
+            c.After(f);
+            return true;
+        }), c.Ok);
+        if (FileRecord* made = FileRecordAt(CurrentFile); made && CurrentFile != n) {
+            EXPECT_EQ(made->FileMemo->UndoMenu().Caption, "Undo [Made]");
+            EXPECT_EQ(made->FileMemo->UndoCount(), 1);
+        }
+        if (FileRecords[n].IsFree) {
+            zv::FileRecordsReset();
+            continue;
+        }
+        EXPECT_EQ(Doc(n).UndoMenu().Caption, "Undo [Squeeze]");
+        EXPECT_EQ(Doc(n).LengthL(), Doc(n).LengthR());
+        Doc(n).Undo();
+        EXPECT_EQ(Samples(Doc(n), 1), l);
+        EXPECT_EQ(Samples(Doc(n), 2), r);
+        zv::FileRecordsReset();
+    }
+}
+
 } // namespace

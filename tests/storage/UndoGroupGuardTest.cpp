@@ -109,4 +109,40 @@ TEST_F(UndoGroupGuardTest, UndoOffStillPadsTheChannels) {
     ExpectOwnership();
 }
 
+// A command may outlive its file's document: the file closed while the command
+// ran, and its record perhaps made new for another file. The command's guard
+// and batch then find no document of theirs and touch nothing; the new file's
+// own open group stays open and unnamed.
+TEST_F(UndoGroupGuardTest, AGuardOutlivesItsClosedFile) {
+    for (const bool reused : {false, true}) {
+        SCOPED_TRACE(reused ? "record made new for another file" : "file closed");
+        const int32_t no = NewDoc(2, Ramp(600), Ramp(600, 2000), 200);
+        int32_t again = 0;
+        {
+            FileMemoClass::ChangeBatch batch(Doc(no));
+            FileMemoClass::UndoGroupGuard group(Doc(no), "Echo");
+            Doc(no).WaveDataDelete(100, 1, 30, "Echo", false);
+            FileRecords[no].FileMemo->StorageReset();
+            FileRecords[no].FileMemo.reset();
+            FileRecords[no].IsFree = true;
+            if (reused) {
+                again = NewDoc(2, Ramp(400), Ramp(400), 100);
+                ASSERT_EQ(again, no);
+                Doc(again).WaveDataDelete(10, 1, 5, "", false);
+            }
+        }
+        if (reused) {
+            FileMemoClass& d = Doc(again);
+            ASSERT_EQ(d.UndoCount(), 1);
+            EXPECT_FALSE(d.UndoSteps()[1].IsLastOperation);
+            EXPECT_EQ(d.UndoSteps()[1].UndoName, "");
+            EXPECT_EQ(d.LengthL(), 395);
+            // Its own guard still closes its groups: the count of open guards was left alone.
+            Command(d, [&] { d.WaveDataDelete(10, 2, 5, "", false); });
+            EXPECT_EQ(d.UndoSteps()[d.UndoCount()].UndoName, "Echo");
+        }
+        zv::FileRecordsReset();
+    }
+}
+
 } // namespace

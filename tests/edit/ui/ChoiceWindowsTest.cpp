@@ -7,6 +7,8 @@
 #include "dsp/ui/LapFrm.h"
 #include "platform/Paths.h"
 #include "platform/qt/HelpOpener.h"
+#include "platform/qt/PictureBox.h"
+#include "platform/qt/WinColor.h"
 #include "tests/edit/ui/EditWindowsSupport.h"
 #include <QComboBox>
 #include <QRadioButton>
@@ -100,6 +102,49 @@ TEST_F(ChoiceWindows, CopyNoticeCarriesItsNote) {
     });
     ShowCopiedNotice("line 0", "line 1");
     EXPECT_EQ(Forms, std::vector<std::string>{"CopiedFrm"});
+}
+
+// Each picture follows its choice: every option draws a picture of its own,
+// and the Lap selection picture highlights the parts the selection is.
+TEST_F(ChoiceWindows, PicturesFollowTheChoices) {
+    LapFrm lap;
+    ChnMixFrm mix;
+    lap.show();
+    mix.show();
+    // On the option's mark: a short caption leaves the middle of a wide button empty.
+    const auto option = [](QRadioButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2)); };
+    struct Pic {
+        PictureBox* Box;
+        int Count;
+        std::function<void(int)> Choose;
+    } pics[] = {
+        {lap.SelcPic, 3, [&](int i) { option(lap.SelcOpn[size_t(i)]); }},
+        {lap.TransPic, 2, [&](int i) { option(lap.TransOpn[size_t(i)]); }},
+        {mix.LeftPic, 7, [&](int i) { mix.LeftSrcCmb->setCurrentIndex(i); }},
+        {mix.RightPic, 7, [&](int i) { mix.RightSrcCmb->setCurrentIndex(i); }},
+    };
+    for (const Pic& p : pics) {
+        SCOPED_TRACE(p.Box->objectName().toStdString());
+        std::vector<QImage> seen;
+        for (int i = 0; i < p.Count; ++i) {
+            p.Choose(i);
+            seen.push_back(p.Box->Image().copy());
+        }
+        for (int i = 0; i < p.Count; ++i)
+            for (int j = i + 1; j < p.Count; ++j) EXPECT_NE(seen[size_t(i)], seen[size_t(j)]) << i << " " << j;
+        p.Choose(1);
+        EXPECT_EQ(p.Box->Image(), seen[1]);
+    }
+    // The band above the parts: over A and B (both), A alone (first), B alone (second).
+    const int part = (lap.SelcPic->ClientWidth() - 8) / 4, midA = 4 + part, midB = midA + part;
+    const QRgb band = WinColorToQRgb(static_cast<int32_t>(vbHighlight));
+    const bool over[3][2] = {{true, true}, {true, false}, {false, true}};
+    for (int t = 0; t < 3; ++t) {
+        option(lap.SelcOpn[size_t(t)]);
+        const QImage& img = lap.SelcPic->Image();
+        EXPECT_EQ(img.pixel(midA, 2) == band, over[t][0]) << t;
+        EXPECT_EQ(img.pixel(midB, 2) == band, over[t][1]) << t;
+    }
 }
 
 } // namespace
