@@ -2,6 +2,7 @@
 // their menu entries and tool buttons run them from now on.
 #include "edit/EditCmdMod.h"
 #include "edit/EffectCmdMod.h"
+#include "mainwin/ToolBtnTable.h"
 #include <functional>
 #include <string>
 #include <vector>

@@ -75,7 +75,7 @@ int ScriptedDialogs::MsgBox(const std::string& prompt, int buttons, const std::s
 
 std::optional<std::string> ScriptedDialogs::InputBox(const std::string& prompt, const std::string& title,
                                                      const std::string& def, int, int) {
-    Shown.push_back({"InputBox", prompt, title, 0, def});
+    Shown.push_back({"InputBox", prompt, title, 0, {}, def});
     if (!InputAnswers.empty()) {
         auto a = InputAnswers.front();
         InputAnswers.erase(InputAnswers.begin());
