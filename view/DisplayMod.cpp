@@ -194,8 +194,8 @@ void RefreshWaveView() {
     ShowViewSelectionLabels(0);
     f.update();
 
-    if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && v.SelectMouseMode == 7)
-        v.SelectMouseMode = 0;
+    if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && v.SelectMouseMode == SelectMouseMode::Pencil)
+        v.SelectMouseMode = SelectMouseMode::Select;
     SaveWaveBackPictures();
 }
 

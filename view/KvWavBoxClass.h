@@ -10,6 +10,9 @@
 
 namespace zv {
 
+struct PlaySnapshot;
+struct PlayReport;
+
 class KvWavBoxClass : public IKvWavBox {
 public:
     explicit KvWavBoxClass(int32_t FileNo);
@@ -17,8 +20,9 @@ public:
     void MainMenuSetForSelSingleOrBothChan();
     void MakeInvisible();
     void MakeVisible() override;
-    // Moves the play cursor and the play time while this file plays and is shown.
-    void PlayCursorPositioning();
+    // Moves the play cursor and the play time while this file plays and is
+    // shown, from the server's state and position at the tick.
+    void PlayCursorPositioning(const PlaySnapshot& now);
     void SelectAllSub();
     // Offers to save a changed file and closes it unless the user cancels or
     // the save did not succeed. QuestionState: 0 a Yes/No/Cancel box, 1 the
@@ -49,7 +53,9 @@ private:
     bool Save();
     void Close();
     void FileChanged(const FileEvent& e);
+    void PlayNewsArrived(const PlayReport& r);
     Subscription Listening;
+    Subscription PlayListening;   // the play cursor follows the dispatcher's ticks
 };
 
 // The view object of record FileNo, or nullptr.

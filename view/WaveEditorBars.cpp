@@ -99,6 +99,7 @@ void WaveEditor_Frm::RegisterCommands() {
     for (int i = 1; i <= 10; ++i)
         cmd.Add({.Caption = std::to_string(10 * i) + "%", .Control = "BookmrkHeightPopMnu", .Index = i}, this,
                 [this, i] { BookmrkHeightPopMnu_Click(i); });
+    RegisterKeyCommands();
 }
 
 // ---- time scale ------------------------------------------------------------------------------------
@@ -359,8 +360,8 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
             if (!valid) return;
             v.SelStart = from;
             v.SelEnd = to;
-            v.SelectMouseMode = 0;
-            v.MouseToolMode = 0;
+            v.SelectMouseMode = SelectMouseMode::Select;
+            v.MouseToolMode = MouseToolMode::None;
             ResetMousePtrIcon();
             if (box) box->SelectPrevNoteValues();
             RefreshWaveView();

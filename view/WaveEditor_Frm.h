@@ -5,6 +5,7 @@
 // carries the small handlers of its own controls.
 #include "platform/qt/PictureBox.h"
 #include "app/BookmarkSet.h"
+#include "view/EditorKeys.h"
 #include "view/ViewControls.h"
 #include <QEvent>
 #include <QStringList>
@@ -25,6 +26,7 @@ class QToolBar;
 namespace zv {
 
 struct FileRecord;
+struct ViewInfo;
 
 // The hidden second form: a copy of each channel picture as last drawn, for
 // the painters that wipe their marks without a repaint.
@@ -107,6 +109,10 @@ public:
     // the file while it plays. The main window's panels forward theirs here.
     void Form_KeyDown(int KeyCode, int Shift);
     void Form_KeyPress(int KeyAscii);
+    // The commands of the editor's own keys (view/EditorKeys.h).
+#define ZV_DECLARE_KEY(handler, name) void handler##_Key();
+    ZV_EDITOR_KEY_COMMANDS(ZV_DECLARE_KEY)
+#undef ZV_DECLARE_KEY
     void SetObjectColors();
     void SetCaption(const QString& caption);
 
@@ -204,6 +210,9 @@ protected:
 private:
     void BuildControls();
     void RegisterCommands();
+    void RegisterKeyCommands();
+    void MoveViewByKey(const std::function<double(const ViewInfo&, int32_t)>& start);
+    void HotKey(int KeyAscii);
     void BuildBottomFrame();
     void BuildMarkers(int index);
     // Places a child of a picture in the picture's scale (inside its border).

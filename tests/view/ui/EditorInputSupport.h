@@ -136,7 +136,7 @@ protected:
     std::vector<std::string> PlayCalls() const {
         std::vector<std::string> out;
         for (const std::string& c : Fake->Calls)
-            if (c.rfind("PlayTempo", 0) != 0 && c != "PlayRunningDx7State" && c != "PlayCurrentPosition" &&
+            if (c.rfind("PlayTempo", 0) != 0 && c != "PlayStateSnapshot" && c != "PlayCurrentPosition" &&
                 c.rfind("WriteWaveMemo", 0) != 0)
                 out.push_back(c);
         return out;
