@@ -1,4 +1,5 @@
 // Zentavo: the editor.
+#include "app/Settings.h"
 #include "app/ui/Main.h"
 #include "app/ui/QtUserInterface.h"
 #include "mainwin/MotherFrm.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit fails the write (a save says "Disk full") instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
     CloseOnSignals(app);
@@ -58,7 +61,12 @@ int main(int argc, char** argv) {
     zv::SetUserInterface(&ui);
     zv::InstallQtClipboard();
     std::string commandLine = argc > 1 ? argv[1] : "";
-    if (!zv::Main(commandLine)) return 0;
-    zv::MainLoopRunning = true;
-    return QApplication::exec();
+    const bool started = zv::Main(commandLine);
+    int status = 0;
+    if (started) {
+        zv::MainLoopRunning = true;
+        status = QApplication::exec();
+    }
+    zv::FlushSettings();   // what a failed start or the loop's end left waiting
+    return status;
 }

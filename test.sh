@@ -8,11 +8,13 @@ source "$(dirname "$0")/scripts/common.sh"
 # clang builds the sanitizer build as libFuzzer programs.
 install_missing clang libclang-rt-dev
 export QT_QPA_PLATFORM=offscreen ZENTAVO_AUDIO=sim
-# The playback tests run a simulated sound device against real-time timers; on a
-# loaded machine a late timer can fail one of them, so a failure is retried
-# (a real fault fails every time).
-RETRY="--repeat until-pass:3"
 FUZZ_SECONDS="${FUZZ_SECONDS:-10}"
+# The playback tests run a simulated sound device against real-time timers, so
+# a failed test is run again (ctest_retrying); the ones that needed it are
+# named at the end of the run, however it ends.
+RETRIED_LIST="$(mktemp)"
+export RETRIED_LIST
+trap 'report_retried; rm -f "$RETRIED_LIST"' EXIT
 
 # Runs ctest in <folder> with a temporary folder of its own, which must be
 # empty afterwards. Shared like /tmp, so the test that runs a second user works.
@@ -21,7 +23,7 @@ tests_in() {
     local tmp
     tmp="$(mktemp -d)"
     chmod 1777 "$tmp"
-    (cd "$dir" && TMPDIR="$tmp" ctest --output-on-failure -j"$(jobs)" "$@")
+    (cd "$dir" && TMPDIR="$tmp" ctest_retrying --output-on-failure -j"$(jobs)" "$@")
     if [ -n "$(ls -A "$tmp")" ]; then
         echo "The tests left files in the temporary folder:"
         find "$tmp" | head -20
@@ -31,7 +33,7 @@ tests_in() {
 }
 
 build "$ROOT/build"
-tests_in "$ROOT/build" --timeout 600 $RETRY
+tests_in "$ROOT/build" --timeout 600
 
 SANITIZE=(-DZV_WITH_UI=OFF -DZV_SANITIZE=ON -DZV_BENCH=OFF)
 if command -v clang++ >/dev/null; then
@@ -40,7 +42,7 @@ else
     build "$ROOT/build-asan" "${SANITIZE[@]}"
 fi
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-tests_in "$ROOT/build-asan" --timeout 900 $RETRY
+tests_in "$ROOT/build-asan" --timeout 900
 if grep -q '^ZV_FUZZ:BOOL=ON' "$ROOT/build-asan/CMakeCache.txt"; then
     "$ROOT/scripts/fuzz.sh" -b "$ROOT/build-asan" -j "$(jobs)" "$FUZZ_SECONDS"
 fi

@@ -85,9 +85,8 @@ std::array<int32_t, 17> ParseColorScheme(const std::string& text) {
     }
     parts.resize(16);
     for (int i = 1; i <= 16; ++i) {
-        int32_t c = ValLng(parts[i - 1]);
-        if (Trim(parts[i - 1]).empty() || c < 0 || c > 0xFFFFFF) c = DefaultSchemeColor(i);
-        out[i] = c;
+        out[i] = Trim(parts[i - 1]).empty() ? DefaultSchemeColor(i)
+                                             : SettingNumber(parts[i - 1], 0, 0xFFFFFF, DefaultSchemeColor(i));
     }
     return out;
 }
@@ -107,7 +106,8 @@ void LoadColorScheme() {
         ColorItemName[i] = ItemNames[i];
         ColorItemNo[i] = i;
     }
-    WaveFormDrawStyle = ValLng(ReadSetting("Color", "WaveFormDrawStyle", "-1"));
+    // A number too large to be a style is a damaged style, not a first start.
+    WaveFormDrawStyle = ReadSettingNumber("Color", "WaveFormDrawStyle", "-1", INT32_MIN, INT32_MAX, 3);
     if (WaveFormDrawStyle != -1) {
         // All five styles the options window offers are kept (the old reader lost 5).
         if (WaveFormDrawStyle < 1 || WaveFormDrawStyle > 5) WaveFormDrawStyle = 3;

@@ -15,6 +15,10 @@
 #include "platform/VbNum.h"
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zv {
@@ -23,17 +27,6 @@ namespace {
 InstanceLock g_instanceLock;
 FolderLock g_runFolderLock;   // held on the run folder for the life of the run
 
-// Leading number of a setting, rounded to 32 bits; out-of-range values are
-// replaced in memory only.
-int32_t SettingLng(const std::string& sec, const std::string& key, const std::string& def) {
-    return ValLng(ReadSetting(sec, key, def));
-}
-int32_t OneOf(int32_t v, std::initializer_list<int32_t> ok, int32_t otherwise) {
-    for (int32_t o : ok)
-        if (v == o) return v;
-    return otherwise;
-}
-int32_t InRange(int32_t v, int32_t lo, int32_t hi, int32_t otherwise) { return (v >= lo && v <= hi) ? v : otherwise; }
 } // namespace
 
 bool InitCommonControlClasses() { return true; }
@@ -74,34 +67,30 @@ void CreateWorkFolder() {
 }
 
 void ReadStartupSettings() {
-    DefaultChannels = OneOf(SettingLng("Format", "Channel", "2"), {1, 2}, 1);
-    DefaultBits = OneOf(SettingLng("Format", "Bits", "16"), {8, 16}, 16);
-    DefaultSamplingRate = OneOf(SettingLng("Format", "SamplingRate", "44100"), {11025, 22050, 44100}, 44100);
+    DefaultChannels = ReadSettingChoice("Format", "Channel", "2", {1, 2}, 1);
+    DefaultBits = ReadSettingChoice("Format", "Bits", "16", {8, 16}, 16);
+    DefaultSamplingRate = ReadSettingChoice("Format", "SamplingRate", "44100", {11025, 22050, 44100}, 44100);
     LastWaveDir = ReadSetting("Path", "Last Wave Dir", JoinPath(AppPath, "Work"));
     LastPartSaveDir = LastWaveDir;
-    LoopOn = OneOf(SettingLng("Setting", "LoopOn", "0"), {0, 1}, 0) == 1;
-    QuickPlay = OneOf(SettingLng("Setting", "QuickPlay", "1"), {0, 1}, 0) == 1;
-    ShowNewUserGuide = OneOf(SettingLng("General", "ShowNewUserGuide", "1"), {0, 1}, 1) == 1;
-    UndoOptionON = OneOf(SettingLng("General", "UndoOptionON", "1"), {0, 1}, 1) == 1;
-    auto tempo = [](const std::string& key) {
-        float f = static_cast<float>(ValClamped(ReadSetting("Setting", key, "1")));
-        return (f >= 0.1f && f <= 2.0f) ? f : 1.0f;
-    };
-    TempoFor = tempo("TempoFor");
-    TempoRev = tempo("TempoRev");
+    LoopOn = ReadSettingChoice("Setting", "LoopOn", "0", {0, 1}, 0) == 1;
+    QuickPlay = ReadSettingChoice("Setting", "QuickPlay", "1", {0, 1}, 0) == 1;
+    ShowNewUserGuide = ReadSettingChoice("General", "ShowNewUserGuide", "1", {0, 1}, 1) == 1;
+    UndoOptionON = ReadSettingChoice("General", "UndoOptionON", "1", {0, 1}, 1) == 1;
+    TempoFor = ReadSettingSingle("Setting", "TempoFor", "1", 0.1f, 2.0f, 1.0f);
+    TempoRev = ReadSettingSingle("Setting", "TempoRev", "1", 0.1f, 2.0f, 1.0f);
     GearFactor = 1.0f;
     CoarseGear = 1.0f;
     FineGear = 1.0f;
-    ShowHhmmss = OneOf(SettingLng("General", "ShowHhmmss", "1"), {0, 1}, 1);
-    BmStyle = InRange(SettingLng("General", "BmStyle", "2"), 0, 2, 2);
-    BmRemarkVis = SettingLng("General", "BmRemarkVis", "0") == 1;
-    FrqScaleVisible = SettingLng("General", "FrqScaleVisible", "1") == 1;
-    GridShowOnScreen = SettingLng("General", "GridShowOnScreen", "1") == 1;
-    ToolButtonsUseSize = OneOf(SettingLng("General", "ToolButtonsUseSize", "2"), {1, 2}, 2);
-    DisplayYHeightOption = InRange(SettingLng("General", "DisplayYHeightOption", "0"), 0, 2, 0);
-    DisplayYHeightDbVal = InRange(SettingLng("General", "DisplayYHeightDbVal", "100"), 20, 100, 100);
+    ShowHhmmss = ReadSettingChoice("General", "ShowHhmmss", "1", {0, 1}, 1);
+    BmStyle = ReadSettingNumber("General", "BmStyle", "2", 0, 2);
+    BmRemarkVis = ReadSettingBool("General", "BmRemarkVis", "0");
+    FrqScaleVisible = ReadSettingBool("General", "FrqScaleVisible", "1");
+    GridShowOnScreen = ReadSettingBool("General", "GridShowOnScreen", "1");
+    ToolButtonsUseSize = ReadSettingChoice("General", "ToolButtonsUseSize", "2", {1, 2}, 2);
+    DisplayYHeightOption = ReadSettingNumber("General", "DisplayYHeightOption", "0", 0, 2);
+    DisplayYHeightDbVal = ReadSettingNumber("General", "DisplayYHeightDbVal", "100", 20, 100);
     DisplayYHeightFactor = DisplayYHeightDbVal / std::log(10.0);
-    NoiseSampleSize = InRange(SettingLng("General", "NoiseSampleSize", "2"), 1, 3, 2);
+    NoiseSampleSize = ReadSettingNumber("General", "NoiseSampleSize", "2", 1, 3);
 }
 
 std::string TempRootFor(const std::string& tmpDir0) {
@@ -112,10 +101,45 @@ std::string TempRootFor(const std::string& tmpDir0) {
     return JoinPath(root, std::string("KvWe") + VersionText + "-" + std::to_string(::geteuid()));
 }
 
+namespace {
+
+// This user's own cache folder: $XDG_CACHE_HOME, else ~/.cache.
+std::string UserCacheFolder() {
+    const std::string xdg = EnvOr("XDG_CACHE_HOME", "");
+    if (!xdg.empty() && xdg[0] == '/') return xdg;
+    std::string home = EnvOr("HOME", "");
+    if (home.empty())
+        if (const struct passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    return home.empty() ? std::string() : JoinPath(home, ".cache");
+}
+
+// Makes the per-version folder under the user's cache folder, its parents
+// closed to others as it is: 0 or an errno value.
+int MakeCacheTempRoot(const std::string& own) {
+    const std::string cache = FolderPart(FolderPart(own));
+    if (!IsDirectory(cache)) {
+        std::error_code ec;
+        std::filesystem::create_directories(cache, ec);
+        if (ec) return ec.value();
+        ::chmod(cache.c_str(), 0700);
+    }
+    const int err = MakePrivateFolder(FolderPart(own));
+    return err ? err : MakePrivateFolder(own);
+}
+
+} // namespace
+
+std::string CacheTempRoot() {
+    const std::string cache = UserCacheFolder();
+    if (cache.empty()) return {};
+    return JoinPath(JoinPath(cache, ProgramName), std::string("KvWe") + VersionText);
+}
+
 std::string PrivateTempRoot(const std::string& first, bool create) {
+    constexpr int Names = 100;
     int err = 0;
     // A name someone else holds moves us on to a numbered one.
-    for (int i = 1; i <= 100; ++i) {
+    for (int i = 1; i <= Names; ++i) {
         std::string name = i == 1 ? first : first + "-" + std::to_string(i);
         if (!create) {
             if (IsPrivateFolder(name)) return name;
@@ -125,8 +149,20 @@ std::string PrivateTempRoot(const std::string& first, bool create) {
         if (err == 0) return name;
         if (err != EPERM) break;
     }
-    if (create) RaiseFileError(err, first);
-    return first;
+    // Every name taken by others (or the shared folder refusing us): the
+    // user's own cache folder, which no one else can plant names in.
+    const std::string own = CacheTempRoot();
+    if (!create) return IsPrivateFolder(own) ? own : first;
+    const int ownErr = own.empty() ? ENOENT : MakeCacheTempRoot(own);
+    if (ownErr == 0) return own;
+    const std::string shared = err == EPERM ? first + " and " + first + "-2 to -" + std::to_string(Names) +
+                                                  " are held by others"
+                                            : first + " could not be made (" + std::strerror(err) + ")";
+    const std::string fallback = own.empty() ? "there is no home folder for a cache folder"
+                                             : own + " could not be made either (" + std::strerror(ownErr) + ")";
+    RaiseVbError(FileErrorNumber(ownErr), VbErrorText(FileErrorNumber(ownErr)) +
+                                              ": no temporary folder of this user's could be made: " + shared +
+                                              ", and " + fallback + ".");
 }
 
 void CreateTempFolders() {
@@ -173,7 +209,7 @@ void LoadScaleSettings() {
                                     60,   40,   30,   20,   15,   10,  8,   5,   3,   2,   1.5f, 1,
                                     0.75f, 0.5f, 0.3f, 0.2f, 0.15f, 0.1f, 0.075f, 0.05f, 0.03f, 0.02f, 0.015f, 0.01f};
     for (int i = 0; i < 36; ++i) ScaleStepTable[i] = steps[i];
-    ScaleUsed = SettingLng("Play", "ScaleUsed", "0") <= 5;
+    ScaleUsed = ReadSettingNumber("Play", "ScaleUsed", "0") <= 5;
 }
 
 bool TakeInstanceLock() {

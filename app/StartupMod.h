@@ -25,9 +25,13 @@ std::string MakeSessionTempFolder();
 // created): "KvWe2.6-" and the user's number.
 std::string TempRootFor(const std::string& tmpDir0);
 // The per-version folder itself: that name, or when another user holds it a
-// numbered stand-in, as this user's private folder (mode 700). With 'create'
-// it is made (a failure raises); without, the one there is (or the name).
+// numbered stand-in (-2 to -100), or when all of those are held the one under
+// the user's own cache folder (CacheTempRoot), as this user's private folder
+// (mode 700). With 'create' it is made (a failure raises, naming both places);
+// without, the one there is (or the name).
 std::string PrivateTempRoot(const std::string& first, bool create);
+// $XDG_CACHE_HOME/Zentavo/KvWe2.6 (~/.cache when XDG_CACHE_HOME is not set).
+std::string CacheTempRoot();
 int32_t MemoryBudgetFor(int64_t totalPhys);
 void RecordMemoryStatus();
 void LoadScaleSettings();

@@ -51,8 +51,7 @@ QString SecondsText(int32_t samples) { return QString::fromStdString(Format(doub
 // The colour offered to a new bookmark: the stored one, else the waveform bars'.
 int32_t NewBookmarkColor() {
     const int32_t fallback = SchemeColors[2];
-    const int32_t c = CLngClamp(Val(ReadSetting("Color", "BMColor", NumText(fallback))));
-    return c < 0 || c > 0xFFFFFF ? fallback : c;
+    return ReadSettingNumber("Color", "BMColor", NumText(fallback), 0, 0xFFFFFF, fallback);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ std::string WmaCommandLine(const std::string& Program, const std::string& WavePa
 }
 
 bool AskWmaParameters(int32_t Freq, int32_t Channels, int32_t& BitRate) {
-    int32_t rate = ValLng(ReadSetting("Wma", "BitRate", "128000"));
+    int32_t rate = ReadSettingNumber("Wma", "BitRate", "128000");
     if (!Ui().AskWmaBitRate(Freq, Channels, rate)) return false;
     // A format without bit rates leaves nothing to choose.
     if (rate <= 0) return false;

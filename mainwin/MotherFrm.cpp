@@ -236,8 +236,9 @@ void MotherFrm::MainWindowPlacement(int32_t Mode) {
             return;
         }
         const std::vector<std::string> parts = Split(ReadSetting("MainWindow", "Window Size", "-1,-1,-1,-1,-1"), ",");
-        if (parts.size() == 5 && Val(parts[0]) != -1) {
-            for (int i = 0; i <= 4; ++i) WinPos[i] = CLngClamp(Val(parts[static_cast<size_t>(i)]));
+        auto part = [&](int i) { return SettingNumber(parts[static_cast<size_t>(i)], INT32_MIN, INT32_MAX, -1); };
+        if (parts.size() == 5 && part(0) != -1) {
+            for (int i = 0; i <= 4; ++i) WinPos[i] = part(i);
         } else {
             WinPos = {2, CLngClamp(SW * 0.05), CLngClamp(SH * 0.05), CLngClamp(SW * 0.9), CLngClamp(SH * 0.9)};
         }

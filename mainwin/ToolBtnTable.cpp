@@ -333,7 +333,7 @@ void ToolButtonTableInit() {
         ToolBtnGroup& grp = ToolBtnGroups[g];
         grp.PanelNo = Designs[g].PanelNo;
         // Any stored text but the number 1 folds the group.
-        grp.Visible = Val(ReadSetting("ToolButton", GroupVisibleKey(g), Designs[g].FoldDefault)) == 1;
+        grp.Visible = ReadSettingBool("ToolButton", GroupVisibleKey(g), Designs[g].FoldDefault);
         for (int32_t b = 1; b <= grp.ButtonCount; ++b) {
             grp.Buttons[b].Visible = true;
             grp.Buttons[b].Disabled = !Commands().Enabled(grp.Buttons[b].BtnName);
@@ -365,6 +365,14 @@ void ToolButtonShowUserGuide(int32_t BtnGrpNo, int32_t BtnIndx) {
         return;
     }
     ShowGuideToolButton(BtnGrpNo, BtnIndx);
+}
+
+void AddMenuCommand(CommandDef def, QObject* owner, const std::string& trapTitle, std::function<void()> run) {
+    if (const ToolButtonSpec* b = FindToolButtonSpec(def.Name)) {
+        def.ToolTip = b->ToolTip;
+        def.Guide = b->Guide;
+    }
+    Commands().Add(std::move(def), owner, [run = std::move(run), trapTitle] { TrapCommand(trapTitle, run); });
 }
 
 void RegisterToolButtonCommands(QObject* owner) {

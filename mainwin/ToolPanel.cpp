@@ -50,7 +50,7 @@ QTimer* MakeTimer(QObject* owner, int ms, void (ToolPanelArea::*handler)(), Tool
 std::vector<ToolBtnRow>& RowsOf(int32_t PanelNo) { return PanelNo == 1 ? TopBtnRows : BottomBtnRows; }
 int32_t& RowCountOf(int32_t PanelNo) { return PanelNo == 1 ? TopBtnRowCount : BottomBtnRowCount; }
 
-bool FrameShown(int n) { return Val(ReadSetting("ToolButton", "DisplayVisible" + std::to_string(n), "1")) == 1; }
+bool FrameShown(int n) { return ReadSettingBool("ToolButton", "DisplayVisible" + std::to_string(n), "1"); }
 
 // One flow over both panels. The layout pass only measures; the paint pass
 // draws and records the rows and cells, so the heights the layout sets always
@@ -363,7 +363,7 @@ bool ToolPanelArea::eventFilter(QObject* o, QEvent* e) {
 }
 
 void ToolPanelArea::Form_Load() {
-    PausePlayPosPic->setVisible(ReadSetting("General", "ShowPlayPosDisplayPause", "0") == "1");
+    PausePlayPosPic->setVisible(ReadSettingBool("General", "ShowPlayPosDisplayPause", "0"));
     // The status strip and its line describe themselves.
     if (QWidget* w = window()) {
         StatusLine = {w->findChild<QWidget*>("StatusFramePic"), w->findChild<QWidget*>("StatusGuidsLbl")};

@@ -2,7 +2,9 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/VbNum.h"
+#include <ctime>
 #include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zv {
@@ -48,52 +50,29 @@ bool KeyOf(const std::string& line, std::string& key, std::string& value) {
     return !key.empty();
 }
 
-// Serialises the read-modify-write of a file within this process.
-std::mutex g_writeLock;
-
-} // namespace
-
-std::string IniRead(const std::string& file, const std::string& section, const std::string& key,
-                    const std::string& def) {
-    std::string text;
-    if (!ReadWholeFile(file, text)) return def;
-    text = DecodeStoredText(text);
-    std::string cur;
+// The value of key in section of the lines; false when it is not there.
+bool FindValue(const std::vector<std::string>& lines, const std::string& section, const std::string& key,
+               std::string& value) {
     bool inSection = false;
     std::string wantSec = LCase(section), wantKey = LCase(key);
-    for (const auto& line : SplitLines(text)) {
+    for (const auto& line : lines) {
         std::string sec, k, v;
         if (SectionOf(line, sec)) {
             inSection = LCase(sec) == wantSec;
             continue;
         }
-        if (inSection && KeyOf(line, k, v) && LCase(k) == wantKey) return v;
+        if (inSection && KeyOf(line, k, v) && LCase(k) == wantKey) {
+            value = v;
+            return true;
+        }
     }
-    return def;
+    return false;
 }
 
-bool IniReadSection(const std::string& file, const std::string& section, std::map<std::string, std::string>& out) {
-    out.clear();
-    std::string text;
-    if (!ReadWholeFile(file, text)) return false;
-    text = DecodeStoredText(text);
-    bool inSection = false;
-    std::string wantSec = LCase(section);
-    for (const auto& line : SplitLines(text)) {
-        std::string sec, k, v;
-        if (SectionOf(line, sec)) inSection = LCase(sec) == wantSec;
-        else if (inSection && KeyOf(line, k, v)) out.emplace(LCase(k), v);
-    }
-    return true;
-}
-
-bool IniWrite(const std::string& file, const std::string& section, const std::string& key,
+// Sets key in section of the lines: the key's line replaced, else a line added
+// at the end of the section, else the section added at the end.
+void SetValue(std::vector<std::string>& lines, const std::string& section, const std::string& key,
               const std::string& value) {
-    std::lock_guard<std::mutex> lock(g_writeLock);
-    std::string text;
-    ReadWholeFile(file, text);
-    text = DecodeStoredText(text);
-    std::vector<std::string> lines = SplitLines(text);
     std::string wantSec = LCase(section), wantKey = LCase(key);
     int secLine = -1, lastInSec = -1, keyLine = -1;
     bool inSection = false;
@@ -119,9 +98,139 @@ bool IniWrite(const std::string& file, const std::string& section, const std::st
         lines.push_back("[" + section + "]");
         lines.push_back(entry);
     }
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";
-    return WriteFileAtomic(file, out);
+    return out;
+}
+
+// Serialises the read-modify-write of a file within this process.
+std::mutex g_writeLock;
+
+int64_t Nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+int64_t WallClockNs() {
+    struct timespec t;
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return Nanoseconds(t);
+}
+
+} // namespace
+
+std::string IniRead(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& def) {
+    std::string text;
+    if (!ReadWholeFile(file, text)) return def;
+    std::string value;
+    return FindValue(SplitLines(DecodeStoredText(text)), section, key, value) ? value : def;
+}
+
+bool IniReadSection(const std::string& file, const std::string& section, std::map<std::string, std::string>& out) {
+    out.clear();
+    std::string text;
+    if (!ReadWholeFile(file, text)) return false;
+    text = DecodeStoredText(text);
+    bool inSection = false;
+    std::string wantSec = LCase(section);
+    for (const auto& line : SplitLines(text)) {
+        std::string sec, k, v;
+        if (SectionOf(line, sec)) inSection = LCase(sec) == wantSec;
+        else if (inSection && KeyOf(line, k, v)) out.emplace(LCase(k), v);
+    }
+    return true;
+}
+
+bool IniWrite(const std::string& file, const std::string& section, const std::string& key,
+              const std::string& value) {
+    std::lock_guard<std::mutex> lock(g_writeLock);
+    std::string text;
+    ReadWholeFile(file, text);
+    std::vector<std::string> lines = SplitLines(DecodeStoredText(text));
+    SetValue(lines, section, key, value);
+    return WriteFileAtomic(file, JoinLines(lines));
+}
+
+// ---- IniHeld ------------------------------------------------------------------------------
+
+IniHeld::Stamp IniHeld::StampOf(const std::string& file) {
+    Stamp s;
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return s;
+    s.Exists = true;
+    s.Dev = st.st_dev;
+    s.Ino = st.st_ino;
+    s.Size = st.st_size;
+    s.MTimeNs = Nanoseconds(st.st_mtim);
+    s.CTimeNs = Nanoseconds(st.st_ctim);
+    return s;
+}
+
+void IniHeld::Load() {
+    Lines = SplitLines(DecodeStoredText(Bytes));
+    for (const Change& c : Waiting) SetValue(Lines, c.Section, c.Key, c.Value);
+    Loaded = true;
+}
+
+void IniHeld::CatchUp() {
+    Stamp now = StampOf(File_);
+    if (Loaded && now == Seen) {
+        // File times move in steps of a few milliseconds: a change made within
+        // the step the file was seen in keeps its stamp, so for a while after
+        // that the bytes themselves are compared.
+        if (!now.Exists || SeenAtNs - now.MTimeNs > 1000000000) return;
+        std::string bytes;
+        if (ReadWholeFile(File_, bytes) && bytes == Bytes) {
+            SeenAtNs = WallClockNs();
+            return;
+        }
+    }
+    Bytes.clear();
+    if (now.Exists) ReadWholeFile(File_, Bytes);
+    Seen = now;
+    SeenAtNs = WallClockNs();
+    Load();
+}
+
+std::string IniHeld::Read(const std::string& section, const std::string& key, const std::string& def) {
+    std::lock_guard<std::mutex> lock(Lock);
+    CatchUp();
+    std::string value;
+    return FindValue(Lines, section, key, value) ? value : def;
+}
+
+bool IniHeld::Write(const std::string& section, const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> lock(Lock);
+    CatchUp();
+    std::string old;
+    if (FindValue(Lines, section, key, old) && old == value) return false;
+    SetValue(Lines, section, key, value);
+    Waiting.push_back({section, key, value});
+    return true;
+}
+
+bool IniHeld::Unwritten() const {
+    std::lock_guard<std::mutex> lock(Lock);
+    return !Waiting.empty();
+}
+
+bool IniHeld::Flush() {
+    std::lock_guard<std::mutex> lock(Lock);
+    if (Waiting.empty()) return true;
+    CatchUp();
+    std::string text = JoinLines(Lines);
+    Waiting.clear();
+    bool ok;
+    {
+        std::lock_guard<std::mutex> write(g_writeLock);
+        ok = WriteFileAtomic(File_, text);
+    }
+    if (!ok) return false;
+    Bytes = std::move(text);
+    Seen = StampOf(File_);
+    SeenAtNs = WallClockNs();
+    return true;
 }
 
 } // namespace zv

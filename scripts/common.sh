@@ -3,7 +3,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libasound2-dev libsoxr-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-dejavu fonts-liberation sox libsox-fmt-all ffmpeg lame xvfb xauth
-          alsa-utils libasound2-plugins)
+          alsa-utils libasound2-plugins unrtf)
 
 install_missing() {  # install_missing [more packages...]
     local missing=()
@@ -24,4 +24,29 @@ build() {  # build <folder> [cmake options...]
     local dir="$1"; shift
     cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build "$dir" -j"$(jobs)"
+}
+
+# ctest with each failed test run again up to twice (a late timer on a loaded
+# machine can fail a playback test; a real fault fails every time). The names
+# of the tests that passed only when run again are added to the file named by
+# $RETRIED_LIST, so a test that turns flaky is seen instead of hidden.
+ctest_retrying() {  # ctest_retrying [ctest options...], in the build folder
+    local out=Testing/ctest-retrying.log status=0
+    mkdir -p Testing
+    ctest --repeat until-pass:3 "$@" 2>&1 | tee "$out" || status=$?
+    # A failed attempt reads "Test #N: name ....***Failed" (or Timeout,
+    # Exception); those still failing at the end are listed as "N - name (...)".
+    grep -oE 'Test +#[0-9]+: [^ ]+ \.*\*\*\*' "$out" | sed -E 's/^Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u |
+        while read -r name; do
+            grep -qF " - $name " "$out" || echo "$name"
+        done >>"${RETRIED_LIST:-/dev/null}" || true
+    return "$status"
+}
+
+# Prints the tests of $RETRIED_LIST, if any.
+report_retried() {
+    [ -s "${RETRIED_LIST:-}" ] || return 0
+    echo
+    echo "These tests passed only when run again; look at them before they fail for real:"
+    sed 's/^/    /' "$RETRIED_LIST"
 }

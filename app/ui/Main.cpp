@@ -7,6 +7,10 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "bookmarks/BookmarkCmdMod.h"
+#include "bookmarks/ZvQtFrm.h"
+#include "record/RecordCmdMod.h"
+#include "edit/EditCmdMod.h"
+#include "edit/core/OwnClipboard.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
@@ -23,7 +27,9 @@
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "view/WaveEditor_Frm.h"
+#include <QApplication>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,7 +51,7 @@ void OpenFilesFromCommandLine(const std::string& commandLine) {
 void WriteExitSettings() {
     // The time scale's hint is shown until the scale has been used in five runs.
     if (ScaleUsed && PlayScaleClicked)
-        WriteSetting("Play", "ScaleUsed", std::to_string(static_cast<int64_t>(ValLng(ReadSetting("Play", "ScaleUsed", "0"))) + 1));
+        WriteSetting("Play", "ScaleUsed", std::to_string(int64_t(ReadSettingNumber("Play", "ScaleUsed", "0")) + 1));
     WriteSetting("Format", "Channel", std::to_string(DefaultChannels));
     WriteSetting("Format", "Bits", std::to_string(DefaultBits));
     WriteSetting("Format", "SamplingRate", std::to_string(DefaultSamplingRate));
@@ -64,6 +70,8 @@ void WriteExitSettings() {
 
 bool Main(const std::string& commandLine) {
     ErrTrap = true;
+    // Settings changes reach the file a second later, all at once.
+    SetSettingsWriteLater([](int ms) { QTimer::singleShot(ms, qApp, [] { FlushSettings(); }); });
     TrapCommand({}, [&] {
         // Steps 4 to 11: paths, work folder, settings, temporary folders,
         // memory budget, sound-output record, colours, time-scale steps.
@@ -81,6 +89,9 @@ bool Main(const std::string& commandLine) {
         InstallAcmModule();
         mother->AddEditorWindow(WaveEditorForm);
         InstallBookmarkCommands(mother);
+        InstallTranscriptCommands(mother);
+        InstallRecordCommands(mother);
+        InstallEditCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;
@@ -113,6 +124,7 @@ void EndOnSignal() {
             // Ending is what was asked; what could be tidied is.
         }
     }
+    FlushSettings();
     std::fflush(nullptr);
     std::_Exit(0);
 }
@@ -125,11 +137,16 @@ void ShutdownSteps() {
     BusyPointerShown busy;
     if (MotherForm) MotherForm->hide();
     try {
-        PlayCommand(PlayAction::StopAndDropBuffers);
+        // With sound off nothing plays, and the dispatcher would only ask for
+        // the sound driver in a box no one may be there to answer.
+        if (SoundDriverState != 0) PlayCommand(PlayAction::StopAndDropBuffers);
+        PlayBufferLeft.reset();
+        PlayBufferRight.reset();
         if (PlayObj) PlayObj->ReleasePlayingFiles(false);
     } catch (const VbError&) {
         // A playback server that is gone holds nothing any more.
     }
+    ClearOwnClipboard();
     if (SoundDriverState != 0) InitSoundDriver(0);
     delete PlayObj;
     PlayObj = nullptr;
@@ -139,6 +156,9 @@ void ShutdownSteps() {
     RemoveTempFolders();
     ReleaseInstanceLock();
     ClearHelpFile();
+    // The settings file gets its last changes now, and from here on every
+    // write goes to it at once: no timer will run again.
+    SetSettingsWriteLater(nullptr);
 }
 
 } // namespace zv

@@ -239,7 +239,7 @@ void OptionsFrm::Form_Load() {
     Mp3EncoderChanged = false;
     Wm8UtilTxt->setText(Q(Trim(ReadSetting("Wma", "WM8EUTILExe", ""))));
     Wm8UtilChanged = false;
-    RecHidMainChk->setChecked(ValLng(ReadSetting("Record", "HideMainWindow", "0")) == 1);
+    RecHidMainChk->setChecked(ReadSettingBool("Record", "HideMainWindow", "0"));
 }
 
 void OptionsFrm::TabStrip1_Click() {

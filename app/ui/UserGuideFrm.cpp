@@ -18,8 +18,9 @@ namespace zv {
 
 namespace {
 
-// The leading number of a text, rounded; 0 when there is none.
-int32_t LeadingLong(const std::string& s) { return ValLng(s); }
+// The leading number of a text, rounded; 0 when there is none, and "place it
+// by default" when it is too large to be a place.
+int32_t LeadingLong(const std::string& s) { return SettingNumber(s, INT32_MIN, INT32_MAX, -1); }
 
 int32_t PlaceOne(int32_t v, int32_t inner, int32_t screen, int32_t mainEdge, int32_t mainSize, int32_t own) {
     if (v == -1) v = inner - own;

@@ -8,6 +8,7 @@
 #include "platform/Env.h"
 #include "platform/Paths.h"
 #include "platform/RunFolders.h"
+#include "platform/VbError.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -161,6 +162,45 @@ TEST_F(AppFixture, TheTemporaryRootIsTheUsersOwnAndPrivate) {
         ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
         EXPECT_EQ(PrivateTempRoot(taken, true), taken + "-2");
     }
+}
+
+// Another user can take every name of the shared root (the first planted as a
+// dangling link, -2 to -100 as folders of theirs): the user's own cache folder
+// serves then, and when even that fails the message says where both were.
+TEST_F(AppFixture, ASharedRootTakenWhollyFallsBackToTheUsersCacheFolder) {
+    std::string first = TempRootFor(zvtest::FreshFolder("shared"));
+    ASSERT_EQ(::symlink("/no/such/folder", first.c_str()), 0);
+    for (int i = 2; i <= 100; ++i) {
+        std::string name = first + "-" + std::to_string(i);
+        if (geteuid() == 0) {
+            ASSERT_EQ(::mkdir(name.c_str(), 0755), 0);
+            ASSERT_EQ(::chown(name.c_str(), 65534, 65534), 0);
+        } else {
+            ASSERT_EQ(::symlink("/no/such/folder", name.c_str()), 0);   // as much someone else's
+        }
+    }
+    std::string oldCache = EnvOr("XDG_CACHE_HOME", "");
+    std::string cache = zvtest::FreshFolder("cache") + "/new";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::string own = cache + "/Zentavo/KvWe2.6";
+    EXPECT_EQ(CacheTempRoot(), own);
+    EXPECT_EQ(PrivateTempRoot(first, true), own);
+    EXPECT_TRUE(IsPrivateFolder(own));
+    EXPECT_EQ(PrivateTempRoot(first, false), own) << "the exit step finds the same folder";
+
+    std::string blocked = zvtest::WriteBytes(zvtest::FreshFolder("cache") + "/file", "not a folder");
+    setenv("XDG_CACHE_HOME", blocked.c_str(), 1);
+    try {
+        PrivateTempRoot(first, true);
+        ADD_FAILURE() << "no folder, and no error";
+    } catch (const VbError& e) {
+        EXPECT_NE(e.Description.find(first + " and " + first + "-2 to -100 are held by others"), std::string::npos)
+            << e.Description;
+        EXPECT_NE(e.Description.find(blocked + "/Zentavo/KvWe2.6 could not be made"), std::string::npos)
+            << e.Description;
+    }
+    if (oldCache.empty()) unsetenv("XDG_CACHE_HOME");
+    else setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
 }
 
 // Run folders left by runs that are gone go at the next start; a living run's

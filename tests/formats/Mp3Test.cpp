@@ -207,7 +207,7 @@ TEST_F(Mp3, ParametersAskedWhenNeeded) {
         {"144 at 32000", 32000, "144", false, true},
         {"part always asks", 44100, "128", true, true},
         {"junk stored", 44100, "abc", false, true},
-        {"too large for any number", 44100, "1e400", false, true},
+        {"too large for any number: the default 128", 44100, "1e400", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,14 @@
 #include "app/AppGlobals.h"
+#include "app/DirectXMod.h"
 #include "app/Settings.h"
 #include "app/ui/CheckDx7Frm.h"
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/Main.h"
 #include "mainwin/CommandTable.h"
 #include "mainwin/MotherFrm.h"
+#include "mainwin/ToolBtnTable.h"
+#include "mainwin/ToolPanel.h"
+#include "platform/IniFile.h"
 #include "platform/ChildProcess.h"
 #include "platform/Env.h"
 #include "platform/Paths.h"
@@ -21,6 +25,7 @@
 #include <QMenuBar>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
@@ -146,7 +151,9 @@ namespace {
 struct RealProgram {
     std::string Home, Tmp, RunRoot;
     pid_t Pid = -1;
-    RealProgram(const std::string& tmp, uid_t user, const std::string& settings, const std::string& arg = "") : Tmp(tmp) {
+    RealProgram(const std::string& tmp, uid_t user, const std::string& settings, const std::string& arg = "",
+                const std::vector<std::string>& moreEnv = {})
+        : Tmp(tmp) {
         std::string exe = JoinPath(ExecutableFolder(), "Zentavo");
         Home = zvtest::FreshFolder("e2ehome");
         std::string runtime = zvtest::FreshFolder("e2eruntime");
@@ -160,7 +167,9 @@ struct RealProgram {
         std::vector<std::string> args;
         if (user) args = {"setpriv", "--reuid", std::to_string(user), "--regid", std::to_string(user), "--clear-groups"};
         std::vector<std::string> env = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "ZENTAVO_HOME=" + Home, "TMPDIR=" + Tmp,
-                                        "XDG_RUNTIME_DIR=" + runtime, "ZENTAVO_AUDIO=sim", exe};
+                                        "XDG_RUNTIME_DIR=" + runtime, "ZENTAVO_AUDIO=sim"};
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        env.push_back(exe);
         args.insert(args.end(), env.begin(), env.end());
         if (!arg.empty()) args.push_back(arg);
         Pid = SpawnWithChannel(args, -1);
@@ -221,20 +230,55 @@ TEST(StartupShutdown, ASignalDuringAStartUpBoxEndsTheProgram) {
         const char* settings;
         bool badFile;
         int sig;
+        std::vector<std::string> env;
     } cases[] = {
-        {"the first guide tip", "", false, SIGTERM},
-        {"the command line's file message", "[General]\r\nShowNewUserGuide=0\r\n", true, SIGINT},
+        {"the first guide tip", "", false, SIGTERM, {}},
+        {"the command line's file message", "[General]\r\nShowNewUserGuide=0\r\n", true, SIGINT, {}},
+        // Sound is off then: the shutdown's play stop must not ask for it.
+        {"the sound driver's error, the playback server missing", "[General]\r\nShowNewUserGuide=0\r\n", false,
+         SIGTERM, {"ZENTAVO_LIBDIR=/no/such/folder"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
         std::string tmp = zvtest::FreshFolder("e2etmp");
         std::string notes = zvtest::WriteBytes(tmp + "/notes.txt", "not audio");
-        RealProgram p(tmp, 0, c.settings, c.badFile ? notes : "");
+        RealProgram p(tmp, 0, c.settings, c.badFile ? notes : "", c.env);
         ASSERT_GT(p.Pid, 0);
         ASSERT_TRUE(p.WaitUntilUp()) << "the program did not start";
         EXPECT_EQ(p.Stop(c.sig, 2000), 0) << "ended with status 0 within 2 s";
         EXPECT_TRUE(p.RunFolders().empty()) << "the run folder was removed";
     }
+}
+
+namespace {
+// Why the second user of the two-user test cannot run 'program' over the shared
+// folder 'tmp' (a checkout or TMPDIR under a private home folder), or "".
+std::string WhyASecondUserCannotRun(const std::string& program, const std::string& tmp) {
+    return zvtest::RunUnprivileged([&]() -> std::string {
+        if (::access(program.c_str(), X_OK) != 0)
+            return "the second user cannot enter the build folder " + FolderPart(program) +
+                   " (a checkout under a private home folder)";
+        if (::access(tmp.c_str(), W_OK | X_OK) != 0)
+            return "the second user cannot reach the test's folder " + tmp + " (a private TMPDIR)";
+        return "";
+    });
+}
+} // namespace
+
+TEST(StartupShutdown, TheTwoUserTestSaysWhyASecondUserCannotRun) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a second user";
+    std::string open = zvtest::FreshFolder("open");
+    ::chmod(open.c_str(), 01777);
+    std::string closed = zvtest::FreshFolder("privatehome");
+    ::chmod(closed.c_str(), 0700);
+    std::string program = zvtest::WriteBytes(closed + "/Zentavo", "");
+    ::chmod(program.c_str(), 0755);
+    EXPECT_EQ(WhyASecondUserCannotRun(program, open),
+              "the second user cannot enter the build folder " + closed + " (a checkout under a private home folder)");
+    ::chmod(closed.c_str(), 0755);
+    EXPECT_EQ(WhyASecondUserCannotRun(program, open), "");
+    ::chmod(open.c_str(), 0700);
+    EXPECT_NE(WhyASecondUserCannotRun(program, open).find("a private TMPDIR"), std::string::npos);
 }
 
 // Two users run the program at once over one temporary root; each has a
@@ -245,8 +289,8 @@ TEST(StartupShutdown, TwoUsersRunAtOnce) {
     // A shared temporary folder both users reach, as /tmp is.
     std::string tmp = zvtest::FreshFolder("sharedtmp");
     ::chmod(tmp.c_str(), 01777);
-    if (zvtest::RunUnprivileged([&] { return ::access(tmp.c_str(), W_OK | X_OK) == 0 ? "yes" : "no"; }) != "yes")
-        GTEST_SKIP() << "the second user cannot reach the test's folder (a private TMPDIR)";
+    if (std::string why = WhyASecondUserCannotRun(JoinPath(ExecutableFolder(), "Zentavo"), tmp); !why.empty())
+        GTEST_SKIP() << why;
     const char* quiet = "[General]\r\nShowNewUserGuide=0\r\n";
     RealProgram first(tmp, 0, quiet), second(tmp, 65534, quiet);
     ASSERT_TRUE(first.WaitUntilUp());
@@ -330,4 +374,92 @@ TEST_F(ProgramStart, AFileOnTheCommandLineOpensAndIsShown) {
     EXPECT_EQ(WaveEditorForm->DisplayDurTimLbl[1]->text().toStdString(), "02");
     EXPECT_EQ(ReadSetting("LastFiles", "1", ""), wav);
     MotherForm->close();
+}
+
+namespace {
+// Counts the times a file is written whole: renamed into place, or closed
+// after writing.
+class FileWrites {
+public:
+    explicit FileWrites(const std::string& path) : Name(NamePart(path)) {
+        Fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(Fd, FolderPart(path).c_str(), IN_MOVED_TO | IN_CLOSE_WRITE);
+    }
+    ~FileWrites() { ::close(Fd); }
+    int Count() {
+        alignas(inotify_event) char buf[8192];
+        ssize_t n;
+        while ((n = ::read(Fd, buf, sizeof buf)) > 0) {
+            for (char* p = buf; p < buf + n;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->len && Name == e->name) ++Seen;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return Seen;
+    }
+
+private:
+    std::string Name;
+    int Fd = -1;
+    int Seen = 0;
+};
+} // namespace
+
+// A start and a stop wrote the settings file 29 times and every play three
+// times: now changes wait in memory for the write-later timer and the exit.
+TEST_F(ProgramStart, TheSettingsFileIsWrittenOnceAtExitAndNotByAPlay) {
+    std::string ini = zvtest::WriteBytes(Home + "/Zentavo.ini", "[General]\r\nShowNewUserGuide=0\r\n");
+    FileWrites writes(ini);
+    ASSERT_TRUE(Main(""));
+    EXPECT_EQ(writes.Count(), 0) << "start-up's settings wait for the timer";
+    ASSERT_GT(SoundDriverState, 0);
+    Commands().Run("Play Main Selection Reverse");
+    EXPECT_NE(PlayObj->Dll->PlayRunningDx7State(), 0) << "playing";
+    Commands().Run("Play Stop");
+    EXPECT_EQ(writes.Count(), 0) << "a play does not wait on the disk";
+    FlushSettings();   // the write-later timer
+    EXPECT_EQ(writes.Count(), 1);
+    EXPECT_EQ(IniRead(ini, "Debug", "Operation", ""), "Play") << "the play's values reached the file";
+    EXPECT_EQ(IniRead(ini, "General", "InstalledPath", ""), Home);
+    MotherForm->close();
+    EXPECT_EQ(writes.Count(), 2) << "and once more at exit";
+    EXPECT_EQ(IniRead(ini, "General", "BmStyle", ""), "2");
+    EXPECT_EQ(IniRead(ini, "General", "ShowNewUserGuide", ""), "0") << "the rest of the file kept";
+}
+
+// A number too large for its type in the settings started the program with no
+// window ("Overflow"); every settings number falls back to its default.
+TEST_F(ProgramStart, NumbersTooLargeInTheSettingsStartAsTheirDefaults) {
+    zvtest::WriteBytes(Home + "/Zentavo.ini",
+                       "[General]\r\nShowNewUserGuide=0\r\nShowHhmmss=1e400\r\n"
+                       "[ToolButton]\r\nDisplayVisible1=1e400\r\nGroupVisible1=1e400\r\nGroupVisible4=1e400\r\n"
+                       "[MainWindow]\r\nWindow Size=1e400,1e400,1e400,1e400,1e400\r\n"
+                       "[Color]\r\nWaveFormDrawStyle=1e400\r\nColorList=1e400,255\r\n");
+    ASSERT_TRUE(Main(""));
+    EXPECT_TRUE(Seam.Script.Messages().empty()) << Seam.Script.Messages()[0];
+    EXPECT_TRUE(MotherForm->isVisible());
+    EXPECT_TRUE(ToolBtnGroups[1].Visible) << "default: shown";
+    EXPECT_FALSE(ToolBtnGroups[4].Visible) << "default: folded";
+    auto* panels = MotherForm->findChild<ToolPanelArea*>();
+    ASSERT_NE(panels, nullptr);
+    EXPECT_EQ(panels->NonBtnFramePic[1]->width(), NonBtnFrameWidth[1]) << "default: shown";
+    EXPECT_EQ(SchemeColors[2], 255) << "the colour list's next entry still counts";
+    MotherForm->close();
+}
+
+// With sound off (the playback server missing) the shutdown's play stop asked
+// for the sound driver in a box, so a signal never ended the program.
+TEST_F(ProgramStart, WithThePlaybackServerMissingClosingShowsNoBox) {
+    zvtest::WriteBytes(Home + "/Zentavo.ini", "[General]\r\nShowNewUserGuide=0\r\n");
+    setenv("ZENTAVO_LIBDIR", "/no/such/folder", 1);
+    ASSERT_TRUE(Main(""));
+    unsetenv("ZENTAVO_LIBDIR");
+    EXPECT_EQ(SoundDriverState, 0);
+    EXPECT_EQ(Seam.Script.Messages(), std::vector<std::string>{"There is an error initializing Sound Driver"});
+    std::string run = SessionTempDir;
+    MotherForm->close();   // what a signal does in the message loop
+    EXPECT_TRUE(MotherForm->ShutdownDone);
+    EXPECT_EQ(Seam.Script.Messages().size(), 1u) << Seam.Script.Messages().back();
+    EXPECT_FALSE(PathExists(run));
 }

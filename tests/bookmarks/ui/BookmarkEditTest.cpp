@@ -236,3 +236,16 @@ TEST_F(BookmarkEdit, TheChoiceWindowAnswersAddReplaceOrCancel) {
         EXPECT_EQ(zv::Ui().AskBookmarkAddOrReplace("Currently 2 bookmarks exists."), option);
     }
 }
+
+TEST_F(BookmarkEdit, AStoredColourTooLargeForANumberOffersTheDefault) {
+    WriteSetting("Color", "BMColor", "1e400");
+    bool shown = false;
+    Answer<BokMrkEdtFrm>([&](BokMrkEdtFrm& f) {
+        shown = true;
+        EXPECT_EQ(f.ColorValue, SchemeColors[2]);
+        Click(f.CancelBtn);
+    });
+    BookmarkAddCommand(1);
+    EXPECT_TRUE(shown) << "the editor opened";
+    EXPECT_TRUE(Script.Messages().empty()) << Script.Messages()[0];
+}
