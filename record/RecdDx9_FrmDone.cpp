@@ -168,8 +168,8 @@ void RecdDx9_Frm::InsertSplitTake() {
         int32_t no = 0;
         CreateFileRecord(no, RecordRate, bits, RecordChannels, 1);
         FileRecord* r = FileRecordAt(no);
-        r->View.SelectMouseMode = 0;
-        r->View.MouseToolMode = 0;
+        r->View.SelectMouseMode = SelectMouseMode::Select;
+        r->View.MouseToolMode = MouseToolMode::None;
         FileMemoClass& doc = *r->FileMemo;
         {
             FileMemoClass::ChangeBatch batch(doc);
