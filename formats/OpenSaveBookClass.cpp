@@ -109,7 +109,7 @@ std::string OpenSaveBookClass::BookmarkFileBytes(const BookmarkSet& Set, const s
         const BookmarkInfo& b = Set.Items[i];
         Append(arr, b.Name);
         Append(arr, b.Remark);
-        arr.insert(arr.end(), {b.Color, b.Height, b.PosMode, b.StartPos, b.EndPos, b.PointKind});
+        arr.insert(arr.end(), {b.Color, b.Height, b.PosMode, b.StartPos, b.EndPos, static_cast<int32_t>(b.PointKind)});
         blocks += 2;
     }
     Append(arr, Set.DumpTranscript);
@@ -191,7 +191,7 @@ bool OpenSaveBookClass::ReadBookmarkData(const std::string& bytes, BookmarkSet& 
             b.PosMode = w.Next();
             b.StartPos = w.Next();
             b.EndPos = w.Next();
-            b.PointKind = w.Next();
+            b.PointKind = static_cast<PointKind>(w.Next());
         }
         std::string dump = w.Text();
         std::string qt = w.Text();
@@ -220,7 +220,7 @@ bool OpenSaveBookClass::ReadLegacyBookmarks(const std::string& file, const std::
             b.PosMode = w.Next() == 1 ? 1 : 0;
             b.StartPos = w.Next();
             b.EndPos = w.Next();
-            b.PointKind = w.Next();
+            b.PointKind = static_cast<PointKind>(w.Next());
             b.Name = w.Text();
             b.Remark = w.Text();
             b.Color = colors[CLng(5 * Random().Rnd())];
@@ -280,7 +280,7 @@ void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
     for (int32_t i = 1; i <= loaded.Count; ++i) {
         BookmarkInfo& b = loaded.Items[i];
         if (!(b.EndPos <= length && b.StartPos > 0 && b.StartPos <= b.EndPos)) ++invalid;
-        b.PointKind = b.StartPos == b.EndPos ? 1 : 2;
+        b.PointKind = b.StartPos == b.EndPos ? PointKind::Flag : PointKind::Range;
     }
     std::string note = invalid == 0 ? ""
                                      : " out of which " + NumText(invalid) + " are out of limit or invalid.";

@@ -193,7 +193,7 @@ void MotherFrm::Form_Load() {
     for (const char* shown : {"File AutoDump", "MnuZentavoTech", "Select Quick Transcript"}) cmd.SetVisible(shown, true);
     cmd.SetCaption("About_Menu", "About Zentavo Professional");
     // The panels: picture size, button table, first paint, tempo labels, loop and speed pointers.
-    Panels->Form_Load();
+    Panels->Form_Load({StatusFramePic, StatusGuidsLbl});
     Listening = Subscription(FileEvents(), [](const FileEvent& e) {
         // The Edit menu's entries 1 and 2 and the "Edit Undo" button follow the current file's history.
         if (e.What != FileChange::UndoState || e.FileNo != CurrentFile) return;

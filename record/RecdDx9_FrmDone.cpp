@@ -125,7 +125,7 @@ void RecdDx9_Frm::AppendHotBookmarks() {
         b.Name = "Recorded-" + NumText(i);
         b.StartPos = static_cast<int32_t>(std::clamp<int64_t>(HotBookmarkStarts[i] + InsertPosition, 1, last));
         b.EndPos = static_cast<int32_t>(std::clamp<int64_t>(HotBookmarkEnds[i] + InsertPosition, b.StartPos, last));
-        b.PointKind = b.StartPos == b.EndPos ? 1 : 2;
+        b.PointKind = b.StartPos == b.EndPos ? PointKind::Flag : PointKind::Range;
         b.PosMode = 1;
         b.Height = 60;
         b.Color = DefaultSchemeColor(11);

@@ -7,6 +7,7 @@
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "view/DisplaySamples.h"
+#include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QTimer>
 #include <algorithm>
@@ -197,6 +198,7 @@ void RefreshWaveView() {
     if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && v.SelectMouseMode == SelectMouseMode::Pencil)
         v.SelectMouseMode = SelectMouseMode::Select;
     SaveWaveBackPictures();
+    if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->AnnounceShownRanges();
 }
 
 void PrepareWaveBackground() {

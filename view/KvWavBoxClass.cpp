@@ -69,7 +69,25 @@ void KvWavBoxClass::FileChanged(const FileEvent& e) {
     case FileChange::UndoState:
     case FileChange::PlayStatus:
     case FileChange::Shown:
+    case FileChange::SelectionChanged:
+    case FileChange::ViewChanged:
         break;
+    }
+}
+
+void KvWavBoxClass::AnnounceShownRanges() {
+    FileRecord* r = Record();
+    if (!r) return;
+    const ViewInfo& v = r->View;
+    const std::array<int32_t, 3> sel{v.SelBothChannels ? 0 : int32_t(v.SelChannel), v.SelStart, v.SelEnd};
+    const std::array<int32_t, 2> view{v.ViewStart, v.ViewLength};
+    if (sel != ShownSelection) {
+        ShownSelection = sel;
+        FileEvents().Announce({ThisMonkNo, FileChange::SelectionChanged, sel[0], sel[1], sel[2]});
+    }
+    if (view != ShownView) {
+        ShownView = view;
+        FileEvents().Announce({ThisMonkNo, FileChange::ViewChanged, 0, v.ViewStart, v.ViewStart + v.ViewLength - 1});
     }
 }
 

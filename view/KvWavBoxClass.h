@@ -6,6 +6,7 @@
 // close. All of the file's view state lives in the record's ViewInfo. It
 // listens to its file's events and redraws what they touch.
 #include "storage/FileRecords.h"
+#include <array>
 #include <cstdint>
 
 namespace zv {
@@ -24,6 +25,9 @@ public:
     // shown, from the server's state and position at the tick.
     void PlayCursorPositioning(const PlaySnapshot& now);
     void SelectAllSub();
+    // Announces the selection and the view when they differ from what was last
+    // announced; the repaint calls it, so every change is told, however it was made.
+    void AnnounceShownRanges();
     // Offers to save a changed file and closes it unless the user cancels or
     // the save did not succeed. QuestionState: 0 a Yes/No/Cancel box, 1 the
     // reply window (its button comes back in AnsweredState), 2 Yes without
@@ -55,7 +59,10 @@ private:
     void FileChanged(const FileEvent& e);
     void PlayNewsArrived(const PlayReport& r);
     Subscription Listening;
-    Subscription PlayListening;   // the play cursor follows the dispatcher's ticks
+    Subscription PlayListening;
+    // The selection (channel, start, end) and view (start, length) last announced.
+    std::array<int32_t, 3> ShownSelection{-1, -1, -1};
+    std::array<int32_t, 2> ShownView{-1, -1};   // the play cursor follows the dispatcher's ticks
 };
 
 // The view object of record FileNo, or nullptr.

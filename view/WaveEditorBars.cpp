@@ -47,10 +47,10 @@ void Play(PlayAction a, int32_t pos = 0) {
 bool CurrentBookmarkRange(const FileRecord& r, int32_t& from, int32_t& to) {
     const BookmarkInfo& b = r.Bookmarks.Items[static_cast<size_t>(r.Bookmarks.CurrentItem)];
     const int32_t N = r.FileMemo->WavWaveINos;
-    if (b.PointKind == 2) {
+    if (b.PointKind == PointKind::Range) {
         from = b.StartPos;
         to = b.EndPos;
-    } else if (b.PointKind == 1) {
+    } else if (b.PointKind == PointKind::Flag) {
         from = b.StartPos;
         to = N;
     } else {

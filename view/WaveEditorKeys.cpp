@@ -37,7 +37,7 @@ void AddPoint(BookmarkSet& set, int32_t P, const char* remark) {
     b.Name = "New-" + NumText(set.Count + 1);
     b.Remark = remark;
     b.StartPos = P;
-    b.PointKind = 1;
+    b.PointKind = PointKind::Flag;
     b.EndPos = 0;
     b.PosMode = 0;
     b.Height = 0;
@@ -159,10 +159,10 @@ void WaveEditor_Frm::HotKey(int KeyAscii) {
         BookmarkInfo* B = set.Count >= 1 ? &set.Items[static_cast<size_t>(set.Count)] : nullptr;
         switch (KeyAscii) {
         case '\\':
-            if (B && B->PointKind == 1) {
+            if (B && B->PointKind == PointKind::Flag) {
                 B->Remark = "Hot keys \\\\";
                 B->EndPos = P;
-                B->PointKind = 2;
+                B->PointKind = PointKind::Range;
                 Order(*B);
             } else {
                 AddPoint(set, P, "Hot key \\");
@@ -176,8 +176,8 @@ void WaveEditor_Frm::HotKey(int KeyAscii) {
             }
             B->Remark = "Hot keys [\\]";
             B->StartPos = P;
-            if (B->PointKind == 1) B->EndPos = B->StartPos;
-            else if (B->PointKind == 2) Order(*B);
+            if (B->PointKind == PointKind::Flag) B->EndPos = B->StartPos;
+            else if (B->PointKind == PointKind::Range) Order(*B);
             break;
         case ']':
             if (!B) {
@@ -186,7 +186,7 @@ void WaveEditor_Frm::HotKey(int KeyAscii) {
             }
             B->Remark = "Hot keys [\\]";
             B->EndPos = P;
-            B->PointKind = 2;
+            B->PointKind = PointKind::Range;
             Order(*B);
             break;
         case '=': {
@@ -207,9 +207,9 @@ void WaveEditor_Frm::HotKey(int KeyAscii) {
                                "that you can delete with backspace while playing"});
                 return;
             }
-            if (B->PointKind == 2) {
+            if (B->PointKind == PointKind::Range) {
                 B->Remark = "Hot keys \\\\";
-                B->PointKind = 1;
+                B->PointKind = PointKind::Flag;
                 B->EndPos = B->StartPos;
             } else {
                 set.Count -= 1;

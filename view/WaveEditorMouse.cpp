@@ -580,7 +580,7 @@ void WaveEditor_Frm::BookmarkHover(FileRecord& r, float X, float Y) {
         }
         set.CurrentItem = found;
         const BookmarkInfo& b = set.Items[static_cast<size_t>(found)];
-        const bool point = b.PointKind == 1;
+        const bool point = b.PointKind == PointKind::Flag;
         const int32_t a = point ? b.StartPos : CLngClamp((double(b.StartPos) + b.EndPos) / 2);
         const int32_t x = CLngClamp((double(a) - v.ViewStart) * v.PixelsPerSample - (point ? 4 : 5));
         const int32_t y = CLngClamp(v.BmStripBaseY - b.Height * v.BmStripHeight / 100) - 5;

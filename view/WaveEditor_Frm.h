@@ -89,6 +89,15 @@ public:
     bool ScaleDragged = false;
     // The last press on a view-shift arrow (its index and position in twips), repeated by ScrollingTimer.
     int32_t ArrowPressIndex = 0, ArrowPressX = 0, ArrowPressY = 0;
+    // The selection being made by clicks or a drag, before the release commits it.
+    int32_t DragSelStart = 0, DragSelEnd = 0;
+    // The pointer is over a selection flag, which may have been moved aside
+    // from its place (FlagSavedLeft, elements 1 and 2).
+    bool FlagHoverOn = false;
+    bool FlagMovedAside = false;
+    std::array<int32_t, 3> FlagSavedLeft{};
+    // Which number of the display box opened its pop-up menu: 0..2 selection, 3..5 view.
+    int32_t DisplayBoxMenuTarget = 0;
 
     // ---- public operations -------------------------------------------------------------
     // Lays the window out for its size and repaints; nothing while minimised.

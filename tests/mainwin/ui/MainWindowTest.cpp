@@ -294,7 +294,7 @@ TEST_F(MainWindow, TheHeightDisplayAsksForItsReference) {
 TEST_F(MainWindow, TheBookmarkHeightMenu) {
     OpenTake();
     BookmarkSet& set = Current().Bookmarks;
-    set.Items.push_back({"F1", "", 2, 100, 900});
+    set.Items.push_back({"F1", "", PointKind::Range, 100, 900});
     set.Count = 1;
     set.CurrentItem = 1;
     Click("BookmrkHeightPopMnu7");

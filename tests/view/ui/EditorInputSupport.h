@@ -89,7 +89,7 @@ protected:
         b.Name = "B" + std::to_string(set.Count + 1);
         b.StartPos = from;
         b.EndPos = to;
-        b.PointKind = to > from ? 2 : 1;
+        b.PointKind = to > from ? zv::PointKind::Range : zv::PointKind::Flag;
         b.Height = height;
         b.Color = 0x0000FF;
         set.Items.push_back(b);

@@ -216,7 +216,7 @@ TEST_F(EditorWindow, TheSelectionAndViewLabels) {
 
     Script.MenuAnswers = {0};
     QTest::mouseClick(Form->SelectLbl[1], Qt::RightButton);
-    EXPECT_EQ(DisplayBoxMenuTarget, 1);
+    EXPECT_EQ(Form->DisplayBoxMenuTarget, 1);
     EXPECT_EQ(ShowHhmmss, 0);
     EXPECT_EQ(ReadSetting("General", "ShowHhmmss", ""), "0");
     EXPECT_EQ(texts(Form->SelectLbl), (std::vector<std::string>{"4001", "8000", "4000"}));
@@ -224,8 +224,8 @@ TEST_F(EditorWindow, TheSelectionAndViewLabels) {
     QTest::mouseClick(Form->ViewLbl[3], Qt::RightButton);
     EXPECT_EQ(Script.Shown.size(), 1u) << "the caption opens no menu";
 
-    DragSelStart = 10;
-    DragSelEnd = 29;
+    Form->DragSelStart = 10;
+    Form->DragSelEnd = 29;
     ShowViewSelectionLabels(1);
     EXPECT_EQ(texts(Form->SelectLbl), (std::vector<std::string>{"10", "29", "20"}));
 

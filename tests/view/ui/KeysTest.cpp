@@ -223,7 +223,7 @@ TEST_F(Keys, BookmarkHotKeysWhilePlaying) {
         EXPECT_TRUE(set.Changed) << s.key;
         if (s.count == 0) continue;
         const BookmarkInfo& b = set.Items[static_cast<size_t>(set.Count)];
-        EXPECT_EQ(b.PointKind, s.kind) << s.key << " at " << s.position;
+        EXPECT_EQ(static_cast<int32_t>(b.PointKind), s.kind) << s.key << " at " << s.position;
         EXPECT_EQ(b.StartPos, s.from) << s.key;
         EXPECT_EQ(b.EndPos, s.to) << s.key;
         EXPECT_EQ(b.Remark, s.remark) << s.key;

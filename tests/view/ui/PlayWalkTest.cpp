@@ -80,7 +80,7 @@ TEST_F(PlayWalk, AHotKeyMarksABookmarkWhileThePlayGoesOn) {
     const BookmarkSet& set = Rec(No).Bookmarks;
     ASSERT_EQ(set.Count, 1) << "played to the end before the keys? " << PlayStatus();
     const BookmarkInfo& b = set.Items[1];
-    EXPECT_EQ(b.PointKind, 2);
+    EXPECT_EQ(b.PointKind, PointKind::Range);
     EXPECT_LE(1, b.StartPos);
     EXPECT_LE(b.StartPos, b.EndPos);
     EXPECT_LE(b.EndPos, 192000);
@@ -96,7 +96,17 @@ TEST_F(PlayWalk, AHotKeyMarksABookmarkWhileThePlayGoesOn) {
 // cursor and the play time follow through the dispatcher's announcements.
 TEST_F(PlayWalk, EachCursorTickIsOneServerCall) {
     No = Open(Sox("long.wav", 48000, 2, 16, {"synth", "4", "sine", "300", "sine", "470"}));   // 1 s of play
+    std::vector<FileEvent> told;
+    Subscription listening(FileEvents(), [&](const FileEvent& e) {
+        if (e.What == FileChange::SelectionChanged || e.What == FileChange::ViewChanged) told.push_back(e);
+    });
     DragAcross(&Pic(1), {{20, 40}, {980, 40}});
+    ASSERT_FALSE(told.empty()) << "the mouse selection is announced";
+    EXPECT_EQ(told.back().What, FileChange::SelectionChanged);
+    EXPECT_EQ(std::make_pair(told.back().From, told.back().To), std::make_pair(View(No).SelStart, View(No).SelEnd));
+    EXPECT_TRUE(std::none_of(told.begin(), told.end(), [](const FileEvent& e) { return e.What == FileChange::ViewChanged; }))
+        << "the view did not move";
+    EXPECT_GT(View(No).SelEnd, View(No).SelStart);
     QTest::keyClick(Form.get(), Qt::Key_Space);
     ASSERT_EQ(PlayStatus(), "Playing");
     ASSERT_TRUE(Mother->PlayPosTimerRunning());
