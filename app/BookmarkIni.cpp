@@ -104,7 +104,7 @@ void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t W
             b.EndPos = t == std::string::npos ? 0 : ValLng(samples.substr(t + 1, samples.find('~', t + 1) - t - 1));
             bool valid = b.EndPos <= WaveLength && b.StartPos > 0 && b.StartPos <= b.EndPos;
             if (!valid) ++invalid;
-            b.PointKind = b.StartPos == b.EndPos ? 1 : 2;
+            b.PointKind = b.StartPos == b.EndPos ? PointKind::Flag : PointKind::Range;
         }
         std::string note = invalid > 0 ? "out of which " + NumText(invalid) + " are out of limit or invalid.\r\n" : ".";
         int32_t choice = 1;

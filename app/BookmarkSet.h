@@ -7,10 +7,16 @@
 
 namespace zv {
 
+// What a bookmark marks, numbered as the bookmark file stores it.
+enum class PointKind : int32_t {
+    Flag = 1,    // one point: StartPos equals EndPos
+    Range = 2,   // StartPos to EndPos
+};
+
 struct BookmarkInfo {
     std::string Name;
     std::string Remark;
-    int32_t PointKind = 1;   // 1 one point, 2 range
+    zv::PointKind PointKind = zv::PointKind::Flag;
     int32_t StartPos = 0;    // samples from 1
     int32_t EndPos = 0;
     int32_t PosMode = 0;     // 1 floating (moved with the audio); else fixed

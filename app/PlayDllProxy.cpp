@@ -76,6 +76,7 @@ bool PlayDllProxy::Running() {
 }
 
 std::vector<ChanValue> PlayDllProxy::Call(int32_t member, const std::vector<ChanValue>& args) {
+    ++Calls;
     try {
         return Client.Call(member, args);
     } catch (const VbError&) {

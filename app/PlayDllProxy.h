@@ -37,6 +37,8 @@ public:
     // hung server is ended then).
     bool Running();
     const std::string& ServerPath() const { return Path; }
+    // The calls made on the channel so far (a measure of what a tick costs).
+    int64_t CallsMade() const { return Calls; }
     pid_t ServerPid() const { return Pid; }
     // The descriptor to watch for events while no call is made (-1 when gone).
     int EventFd() const { return Client.Alive() ? Client.Fd() : -1; }
@@ -56,6 +58,7 @@ private:
     // Ends a server whose channel is gone, whatever it is doing, and reaps it.
     void EndServer();
     std::string Path;
+    int64_t Calls = 0;
     pid_t Pid = -1;
     ServerClient Client;
 };

@@ -31,8 +31,8 @@ constexpr int32_t Rate = 44100;
 std::string Folder() { return zvbench::ProgramBenchFolder("transcripts"); }
 
 // Pair k: the forward passage at 15 k s, its reversal 5 s later.
-BookmarkInfo Forward(int k) { return {"F" + std::to_string(k), "", 2, 15 * k * Rate + 1, (15 * k + 3) * Rate}; }
-BookmarkInfo Reversal(int k) { return {"R" + std::to_string(k), "", 2, (15 * k + 5) * Rate + 1, (15 * k + 7) * Rate}; }
+BookmarkInfo Forward(int k) { return {"F" + std::to_string(k), "", PointKind::Range, 15 * k * Rate + 1, (15 * k + 3) * Rate}; }
+BookmarkInfo Reversal(int k) { return {"R" + std::to_string(k), "", PointKind::Range, (15 * k + 5) * Rate + 1, (15 * k + 7) * Rate}; }
 
 void BM_AutoDump200Pairs(benchmark::State& state) {
     const std::string in = zvbench::SoxHourWave(Folder());
@@ -106,7 +106,7 @@ int32_t TranscriptFile(RichTextDoc& transcript) {
         r.FilePath = Folder() + "/talk.wav";
         for (int k = 1; k <= Entries; ++k) {
             const int32_t at = k * Rate + 1;
-            r.Bookmarks.Items.push_back({"R" + std::to_string(k), "what is said/what it says " + std::to_string(k), 2, at, at + Rate});
+            r.Bookmarks.Items.push_back({"R" + std::to_string(k), "what is said/what it says " + std::to_string(k), PointKind::Range, at, at + Rate});
             r.Bookmarks.Count += 1;
         }
         return n;

@@ -355,17 +355,17 @@ bool AddOrEditBookmark(int32_t mode, BookmarkInfo& bookmark) {
         case BmAddSelection:
             bookmark.StartPos = v.SelStart;
             bookmark.EndPos = v.SelEnd;
-            bookmark.PointKind = v.SelStart == v.SelEnd ? 1 : 2;
+            bookmark.PointKind = v.SelStart == v.SelEnd ? PointKind::Flag : PointKind::Range;
             break;
         case BmAddPlayRange:
             bookmark.StartPos = v.PlayFrom;
             bookmark.EndPos = v.PlayTo;
-            bookmark.PointKind = 2;
+            bookmark.PointKind = PointKind::Range;
             break;
         default:   // the view, also the preset of entered values
             bookmark.StartPos = v.ViewStart;
             bookmark.EndPos = v.ViewStart + v.ViewLength - 1;
-            bookmark.PointKind = 2;
+            bookmark.PointKind = PointKind::Range;
             break;
         }
     }
@@ -375,7 +375,7 @@ bool AddOrEditBookmark(int32_t mode, BookmarkInfo& bookmark) {
     f.SetColor(bookmark.Color);
     const int32_t h = std::clamp(CLngClamp(bookmark.Height / 10.0), 1, 10);
     f.HeightCmb->setCurrentIndex(h - 1);
-    if (bookmark.PointKind == 1 || bookmark.PointKind == 2)
+    if (bookmark.PointKind == PointKind::Flag || bookmark.PointKind == PointKind::Range)
         f.TypOption[static_cast<size_t>(bookmark.PointKind)]->setChecked(true);
     if (bookmark.PosMode == 1) f.PosOption[2]->setChecked(true);
     f.PositionFrom = f.PositionFromBak = bookmark.StartPos;
@@ -390,8 +390,8 @@ bool AddOrEditBookmark(int32_t mode, BookmarkInfo& bookmark) {
     // Positions typed as times may lie outside the file or the wrong way round.
     const int32_t L = std::max(FileLength(), 1);
     int32_t from = std::clamp(f.PositionFrom, 1, L), to = std::clamp(f.PositionTo, 1, L);
-    const int32_t kind = f.TypOption[1]->isChecked() ? 1 : 2;
-    if (kind == 2 && to < from) std::swap(from, to);
+    const PointKind kind = f.TypOption[1]->isChecked() ? PointKind::Flag : PointKind::Range;
+    if (kind == PointKind::Range && to < from) std::swap(from, to);
 
     BookmarkInfo out = bookmark;
     out.Name = f.NameTxt->text().toStdString();
@@ -402,7 +402,7 @@ bool AddOrEditBookmark(int32_t mode, BookmarkInfo& bookmark) {
     out.PointKind = kind;
     out.PosMode = f.PosOption[2]->isChecked() ? 1 : 0;
     out.StartPos = from;
-    out.EndPos = kind == 1 ? from : to;
+    out.EndPos = kind == PointKind::Flag ? from : to;
     const bool changed = out.Name != bookmark.Name || out.Remark != bookmark.Remark || out.Color != bookmark.Color ||
                          out.Height != bookmark.Height || out.PointKind != bookmark.PointKind ||
                          out.PosMode != bookmark.PosMode || out.StartPos != bookmark.StartPos ||

@@ -240,13 +240,13 @@ void BokMrkFrm::ShowBookmarkProperties() {
         ColorShape->show();
         PosiLbl[0]->setText(Q(NumText(b.StartPos)));
         PosiLbl[1]->setText(Q(Format(b.StartPos / rate, "0.000") + " Sec"));
-        if (b.PointKind == 1) {
+        if (b.PointKind == PointKind::Flag) {
             PosiLbl[2]->setText("");
             PosiLbl[3]->setText("");
             FromToLbl[1]->setText("At:");
             FromToLbl[2]->setText("");
             PosiLbl[4]->setText("(One Position)");
-        } else if (b.PointKind == 2) {
+        } else if (b.PointKind == PointKind::Range) {
             PosiLbl[2]->setText(Q(NumText(b.EndPos)));
             PosiLbl[3]->setText(Q(Format(b.EndPos / rate, "0.000") + " Sec"));
             FromToLbl[1]->setText("From:");

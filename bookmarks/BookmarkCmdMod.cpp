@@ -117,12 +117,12 @@ void BookmarkManageCommand() {
 void BookmarkSelectCommand() {
     FileRecord* r = nullptr;
     const BookmarkInfo* chosen = ChosenBookmark("Select bookmark failed", r);
-    if (!chosen || (chosen->PointKind != 1 && chosen->PointKind != 2)) return;
+    if (!chosen || (chosen->PointKind != PointKind::Flag && chosen->PointKind != PointKind::Range)) return;
     const BookmarkInfo& b = *chosen;
     ViewInfo& v = r->View;
     const int32_t L = LastSample(*r);
     v.SelStart = std::clamp(b.StartPos, 1, L);
-    v.SelEnd = b.PointKind == 1 ? v.SelStart : std::clamp(b.EndPos, v.SelStart, L);
+    v.SelEnd = b.PointKind == PointKind::Flag ? v.SelStart : std::clamp(b.EndPos, v.SelStart, L);
     if (KvWavBoxClass* box = WavBoxOf(CurrentFile)) box->SelectPrevNoteValues();
     Repaint();
 }
@@ -147,7 +147,7 @@ void BookmarkDeleteCommand(int16_t source) {
     for (int32_t i = 1; i <= set.Count; ++i) {
         const BookmarkInfo& b = set.Items[static_cast<size_t>(i)];
         const auto in = [&](int32_t p) { return from <= p && p <= to; };
-        const bool within = (b.PointKind == 1 && in(b.StartPos)) || (b.PointKind == 2 && in(b.StartPos) && in(b.EndPos));
+        const bool within = (b.PointKind == PointKind::Flag && in(b.StartPos)) || (b.PointKind == PointKind::Range && in(b.StartPos) && in(b.EndPos));
         if (!within) kept.push_back(b);
     }
     const int32_t left = static_cast<int32_t>(kept.size()) - 1;
@@ -170,7 +170,7 @@ void BookmarkGotoCommand() {
     ViewInfo& v = r->View;
     const int32_t L = LastSample(*r);
     v.ViewStart = std::clamp(b.StartPos, 1, L);
-    if (b.PointKind == 2) v.ViewLength = int32_t(std::clamp<int64_t>(int64_t(b.EndPos) - b.StartPos + 1, 1, L));
+    if (b.PointKind == PointKind::Range) v.ViewLength = int32_t(std::clamp<int64_t>(int64_t(b.EndPos) - b.StartPos + 1, 1, L));
     // A view that would reach past the file ends with it, still starting at the bookmark.
     v.ViewLength = std::clamp(v.ViewLength, 1, L - v.ViewStart + 1);
     v.ViewIsAll = false;

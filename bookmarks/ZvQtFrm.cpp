@@ -194,7 +194,7 @@ void ZvQtFrm::QTAddNew(int32_t CalledFrom) {
         b.Name = "R" + NumText(set.Count + 1);
         b.StartPos = s;
         b.EndPos = e;
-        b.PointKind = s == e ? 1 : 2;
+        b.PointKind = s == e ? PointKind::Flag : PointKind::Range;
         b.PosMode = 0;
         b.Height = 80;
         b.Color = SchemeColors[11];

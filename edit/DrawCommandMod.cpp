@@ -19,13 +19,13 @@ void DrawWithMouseCommand(int16_t Index) {
                    vbOKOnly, "Draw with mouse failed");
             return;
         }
-        v.SelectMouseMode = 7;
-        v.MouseToolMode = 0;
+        v.SelectMouseMode = SelectMouseMode::Pencil;
+        v.MouseToolMode = MouseToolMode::None;
         if (WaveEditorForm) WaveEditorForm->MainMenuSetForDraw();
         ShowUserGuideTip("With this command scratch with mouse to draw. Use draw done after finishing drawing.", "",
                          false);
     } else if (Index == 2) {
-        v.SelectMouseMode = 0;
+        v.SelectMouseMode = SelectMouseMode::Select;
         if (WaveEditorForm) WaveEditorForm->MainMenuSetForDraw();
     }
 }

@@ -58,8 +58,8 @@ void OpenIntoRecord(const std::string& path) {
     else CreateFileRecord(no, 0, 0, 0, 0);
     CurrentFile = no;
     ViewInfo& v = FileRecords[no].View;
-    v.SelectMouseMode = 0;
-    v.MouseToolMode = 0;
+    v.SelectMouseMode = SelectMouseMode::Select;
+    v.MouseToolMode = MouseToolMode::None;
     v.PlayFrom = 0;
     v.PlayTo = 0;
     OpenAudioOrBookmarkFile(FolderPart(path), NamePart(path), no);
@@ -120,8 +120,8 @@ void OpenDroppedFile(const std::string& FileName, int32_t& Effect) {
     int32_t no = 0;
     CreateFileRecord(no, 0, 0, 0, 0);
     ViewInfo& v = FileRecords[no].View;
-    v.SelectMouseMode = 0;
-    v.MouseToolMode = 0;
+    v.SelectMouseMode = SelectMouseMode::Select;
+    v.MouseToolMode = MouseToolMode::None;
     // The server may hold this very file open.
     try {
         if (PlayObj) PlayObj->ReleasePlayingFiles(false);
@@ -142,8 +142,8 @@ void CreateStartupFile() {
     int32_t n = 0;
     CreateFileRecord(n, 0, 0, 0, 0);
     CurrentFile = n;
-    FileRecords[n].View.SelectMouseMode = 0;
-    FileRecords[n].View.MouseToolMode = 0;
+    FileRecords[n].View.SelectMouseMode = SelectMouseMode::Select;
+    FileRecords[n].View.MouseToolMode = MouseToolMode::None;
     ShowRecord(n);
 }
 
@@ -177,8 +177,8 @@ void FileNewCommand() {
     int32_t no = 0;
     CreateFileRecord(no, rate, bits, channels, CLngClamp(double(duration) * rate));
     CurrentFile = no;
-    FileRecords[no].View.SelectMouseMode = 0;
-    FileRecords[no].View.MouseToolMode = 0;
+    FileRecords[no].View.SelectMouseMode = SelectMouseMode::Select;
+    FileRecords[no].View.MouseToolMode = MouseToolMode::None;
     ShowRecord(no);
 }
 

@@ -115,7 +115,7 @@ OutOfRange CheckLoadedBookmarks(BookmarkSet& set, int32_t Length) {
             ++bad.Colors;
         }
         if (!(b.EndPos <= Length && b.StartPos > 0 && b.StartPos <= b.EndPos)) ++bad.Positions;
-        b.PointKind = b.StartPos == b.EndPos ? 1 : 2;
+        b.PointKind = b.StartPos == b.EndPos ? PointKind::Flag : PointKind::Range;
     }
     return bad;
 }
@@ -155,7 +155,7 @@ std::string OpenSaveBookClass::BookmarkFileBytes(const BookmarkSet& Set, const s
         const BookmarkInfo& b = Set.Items[i];
         Append(arr, b.Name);
         Append(arr, b.Remark);
-        arr.insert(arr.end(), {b.Color, b.Height, b.PosMode, b.StartPos, b.EndPos, b.PointKind});
+        arr.insert(arr.end(), {b.Color, b.Height, b.PosMode, b.StartPos, b.EndPos, static_cast<int32_t>(b.PointKind)});
         blocks += 2;
     }
     Append(arr, Set.DumpTranscript);
@@ -237,7 +237,7 @@ bool OpenSaveBookClass::ReadBookmarkData(const std::string& bytes, BookmarkSet& 
             b.PosMode = w.Next();
             b.StartPos = w.Next();
             b.EndPos = w.Next();
-            b.PointKind = w.Next();
+            b.PointKind = static_cast<PointKind>(w.Next());
         }
         std::string dump = w.Text();
         std::string qt = w.Text();
@@ -266,7 +266,7 @@ bool OpenSaveBookClass::ReadLegacyBookmarks(const std::string& file, const std::
             b.PosMode = w.Next() == 1 ? 1 : 0;
             b.StartPos = w.Next();
             b.EndPos = w.Next();
-            b.PointKind = w.Next();
+            b.PointKind = static_cast<PointKind>(w.Next());
             b.Name = w.Text();
             b.Remark = w.Text();
             b.Color = colors[CLng(5 * Random().Rnd())];

@@ -28,7 +28,7 @@ BookmarkSet Sample() {
         b.Remark = i == 3 ? "a remark, ü" : "";
         b.StartPos = 100 * i;
         b.EndPos = 100 * i + (i == 1 ? 0 : 50);
-        b.PointKind = i == 1 ? 1 : 2;
+        b.PointKind = i == 1 ? PointKind::Flag : PointKind::Range;
         b.PosMode = i % 2;
         b.Height = 60;
         b.Color = 255;

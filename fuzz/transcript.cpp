@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CreateFileRecord(file, 8000, 16, 1, 80000);
     if (data[0] & 4) {
         BookmarkSet& set = FileRecords[static_cast<size_t>(file)].Bookmarks;
-        set.Items.push_back({"F1", "a/b", 2, 10, 20});
+        set.Items.push_back({"F1", "a/b", PointKind::Range, 10, 20});
         set.Count = 1;
     }
     zvfuzz::Ui().BookmarkAnswer = data[0] % 3;

@@ -84,6 +84,7 @@ MotherFrm::MotherFrm() {
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [] { ShowHelpTopic(100); });
     resize(1000, 700);
+    PlayListening = Subscription(PlayEvents(), [this](const PlayReport& r) { PlayNewsArrived(r); });
 }
 
 MotherFrm::~MotherFrm() {
@@ -219,7 +220,7 @@ void MotherFrm::Form_Load() {
     for (const char* shown : {"File AutoDump", "MnuZentavoTech", "Select Quick Transcript"}) cmd.SetVisible(shown, true);
     cmd.SetCaption("About_Menu", "About Zentavo Professional");
     // The panels: picture size, button table, first paint, tempo labels, loop and speed pointers.
-    Panels->Form_Load();
+    Panels->Form_Load({StatusFramePic, StatusGuidsLbl});
     Listening = Subscription(FileEvents(), [](const FileEvent& e) {
         // The Edit menu's entries 1 and 2 and the "Edit Undo" button follow the current file's history.
         if (e.What != FileChange::UndoState || e.FileNo != CurrentFile) return;
@@ -401,6 +402,39 @@ void MotherFrm::DispDynEqGrpWaitTimer_Timer() {
 void MotherFrm::PlayPosTimer_Timer() {
     PlayPosTimer->stop();
     if (PlayPositionTick()) PlayPosTimer->start();
+}
+
+void MotherFrm::PlayNewsArrived(const PlayReport& r) {
+    switch (r.What) {
+    case PlayNews::StatusText:
+        SetPlayStatusText(r.Text);
+        return;
+    case PlayNews::Position:
+        return;
+    case PlayNews::ServerLost:
+        PlayPosTimer->stop();
+        SetPlayPositionText("");
+        Commands().SetEnabled("Play Pause", false);
+        return;
+    case PlayNews::Running:
+        break;
+    }
+    switch (r.Now.State) {
+    case RunningState::Stopped:
+        Commands().SetEnabled("Play Pause", false);
+        break;
+    case RunningState::Playing:
+    case RunningState::PlayingLoop:
+    case RunningState::Paused:
+        StartPlayPosTimer();
+        Commands().SetEnabled("Play Pause", true);
+        if (ToolImg)
+            ToolImg->ChangePictureByName("Play Pause",
+                                         r.Now.State == RunningState::Paused ? "Play Continue" : "Play Pause");
+        break;
+    default:
+        break;
+    }
 }
 
 void MotherFrm::StartPlayPosTimer() { PlayPosTimer->start(); }

@@ -26,6 +26,7 @@ namespace zv {
 
 class PictureBox;
 class ProgressBarClass;
+struct PlayReport;
 class ToolPanelArea;
 
 class MotherFrm : public QMainWindow {
@@ -162,6 +163,9 @@ private:
     ToolPanelArea* Panels = nullptr;   // the tool-button panels around MdiArea
     std::map<std::string, QMenu*> Menus;
     Subscription Listening;   // the current file's undo history
+    // The play dispatcher's news: the status text, the position timer and the play buttons.
+    void PlayNewsArrived(const PlayReport& r);
+    Subscription PlayListening;
 };
 
 extern MotherFrm* MotherForm;

@@ -345,8 +345,8 @@ void ClampSelection(FileRecord& r) {
 // pointer, the selection history and a repaint.
 void SelectionSetByMenu(FileRecord& r) {
     ClampSelection(r);
-    r.View.SelectMouseMode = 0;
-    r.View.MouseToolMode = 0;
+    r.View.SelectMouseMode = SelectMouseMode::Select;
+    r.View.MouseToolMode = MouseToolMode::None;
     if (KvWavBoxClass* box = WavBoxOf(CurrentFile)) {
         box->ResetMousePtrIcon();
         box->SelectPrevNoteValues();
@@ -562,8 +562,9 @@ void MotherFrm::SelectReset_Mnu_Click() {
 void MotherFrm::SelectMouse_Mnu_Click(int Index) {
     FileRecord* r = Current();
     if (!r || Index < 0 || Index > 2) return;
-    static const int32_t modes[3] = {0, 2, 3};
-    r->View.MouseToolMode = 0;
+    static const SelectMouseMode modes[3] = {SelectMouseMode::Select, SelectMouseMode::NextSetsStart,
+                                             SelectMouseMode::NextSetsEnd};
+    r->View.MouseToolMode = MouseToolMode::None;
     r->View.SelectMouseMode = modes[Index];
 }
 
@@ -606,8 +607,8 @@ void MotherFrm::Zoom_Mnu_Click(int Index) {
     FileRecord* r = Current();
     if (!r) return;
     switch (Index) {
-    case 0: r->View.MouseToolMode = 4; break;
-    case 1: r->View.MouseToolMode = 6; break;
+    case 0: r->View.MouseToolMode = MouseToolMode::ZoomSelect; break;
+    case 1: r->View.MouseToolMode = MouseToolMode::ZoomInOut; break;
     case 2: ViewZoomCommand(1); break;
     case 3: ViewZoomCommand(2); break;
     default: break;
@@ -619,7 +620,7 @@ void MotherFrm::ViewPrev_Mnu_Click() {
 }
 
 void MotherFrm::Pan_Mnu_Click() {
-    if (FileRecord* r = Current()) r->View.MouseToolMode = 8;
+    if (FileRecord* r = Current()) r->View.MouseToolMode = MouseToolMode::Pan;
 }
 
 void MotherFrm::View_ShowGrid_Mnu_Click() {

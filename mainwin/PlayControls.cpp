@@ -74,8 +74,8 @@ void SpeedPointerDrag(int32_t Which) {
 void ApplyPlayChange() {
     TrapCommand("Play", [] {
         if (SoundDriverState != 1 || !PlayObj || !PlayObj->Dll) return;
-        const int32_t state = PlayObj->Dll->PlayRunningDx7State();
-        if (state != 1 && state != 2) return;
+        const RunningState state = TakePlaySnapshot().State;
+        if (state != RunningState::Playing && state != RunningState::PlayingLoop) return;
         PlayCommand(PlayAction::PauseOrContinue, 0);
         PlayCommand(PlayAction::PauseOrContinue, 0);
     });

@@ -274,7 +274,7 @@ const PopupButton PopupButtons[] = {
 };
 
 QMenu* MainMenuNamed(const char* name) {
-    return MotherForm ? MotherForm->findChild<QMenu*>(QString::fromLatin1(name)) : nullptr;
+    return MotherForm ? MotherForm->SubMenu(name) : nullptr;
 }
 
 // Offers the enabled entries of the menu through the message seam, the checked

@@ -28,9 +28,6 @@ namespace zv {
 
 std::vector<ToolBtnRow> TopBtnRows(1), BottomBtnRows(1);
 int32_t TopBtnRowCount = 0, BottomBtnRowCount = 0;
-bool ToolBtnMouseIsDown = false;
-int32_t PressedBtnGrpNo = 0, PressedBtnIndx = 0;
-int32_t HoverBtnGrpNo = 0, HoverBtnIndx = 0;
 bool PicBtnHovering = false;
 ToolPanelArea* PanelArea = nullptr;
 
@@ -363,16 +360,13 @@ bool ToolPanelArea::eventFilter(QObject* o, QEvent* e) {
     return false;
 }
 
-void ToolPanelArea::Form_Load() {
+void ToolPanelArea::Form_Load(std::array<QWidget*, 2> statusLine) {
     PausePlayPosPic->setVisible(ReadSettingBool("General", "ShowPlayPosDisplayPause", "0"));
-    // The status strip and its line describe themselves.
-    if (QWidget* w = window()) {
-        StatusLine = {w->findChild<QWidget*>("StatusFramePic"), w->findChild<QWidget*>("StatusGuidsLbl")};
-        for (QWidget* s : StatusLine) {
-            if (!s) continue;
-            s->setMouseTracking(true);
-            s->installEventFilter(this);
-        }
+    StatusLine = statusLine;
+    for (QWidget* s : StatusLine) {
+        if (!s) continue;
+        s->setMouseTracking(true);
+        s->installEventFilter(this);
     }
     if (ToolImg) ToolImg->SetToolButtonSize(ToolButtonsUseSize);
     ToolButtonTableInit();
@@ -541,8 +535,8 @@ void ToolPanelDraw() {
         a.SpeedDispLbl[1]->raise();
         a.SpeedDispLbl[2]->raise();
     }
-    HoverBtnGrpNo = 0;
-    HoverBtnIndx = 0;
+    a.HoverBtnGrpNo = 0;
+    a.HoverBtnIndx = 0;
     if (ToolPanelRecordingMode()) ToolPanelRecordingModeOn();
 }
 
@@ -694,7 +688,7 @@ std::vector<std::string> RecordingCommands() {
 
 void SetRecordingEntries(bool enabled) {
     for (const char* name : RecordingMenus)
-        if (QMenu* m = MotherForm ? MotherForm->findChild<QMenu*>(name) : nullptr) m->menuAction()->setEnabled(enabled);
+        if (QMenu* m = MotherForm ? MotherForm->TopMenu(name) : nullptr) m->menuAction()->setEnabled(enabled);
     for (const std::string& name : RecordingCommands()) Commands().SetEnabled(name, enabled);
 }
 

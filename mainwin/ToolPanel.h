@@ -38,10 +38,6 @@ struct ToolBtnRow {
 extern std::vector<ToolBtnRow> TopBtnRows, BottomBtnRows;
 extern int32_t TopBtnRowCount, BottomBtnRowCount;
 
-// Mouse state of the panels.
-extern bool ToolBtnMouseIsDown;
-extern int32_t PressedBtnGrpNo, PressedBtnIndx;
-extern int32_t HoverBtnGrpNo, HoverBtnIndx;
 // Set while the pointer is over one of the editor window's picture buttons.
 extern bool PicBtnHovering;
 
@@ -69,7 +65,8 @@ public:
 
     // The main window's load steps for the panels: picture size, button
     // table, commands, first paint, tempo labels, loop and speed pointers.
-    void Form_Load();
+    // The main window's status strip and its guide line describe themselves when hovered.
+    void Form_Load(std::array<QWidget*, 2> statusLine);
 
     // ---- controls ---------------------------------------------------------------------
     PictureBox* TopFramePic = nullptr;
@@ -128,6 +125,9 @@ public:
     void PausePlayPosBtn_Click();
     void PlayStatusLbl_Click();
 
+    // The button lit under the pointer (group, index; 0 none); a repaint forgets it.
+    int32_t HoverBtnGrpNo = 0, HoverBtnIndx = 0;
+
 protected:
     // The main window's resize: the panels are measured at once and repainted
     // once the resizing pauses.
@@ -141,6 +141,9 @@ private:
     QWidget* ChildArea = nullptr;
     std::array<QWidget*, 2> StatusLine{};   // the status strip and its guide line
     std::set<const QAction*> Watched;   // commands whose state the buttons follow
+    // The button pressed (group, index; 0 none) and whether a button of the panels is held.
+    bool ToolBtnMouseIsDown = false;
+    int32_t PressedBtnGrpNo = 0, PressedBtnIndx = 0;
 };
 
 extern ToolPanelArea* PanelArea;

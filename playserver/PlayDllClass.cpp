@@ -111,6 +111,13 @@ void PlayDllClass::PlayAgainRev() { Replay(-1, "Play Again Rev. - Failed"); }
 
 int32_t PlayDllClass::PlayRunningDx7State() { return RunningState; }
 
+void PlayDllClass::PlayStateSnapshot(int32_t& State, int32_t& Position, bool& Loop) {
+    // The position first: reading it may notice that play has ended.
+    Position = PlayCurrentPosition();
+    State = RunningState;
+    Loop = LoopFlag;
+}
+
 void PlayDllClass::Restart(bool uturn, const char* failedText) {
     if (Kind == EngineNone || !Eng) {
         Status("Driver is Off");

@@ -10,6 +10,10 @@
 // and texts that a member takes by non-const reference, as they stand after
 // the call, then the result. Block lists go one way only: the server never
 // changes them.
+//
+// PlayStateSnapshot answers, in one call, what PlayRunningDx7State,
+// PlayCurrentPosition and the loop flag answer: the editor's play cursor
+// reads it once per tick.
 #include "platform/ServerChannel.h"
 #include "platform/VbError.h"
 #include <cstdint>
@@ -43,7 +47,8 @@ namespace zv {
     X(16, LoopPlayON, void, (bool v), (v))                                                                      \
     X(17, PlayTempoFor, void, (float v), (v))                                                                   \
     X(18, PlayTempoRev, void, (float v), (v))                                                                   \
-    X(19, AppTmpDir, void, (const std::string& v), (v))
+    X(19, AppTmpDir, void, (const std::string& v), (v))                                                      \
+    X(20, PlayStateSnapshot, void, (int32_t & State, int32_t & Position, bool& Loop), (State, Position, Loop))
 
 // Member numbers: PlayDllDxObj, PlayDllPlayCurrentPosition, ...
 enum PlayDllMember : int32_t {

@@ -112,7 +112,7 @@ void RecordFrmBase::AppendHotBookmarks() {
         b.Name = "Recorded-" + NumText(i);
         b.StartPos = static_cast<int32_t>(std::clamp<int64_t>(HotBookmarkStarts[i] + InsertPosition, 1, last));
         b.EndPos = static_cast<int32_t>(std::clamp<int64_t>(HotBookmarkEnds[i] + InsertPosition, b.StartPos, last));
-        b.PointKind = b.StartPos == b.EndPos ? 1 : 2;
+        b.PointKind = b.StartPos == b.EndPos ? PointKind::Flag : PointKind::Range;
         b.PosMode = 1;
         b.Height = 60;
         b.Color = DefaultSchemeColor(11);
@@ -153,8 +153,8 @@ void RecordFrmBase::InsertSplitTake(const Take& take) {
         int32_t no = 0;
         CreateFileRecord(no, RecordRate, bits, RecordChannels, 1);
         FileRecord* r = FileRecordAt(no);
-        r->View.SelectMouseMode = 0;
-        r->View.MouseToolMode = 0;
+        r->View.SelectMouseMode = SelectMouseMode::Select;
+        r->View.MouseToolMode = MouseToolMode::None;
         FileMemoClass& doc = *r->FileMemo;
         {
             FileMemoClass::ChangeBatch batch(doc);

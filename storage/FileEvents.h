@@ -23,12 +23,24 @@ enum class FileChange : int32_t {
     PlayRange,   // the file's play range changed
     PlayStatus,  // play of this file started, paused, went on or stopped
     Shown,       // the editor made the file current and shows it
+    SelectionChanged,   // the selection shown changed, however it was made: Channel, From and To give it
+    ViewChanged,        // the view shown moved or was zoomed: From and To are its first and last sample
 };
 
 struct FileEvent {
     int32_t FileNo = 0;   // the file record; 0 for a document outside the records
     FileChange What = FileChange::Samples;
+    // The samples a change touched, so a window redraws only those: the
+    // channel (0 both, 1 left, 2 right) and the first and last sample. For
+    // Samples, From 0 means the whole file; an insert or a delete touches
+    // everything from its position to the longer of the old and new ends.
+    int32_t Channel = 0;
+    int32_t From = 0;
+    int32_t To = 0;
 };
+
+// The smallest range holding both (From 0, the whole file, holds everything).
+FileEvent Widened(const FileEvent& a, const FileEvent& b);
 
 using FileAnnouncer = Announcer<FileEvent>;
 

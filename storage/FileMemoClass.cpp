@@ -89,13 +89,16 @@ FileMemoClass::~FileMemoClass() {
     }
 }
 
-void FileMemoClass::Announce(FileChange what) const {
+void FileMemoClass::Announce(FileChange what, int32_t Channel, int32_t From, int32_t To) const {
+    FileEvent e{ThisMonkNo, what, Channel, From, To};
     if (Held_ > 0) {
-        HeldChanges_ |= 1u << static_cast<int>(what);
+        const uint32_t bit = 1u << static_cast<int>(what);
+        if (what == FileChange::Samples) HeldSamples_ = (HeldChanges_ & bit) ? Widened(HeldSamples_, e) : e;
+        HeldChanges_ |= bit;
         return;
     }
-    Events_.Announce({ThisMonkNo, what});
-    if (ThisMonkNo >= 1) FileEvents().Announce({ThisMonkNo, what});
+    Events_.Announce(e);
+    if (ThisMonkNo >= 1) FileEvents().Announce(e);
 }
 
 FileMemoClass::ChangeBatch::ChangeBatch(FileMemoClass& doc) : Doc(doc) { ++doc.Held_; }
@@ -107,7 +110,12 @@ FileMemoClass::ChangeBatch::~ChangeBatch() {
     // Also when the batch ends on a fault: what did change is announced.
     try {
         for (int w = 0; held != 0; ++w, held >>= 1)
-            if (held & 1u) doc->Announce(static_cast<FileChange>(w));
+            if (held & 1u) {
+                const FileChange what = static_cast<FileChange>(w);
+                if (what == FileChange::Samples)
+                    doc->Announce(what, doc->HeldSamples_.Channel, doc->HeldSamples_.From, doc->HeldSamples_.To);
+                else doc->Announce(what);
+            }
     } catch (...) {
     }
 }
@@ -343,7 +351,9 @@ bool FileMemoClass::MovesBookmarks(int32_t WorkChn) const {
 
 // The end of every insert and delete: lengths brought up to date and, at the
 // group's last step, the channels padded to one length and the menu set.
-void FileMemoClass::FinishEdit(const std::string& UndoName, bool IsLastOperation) {
+void FileMemoClass::FinishEdit(const std::string& UndoName, bool IsLastOperation, int32_t Channel, int32_t From) {
+    const int32_t lengthBefore = WavWaveINos;
+    const int32_t otherBefore = Channel == 1 ? Chn[2].Length : Channel == 2 ? Chn[1].Length : 0;
     NoteEdit(IsLastOperation);
     UpdateLength();
     if (IsLastOperation) {
@@ -352,7 +362,10 @@ void FileMemoClass::FinishEdit(const std::string& UndoName, bool IsLastOperation
     }
     UpdateLength();
     DataChanged = true;
-    Announce(FileChange::Samples);
+    // Padding the other channel touched it too.
+    const int32_t otherAfter = Channel == 1 ? Chn[2].Length : Channel == 2 ? Chn[1].Length : 0;
+    if (otherAfter != otherBefore) Channel = 0;
+    Announce(FileChange::Samples, Channel, std::max(From, 1), std::max({lengthBefore, WavWaveINos, From}));
 }
 
 // Undo's own replay (and a reader's fill) runs with undo switched off and
@@ -413,7 +426,7 @@ bool FileMemoClass::WaveDataInsert(int32_t PosStart, int32_t WorkChn, const Bloc
                         true);
     }
     if (MovesBookmarks(WorkChn)) BookmarksOpenRange(P, len, index);
-    FinishEdit(UndoName, IsLastOperation);
+    FinishEdit(UndoName, IsLastOperation, WorkChn, P);
     return true;
 }
 
@@ -455,7 +468,7 @@ bool FileMemoClass::WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t De
         FreeAllOf(removedR, 1);
     }
     if (MovesBookmarks(WorkChn)) BookmarksCutRange(P, n, index);
-    FinishEdit(UndoName, IsLastOperation);
+    FinishEdit(UndoName, IsLastOperation, WorkChn, P);
     return true;
 }
 

@@ -193,11 +193,13 @@ private:
     mutable FileAnnouncer Events_;
     mutable int32_t Held_ = 0;        // open ChangeBatch objects
     mutable uint32_t HeldChanges_ = 0;   // one bit per FileChange held back
+    mutable FileEvent HeldSamples_;      // the samples touched while held
     uint64_t Edits_ = 0;          // edits made outside undo's own replay
     bool GroupOpen_ = false;      // the newest of them left its group open
     int32_t Guards_ = 0;          // open UndoGroupGuard objects
 
-    void Announce(FileChange what) const;
+    // Announces a change; Samples may name the channel and the samples it touched.
+    void Announce(FileChange what, int32_t Channel = 0, int32_t From = 0, int32_t To = 0) const;
 
     bool Recording() const;
     void SplitAt(Channel& ch, int32_t P);
@@ -209,7 +211,8 @@ private:
     void CollectData(int32_t FromPos, int32_t ToPos, int32_t WorkChn, BlockCarrBuffClass& FileObL,
                      BlockCarrBuffClass& FileObR, bool forPlay);
     void UpdateLength();
-    void FinishEdit(const std::string& UndoName, bool IsLastOperation);
+    // Channel and From: where the edit began (it touches the rest of the channel).
+    void FinishEdit(const std::string& UndoName, bool IsLastOperation, int32_t Channel, int32_t From);
     void NoteEdit(bool closesGroup);
     void CloseGroup(const std::string& UndoName, int32_t stepsBefore);
     int32_t AddStep(UndoInfo step, bool withView);

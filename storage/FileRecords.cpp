@@ -44,8 +44,8 @@ void ResetViewInfo(ViewInfo& v, int32_t length) {
     v.WaveCenterY = 0;
     v.WaveBandHeight = 0;
     v.SelChannel = 0;
-    v.SelectMouseMode = 0;
-    v.MouseToolMode = 0;
+    v.SelectMouseMode = SelectMouseMode::Select;
+    v.MouseToolMode = MouseToolMode::None;
     v.MouseIconFlag = true;
     v.Mp3ParamsChosen = false;
     v.ID3TagSet = false;

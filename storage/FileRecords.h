@@ -28,6 +28,25 @@ struct ID3V1Tag {
     uint8_t Genre = 0;
 };
 
+// The selection stage of a mouse press on the wave pictures.
+enum class SelectMouseMode : int32_t {
+    Select = 0,          // the next click starts a fresh selection (or grabs a boundary)
+    FirstPoint = 1,      // the first point is placed: the next click ends the range
+    NextSetsStart = 2,   // the next click sets the start (Select Start with Mouse)
+    NextSetsEnd = 3,     // the next click sets the end (Select End with Mouse)
+    Pencil = 7,          // drawing with the pencil
+    EdgeDrag = 9,        // a selection boundary is being dragged
+};
+
+// The mouse tool of the wave pictures.
+enum class MouseToolMode : int32_t {
+    None = 0,            // the mouse selects
+    ZoomSelect = 4,      // zoom to a range: its first click
+    ZoomSelectEnd = 5,   // zoom to a range: its second click
+    ZoomInOut = 6,       // zoom in at a left click, out at a right click
+    Pan = 8,             // drag the view
+};
+
 struct ViewInfo {
     int32_t ViewLength = 0;
     int32_t ViewStart = 0;
@@ -53,15 +72,21 @@ struct ViewInfo {
     double BmStripBaseY = 0;    // base line of the bookmark strip
     double BmStripHeight = 0;
     int16_t SelChannel = 0;   // 1 left, 2 right when SelBothChannels is false
-    int32_t SelectMouseMode = 0;
-    int32_t MouseToolMode = 0;
-    int32_t IconMouseMode = 0;
+    zv::SelectMouseMode SelectMouseMode = zv::SelectMouseMode::Select;
+    zv::MouseToolMode MouseToolMode = zv::MouseToolMode::None;
+    int32_t IconMouseMode = 0;   // the tool's number when a tool is active, else the stage's
     bool MouseIconFlag = false;
     int32_t LastMouseButton = 0;
     bool Mp3ParamsChosen = false;
     bool ID3TagSet = false;
     ID3V1Tag ID3Tag;
 };
+
+// The mode the pointer shows: the tool's number while a tool is active, else the stage's.
+inline int32_t IconModeOf(const ViewInfo& v) {
+    return v.MouseToolMode != MouseToolMode::None ? static_cast<int32_t>(v.MouseToolMode)
+                                                   : static_cast<int32_t>(v.SelectMouseMode);
+}
 
 // A file's view object (KvWavBoxClass of the editor window) as the windows
 // call it; the record owns it, the core never calls it (the view listens to

@@ -7,6 +7,7 @@
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "view/DisplaySamples.h"
+#include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QTimer>
 #include <algorithm>
@@ -196,9 +197,10 @@ void RefreshWaveView() {
     f.RefreshPointerReadOut();
     f.update();
 
-    if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && v.SelectMouseMode == 7)
-        v.SelectMouseMode = 0;
+    if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && v.SelectMouseMode == SelectMouseMode::Pencil)
+        v.SelectMouseMode = SelectMouseMode::Select;
     SaveWaveBackPictures();
+    if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->AnnounceShownRanges();
 }
 
 void PrepareWaveBackground() {

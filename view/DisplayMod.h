@@ -63,14 +63,9 @@ void DrawSelectionMarks(int32_t Mode);
 void DrawSelectionGuideText();
 // Calls of DrawSelectionGuideText this run, counted up to 15.
 extern int32_t SelectionGuideCount;
-// The selection being made by clicks or a drag, before the release commits it.
-extern int32_t DragSelStart, DragSelEnd;
 
 // ---- view markers -------------------------------------------------------------------------
 void PositionViewMarkers();
-extern bool FlagHoverOn;
-extern bool FlagMovedAside;
-extern std::array<int32_t, 3> FlagSavedLeft;   // 1, 2
 
 // ---- band display --------------------------------------------------------------------------
 // Elements 0, 20, 40, 60, 80: the computation passes started since the last repaint.
@@ -87,17 +82,15 @@ extern bool FreqVolBusy;
 int32_t BandWindowLength(int32_t Rate);
 
 // ---- labels ----------------------------------------------------------------------------------
-// Non-zero: the drag mode, showing DragSelStart..DragSelEnd as the selection.
+// Non-zero: the drag mode, showing the editor's DragSelStart..DragSelEnd as the selection.
 void ShowViewSelectionLabels(int16_t DragMode);
-// Which number of the display box opened its pop-up menu: 0..2 selection, 3..5 view.
-extern int32_t DisplayBoxMenuTarget;
 
 // ---- typed selection and view values ---------------------------------------------------
 // 0 the selection's Total, 1 From, 2 To (one value), 3 both ends; the view's
 // Total, From, To. Refused values are named and change nothing.
 void EnterSelectionValues(int16_t Index);
 void EnterViewValues(int16_t Index);
-// The display box menu's "Enter Value": the value DisplayBoxMenuTarget names.
+// The display box menu's "Enter Value": the value the editor's DisplayBoxMenuTarget names.
 void EnterDisplayBoxValue();
 
 } // namespace zv

@@ -7,6 +7,7 @@
 #include "storage/FileRecords.h"
 #include "view/DisplayMod.h"
 #include "view/EntStEndFrm.h"
+#include "view/WaveEditor_Frm.h"
 #include "view/KvWavBoxClass.h"
 #include <QLabel>
 #include <QLineEdit>
@@ -131,6 +132,8 @@ void EnterViewValues(int16_t Index) {
 }
 
 void EnterDisplayBoxValue() {
+    if (!WaveEditorForm) return;
+    const int32_t DisplayBoxMenuTarget = WaveEditorForm->DisplayBoxMenuTarget;
     if (DisplayBoxMenuTarget >= 0 && DisplayBoxMenuTarget <= 2) EnterSelectionValues(static_cast<int16_t>(DisplayBoxMenuTarget));
     else if (DisplayBoxMenuTarget >= 3 && DisplayBoxMenuTarget <= 5)
         EnterViewValues(static_cast<int16_t>(DisplayBoxMenuTarget - 3));

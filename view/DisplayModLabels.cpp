@@ -10,7 +10,6 @@
 
 namespace zv {
 
-int32_t DisplayBoxMenuTarget = 0;
 
 namespace {
 
@@ -37,7 +36,7 @@ void ShowViewSelectionLabels(int16_t DragMode) {
     const int32_t rate = std::max(doc.WavFmtFreq, 1);
     const int64_t viewTo = int64_t(v.ViewStart) + v.ViewLength - 1;
     if (DragMode != 0) {
-        PutRow(f.SelectLbl, DragSelStart, DragSelEnd, int64_t(DragSelEnd) - DragSelStart + 1, rate);
+        PutRow(f.SelectLbl, f.DragSelStart, f.DragSelEnd, int64_t(f.DragSelEnd) - f.DragSelStart + 1, rate);
         PutRow(f.ViewLbl, v.ViewStart, viewTo, v.ViewLength, rate);
         return;
     }

@@ -16,11 +16,6 @@ std::vector<BookmarkColumn> BookmarkColumns(1);
 int32_t BookmarkColumnsMax = 0;
 int32_t BookmarkHelpCount = 0;
 int32_t SelectionGuideCount = 0;
-int32_t DragSelStart = 0;
-int32_t DragSelEnd = 0;
-bool FlagHoverOn = false;
-bool FlagMovedAside = false;
-std::array<int32_t, 3> FlagSavedLeft{};
 
 namespace {
 
@@ -264,8 +259,8 @@ void PositionViewMarkers() {
         v.SelEnd = 0;
     }
     const float flagY = static_cast<float>(v.WaveCenterY - 10 - v.WaveBandHeight * 0.5 * 0.3);
-    FlagHoverOn = false;
-    FlagMovedAside = false;
+    f.FlagHoverOn = false;
+    f.FlagMovedAside = false;
     for (int p = 1; p <= 2; ++p) {
         f.FlagToolBarPic[p]->hide();
         f.SelFlagSqrPic[p]->setGeometry(f.SelFlagSqrPic[p]->x(), CLng(flagY), 10, 10);

@@ -33,6 +33,11 @@ KvWavBoxClass::KvWavBoxClass(int32_t FileNo) {
     ThisMonkNo = FileNo;
     InitializeBox();
     Listening = Subscription(FileEvents(), [this](const FileEvent& e) { FileChanged(e); });
+    PlayListening = Subscription(PlayEvents(), [this](const PlayReport& r) { PlayNewsArrived(r); });
+}
+
+void KvWavBoxClass::PlayNewsArrived(const PlayReport& r) {
+    if (r.What == PlayNews::Position || r.What == PlayNews::ServerLost) PlayCursorPositioning(r.Now);
 }
 
 void KvWavBoxClass::FileChanged(const FileEvent& e) {
@@ -64,7 +69,25 @@ void KvWavBoxClass::FileChanged(const FileEvent& e) {
     case FileChange::UndoState:
     case FileChange::PlayStatus:
     case FileChange::Shown:
+    case FileChange::SelectionChanged:
+    case FileChange::ViewChanged:
         break;
+    }
+}
+
+void KvWavBoxClass::AnnounceShownRanges() {
+    FileRecord* r = Record();
+    if (!r) return;
+    const ViewInfo& v = r->View;
+    const std::array<int32_t, 3> sel{v.SelBothChannels ? 0 : int32_t(v.SelChannel), v.SelStart, v.SelEnd};
+    const std::array<int32_t, 2> view{v.ViewStart, v.ViewLength};
+    if (sel != ShownSelection) {
+        ShownSelection = sel;
+        FileEvents().Announce({ThisMonkNo, FileChange::SelectionChanged, sel[0], sel[1], sel[2]});
+    }
+    if (view != ShownView) {
+        ShownView = view;
+        FileEvents().Announce({ThisMonkNo, FileChange::ViewChanged, 0, v.ViewStart, v.ViewStart + v.ViewLength - 1});
     }
 }
 
@@ -150,8 +173,8 @@ void KvWavBoxClass::ClearSelection() {
     ViewInfo& v = r->View;
     v.SelStart = 0;
     v.SelEnd = 0;
-    v.SelectMouseMode = 0;
-    v.MouseToolMode = 0;
+    v.SelectMouseMode = SelectMouseMode::Select;
+    v.MouseToolMode = MouseToolMode::None;
     if (!ThisMonkVisible || !WaveEditorForm) return;
     WaveEditorForm->ClearSelectionSub();
     WaveEditorForm->ResetMousePtrIcon();
@@ -164,8 +187,8 @@ void KvWavBoxClass::SelectAllSub() {
     ViewInfo& v = r->View;
     v.SelStart = 1;
     v.SelEnd = r->FileMemo->WavWaveINos;
-    v.SelectMouseMode = 0;
-    v.MouseToolMode = 0;
+    v.SelectMouseMode = SelectMouseMode::Select;
+    v.MouseToolMode = MouseToolMode::None;
     ResetMousePtrIcon();
     RefreshView();
     SelectPrevNoteValues();
@@ -204,8 +227,8 @@ void KvWavBoxClass::SelectPrevious() {
     v.SelHistPos = RingBack(v.SelHistPos);
     v.SelStart = v.SelHistStart[static_cast<size_t>(v.SelHistPos)];
     v.SelEnd = v.SelHistEnd[static_cast<size_t>(v.SelHistPos)];
-    v.SelectMouseMode = 0;
-    v.MouseToolMode = 0;
+    v.SelectMouseMode = SelectMouseMode::Select;
+    v.MouseToolMode = MouseToolMode::None;
     if (!ThisMonkVisible || !WaveEditorForm) return;
     WaveEditorForm->ResetMousePtrIcon();
     RefreshWaveView();
@@ -227,19 +250,18 @@ void KvWavBoxClass::ViewPrevious() {
 
 // ---- play cursor --------------------------------------------------------------------------------
 
-void KvWavBoxClass::PlayCursorPositioning() {
+void KvWavBoxClass::PlayCursorPositioning(const PlaySnapshot& now) {
     if (PlayFileNo != ThisMonkNo || !ThisMonkVisible || !WaveEditorForm) return;
     FileRecord* r = Record();
-    if (!r || !PlayObj || !PlayObj->Dll) return;
+    if (!r) return;
     WaveEditor_Frm& f = *WaveEditorForm;
     const ViewInfo& v = r->View;
-    const int64_t P = int64_t(PlayDataFrom) + PlayObj->Dll->PlayCurrentPosition();
-    const int32_t state = PlayObj->Dll->PlayRunningDx7State();
+    const int64_t P = now.FilePosition();
     auto hide = [&] {
         for (int i = 1; i <= 2; ++i) f.PlayPosShp[i]->move(-2, 0);
     };
     const double rate = PlayFmtFreq > 0 ? PlayFmtFreq : 1;
-    if (state == 0) {
+    if (now.State == RunningState::Stopped) {
         hide();
         SetPlayLabel("");
         return;

@@ -6,9 +6,13 @@
 // close. All of the file's view state lives in the record's ViewInfo. It
 // listens to its file's events and redraws what they touch.
 #include "storage/FileRecords.h"
+#include <array>
 #include <cstdint>
 
 namespace zv {
+
+struct PlaySnapshot;
+struct PlayReport;
 
 class KvWavBoxClass : public IKvWavBox {
 public:
@@ -17,9 +21,13 @@ public:
     void MainMenuSetForSelSingleOrBothChan();
     void MakeInvisible();
     void MakeVisible() override;
-    // Moves the play cursor and the play time while this file plays and is shown.
-    void PlayCursorPositioning();
+    // Moves the play cursor and the play time while this file plays and is
+    // shown, from the server's state and position at the tick.
+    void PlayCursorPositioning(const PlaySnapshot& now);
     void SelectAllSub();
+    // Announces the selection and the view when they differ from what was last
+    // announced; the repaint calls it, so every change is told, however it was made.
+    void AnnounceShownRanges();
     // Offers to save a changed file and closes it unless the user cancels or
     // the save did not succeed. QuestionState: 0 a Yes/No/Cancel box, 1 the
     // reply window (its button comes back in AnsweredState), 2 Yes without
@@ -49,7 +57,12 @@ private:
     bool Save();
     void Close();
     void FileChanged(const FileEvent& e);
+    void PlayNewsArrived(const PlayReport& r);
     Subscription Listening;
+    Subscription PlayListening;
+    // The selection (channel, start, end) and view (start, length) last announced.
+    std::array<int32_t, 3> ShownSelection{-1, -1, -1};
+    std::array<int32_t, 2> ShownView{-1, -1};   // the play cursor follows the dispatcher's ticks
 };
 
 // The view object of record FileNo, or nullptr.

@@ -47,10 +47,10 @@ void Play(PlayAction a, int32_t pos = 0) {
 bool CurrentBookmarkRange(const FileRecord& r, int32_t& from, int32_t& to) {
     const BookmarkInfo& b = r.Bookmarks.Items[static_cast<size_t>(r.Bookmarks.CurrentItem)];
     const int32_t N = r.FileMemo->WavWaveINos;
-    if (b.PointKind == 2) {
+    if (b.PointKind == PointKind::Range) {
         from = b.StartPos;
         to = b.EndPos;
-    } else if (b.PointKind == 1) {
+    } else if (b.PointKind == PointKind::Flag) {
         from = b.StartPos;
         to = N;
     } else {
@@ -100,6 +100,7 @@ void WaveEditor_Frm::RegisterCommands() {
     for (int i = 1; i <= 10; ++i)
         cmd.Add({.Caption = std::to_string(10 * i) + "%", .Control = "BookmrkHeightPopMnu", .Index = i}, this,
                 [this, i] { BookmrkHeightPopMnu_Click(i); });
+    RegisterKeyCommands();
 }
 
 // ---- time scale ------------------------------------------------------------------------------------
@@ -360,8 +361,8 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
             if (!valid) return;
             v.SelStart = from;
             v.SelEnd = to;
-            v.SelectMouseMode = 0;
-            v.MouseToolMode = 0;
+            v.SelectMouseMode = SelectMouseMode::Select;
+            v.MouseToolMode = MouseToolMode::None;
             ResetMousePtrIcon();
             if (box) box->SelectPrevNoteValues();
             RefreshWaveView();

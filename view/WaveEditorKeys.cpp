@@ -11,24 +11,18 @@
 #include "platform/qt/KeyCodes.h"
 #include "storage/FileRecords.h"
 #include "view/DisplayMod.h"
+#include "view/EditorKeys.h"
 #include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QKeyEvent>
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace zv {
 
 namespace {
 
-int32_t PlayState() { return PlayObj && PlayObj->Dll ? PlayObj->Dll->PlayRunningDx7State() : 0; }
-
-// The bookmark hot keys' characters.
-bool IsBookmarkHotKey(int c) {
-    switch (c) {
-    case '\\': case '_': case '-': case '*': case '[': case '(': case ']': case ')': case '=': case 8: return true;
-    default: return false;
-    }
-}
 
 // The messages of the hot keys, parts joined by line breaks.
 void HotKeyMessage(std::initializer_list<const char*> parts) {
@@ -43,7 +37,7 @@ void AddPoint(BookmarkSet& set, int32_t P, const char* remark) {
     b.Name = "New-" + NumText(set.Count + 1);
     b.Remark = remark;
     b.StartPos = P;
-    b.PointKind = 1;
+    b.PointKind = PointKind::Flag;
     b.EndPos = 0;
     b.PosMode = 0;
     b.Height = 0;
@@ -64,90 +58,96 @@ void WaveEditor_Frm::Form_KeyDown(int KeyCode, int Shift) {
         MouseLine[1]->hide();
         MouseLine[2]->hide();
     }
-    const bool ctrl = Shift == vbCtrlMask, plain = Shift == 0;
-    TrapCommand("Keys", [&] {
-        switch (KeyCode) {
-        case vbKeySpace:
-            if (PlayState() == 0) PlayCommand(PlayFileNo != 0 ? PlayAction::Replay : PlayAction::PlaySelection);
-            else PlayCommand(PlayAction::Stop);
-            return;
-        case 'U': PlayCommand(PlayAction::UTurn); return;
-        case vbKeyF1 + 1: ViewZoomCommand(2); return;
-        case vbKeyF1 + 2: ViewZoomCommand(1); return;
-        case vbKeyF1 + 3: ViewZoomCommand(3); return;
-        case vbKeyF1 + 4: ViewZoomCommand(4); return;
-        case 'B': Commands().Run("Bookmark Add Selection"); return;
-        case 'S': Commands().Run("Select Bookmark"); return;
-        case 'D': Commands().Run("File AutoDump"); return;
-        case 'Q': Commands().Run("Select Quick Transcript"); return;
-        case 'M': Commands().Run("Bookmark Manage"); return;
-        case vbKeyUp:
-            if (ctrl) ViewZoomCommand(3);
-            else if (plain) ViewZoomCommand(1);
-            return;
-        case vbKeyDown:
-            if (ctrl) ViewZoomCommand(4);
-            else if (plain) ViewZoomCommand(2);
-            return;
-        default: break;
-        }
-        FileRecord* r = DrawnFile();
-        if (!r) return;
-        ViewInfo& v = r->View;
-        const int32_t N = r->FileMemo->WavWaveINos;
-        auto viewStart = [&](double s) { v.ViewStart = CLngClamp(s); };
-        switch (KeyCode) {
-        case vbKeyEscape:
-            if (v.MouseToolMode != 0) {
-                v.MouseToolMode = 0;
-                ResetMousePtrIcon();
-            } else if (MouseDragged) {
-            } else if (v.SelectMouseMode == 7) {
-                v.SelectMouseMode = 0;
-                ResetMousePtrIcon();
-                // The draw commands follow, or "Draw with Pencil" stays off.
-                MainMenuSetForDraw();
-            } else if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) {
-                box->ClearSelection();
-            }
-            return;
-        case 'X': v.MouseToolMode = 6; return;
-        case 'Z':
-            if (ctrl) Commands().Run("Edit Undo");
-            else v.MouseToolMode = 4;
-            return;
-        case vbKeyLeft:
-            if (ctrl) viewStart(1);
-            else if (plain) viewStart(v.ViewStart - v.ViewLength / 10.0);
-            break;
-        case vbKeyRight:
-            if (ctrl) viewStart(double(N) - v.ViewLength + 1);
-            else if (plain) viewStart(v.ViewStart + v.ViewLength / 10.0);
-            break;
-        case vbKeyHome:
-            if (ctrl) viewStart(1);
-            else if (plain && v.SelStart != 0) viewStart(v.SelStart - v.ViewLength / 2.0);
-            break;
-        case vbKeyEnd:
-            if (ctrl) viewStart(double(N) - v.ViewLength + 1);
-            else if (plain && v.SelStart != 0) viewStart(v.SelEnd - v.ViewLength / 2.0);
-            break;
-        default: return;
-        }
-        // The repaint brings the view back inside the file.
-        RefreshWaveView();
-    });
+    if (const char* command = EditorKeyCommand(KeyCode, Shift)) TrapCommand("Keys", [&] { Commands().Run(command); });
 }
 
-void WaveEditor_Frm::Form_KeyPress(int KeyAscii) {
-    if (KeyAscii == '`' || KeyAscii == '~') {
-        TrapCommand("Play", [] { PlayCommand(PlayAction::PlaySelection); });
-        return;
+void WaveEditor_Frm::RegisterKeyCommands() {
+#define ZV_REGISTER_KEY(handler, name) \
+    Commands().Add({.Name = name, .Caption = name}, this, [this] { TrapCommand("Keys", [this] { handler##_Key(); }); });
+    ZV_EDITOR_KEY_COMMANDS(ZV_REGISTER_KEY)
+#undef ZV_REGISTER_KEY
+}
+
+void WaveEditor_Frm::Escape_Key() {
+    FileRecord* r = DrawnFile();
+    if (!r) return;
+    ViewInfo& v = r->View;
+    if (v.MouseToolMode != MouseToolMode::None) {
+        v.MouseToolMode = MouseToolMode::None;
+        ResetMousePtrIcon();
+    } else if (MouseDragged) {
+    } else if (v.SelectMouseMode == SelectMouseMode::Pencil) {
+        v.SelectMouseMode = SelectMouseMode::Select;
+        ResetMousePtrIcon();
+        // The draw commands follow, or "Draw with Pencil" stays off.
+        MainMenuSetForDraw();
+    } else if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) {
+        box->ClearSelection();
     }
-    if (!IsBookmarkHotKey(KeyAscii)) return;
+}
+
+void WaveEditor_Frm::PlayOrStop_Key() {
+    if (TakePlaySnapshot().State == RunningState::Stopped)
+        PlayCommand(PlayFileNo != 0 ? PlayAction::Replay : PlayAction::PlaySelection);
+    else PlayCommand(PlayAction::Stop);
+}
+
+void WaveEditor_Frm::TurnAround_Key() { PlayCommand(PlayAction::UTurn); }
+void WaveEditor_Frm::PlaySelectionNow_Key() { PlayCommand(PlayAction::PlaySelection); }
+
+// The view moved by a key: computed in floating point, stored unchecked; the
+// repaint brings it back inside the file.
+void WaveEditor_Frm::MoveViewByKey(const std::function<double(const ViewInfo&, int32_t)>& start) {
+    FileRecord* r = DrawnFile();
+    if (!r) return;
+    if (start) {
+        const double s = start(r->View, r->FileMemo->WavWaveINos);
+        if (!std::isnan(s)) r->View.ViewStart = CLngClamp(s);
+    }
+    RefreshWaveView();
+}
+
+namespace {
+constexpr double Unchanged = std::numeric_limits<double>::quiet_NaN();
+}
+
+void WaveEditor_Frm::ViewShiftLeft_Key() {
+    MoveViewByKey([](const ViewInfo& v, int32_t) { return v.ViewStart - v.ViewLength / 10.0; });
+}
+void WaveEditor_Frm::ViewShiftRight_Key() {
+    MoveViewByKey([](const ViewInfo& v, int32_t) { return v.ViewStart + v.ViewLength / 10.0; });
+}
+void WaveEditor_Frm::ViewToStart_Key() {
+    MoveViewByKey([](const ViewInfo&, int32_t) { return 1.0; });
+}
+void WaveEditor_Frm::ViewToEnd_Key() {
+    MoveViewByKey([](const ViewInfo& v, int32_t N) { return double(N) - v.ViewLength + 1; });
+}
+void WaveEditor_Frm::ViewAtSelectionStart_Key() {
+    MoveViewByKey([](const ViewInfo& v, int32_t) { return v.SelStart != 0 ? v.SelStart - v.ViewLength / 2.0 : Unchanged; });
+}
+void WaveEditor_Frm::ViewAtSelectionEnd_Key() {
+    MoveViewByKey([](const ViewInfo& v, int32_t) { return v.SelStart != 0 ? v.SelEnd - v.ViewLength / 2.0 : Unchanged; });
+}
+void WaveEditor_Frm::ViewRedraw_Key() { MoveViewByKey({}); }
+
+void WaveEditor_Frm::HotKeyMark_Key() { HotKey('\\'); }
+void WaveEditor_Frm::HotKeyPoint_Key() { HotKey('-'); }
+void WaveEditor_Frm::HotKeyStart_Key() { HotKey('['); }
+void WaveEditor_Frm::HotKeyEnd_Key() { HotKey(']'); }
+void WaveEditor_Frm::HotKeyRename_Key() { HotKey('='); }
+void WaveEditor_Frm::HotKeyBack_Key() { HotKey(vbKeyBack); }
+
+void WaveEditor_Frm::Form_KeyPress(int KeyAscii) {
+    if (const char* command = EditorCharCommand(KeyAscii)) TrapCommand("Keys", [&] { Commands().Run(command); });
+}
+
+// A bookmark hot key, by the first of its characters.
+void WaveEditor_Frm::HotKey(int KeyAscii) {
     TrapCommand("Bookmark", [&] {
         FileRecord* r = DrawnFile();
-        if (!r || PlayState() == 0 || PlayFileNo != DisplayFileIndex) {
+        const PlaySnapshot now = TakePlaySnapshot();
+        if (!r || now.State == RunningState::Stopped || PlayFileNo != DisplayFileIndex) {
             HotKeyMessage({"These hot keys \\ _ - * [  ] (  ) = and backspace work only while playing",
                            "for bookmarking"});
             return;
@@ -155,43 +155,38 @@ void WaveEditor_Frm::Form_KeyPress(int KeyAscii) {
         BookmarkSet& set = r->Bookmarks;
         // The play position comes from the server: kept inside the file.
         const int32_t N = r->FileMemo->WavWaveINos;
-        const int32_t P = static_cast<int32_t>(
-            std::clamp<int64_t>(int64_t(PlayDataFrom) + PlayObj->Dll->PlayCurrentPosition(), 1, std::max(N, 1)));
+        const int32_t P = static_cast<int32_t>(std::clamp<int64_t>(now.FilePosition(), 1, std::max(N, 1)));
         BookmarkInfo* B = set.Count >= 1 ? &set.Items[static_cast<size_t>(set.Count)] : nullptr;
         switch (KeyAscii) {
         case '\\':
-        case '_':
-            if (B && B->PointKind == 1) {
+            if (B && B->PointKind == PointKind::Flag) {
                 B->Remark = "Hot keys \\\\";
                 B->EndPos = P;
-                B->PointKind = 2;
+                B->PointKind = PointKind::Range;
                 Order(*B);
             } else {
                 AddPoint(set, P, "Hot key \\");
             }
             break;
-        case '-':
-        case '*': AddPoint(set, P, "Hot key <"); break;
+        case '-': AddPoint(set, P, "Hot key <"); break;
         case '[':
-        case '(':
             if (!B) {
                 HotKeyMessage({"First add a bookmark with \\ _ - or *", "after that you can adjust its start - with [ or ("});
                 return;
             }
             B->Remark = "Hot keys [\\]";
             B->StartPos = P;
-            if (B->PointKind == 1) B->EndPos = B->StartPos;
-            else if (B->PointKind == 2) Order(*B);
+            if (B->PointKind == PointKind::Flag) B->EndPos = B->StartPos;
+            else if (B->PointKind == PointKind::Range) Order(*B);
             break;
         case ']':
-        case ')':
             if (!B) {
                 HotKeyMessage({"First add a bookmark with \\ _ - or *", "after that you can adjust its end - with ] or )"});
                 return;
             }
             B->Remark = "Hot keys [\\]";
             B->EndPos = P;
-            B->PointKind = 2;
+            B->PointKind = PointKind::Range;
             Order(*B);
             break;
         case '=': {
@@ -206,15 +201,15 @@ void WaveEditor_Frm::Form_KeyPress(int KeyAscii) {
             *B = copy;
             break;
         }
-        case 8:
+        case vbKeyBack:
             if (!B) {
                 HotKeyMessage({"No bookmark to delete", "If you add bookmark with keys \\ _ - * [  ] while playing,",
                                "that you can delete with backspace while playing"});
                 return;
             }
-            if (B->PointKind == 2) {
+            if (B->PointKind == PointKind::Range) {
                 B->Remark = "Hot keys \\\\";
-                B->PointKind = 1;
+                B->PointKind = PointKind::Flag;
                 B->EndPos = B->StartPos;
             } else {
                 set.Count -= 1;

@@ -109,14 +109,14 @@ void WaveEditor_Frm::Wave_Pic_MouseDown(int Index, int Button, int, float X, flo
     }
     const int32_t p = SampleAtX(v, r->FileMemo->WavWaveINos, X);
     switch (v.MouseToolMode) {
-    case 0:
-        if (v.SelectMouseMode == 7) PencilPress(*r, Index, Button, Y, p);
+    case MouseToolMode::None:
+        if (v.SelectMouseMode == SelectMouseMode::Pencil) PencilPress(*r, Index, Button, Y, p);
         else SelectionPress(*r, Index, Button, X, p);
         return;
-    case 4:
-    case 5:
-    case 6:
-    case 8: ToolPress(*r, Index, Button, X, Y, p); return;
+    case MouseToolMode::ZoomSelect:
+    case MouseToolMode::ZoomSelectEnd:
+    case MouseToolMode::ZoomInOut:
+    case MouseToolMode::Pan: ToolPress(*r, Index, Button, X, Y, p); return;
     default: return;
     }
 }
@@ -124,13 +124,13 @@ void WaveEditor_Frm::Wave_Pic_MouseDown(int Index, int Button, int, float X, flo
 void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int32_t p) {
     ViewInfo& v = r.View;
     const int32_t N = r.FileMemo->WavWaveINos;
-    const int32_t stage = v.SelectMouseMode;
-    if (stage == 0 && Button == vbLeftButton) {
+    const SelectMouseMode stage = v.SelectMouseMode;
+    if (stage == SelectMouseMode::Select && Button == vbLeftButton) {
         DragSelStart = DragSelEnd = p;
         StartTracking(p);
         const BoundaryHit hit = HitBoundaries(v, X);
         if (hit.Any()) {
-            v.SelectMouseMode = 9;
+            v.SelectMouseMode = SelectMouseMode::EdgeDrag;
             Record();
             if (hit.Start) {
                 StartEdgeGrabbed = true;
@@ -143,10 +143,10 @@ void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int
         } else {
             if (v.SelStart < v.SelEnd) ReplacingRange = true;
             ShowViewSelectionLabels(1);
-            v.SelectMouseMode = 1;
+            v.SelectMouseMode = SelectMouseMode::FirstPoint;
             Record();
         }
-    } else if (stage == 0 && Button == vbRightButton) {
+    } else if (stage == SelectMouseMode::Select && Button == vbRightButton) {
         if (v.SelStart == 0) {
             v.SelStart = 1;
             v.SelEnd = p;
@@ -157,43 +157,43 @@ void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int
         }
         Record();
         RefreshWaveView();
-    } else if (stage == 1 && Button == vbLeftButton) {
+    } else if (stage == SelectMouseMode::FirstPoint && Button == vbLeftButton) {
         StartTracking(p);
         if (HitBoundaries(v, X).Any()) {
             // A second click on the first point's line drags its end.
-            v.SelectMouseMode = 9;
+            v.SelectMouseMode = SelectMouseMode::EdgeDrag;
             Record();
             EndEdgeGrabbed = true;
             WidenShapes(SelectEndLine);
         } else if (p < v.SelStart) {
             DragSelEnd = v.SelStart;
             DragSelStart = p;
-            v.SelectMouseMode = 0;
+            v.SelectMouseMode = SelectMouseMode::Select;
             Record();
         } else if (p > v.SelStart) {
             DragSelEnd = p;
-            v.SelectMouseMode = 0;
+            v.SelectMouseMode = SelectMouseMode::Select;
             Record();
         }
-    } else if (stage == 1 && Button == vbRightButton) {
+    } else if (stage == SelectMouseMode::FirstPoint && Button == vbRightButton) {
         if (std::abs(int64_t(v.SelStart) - p) < std::abs(int64_t(v.SelEnd) - p)) v.SelStart = p;
         else v.SelEnd = p;
-        v.SelectMouseMode = 0;
+        v.SelectMouseMode = SelectMouseMode::Select;
         Record();
         RefreshWaveView();
         ShowUserGuideTip("Click at two places with left button to make a fresh selection. After that you can use right "
                          "button to fine adjust the start or end point.",
                          "", Random().Rnd() < 0.01);
-    } else if (stage == 2) {
+    } else if (stage == SelectMouseMode::NextSetsStart) {
         v.SelStart = p;
         if (v.SelEnd < v.SelStart) v.SelEnd = N;
-        v.SelectMouseMode = 0;
+        v.SelectMouseMode = SelectMouseMode::Select;
         Record();
         RefreshWaveView();
-    } else if (stage == 3) {
+    } else if (stage == SelectMouseMode::NextSetsEnd) {
         v.SelEnd = p;
         if (v.SelStart == 0 || v.SelStart > v.SelEnd) v.SelStart = 1;
-        v.SelectMouseMode = 0;
+        v.SelectMouseMode = SelectMouseMode::Select;
         Record();
         RefreshWaveView();
     }
@@ -203,13 +203,13 @@ void WaveEditor_Frm::ToolPress(FileRecord& r, int Index, int Button, float X, fl
     ViewInfo& v = r.View;
     const int32_t N = r.FileMemo->WavWaveINos;
     switch (v.MouseToolMode) {
-    case 4:
+    case MouseToolMode::ZoomSelect:
         v.ViewIsAll = false;
         v.MouseDownPos1 = p;
-        v.MouseToolMode = 5;
+        v.MouseToolMode = MouseToolMode::ZoomSelectEnd;
         Wave_Pic[Index]->PaintPicture(EditorImages::ZoomStartMark(), CLngClamp(X - 10.0), CLngClamp(Y - 14.0));
         return;
-    case 5:
+    case MouseToolMode::ZoomSelectEnd:
         v.ViewIsAll = false;
         if (v.MouseDownPos1 > p) {
             v.MouseDownPos2 = v.MouseDownPos1;
@@ -219,11 +219,11 @@ void WaveEditor_Frm::ToolPress(FileRecord& r, int Index, int Button, float X, fl
         }
         v.ViewLength = v.MouseDownPos2 - v.MouseDownPos1;
         v.ViewStart = v.MouseDownPos1;
-        v.MouseToolMode = 0;
+        v.MouseToolMode = MouseToolMode::None;
         RecordView();
         RefreshWaveView();
         return;
-    case 6:
+    case MouseToolMode::ZoomInOut:
         v.ViewIsAll = false;
         if (Button == vbLeftButton) {
             if (v.ViewLength > 20) v.ViewLength = CLngClamp(v.ViewLength * 0.6);
@@ -235,7 +235,7 @@ void WaveEditor_Frm::ToolPress(FileRecord& r, int Index, int Button, float X, fl
         RecordView();
         RefreshWaveView();
         return;
-    case 8:
+    case MouseToolMode::Pan:
         StartTracking(p);
         MouseDownValue = ValueAtY(v, Y);
         return;
@@ -290,7 +290,7 @@ void WaveEditor_Frm::Wave_Pic_MouseMove(int Index, int, int, float X, float Y) {
     ViewInfo& v = r->View;
     const int32_t p = SampleAtX(v, N, X);
     PointerReadOut(*r, Index, X, Y, p);
-    if (v.MouseToolMode == 8) {
+    if (v.MouseToolMode == MouseToolMode::Pan) {
         if (!MouseButtonDown) return;
         int64_t s = int64_t(v.ViewStart) - (int64_t(p) - MouseDownSample);
         if (s < 1) s = 1;
@@ -301,20 +301,20 @@ void WaveEditor_Frm::Wave_Pic_MouseMove(int Index, int, int, float X, float Y) {
         }
         return;
     }
-    if (v.MouseToolMode != 0) return;
+    if (v.MouseToolMode != MouseToolMode::None) return;
     switch (v.SelectMouseMode) {
-    case 0:
-    case 1:
+    case SelectMouseMode::Select:
+    case SelectMouseMode::FirstPoint:
         if (MouseButtonDown) {
             DragFeedback(*r, p);
         } else {
             Wave_Pic[Index]->SetMousePointer(HitBoundaries(v, X).Any() ? vbSizeWE : vbCrosshair);
         }
         return;
-    case 7:
+    case SelectMouseMode::Pencil:
         if (MouseButtonDown) PencilMove(*r, Index, Y, p);
         return;
-    case 9:
+    case SelectMouseMode::EdgeDrag:
         if (!MouseButtonDown) return;
         for (int i = 1; i <= 2; ++i) {
             if (StartEdgeGrabbed) SelectStartLine[i]->SetLeft(X - 1.0);
@@ -384,10 +384,10 @@ void WaveEditor_Frm::Wave_Pic_MouseUp(int Index, int, int, float X, float) {
     if (r && r->FileMemo->WavWaveINos > 0) {
         ViewInfo& v = r->View;
         const int32_t p = SampleAtX(v, r->FileMemo->WavWaveINos, X);
-        if (v.MouseToolMode == 0) {
+        if (v.MouseToolMode == MouseToolMode::None) {
             // Only a stroke begun by a left press is written: a release after the
             // value box or a middle press would write the last stroke again.
-            if (v.SelectMouseMode == 7 && MouseButtonDown) ApplyPencilStroke(Index);
+            if (v.SelectMouseMode == SelectMouseMode::Pencil && MouseButtonDown) ApplyPencilStroke(Index);
             else SelectionRelease(*r, Index, p);
         }
     }
@@ -400,12 +400,12 @@ void WaveEditor_Frm::Wave_Pic_MouseUp(int Index, int, int, float X, float) {
 void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
     ViewInfo& v = r.View;
     const int32_t N = r.FileMemo->WavWaveINos;
-    if (v.SelectMouseMode == 0 || v.SelectMouseMode == 1) {
+    if (v.SelectMouseMode == SelectMouseMode::Select || v.SelectMouseMode == SelectMouseMode::FirstPoint) {
         if (!MouseButtonDown) return;
         if (MouseDragged && MouseDownSample != p) {
             v.SelStart = MouseDownSample;
             v.SelEnd = std::clamp(p, 1, N);
-            v.SelectMouseMode = 0;
+            v.SelectMouseMode = SelectMouseMode::Select;
             if (v.SelEnd < v.SelStart) std::swap(v.SelStart, v.SelEnd);
         } else if (!MouseDragged) {
             v.SelStart = DragSelStart;
@@ -420,7 +420,7 @@ void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
                              "", false);
         return;
     }
-    if (v.SelectMouseMode != 9) return;
+    if (v.SelectMouseMode != SelectMouseMode::EdgeDrag) return;
     if (StartEdgeGrabbed) {
         if (p > v.SelEnd) {
             v.SelStart = v.SelEnd;
@@ -443,7 +443,7 @@ void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
     NarrowShapes(SelectStartLine);
     EndEdgeGrabbed = false;
     NarrowShapes(SelectEndLine);
-    v.SelectMouseMode = 0;
+    v.SelectMouseMode = SelectMouseMode::Select;
 }
 
 // ---- pencil ------------------------------------------------------------------------------------------------
@@ -534,7 +534,7 @@ void WaveEditor_Frm::PointerReadOut(FileRecord& r, int Index, float X, float Y, 
         MouseLine[Index]->show();
         MouseLine[3 - Index]->hide();
     }
-    const int32_t active = v.MouseToolMode != 0 ? v.MouseToolMode : v.SelectMouseMode;
+    const int32_t active = IconModeOf(v);
     if (v.IconMouseMode != active) ResetMousePtrIcon();
 }
 
@@ -613,7 +613,7 @@ void WaveEditor_Frm::BookmarkHover(FileRecord& r, float X, float Y) {
         }
         set.CurrentItem = found;
         const BookmarkInfo& b = set.Items[static_cast<size_t>(found)];
-        const bool point = b.PointKind == 1;
+        const bool point = b.PointKind == PointKind::Flag;
         const int32_t a = point ? b.StartPos : CLngClamp((double(b.StartPos) + b.EndPos) / 2);
         const int32_t x = CLngClamp((double(a) - v.ViewStart) * v.PixelsPerSample - (point ? 4 : 5));
         const int32_t y = CLngClamp(v.BmStripBaseY - b.Height * v.BmStripHeight / 100) - 5;

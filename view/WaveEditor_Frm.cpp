@@ -634,7 +634,7 @@ void WaveEditor_Frm::MainMenuSetAllForThisWindow() {
 void WaveEditor_Frm::MainMenuSetForDraw() {
     FileRecord* r = DrawnFile();
     if (!r) return;
-    const bool drawing = r->View.SelectMouseMode == 7;
+    const bool drawing = r->View.SelectMouseMode == SelectMouseMode::Pencil;
     Commands().SetEnabled("Draw with Pencil", !drawing);
     Commands().SetEnabled("Draw Done", drawing);
 }
@@ -678,24 +678,24 @@ void WaveEditor_Frm::ResetMousePtrIcon() {
     const char* tip = nullptr;
     bool follow = true;
     switch (v.MouseToolMode) {
-    case 4: pointer(&ZoomStartMouseImg); follow = false; break;
-    case 5: pointer(&ZoomEndMouseImg); follow = false; break;
-    case 6: pointer(&ZoomInMouseImg); follow = false; break;
-    case 8: pointer(&PanMouseImg); follow = false; break;
-    case 0:
+    case MouseToolMode::ZoomSelect: pointer(&ZoomStartMouseImg); follow = false; break;
+    case MouseToolMode::ZoomSelectEnd: pointer(&ZoomEndMouseImg); follow = false; break;
+    case MouseToolMode::ZoomInOut: pointer(&ZoomInMouseImg); follow = false; break;
+    case MouseToolMode::Pan: pointer(&PanMouseImg); follow = false; break;
+    case MouseToolMode::None:
         switch (v.SelectMouseMode) {
-        case 1: pointer(nullptr); lines(8); break;
-        case 2:
+        case SelectMouseMode::FirstPoint: pointer(nullptr); lines(8); break;
+        case SelectMouseMode::NextSetsStart:
             pointer(&SelStartMouseImg);
             lines(7);
             tip = "This mouse pointer can be canceled with Esc - key if required";
             break;
-        case 3:
+        case SelectMouseMode::NextSetsEnd:
             pointer(&SelEndMouseImg);
             lines(8);
             tip = "This mouse pointer can be canceled with \"Esc\" key if required";
             break;
-        case 7:
+        case SelectMouseMode::Pencil:
             pointer(&DrawMouseImg);
             follow = false;
             tip = "You can cancel drawing mode with Esc - key if needed.";
@@ -707,7 +707,7 @@ void WaveEditor_Frm::ResetMousePtrIcon() {
     }
     v.MouseIconFlag = follow;
     if (tip && Random().Rnd() < 0.05) ShowUserGuideTip(tip, "", false);
-    v.IconMouseMode = v.MouseToolMode != 0 ? v.MouseToolMode : v.SelectMouseMode;
+    v.IconMouseMode = IconModeOf(v);
 }
 
 void WaveEditor_Frm::SetChannelButton(const std::string& key, bool enabled, bool pressed, const char* image) {
@@ -756,8 +756,8 @@ void WaveEditor_Frm::MainMenuSetForSelSingleOrBothChan() {
 void WaveEditor_Frm::SetObjectColors() {
     for (int i = 1; i <= 2; ++i) Wave_Pic[i]->SetBackColor(SchemeColors[4]);
     if (FileRecord* r = DrawnFile()) {
-        r->View.SelectMouseMode = 0;
-        r->View.MouseToolMode = 0;
+        r->View.SelectMouseMode = SelectMouseMode::Select;
+        r->View.MouseToolMode = MouseToolMode::None;
         ResetMousePtrIcon();
     }
     HScrollPic->SetBackColor(SchemeColors[15]);
@@ -799,8 +799,8 @@ void WaveEditor_Frm::Wave_Pic_DblClick(int Index) {
     FileRecord* r = DrawnFile();
     if (!r) return;
     ViewInfo& v = r->View;
-    if (v.MouseToolMode != 0 || v.LastMouseButton == vbRightButton) return;
-    if (v.SelectMouseMode != 0 && v.SelectMouseMode != 1) return;
+    if (v.MouseToolMode != MouseToolMode::None || v.LastMouseButton == vbRightButton) return;
+    if (v.SelectMouseMode != SelectMouseMode::Select && v.SelectMouseMode != SelectMouseMode::FirstPoint) return;
     v.SelChannel = static_cast<int16_t>(Index);
     if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->SelectAllSub();
 }

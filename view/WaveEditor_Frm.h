@@ -5,6 +5,7 @@
 // carries the small handlers of its own controls.
 #include "platform/qt/PictureBox.h"
 #include "app/BookmarkSet.h"
+#include "view/EditorKeys.h"
 #include "view/ViewControls.h"
 #include <QEvent>
 #include <QStringList>
@@ -25,6 +26,7 @@ class QToolBar;
 namespace zv {
 
 struct FileRecord;
+struct ViewInfo;
 
 // The hidden second form: a copy of each channel picture as last drawn, for
 // the painters that wipe their marks without a repaint.
@@ -92,6 +94,15 @@ public:
     // once it has left.
     PictureBox* ReadOutPic = nullptr;
     float ReadOutX = 0, ReadOutY = 0;
+    // The selection being made by clicks or a drag, before the release commits it.
+    int32_t DragSelStart = 0, DragSelEnd = 0;
+    // The pointer is over a selection flag, which may have been moved aside
+    // from its place (FlagSavedLeft, elements 1 and 2).
+    bool FlagHoverOn = false;
+    bool FlagMovedAside = false;
+    std::array<int32_t, 3> FlagSavedLeft{};
+    // Which number of the display box opened its pop-up menu: 0..2 selection, 3..5 view.
+    int32_t DisplayBoxMenuTarget = 0;
 
     // ---- public operations -------------------------------------------------------------
     // Lays the window out for its size and repaints; nothing while minimised.
@@ -118,6 +129,10 @@ public:
     // the file while it plays. The main window's panels forward theirs here.
     void Form_KeyDown(int KeyCode, int Shift);
     void Form_KeyPress(int KeyAscii);
+    // The commands of the editor's own keys (view/EditorKeys.h).
+#define ZV_DECLARE_KEY(handler, name) void handler##_Key();
+    ZV_EDITOR_KEY_COMMANDS(ZV_DECLARE_KEY)
+#undef ZV_DECLARE_KEY
     void SetObjectColors();
     void SetCaption(const QString& caption);
 
@@ -215,6 +230,9 @@ protected:
 private:
     void BuildControls();
     void RegisterCommands();
+    void RegisterKeyCommands();
+    void MoveViewByKey(const std::function<double(const ViewInfo&, int32_t)>& start);
+    void HotKey(int KeyAscii);
     void BuildBottomFrame();
     void FitDisplayLabels();
     void BuildMarkers(int index);

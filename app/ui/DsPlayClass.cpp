@@ -3,9 +3,7 @@
 #include "app/ConfirmSelection.h"
 #include "app/UserInterface.h"
 #include "mainwin/CommandTable.h"
-#include "mainwin/MotherFrm.h"
-#include "mainwin/ProgressBarClass.h"
-#include "mainwin/ToolImgClass.h"
+#include "mainwin/MotherFrm.h"   // the window handle sound output is switched on with
 #include "platform/Dialogs.h"
 #include "platform/ScopedFlag.h"
 #include "platform/qt/EntryForm.h"
@@ -13,10 +11,10 @@
 #include "platform/audio/AudioProbe.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
-#include "view/KvWavBoxClass.h"
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <utility>
 
 namespace zv {
 
@@ -38,6 +36,32 @@ int32_t BmPlayFrom = 0;
 int32_t BmPlayTo = 0;
 int32_t BmPlayDirection = 1;
 
+Announcer<PlayReport>& PlayEvents() {
+    static Announcer<PlayReport> a;
+    return a;
+}
+
+namespace {
+void AnnouncePlay(PlayNews what, const PlaySnapshot& now = {}, const std::string& text = {}) {
+    PlayEvents().Announce(PlayReport{what, now, text});
+}
+} // namespace
+
+int64_t PlaySnapshot::FilePosition() const { return int64_t(PlayDataFrom) + Position; }
+
+PlaySnapshot TakePlaySnapshot() {
+    PlaySnapshot s;
+    // A server that has ended plays nothing: asking it would only fail.
+    if (!PlayObj || !PlayObj->Dll || PlayObj->ServerGone()) return s;
+    int32_t state = 0, pos = 0;
+    bool loop = false;
+    PlayObj->Dll->PlayStateSnapshot(state, pos, loop);
+    s.State = static_cast<RunningState>(state);
+    s.Position = pos;
+    s.Loop = loop;
+    return s;
+}
+
 // ---- DsPlayClass ---------------------------------------------------------------------
 
 DsPlayClass::DsPlayClass() {
@@ -52,6 +76,7 @@ bool DsPlayClass::ServerGone() const { return Proxy && !Proxy->Running(); }
 
 bool DsPlayClass::RestartServer() {
     if (!Proxy) return false;
+    RestartOwed = false;
     const std::string path = Proxy->ServerPath();
     Release();
     auto proxy = std::make_unique<PlayDllProxy>([this](const std::string& m, const std::string& t) { Dll_MsgBoxOb(m, t); },
@@ -84,6 +109,7 @@ void DsPlayClass::Created() {
 
 void DsPlayClass::WatchEvents() {
     if (!Proxy || Proxy->EventFd() < 0 || !QCoreApplication::instance()) return;
+    Watching = std::make_shared<bool>(true);
     // Events that come while no call waits (the end of play, a loop restart).
     Notifier = new QSocketNotifier(Proxy->EventFd(), QSocketNotifier::Read);
     QObject::connect(Notifier, &QSocketNotifier::activated, [this] {
@@ -91,16 +117,36 @@ void DsPlayClass::WatchEvents() {
         Proxy->PumpEvents();
     });
     // The watch ends before the descriptor does, however the channel closes.
-    Proxy->SetBeforeClose([this] {
+    // Released on purpose, the hook is gone first; so a close that reaches it
+    // is the server's own end (killed, crashed, or hung and ended): acted on
+    // once the call or event that saw it has returned.
+    std::weak_ptr<bool> watched = Watching;
+    Proxy->SetBeforeClose([this, watched] {
         if (Notifier) Notifier->setEnabled(false);
         if (Notifier) Notifier->deleteLater();
         Notifier = nullptr;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, watched] {
+                if (!watched.expired() && PlayObj == this) ServerLost();
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void DsPlayClass::ServerLost() {
+    Watching.reset();
+    AnnouncePlay(PlayNews::ServerLost);
+    AnnouncePlay(PlayNews::StatusText, {}, "Stopped");
+    AnnounceFileChange(PlayFileNo, FileChange::PlayStatus);
+    // The next play (or switching sound on) starts a new server and says so once.
+    RestartOwed = true;
 }
 
 DsPlayClass::~DsPlayClass() { Release(); }
 
 void DsPlayClass::Release() {
+    Watching.reset();
     if (Proxy) Proxy->SetBeforeClose({});
     delete Notifier;
     Notifier = nullptr;
@@ -115,7 +161,7 @@ void DsPlayClass::Dll_MsgBoxOb(const std::string& Msg, const std::string& Ttl) {
     // While a box is open the notifier must not deliver the next event inside it.
     ScopedFlag inEvent(InEvent);
     if (Msg == "S2") {
-        if (MotherForm) MotherForm->SetPlayStatusText(Ttl);
+        AnnouncePlay(PlayNews::StatusText, {}, Ttl);
         if (Ttl == "Play Failed" || Ttl == "Sound Buffer Failed" || Ttl == "Play Buffer - Failed")
             PlayFailureSeen = true;
         AnnounceFileChange(PlayFileNo, FileChange::PlayStatus);
@@ -248,23 +294,8 @@ void StoreRange(FileRecord& rec, int32_t first, int32_t last) {
     AnnounceFileChange(PlayFileNo, FileChange::PlayRange);
 }
 
-void UpdatePlayButtons() {
-    int32_t state = PlayObj->Dll->PlayRunningDx7State();
-    switch (state) {
-    case 0:
-        Commands().SetEnabled("Play Pause", false);
-        break;
-    case 1:
-    case 2:
-    case 3:
-        if (MotherForm) MotherForm->StartPlayPosTimer();
-        Commands().SetEnabled("Play Pause", true);
-        if (ToolImg) ToolImg->ChangePictureByName("Play Pause", state == 3 ? "Play Continue" : "Play Pause");
-        break;
-    default:
-        break;
-    }
-}
+// The play buttons and the position timer follow the state after the action.
+void UpdatePlayButtons() { AnnouncePlay(PlayNews::Running, TakePlaySnapshot()); }
 
 // The record of the current file when it has a document; nullptr otherwise.
 FileRecord* CurrentDocument() {
@@ -379,11 +410,11 @@ bool RunAction(PlayAction Action, int32_t Pos) {
         PlayBufferRight.reset();
         return true;
     case PlayAction::PauseOrContinue: {
-        int32_t state = dll.PlayRunningDx7State();
-        if (state == 1 || state == 2) {
+        const RunningState state = TakePlaySnapshot().State;
+        if (state == RunningState::Playing || state == RunningState::PlayingLoop) {
             dll.PlayPause();
             dll.UpdatePlayPosition();
-        } else if (state == 3) {
+        } else if (state == RunningState::Paused) {
             dll.PlayContinue();
         }
         return true;
@@ -470,8 +501,10 @@ void PlayCommand(PlayAction Action, int32_t Pos) {
     if (!PlayObj || !PlayObj->Dll) return;
     // The server died or hung since the last action: a play starts a new one.
     if (StartsPlay(Action) && PlayObj->ServerGone()) {
+        const bool lost = PlayObj->RestartOwed;
         InitSoundDriver(-1);
         if (SoundDriverState == 0) return;   // already said why
+        if (lost) MsgBox("The playback server had ended unexpectedly, so sound was restarted.", vbOKOnly, "Play");
     }
     PlayObj->PlayFailureSeen = false;
     PlayObj->Dll->PlayTempoFor(TempoFor * GearFactor);
@@ -491,9 +524,9 @@ void PlayCommand(PlayAction Action, int32_t Pos) {
 bool PlayPositionTick() {
     if (!PlayObj || !PlayObj->Dll) return false;
     try {
-        int32_t state = PlayObj->Dll->PlayRunningDx7State();
-        if (KvWavBoxClass* box = WavBoxOf(PlayFileNo)) box->PlayCursorPositioning();
-        return state != 0;
+        const PlaySnapshot now = TakePlaySnapshot();
+        AnnouncePlay(PlayNews::Position, now);
+        return now.State != RunningState::Stopped;
     } catch (const VbError&) {
         // The server is gone: the display stops; the next play action says so.
         return false;

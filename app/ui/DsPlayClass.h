@@ -5,6 +5,7 @@
 // run and turns its MsgBoxOb events into the play-status label or message
 // boxes. PlayCommand is the one way every play action reaches the server.
 #include "app/PlayDllProxy.h"
+#include "platform/Announcer.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
 #include <memory>
@@ -55,13 +56,21 @@ public:
     // Set when the server reports that play could not start or its sound
     // buffer could not be made; PlayCommand clears it before each action.
     bool PlayFailureSeen = false;
+    // The server ended unexpectedly and no new one was started since.
+    bool RestartOwed = false;
 
 private:
     void Created();
     void WatchEvents();
+    // The server ended without being released: play has stopped, which the
+    // windows are told at once; the next play starts a new server.
+    void ServerLost();
     PlayDllProxy* Proxy = nullptr;   // Dll when it is the real server
     QSocketNotifier* Notifier = nullptr;
     bool InEvent = false;
+    // Lives as long as the server it watches: a loss noticed for a server
+    // already replaced is not acted on.
+    std::shared_ptr<bool> Watching;
 };
 
 // Why the sound device cannot play, naming it and how to choose another; empty
@@ -73,6 +82,39 @@ extern DsPlayClass* PlayObj;
 // Mode -1 switches sound output on with the main window's handle, 0 off;
 // other values do nothing.
 void InitSoundDriver(int16_t Mode);
+
+// ---- what the windows learn of play ------------------------------------------------------
+// The server's running state, numbered as the server numbers it.
+enum class RunningState : int32_t { Stopped = 0, Playing = 1, PlayingLoop = 2, Paused = 3 };
+
+// The server's play state at one moment, read with one call.
+struct PlaySnapshot {
+    RunningState State = RunningState::Stopped;
+    int32_t Position = 0;   // samples from the start of the wave handed over, in forward numbering
+    bool Loop = false;      // the server's loop flag
+    // The position in samples of the file in play (PlayDataFrom + Position).
+    int64_t FilePosition() const;
+};
+
+enum class PlayNews : int32_t {
+    StatusText,   // the server's status text ("Playing", "Play Done", ...), in Text
+    Running,      // a play action ran: Now is the state after it
+    Position,     // a tick of the play cursor (40 ms while play runs): Now
+    ServerLost,   // the server ended unexpectedly: play has stopped
+};
+
+struct PlayReport {
+    PlayNews What = PlayNews::Running;
+    PlaySnapshot Now;
+    std::string Text;
+};
+
+// The dispatcher announces play here; the main window, the tool buttons and
+// the view listen. It calls none of them.
+Announcer<PlayReport>& PlayEvents();
+
+// One call to the server; stopped when there is none or it is gone.
+PlaySnapshot TakePlaySnapshot();
 
 // ---- the play dispatcher -----------------------------------------------------------
 // The wave last handed to the server (changed only by PlayCommand; the effect
@@ -122,9 +164,9 @@ void PlayCommand(PlayAction Action, int32_t Pos = 0);
 // buffers' replay (PlayBuffersAgain) plays. The window's buffers stay its own.
 void PlayPreviewWave(const PreviewWave& wave);
 
-// The main window's 40 ms play-position tick: the playing file's view object
-// moves its play cursor; answers whether the timer goes on (false once play
-// has stopped).
+// The main window's 40 ms play-position tick: one snapshot of the server,
+// announced as PlayNews::Position (the playing file's view moves its play
+// cursor); answers whether the timer goes on (false once play has stopped).
 bool PlayPositionTick();
 
 } // namespace zv

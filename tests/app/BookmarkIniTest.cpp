@@ -21,7 +21,7 @@ protected:
         m.Remark = remark;
         m.StartPos = a;
         m.EndPos = b;
-        m.PointKind = a == b ? 1 : 2;
+        m.PointKind = a == b ? PointKind::Flag : PointKind::Range;
         return m;
     }
 };
@@ -39,10 +39,10 @@ TEST_F(BookmarkIni, ExportWritesTheKeysAndImportReadsThemBack) {
     ASSERT_EQ(dst.Count, 3);
     EXPECT_EQ(dst.Items[2].Name, longName);
     EXPECT_EQ(dst.Items[2].Remark, "");
-    EXPECT_EQ(dst.Items[2].PointKind, 1);
+    EXPECT_EQ(dst.Items[2].PointKind, PointKind::Flag);
     EXPECT_EQ(dst.Items[3].Name, "R1 ü");
     EXPECT_EQ(dst.Items[3].Remark, std::string(70, 'r'));
-    EXPECT_EQ(dst.Items[3].PointKind, 2);
+    EXPECT_EQ(dst.Items[3].PointKind, PointKind::Range);
     EXPECT_TRUE(Script.Shown.empty());
 }
 
@@ -117,7 +117,7 @@ TEST_F(BookmarkIni, AddingToPresentBookmarksAsksAndCountsInvalidOnes) {
     EXPECT_EQ(dst.Items[4].Name, "No Name2");
     EXPECT_EQ(dst.Items[4].StartPos, 120);
     EXPECT_EQ(dst.Items[4].EndPos, 0);
-    EXPECT_EQ(dst.Items[4].PointKind, 2);
+    EXPECT_EQ(dst.Items[4].PointKind, PointKind::Range);
     EXPECT_EQ(dst.CurrentItem, 2);
     EXPECT_TRUE(dst.Changed);
     ImportBookmarksIni(file, dst, 200, [](const std::string&) { return 2; });

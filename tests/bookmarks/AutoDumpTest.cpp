@@ -13,7 +13,7 @@ namespace {
 
 BookmarkSet Named(const std::vector<std::string>& names) {
     BookmarkSet s;
-    for (const std::string& n : names) s.Items.push_back({n, "", 2, 1, 2});
+    for (const std::string& n : names) s.Items.push_back({n, "", PointKind::Range, 1, 2});
     s.Count = static_cast<int32_t>(names.size());
     return s;
 }
@@ -122,7 +122,7 @@ TEST_F(AutoDump, TheDumpLaysOutTheForwardPassageAndTheThreeReversals) {
     FileMemoClass doc;
     Fill(doc, 44100, 16, L, R);
 
-    const BookmarkInfo fwd{"F1", "", 2, 1001, 23050}, rev{"R1", "", 2, 60001, 90000};
+    const BookmarkInfo fwd{"F1", "", PointKind::Range, 1001, 23050}, rev{"R1", "", PointKind::Range, 60001, 90000};
     AudioPart org, rv;
     ASSERT_TRUE(CollectBookmarkPart(doc, fwd, false, org));
     ASSERT_TRUE(CollectBookmarkPart(doc, rev, true, rv));
@@ -176,8 +176,8 @@ TEST_F(AutoDump, TheDumpLaysOutTheForwardPassageAndTheThreeReversals) {
 
     // Ranges outside the file are refused and leave the part.
     AudioPart kept = org;
-    EXPECT_FALSE(CollectBookmarkPart(doc, {"F", "", 2, 0, 10}, false, kept));
-    EXPECT_FALSE(CollectBookmarkPart(doc, {"F", "", 2, 10, doc.WavWaveINos + 1}, false, kept));
+    EXPECT_FALSE(CollectBookmarkPart(doc, {"F", "", PointKind::Range, 0, 10}, false, kept));
+    EXPECT_FALSE(CollectBookmarkPart(doc, {"F", "", PointKind::Range, 10, doc.WavWaveINos + 1}, false, kept));
     EXPECT_EQ(kept.Length, org.Length);
     EXPECT_EQ(DurationText(55125, 44100), "Duration: 1.250 Sec");
 }

@@ -100,8 +100,8 @@ protected:
         Rec().FilePath = Folder + "/song.wav";
         BookmarkSet& s = Rec().Bookmarks;
         s.Items.resize(1);
-        s.Items.push_back({"F1", "hello/olleh", 2, 100, 900});
-        s.Items.push_back({"R2", "   ", 1, 4000, 4000});
+        s.Items.push_back({"F1", "hello/olleh", PointKind::Range, 100, 900});
+        s.Items.push_back({"R2", "   ", PointKind::Flag, 4000, 4000});
         s.Count = 2;
         s.Changed = true;
         AddQuickEntry(Box, "hello", "olleh", "Time: 00.01 - 00.11", 0.01f);
@@ -139,9 +139,9 @@ TEST_F(TranscriptFiles, SavedTranscriptsLoadBackWithTheirBookmarks) {
         ASSERT_EQ(got.Count, 2);
         EXPECT_EQ(got.Items[1].Name, "F1");
         EXPECT_EQ(got.Items[1].Remark, "hello/olleh");
-        EXPECT_EQ(got.Items[1].PointKind, 2);
+        EXPECT_EQ(got.Items[1].PointKind, PointKind::Range);
         EXPECT_EQ(got.Items[2].Remark, "") << "a blank remark is not written";
-        EXPECT_EQ(got.Items[2].PointKind, 1);
+        EXPECT_EQ(got.Items[2].PointKind, PointKind::Flag);
         EXPECT_EQ(got.Items[2].StartPos, 4000);
         EXPECT_TRUE(got.Changed);
         Rec().Bookmarks = saved;

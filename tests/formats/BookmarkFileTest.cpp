@@ -23,7 +23,7 @@ protected:
         b.Remark = remark;
         b.StartPos = from;
         b.EndPos = to;
-        b.PointKind = from == to ? 1 : 2;
+        b.PointKind = from == to ? PointKind::Flag : PointKind::Range;
         b.PosMode = 1;
         b.Height = 80;
         b.Color = 255;
@@ -100,7 +100,7 @@ TEST_F(BookmarkFile, RoundTrip) {
         EXPECT_EQ(got.Items[i].EndPos, Set().Items[i].EndPos);
         EXPECT_EQ(got.Items[i].PosMode, 1);
     }
-    EXPECT_EQ(got.Items[2].PointKind, 1);
+    EXPECT_EQ(got.Items[2].PointKind, PointKind::Flag);
     EXPECT_EQ(got.QtTranscript, Set().QtTranscript);
     EXPECT_EQ(got.DumpTranscript, Set().DumpTranscript);
     EXPECT_TRUE(Messages().empty());
@@ -141,7 +141,7 @@ TEST_F(BookmarkFile, LegacyLayout) {
     EXPECT_EQ(Set().Items[1].Remark, "old remark");
     EXPECT_EQ(Set().Items[1].PosMode, 1);
     EXPECT_EQ(Set().Items[2].PosMode, 0);
-    EXPECT_EQ(Set().Items[2].PointKind, 1);   // start equals end
+    EXPECT_EQ(Set().Items[2].PointKind, PointKind::Flag);   // start equals end
     EXPECT_EQ(Set().DumpTranscript, "dump text");
     EXPECT_EQ(Set().QtTranscript, "qt text");
     for (int i = 1; i <= 2; ++i) {

@@ -3,7 +3,9 @@
 #include "storage/DiskSpaceCheck.h"
 #include "platform/VbError.h"
 #include "tests/storage/DocTestSupport.h"
+#include <array>
 #include <climits>
+#include <functional>
 
 using namespace zv;
 
@@ -404,6 +406,36 @@ TEST_F(Document, TheDocumentAnnouncesWhatChangedOnceAnUndoOrReplaceIsWhole) {
     EXPECT_TRUE(all.empty());
 }
 
+// A samples change names the channel and the samples it touched: from the
+// edit's position to the longer end; a batch widens to hold all of its edits.
+TEST_F(Document, ASamplesChangeNamesItsChannelAndRange) {
+    int32_t f = NewDoc(2, Ramp(400), Ramp(400, 1000), 100);
+    FileMemoClass& d = Doc(f);
+    std::vector<std::array<int32_t, 3>> heard;
+    Subscription a(FileEvents(), [&](const FileEvent& e) {
+        if (e.What == FileChange::Samples) heard.push_back({e.Channel, e.From, e.To});
+    });
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        std::array<int32_t, 3> range;
+    };
+    const Case cases[] = {
+        {"insert in both", [&] { d.WaveDataInsert(101, 0, Carrier(Ramp(20)), Carrier(Ramp(20)), "Paste", true); },
+         {0, 101, 420}},
+        {"delete from the right", [&] { d.WaveDataDelete(50, 2, 10, "Cut", false); }, {2, 50, 420}},
+        {"the left padded as the group closes", [&] { d.WaveDataDelete(30, 1, 5, "Cut", true); }, {0, 30, 420}},
+        {"a replace is one change", [&] { d.WaveDataReplace(7, 0, Carrier(Ramp(3)), Carrier(Ramp(3)), "Paste", true); },
+         {0, 7, 415}},
+        {"an undo names the whole file", [&] { d.Undo(); }, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        heard.clear();
+        c.edit();
+        EXPECT_EQ(heard, (std::vector<std::array<int32_t, 3>>{c.range})) << c.what;
+    }
+}
+
 TEST_F(Document, UndoSwitchedOffRecordsNothingAndStartsAfreshWhenOn) {
     int32_t f = NewDoc(1, Ramp(300));
     FileMemoClass& d = Doc(f);
@@ -698,9 +730,9 @@ TEST_F(Document, FloatingBookmarksMoveWithTheAudioAndUndoPutsThemBack) {
         int32_t f = NewDoc(1, Ramp(1000), {}, 300);
         BookmarkSet& bm = FileRecords[f].Bookmarks;
         bm.Items.resize(4);
-        bm.Items[1] = {"F1", "", 2, 100, 200, 1, 100, 0};
-        bm.Items[2] = {"R1", "", 2, 100, 200, 0, 100, 0};     // fixed
-        bm.Items[3] = {"F2", "", 1, 900, 900, 1, 100, 0};
+        bm.Items[1] = {"F1", "", PointKind::Range, 100, 200, 1, 100, 0};
+        bm.Items[2] = {"R1", "", PointKind::Range, 100, 200, 0, 100, 0};     // fixed
+        bm.Items[3] = {"F2", "", PointKind::Flag, 900, 900, 1, 100, 0};
         bm.Count = 3;
         FileMemoClass& d = Doc(f);
         int32_t shift = c.insert ? c.len : -c.len;
@@ -745,7 +777,7 @@ TEST_F(Document, BookmarksStayForReplaceOneChannelEditsAndUndoOff) {
     int32_t f = NewDoc(2, Ramp(1000), Ramp(1000), 300);
     BookmarkSet& bm = FileRecords[f].Bookmarks;
     bm.Items.resize(2);
-    bm.Items[1] = {"F1", "", 2, 500, 600, 1, 100, 0};
+    bm.Items[1] = {"F1", "", PointKind::Range, 500, 600, 1, 100, 0};
     bm.Count = 1;
     FileMemoClass& d = Doc(f);
     BlockCarrBuffClass l = Carrier(Ramp(20)), r = Carrier(Ramp(20));

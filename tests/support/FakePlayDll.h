@@ -52,6 +52,13 @@ struct FakeDll : zv::IPlayDll {
     void PlayTempoFor(float v) override { Log("PlayTempoFor " + zv::SngText(v)); }
     void PlayTempoRev(float v) override { Log("PlayTempoRev " + zv::SngText(v)); }
     void AppTmpDir(const std::string& v) override { Log("AppTmpDir " + v); }
+    bool Loop = false;           // what PlayStateSnapshot answers for the loop flag
+    void PlayStateSnapshot(int32_t& s, int32_t& p, bool& l) override {
+        Log("PlayStateSnapshot");
+        s = State;
+        p = Position;
+        l = Loop;
+    }
 };
 
 } // namespace zvtest

@@ -78,7 +78,7 @@ TEST_F(ConfirmWindow, EveryQuestionAndOption) {
         SCOPED_TRACE(std::string(c.frame) + " option " + std::to_string(c.pick));
         View(File).SelStart = c.selStart;
         View(File).SelEnd = c.selEnd;
-        View(File).SelectMouseMode = 3;
+        View(File).SelectMouseMode = SelectMouseMode::NextSetsEnd;
         Shown = 0;
         Answer(c.pick, true);
         int32_t s = 0, e = 0, ch = 0;
@@ -90,7 +90,7 @@ TEST_F(ConfirmWindow, EveryQuestionAndOption) {
         EXPECT_EQ(e, c.wantEnd);
         EXPECT_EQ(View(File).SelStart, c.wantStart);
         EXPECT_EQ(View(File).SelEnd, c.wantEnd);
-        EXPECT_EQ(View(File).SelectMouseMode, 0);
+        EXPECT_EQ(View(File).SelectMouseMode, SelectMouseMode::Select);
         EXPECT_EQ(Debug(), (std::vector<std::string>{std::to_string(c.wantStart), std::to_string(c.wantEnd), "Cut"}));
     }
 }

@@ -125,7 +125,7 @@ TEST_F(PlayCommandTest, EveryActionSendsTempoTimesGearFirstAndUpdatesTheButtons)
         ASSERT_GE(Fake->Calls.size(), 3u) << action;
         EXPECT_EQ(Fake->Calls[0], "PlayTempoFor " + SngText(0.85f * 2.0f));
         EXPECT_EQ(Fake->Calls[1], "PlayTempoRev 2.5");
-        EXPECT_EQ(Fake->Calls.back(), "PlayRunningDx7State") << action;
+        EXPECT_EQ(Fake->Calls.back(), "PlayStateSnapshot") << action;
     }
     EXPECT_EQ(Fake->Calls.size(), 3u) << "codes without an action only send the factors";
     Fake->State = 2;
@@ -177,7 +177,7 @@ TEST_F(PlayCommandTest, RangesHandedToTheServer) {
         PlayChannel = 0;
         Fake->Calls.clear();
         PlayCommand(c.Action, c.Pos);
-        EXPECT_EQ(ActionCalls(), (std::vector<std::string>{c.Write, c.Start, "PlayRunningDx7State"})) << c.Name;
+        EXPECT_EQ(ActionCalls(), (std::vector<std::string>{c.Write, c.Start, "PlayStateSnapshot"})) << c.Name;
         EXPECT_EQ(PlayDataFrom, c.From) << c.Name;
         EXPECT_EQ(PlayDataTo, c.To) << c.Name;
         EXPECT_EQ(PlayDirection, c.Direction) << c.Name;
@@ -214,7 +214,7 @@ TEST_F(PlayCommandTest, ARangeShorterThanFiveMillisecondsIsTooSmallToPlay) {
         } else {
             EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Too small to play"}) << c.Samples;
             // Play stops (with its own button update) and nothing is handed over.
-            EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"StopPlay", "PlayRunningDx7State"}));
+            EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"StopPlay", "PlayStateSnapshot"}));
             EXPECT_EQ(PlayDataFrom, 77) << "the play state keeps its values";
         }
     }
@@ -252,7 +252,7 @@ TEST_F(PlayCommandTest, TheViewAndTheBookmarkWindowsRange) {
     BmPlayDirection = -1;
     Fake->Calls.clear();
     PlayCommand(PlayAction::PlayRequestedRange, 0);
-    EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"WriteWaveMemo 16 2 8000 8000", "PlayAgainRev", "PlayRunningDx7State"}));
+    EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"WriteWaveMemo 16 2 8000 8000", "PlayAgainRev", "PlayStateSnapshot"}));
     EXPECT_EQ(rec.View.PlayFrom, 1);
     EXPECT_EQ(rec.View.PlayTo, 8000);
     BmPlayDirection = 1;
@@ -262,7 +262,7 @@ TEST_F(PlayCommandTest, PauseContinueUTurnStopAndTheBuffersAgain) {
     MakeFile(8000, 1, 8000);
     Fake->Calls.clear();
     PlayCommand(PlayAction::UTurn, 0);
-    EXPECT_EQ(ActionCalls(), std::vector<std::string>{"PlayRunningDx7State"}) << "no U-turn before any play";
+    EXPECT_EQ(ActionCalls(), std::vector<std::string>{"PlayStateSnapshot"}) << "no U-turn before any play";
 
     PlayCommand(PlayAction::PlaySelection, 0);
     EXPECT_EQ(PlayDirection, 1);
@@ -273,12 +273,12 @@ TEST_F(PlayCommandTest, PauseContinueUTurnStopAndTheBuffersAgain) {
     };
     const Case cases[] = {
         {PlayAction::PauseOrContinue, 1,
-         {"PlayRunningDx7State", "PlayPause", "UpdatePlayPosition", "PlayRunningDx7State"}},
-        {PlayAction::PauseOrContinue, 3, {"PlayRunningDx7State", "PlayContinue", "PlayRunningDx7State"}},
-        {PlayAction::PauseOrContinue, 0, {"PlayRunningDx7State", "PlayRunningDx7State"}},
-        {PlayAction::UTurn, 1, {"PlayUTurn", "PlayRunningDx7State"}},
-        {PlayAction::Stop, 1, {"StopPlay", "PlayRunningDx7State"}},
-        {PlayAction::PlayBuffersAgain, 0, {"WriteWaveMemo 16 1 8000 8000", "PlayAgain", "PlayRunningDx7State"}},
+         {"PlayStateSnapshot", "PlayPause", "UpdatePlayPosition", "PlayStateSnapshot"}},
+        {PlayAction::PauseOrContinue, 3, {"PlayStateSnapshot", "PlayContinue", "PlayStateSnapshot"}},
+        {PlayAction::PauseOrContinue, 0, {"PlayStateSnapshot", "PlayStateSnapshot"}},
+        {PlayAction::UTurn, 1, {"PlayUTurn", "PlayStateSnapshot"}},
+        {PlayAction::Stop, 1, {"StopPlay", "PlayStateSnapshot"}},
+        {PlayAction::PlayBuffersAgain, 0, {"WriteWaveMemo 16 1 8000 8000", "PlayAgain", "PlayStateSnapshot"}},
     };
     for (const Case& c : cases) {
         Fake->State = c.State;
@@ -289,7 +289,7 @@ TEST_F(PlayCommandTest, PauseContinueUTurnStopAndTheBuffersAgain) {
     EXPECT_EQ(PlayDirection, 1) << "the U-turn reversed it, action 5 set it forwards";
     Fake->Calls.clear();
     PlayCommand(PlayAction::StopAndDropBuffers, 0);
-    EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"StopPlay", "PlayRunningDx7State"}));
+    EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"StopPlay", "PlayStateSnapshot"}));
     EXPECT_FALSE(PlayBufferLeft);
     EXPECT_FALSE(PlayBufferRight);
 }
@@ -323,7 +323,7 @@ TEST_F(PlayCommandTest, PreviewHandsCopiesOfTheWindowsBuffersToTheServer) {
         Fake->Calls.clear();
         PlayPreviewWave({.Left = &left, .Right = &right, .Channel = c.channel, .Channels = 2, .Bits = 16,
                          .Freq = 8000, .From = 101, .To = 1300});
-        EXPECT_EQ(ActionCalls(), (std::vector<std::string>{c.memo, "PlayAgain", "PlayRunningDx7State"})) << c.channel;
+        EXPECT_EQ(ActionCalls(), (std::vector<std::string>{c.memo, "PlayAgain", "PlayStateSnapshot"})) << c.channel;
         EXPECT_EQ(ListSamples(Fake->ListL), c.length) << c.channel;
         EXPECT_EQ(ListSamples(Fake->ListR), c.channel == 0 ? 1500 : 0) << c.channel;
         ASSERT_TRUE(PlayBufferLeft);

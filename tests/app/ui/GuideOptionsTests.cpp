@@ -236,6 +236,7 @@ struct LoopDll : IPlayDll {
     void PlayTempoFor(float) override {}
     void PlayTempoRev(float) override {}
     void AppTmpDir(const std::string&) override {}
+    void PlayStateSnapshot(int32_t& s, int32_t& p, bool& l) override { s = p = 0; l = false; }
 };
 
 class OptionsTest : public zvtest::AppFixture {

@@ -47,7 +47,7 @@ TEST_F(BookmarkEdit, KeyBAddsTheDraggedSelectionNamedAndColouredAsOffered) {
     const BookmarkInfo& b = set.Items[1];
     EXPECT_EQ(b.Name, "F1");
     EXPECT_EQ(b.Remark, "hello / olleh");
-    EXPECT_EQ(std::make_tuple(b.PointKind, b.StartPos, b.EndPos, b.PosMode, b.Height, b.Color),
+    EXPECT_EQ(std::make_tuple(static_cast<int32_t>(b.PointKind), b.StartPos, b.EndPos, b.PosMode, b.Height, b.Color),
               std::make_tuple(2, from, to, 0, 80, 255));
     EXPECT_TRUE(set.Changed);
     EXPECT_EQ(std::make_pair(View(No).SelStart, View(No).SelEnd), std::make_pair(from, to)) << "selection stays";
@@ -93,7 +93,7 @@ TEST_F(BookmarkEdit, TheAddCommandsPresetTheirSourceAndRefuseWhatIsMissing) {
         EXPECT_TRUE(Script.Messages().empty());
         ASSERT_EQ(Set(No).Count, 1);
         const BookmarkInfo& b = Set(No).Items[1];
-        EXPECT_EQ(std::make_tuple(b.PointKind, b.StartPos, b.EndPos), std::make_tuple(c.kind, c.from, c.to));
+        EXPECT_EQ(std::make_tuple(static_cast<int32_t>(b.PointKind), b.StartPos, b.EndPos), std::make_tuple(c.kind, c.from, c.to));
         EXPECT_EQ(b.Name, "New-1");
         // Only a source that is the window's own can be typed over.
         EXPECT_EQ(typable, std::string(c.command) != "Bookmark Add Selection" &&
@@ -165,7 +165,7 @@ TEST_F(BookmarkEdit, EditingChangesEveryFieldAndAnUntouchedOkStoresNothing) {
     const BookmarkInfo& b = Set(No).Items[1];
     EXPECT_EQ(b.Name, "R7");
     EXPECT_EQ(b.Remark, "note");
-    EXPECT_EQ(std::make_tuple(b.PointKind, b.StartPos, b.EndPos, b.PosMode, b.Height, b.Color),
+    EXPECT_EQ(std::make_tuple(static_cast<int32_t>(b.PointKind), b.StartPos, b.EndPos, b.PosMode, b.Height, b.Color),
               std::make_tuple(1, 10, 10, 1, 30, 0xFF0000));
     EXPECT_TRUE(Set(No).Changed);
     EXPECT_EQ(ReadSetting("Color", "BMColor", ""), "77") << "an edit keeps the offered colour";

@@ -78,7 +78,7 @@ protected:
         b.Name = name;
         b.StartPos = from;
         b.EndPos = to;
-        b.PointKind = to > from ? 2 : 1;
+        b.PointKind = to > from ? zv::PointKind::Range : zv::PointKind::Flag;
         b.Height = 60;
         b.Color = 0x00FF00;
         return b;

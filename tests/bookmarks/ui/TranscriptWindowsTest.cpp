@@ -63,7 +63,7 @@ TEST_F(TranscriptWindows, QOnASelectionNamesTheNextReversalAndShowsIt) {
     EXPECT_EQ(r4.Name, "R4");
     EXPECT_EQ(r4.Height, 80);
     EXPECT_EQ(r4.Color, SchemeColors[11]);
-    EXPECT_EQ(r4.PointKind, 2);
+    EXPECT_EQ(r4.PointKind, PointKind::Range);
     EXPECT_TRUE(Set(No).Changed);
     EXPECT_EQ(Qt().BookmarkFrame->title().toStdString(), "Bookmark: 4/4");
     EXPECT_EQ(Text(Qt().BkMrkNmLbl), "R4");

@@ -40,7 +40,7 @@ protected:
         Choose(Sox("take.wav", rate, channels, 16, seconds));
         Click("File Open");
         BookmarkSet& set = Current().Bookmarks;
-        set.Items.push_back({"F1", "a remark", 2, 100, 900});
+        set.Items.push_back({"F1", "a remark", PointKind::Range, 100, 900});
         set.Count = 1;
         BlockCarrBuffClass l, r;
         l.ReDimSize(1000);
@@ -323,15 +323,15 @@ TEST_F(FileSave, SaveBookmarkedParts) {
               std::vector<std::string>{"No bookmark found\r\nPlease add few bookmarks before using this command"});
     BookmarkSet& set = Current().Bookmarks;
     set.Items.resize(1);
-    set.Items.push_back({"F1", "", 2, 101, 600});
-    set.Items.push_back({"R/2", "", 2, 1001, 1500});
-    set.Items.push_back({"//", "", 1, 2000, 2000});
+    set.Items.push_back({"F1", "", PointKind::Range, 101, 600});
+    set.Items.push_back({"R/2", "", PointKind::Range, 1001, 1500});
+    set.Items.push_back({"//", "", PointKind::Flag, 2000, 2000});
     // Names that clean to one file name, and one longer than a file name may be.
-    set.Items.push_back({"dup", "", 2, 101, 200});
-    set.Items.push_back({"dup", "", 2, 201, 400});
-    set.Items.push_back({"a/b", "", 2, 1, 50});
-    set.Items.push_back({"ab", "", 2, 51, 100});
-    set.Items.push_back({std::string(300, 'x'), "", 2, 1, 10});
+    set.Items.push_back({"dup", "", PointKind::Range, 101, 200});
+    set.Items.push_back({"dup", "", PointKind::Range, 201, 400});
+    set.Items.push_back({"a/b", "", PointKind::Range, 1, 50});
+    set.Items.push_back({"ab", "", PointKind::Range, 51, 100});
+    set.Items.push_back({std::string(300, 'x'), "", PointKind::Range, 1, 10});
     set.Count = 8;
     BookmarkPartsChoice choice;
     choice.OkClicked = true;

@@ -320,11 +320,11 @@ TEST_F(MainWindow, ViewAndZoomCommandsGiveTheDesignedViews) {
     EXPECT_EQ(Script.Messages(), (std::vector<std::string>{"No selection found", "No playing range found"}));
     // The mouse tools only set the mode.
     Click("View Zoom Mouse");
-    EXPECT_EQ(v.MouseToolMode, 4);
+    EXPECT_EQ(v.MouseToolMode, MouseToolMode::ZoomSelect);
     Click("View Zoom InOut");
-    EXPECT_EQ(v.MouseToolMode, 6);
+    EXPECT_EQ(v.MouseToolMode, MouseToolMode::ZoomInOut);
     Click("View Pan");
-    EXPECT_EQ(v.MouseToolMode, 8);
+    EXPECT_EQ(v.MouseToolMode, MouseToolMode::Pan);
 }
 
 // Selections made from the view and the play range lie inside the file.
@@ -354,7 +354,7 @@ TEST_F(MainWindow, SelectionsFromViewAndPlayRange) {
     Click("Select Playing Area");
     EXPECT_EQ(std::make_pair(v.SelStart, v.SelEnd), std::make_pair(200, 400));
     Click("Select Start With Mouse");
-    EXPECT_EQ(v.SelectMouseMode, 2);
+    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::NextSetsStart);
     Click("Select Reset");
     EXPECT_EQ(v.SelStart, 0);
 }
@@ -383,7 +383,7 @@ TEST_F(MainWindow, TheHeightDisplayAsksForItsReference) {
 TEST_F(MainWindow, TheBookmarkHeightMenu) {
     OpenTake();
     BookmarkSet& set = Current().Bookmarks;
-    set.Items.push_back({"F1", "", 2, 100, 900});
+    set.Items.push_back({"F1", "", PointKind::Range, 100, 900});
     set.Count = 1;
     set.CurrentItem = 1;
     Click("BookmrkHeightPopMnu7");
@@ -530,13 +530,13 @@ TEST_F(MainWindow, DrawSaveCloseAndReopenWithTheMenus) {
                                                           "duration\r\non screen and try again to draw\r\n\r\nIt is "
                                                           "better to draw viewing 1:1"});
     EXPECT_EQ(Script.Shown.back().Title, "Draw with mouse failed");
-    EXPECT_EQ(v.SelectMouseMode, 0);
+    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::Select);
     EXPECT_FALSE(Commands().Enabled("Draw Done"));
 
     Click("View 1");
     ASSERT_LE(v.ViewLength, 8000) << "one second or less on screen";
     Click("Draw with Pencil");
-    EXPECT_EQ(v.SelectMouseMode, 7);
+    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::Pencil);
     EXPECT_FALSE(Commands().Enabled("Draw with Pencil"));
     EXPECT_TRUE(Commands().Enabled("Draw Done"));
     // A stroke at +20000 over samples view start + 100 .. + 140.
@@ -554,7 +554,7 @@ TEST_F(MainWindow, DrawSaveCloseAndReopenWithTheMenus) {
     const int16_t drawn = Doc().WaveL(from + 20);
     EXPECT_NEAR(drawn, 20000, 200);
     Click("Draw Done");
-    EXPECT_EQ(v.SelectMouseMode, 0);
+    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::Select);
 
     Choose(Home + "/drawn.wav");
     Click("File Save As");

@@ -14,7 +14,7 @@ protected:
     std::vector<std::string> Actions() const {
         std::vector<std::string> out;
         for (const std::string& c : Fake->Calls)
-            if (c.rfind("PlayTempo", 0) != 0 && c != "PlayRunningDx7State" && c != "UpdatePlayPosition") out.push_back(c);
+            if (c.rfind("PlayTempo", 0) != 0 && c != "PlayStateSnapshot" && c != "UpdatePlayPosition") out.push_back(c);
         return out;
     }
     static int32_t PointerOffset(int which) {
@@ -171,7 +171,7 @@ TEST_F(PlayControls, TheServerGetsTempoTimesGearAndAChangeReachesOnlyARunningSou
     Fake->Calls.clear();
     ClickButton("Play Gear FineChange");
     EXPECT_EQ(Actions(), (std::vector<std::string>{"PlayPause", "PlayContinue"}));
-    EXPECT_EQ(Fake->Calls.front(), "PlayRunningDx7State");
+    EXPECT_EQ(Fake->Calls.front(), "PlayStateSnapshot");
     EXPECT_NE(std::find(Fake->Calls.begin(), Fake->Calls.end(), "PlayTempoFor " + SngText(0.85f * GearFactor)),
               Fake->Calls.end());
     // On waveOut nothing more happens.

@@ -112,8 +112,8 @@ TEST_F(ToolPanelInput, HoverAndPressChangeOnlyTheirButtonsPixels) {
     // A repaint forgets the lit button.
     Hover(*a);
     Repaint();
-    EXPECT_EQ(HoverBtnGrpNo, 0);
-    EXPECT_EQ(HoverBtnIndx, 0);
+    EXPECT_EQ(PanelArea->HoverBtnGrpNo, 0);
+    EXPECT_EQ(PanelArea->HoverBtnIndx, 0);
 }
 
 TEST_F(ToolPanelInput, ADisabledButtonIsGreyAndNeitherLightsNorDimsNorRuns) {

@@ -129,7 +129,7 @@ TEST_F(RecordWindow, HotKeysRequestSilencesAndBookmarksInTheTake) {
     ASSERT_EQ(Rec(no).Bookmarks.Count, 1);
     const zv::BookmarkInfo& b = Rec(no).Bookmarks.Items[1];
     EXPECT_EQ(b.Name, "Recorded-1");
-    EXPECT_EQ(b.PointKind, 2);
+    EXPECT_EQ(b.PointKind, zv::PointKind::Range);
     EXPECT_EQ(b.StartPos, 5600 + 101);
     EXPECT_EQ(b.EndPos, 15200 + 101);
     EXPECT_EQ(b.Height, 60);

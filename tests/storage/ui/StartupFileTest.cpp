@@ -28,8 +28,8 @@ TEST_F(StartupFile, IsAnUntouchedNewRecordOneMadeCurrent) {
     EXPECT_EQ(r.FileMemo->WavWaveINos, 80000);
     EXPECT_EQ(r.FileMemo->WavFmtChannel, 2);
     EXPECT_EQ(r.FileMemo->WavFmtBits, 8);
-    EXPECT_EQ(r.View.SelectMouseMode, 0);
-    EXPECT_EQ(r.View.MouseToolMode, 0);
+    EXPECT_EQ(r.View.SelectMouseMode, SelectMouseMode::Select);
+    EXPECT_EQ(r.View.MouseToolMode, MouseToolMode::None);
     EXPECT_TRUE(IsUntouchedNewFile(1));
     EXPECT_EQ(made, 1);
 }

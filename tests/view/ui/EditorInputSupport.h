@@ -89,7 +89,7 @@ protected:
         b.Name = "B" + std::to_string(set.Count + 1);
         b.StartPos = from;
         b.EndPos = to;
-        b.PointKind = to > from ? 2 : 1;
+        b.PointKind = to > from ? zv::PointKind::Range : zv::PointKind::Flag;
         b.Height = height;
         b.Color = 0x0000FF;
         set.Items.push_back(b);
@@ -136,7 +136,7 @@ protected:
     std::vector<std::string> PlayCalls() const {
         std::vector<std::string> out;
         for (const std::string& c : Fake->Calls)
-            if (c.rfind("PlayTempo", 0) != 0 && c != "PlayRunningDx7State" && c != "PlayCurrentPosition" &&
+            if (c.rfind("PlayTempo", 0) != 0 && c != "PlayStateSnapshot" && c != "PlayCurrentPosition" &&
                 c.rfind("WriteWaveMemo", 0) != 0)
                 out.push_back(c);
         return out;

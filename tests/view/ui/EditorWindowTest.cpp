@@ -94,7 +94,7 @@ TEST_F(EditorWindow, DrawAndPlayCommandsFollowTheShownFile) {
     EXPECT_FALSE(done->isEnabled());
     EXPECT_FALSE(replay->isEnabled()) << "a file never played has no play range";
     EXPECT_FALSE(stop->isEnabled());
-    View(no).SelectMouseMode = 7;
+    View(no).SelectMouseMode = SelectMouseMode::Pencil;
     View(no).PlayFrom = View(no).PlayTo = 100;
     Form->MainMenuSetAllForThisWindow();
     EXPECT_FALSE(draw->isEnabled());
@@ -136,8 +136,8 @@ TEST_F(EditorWindow, PointerIconsFollowTheMouseModes) {
             Dice.Value = roll;
             tips.clear();
             Form->MouseLine[1]->SetBorderColor(0x123456);
-            View(no).MouseToolMode = c.tool;
-            View(no).SelectMouseMode = c.sel;
+            View(no).MouseToolMode = static_cast<MouseToolMode>(c.tool);
+            View(no).SelectMouseMode = static_cast<SelectMouseMode>(c.sel);
             Form->ResetMousePtrIcon();
             const std::string what = std::to_string(c.tool) + "/" + std::to_string(c.sel);
             for (int p = 1; p <= 2; ++p)
@@ -189,9 +189,9 @@ TEST_F(EditorWindow, TheChannelTools) {
 // file's mouse modes go back to plain selection.
 TEST_F(EditorWindow, ColoursComeFromTheScheme) {
     const int32_t no = OpenTake();
-    View(no).MouseToolMode = 8;
+    View(no).MouseToolMode = MouseToolMode::Pan;
     Form->SetObjectColors();
-    EXPECT_EQ(View(no).MouseToolMode, 0);
+    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::None);
     auto back = [](QLabel* l) { return QColorToWinColor(l->palette().color(QPalette::Window)); };
     auto fore = [](QLabel* l) { return QColorToWinColor(l->palette().color(QPalette::WindowText)); };
     EXPECT_EQ(back(Form->SelectLbl[1]), colour::Selected);
@@ -225,7 +225,7 @@ TEST_F(EditorWindow, TheSelectionAndViewLabels) {
 
     Script.MenuAnswers = {0};
     QTest::mouseClick(Form->SelectLbl[1], Qt::RightButton);
-    EXPECT_EQ(DisplayBoxMenuTarget, 1);
+    EXPECT_EQ(Form->DisplayBoxMenuTarget, 1);
     EXPECT_EQ(ShowHhmmss, 0);
     EXPECT_EQ(ReadSetting("General", "ShowHhmmss", ""), "0");
     EXPECT_EQ(texts(Form->SelectLbl), (std::vector<std::string>{"4001", "8000", "4000"}));
@@ -233,8 +233,8 @@ TEST_F(EditorWindow, TheSelectionAndViewLabels) {
     QTest::mouseClick(Form->ViewLbl[3], Qt::RightButton);
     EXPECT_EQ(Script.Shown.size(), 1u) << "the caption opens no menu";
 
-    DragSelStart = 10;
-    DragSelEnd = 29;
+    Form->DragSelStart = 10;
+    Form->DragSelEnd = 29;
     ShowViewSelectionLabels(1);
     EXPECT_EQ(texts(Form->SelectLbl), (std::vector<std::string>{"10", "29", "20"}));
 

@@ -1,6 +1,10 @@
 // The editor's keys, typed into the window: the whole key-down table, and
-// the characters: back-quote and the bookmark hot keys while the file plays.
+// the characters: back-quote and the bookmark hot keys while the file plays;
+// every line of the key tables runs a command of the command table.
+#include "mainwin/CommandTable.h"
+#include "platform/qt/KeyCodes.h"
 #include "tests/view/ui/EditorInputSupport.h"
+#include "view/EditorKeys.h"
 #include <map>
 
 using namespace zv;
@@ -22,7 +26,8 @@ protected:
         ShowView(No, 3001, 999);
         View(No).SelStart = 1501;
         View(No).SelEnd = 2500;
-        View(No).MouseToolMode = View(No).SelectMouseMode = 0;
+        View(No).MouseToolMode = MouseToolMode::None;
+        View(No).SelectMouseMode = SelectMouseMode::Select;
         Fake->Calls.clear();
         Fake->State = 0;
         Ran.clear();
@@ -95,7 +100,7 @@ TEST_F(Keys, TheKeyDownTable) {
         Type(c.key, c.mods);
         const std::string what = QKeySequence(c.key | c.mods).toString().toStdString();
         EXPECT_EQ(ViewOf(), c.view.first ? c.view : std::make_pair(3001, 999)) << what;
-        EXPECT_EQ(View(No).MouseToolMode, c.tool < 0 ? 0 : c.tool) << what;
+        EXPECT_EQ(View(No).MouseToolMode, static_cast<MouseToolMode>(c.tool < 0 ? 0 : c.tool)) << what;
         EXPECT_EQ(LastPlay(), c.play) << what;
         EXPECT_EQ(Ran, c.ran.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.ran}) << what;
         EXPECT_EQ(View(No).SelStart, 1501) << what;
@@ -147,14 +152,14 @@ TEST_F(Keys, SpacePlaysReplaysOrStops) {
 TEST_F(Keys, EscapeStepsBack) {
     QAction* draw = Entry("Draw with Pencil");
     Reset();
-    View(No).MouseToolMode = 8;
-    View(No).SelectMouseMode = 7;
+    View(No).MouseToolMode = MouseToolMode::Pan;
+    View(No).SelectMouseMode = SelectMouseMode::Pencil;
     Type(Qt::Key_Escape);
-    EXPECT_EQ(View(No).MouseToolMode, 0);
-    EXPECT_EQ(View(No).SelectMouseMode, 7);
+    EXPECT_EQ(View(No).MouseToolMode, MouseToolMode::None);
+    EXPECT_EQ(View(No).SelectMouseMode, SelectMouseMode::Pencil);
     draw->setEnabled(false);
     Type(Qt::Key_Escape);
-    EXPECT_EQ(View(No).SelectMouseMode, 0);
+    EXPECT_EQ(View(No).SelectMouseMode, SelectMouseMode::Select);
     EXPECT_TRUE(draw->isEnabled()) << "the draw commands follow";
     EXPECT_EQ(View(No).SelStart, 1501);
     Press(&Pic(1), {600, 40});
@@ -218,7 +223,7 @@ TEST_F(Keys, BookmarkHotKeysWhilePlaying) {
         EXPECT_TRUE(set.Changed) << s.key;
         if (s.count == 0) continue;
         const BookmarkInfo& b = set.Items[static_cast<size_t>(set.Count)];
-        EXPECT_EQ(b.PointKind, s.kind) << s.key << " at " << s.position;
+        EXPECT_EQ(static_cast<int32_t>(b.PointKind), s.kind) << s.key << " at " << s.position;
         EXPECT_EQ(b.StartPos, s.from) << s.key;
         EXPECT_EQ(b.EndPos, s.to) << s.key;
         EXPECT_EQ(b.Remark, s.remark) << s.key;
@@ -259,4 +264,47 @@ TEST_F(Keys, BookmarkHotKeysWhilePlaying) {
                   "No bookmark to delete\r\nIf you add bookmark with keys \\ _ - * [  ] while playing,\r\nthat you "
                   "can delete with backspace while playing"}));
     EXPECT_EQ(set.Count, 0);
+}
+
+// Every line of the editor's key tables runs the command it names through the
+// command table, typed with modifiers that reach that line: a name that no
+// window registers fails here.
+TEST_F(Keys, EveryKeyRunsItsCommandTableEntry) {
+    using M = Qt::KeyboardModifier;
+    std::vector<Qt::Key> keys{Qt::Key_Escape, Qt::Key_Space, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+                              Qt::Key_Down,   Qt::Key_Home,  Qt::Key_End};
+    for (int k = Qt::Key_A; k <= Qt::Key_Z; ++k) keys.push_back(static_cast<Qt::Key>(k));
+    for (int k = Qt::Key_F1; k <= Qt::Key_F12; ++k) keys.push_back(static_cast<Qt::Key>(k));
+    auto qtKeyOf = [&](int code) {
+        for (Qt::Key k : keys)
+            if (VbKeyCodeFromQt(k) == code) return k;
+        return Qt::Key_unknown;
+    };
+    auto modsFor = [](KeyMods m) -> Qt::KeyboardModifiers {
+        switch (m) {
+        case KeyMods::Plain: return {};
+        case KeyMods::Ctrl: return M::ControlModifier;
+        default: return M::ShiftModifier | M::AltModifier;   // past the plain and Ctrl lines of the key
+        }
+    };
+    std::vector<std::string> ran;
+    auto stub = [&](const char* name) {
+        ASSERT_NE(Commands().Action(name), nullptr) << name << " is no command of the table";
+        Commands().Add({.Name = name, .Caption = name}, Mother.get(), [&ran, name] { ran.push_back(name); });
+    };
+    for (const EditorKey& k : EditorKeyTable()) {
+        stub(k.Command);
+        const Qt::Key key = qtKeyOf(k.KeyCode);
+        ASSERT_NE(key, Qt::Key_unknown) << k.Command;
+        ran.clear();
+        Type(key, modsFor(k.Mods));
+        EXPECT_EQ(ran, std::vector<std::string>{k.Command}) << QKeySequence(key | modsFor(k.Mods)).toString().toStdString();
+    }
+    for (const EditorChar& c : EditorCharTable()) {
+        stub(c.Command);
+        ran.clear();
+        if (c.KeyAscii == vbKeyBack) Type(Qt::Key_Backspace);
+        else Type(static_cast<char>(c.KeyAscii));
+        EXPECT_EQ(ran, std::vector<std::string>{c.Command}) << char(c.KeyAscii);
+    }
 }

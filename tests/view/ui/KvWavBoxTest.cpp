@@ -130,11 +130,11 @@ TEST_F(ViewObject, TheSelectionHistory) {
     select(900, 1000);
     select(900, 1000);
     EXPECT_EQ(v.SelHistPos, 2);
-    v.SelectMouseMode = 2;
+    v.SelectMouseMode = SelectMouseMode::NextSetsStart;
     box.SelectPrevious();
     EXPECT_EQ(v.SelStart, 1);
     EXPECT_EQ(v.SelEnd, 800);
-    EXPECT_EQ(v.SelectMouseMode, 0);
+    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::Select);
     EXPECT_EQ(Form->SelectStartLine[1]->x(), 0) << "the window shows the restored selection";
     box.SelectPrevious();
     EXPECT_EQ(v.SelHistPos, 50) << "from 1 back to 50";
@@ -183,7 +183,7 @@ TEST_F(ViewObject, ADoubleClickSelectsAllInItsChannel) {
     EXPECT_EQ(View(no).SelStart, 1);
     EXPECT_EQ(View(no).SelEnd, 8000);
     View(no).SelStart = View(no).SelEnd = 0;
-    View(no).MouseToolMode = 8;
+    View(no).MouseToolMode = MouseToolMode::Pan;
     QTest::mouseDClick(&Pic(1), Qt::LeftButton, {}, QPoint(300, 40));
     EXPECT_EQ(View(no).SelStart, 0) << "not while a mouse tool is active";
 }

@@ -54,7 +54,7 @@ protected:
         b.Name = name;
         b.StartPos = from;
         b.EndPos = to;
-        b.PointKind = to > from ? 2 : 1;
+        b.PointKind = to > from ? zv::PointKind::Range : zv::PointKind::Flag;
         b.Height = height;
         b.Color = color;
         return b;
@@ -239,15 +239,15 @@ TEST_F(Marks, AFlagOpensIntoItsToolBar) {
     PictureBox& flag = *Form->SelFlagSqrPic[1];
     const int left = flag.x();
     QTest::mouseMove(&flag, QPoint(5, 5));
-    EXPECT_TRUE(FlagHoverOn);
+    EXPECT_TRUE(Form->FlagHoverOn);
     EXPECT_TRUE(Form->FlagToolBarPic[1]->isVisible());
     EXPECT_EQ(flag.width(), Form->FlagToolBarPic[1]->width());
     EXPECT_EQ(Form->FlagToolBarPic[1]->width(), 8 * 24 + 9);
-    EXPECT_TRUE(FlagMovedAside);
+    EXPECT_TRUE(Form->FlagMovedAside);
     EXPECT_EQ(flag.x() + flag.width(), Form->width());
-    EXPECT_EQ(FlagSavedLeft[1], left);
+    EXPECT_EQ(Form->FlagSavedLeft[1], left);
     RefreshWaveView();
-    EXPECT_FALSE(FlagHoverOn);
+    EXPECT_FALSE(Form->FlagHoverOn);
     EXPECT_FALSE(Form->FlagToolBarPic[1]->isVisible());
     EXPECT_EQ(flag.width(), 10);
     EXPECT_EQ(flag.x(), left);

@@ -41,20 +41,20 @@ protected:
 TEST_F(MouseTools, ZoomByTwoClicks) {
     const int32_t no = OpenTake();
     Key(Qt::Key_Z);
-    EXPECT_EQ(View(no).MouseToolMode, 4);
+    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::ZoomSelect);
     const QPointF first = Pt(View(no), 5000, 0);
     Click(&Pic(1), first);
-    EXPECT_EQ(View(no).MouseToolMode, 5);
+    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::ZoomSelectEnd);
     EXPECT_EQ(ViewOf(no), std::make_pair(1, 8000)) << "the view waits for the second click";
     EXPECT_EQ(EditorFixture::At(Pic(1), CLng(first.x()) + 1, CLng(first.y()) - 5), 0xFFFFFF) << "the first click's mark";
     Click(&Pic(1), Pt(View(no), 1000, 0));
     EXPECT_EQ(ViewOf(no), std::make_pair(1000, 4000));
-    EXPECT_EQ(View(no).MouseToolMode, 0);
+    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::None);
     EXPECT_EQ(View(no).ViewHistLength[static_cast<size_t>(View(no).ViewHistPos)], 4000) << "noted in the history";
 
     for (int32_t sample : {3000, 7995}) {
         ShowView(no, 1, 8000);
-        View(no).MouseToolMode = 4;
+        View(no).MouseToolMode = MouseToolMode::ZoomSelect;
         Click(&Pic(1), Pt(View(no), sample));
         Click(&Pic(1), Pt(View(no), sample));
         EXPECT_EQ(ViewOf(no), std::make_pair(std::min(sample, 7991), 10)) << sample;
@@ -66,7 +66,7 @@ TEST_F(MouseTools, ZoomByTwoClicks) {
 TEST_F(MouseTools, ZoomAtAClick) {
     const int32_t no = OpenTake();
     Key(Qt::Key_X);
-    ASSERT_EQ(View(no).MouseToolMode, 6);
+    ASSERT_EQ(View(no).MouseToolMode, MouseToolMode::ZoomInOut);
     struct Case {
         int32_t start, length, at;
         Qt::MouseButton button;
@@ -84,7 +84,7 @@ TEST_F(MouseTools, ZoomAtAClick) {
         const int32_t history = View(no).ViewHistPos;
         Click(&Pic(1), Pt(View(no), c.at), c.button);
         EXPECT_EQ(ViewOf(no), std::make_pair(c.wantStart, c.wantLength)) << c.start << "+" << c.length;
-        EXPECT_EQ(View(no).MouseToolMode, 6);
+        EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::ZoomInOut);
         EXPECT_NE(View(no).ViewHistPos, history) << "noted in the history";
     }
 }
@@ -94,11 +94,11 @@ TEST_F(MouseTools, ZoomAtAClick) {
 TEST_F(MouseTools, PanFollowsThePointer) {
     const int32_t no = OpenTake();
     ShowView(no, 1001, 999);
-    View(no).MouseToolMode = 8;
+    View(no).MouseToolMode = MouseToolMode::Pan;
     const int32_t history = View(no).ViewHistPos;
     DragAcross(&Pic(1), {{500, 40}, {400, 40}, {300, 40}});
     EXPECT_EQ(View(no).ViewStart, 1201);
-    EXPECT_EQ(View(no).MouseToolMode, 8) << "the tool stays";
+    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::Pan) << "the tool stays";
     DragAcross(&Pic(1), {{100, 40}, {900, 40}, {3000, 40}});
     EXPECT_EQ(View(no).ViewStart, 1) << "stops at the start";
     // Beyond the picture the pointer's sample stays the file's first: each move
@@ -117,7 +117,7 @@ TEST_F(MouseTools, PanFollowsThePointer) {
 TEST_F(MouseTools, APencilStrokeIsOneUndoStep) {
     const int32_t no = OpenTake(2);
     ShowView(no, 1001, 999);
-    View(no).SelectMouseMode = 7;   // the Draw command
+    View(no).SelectMouseMode = SelectMouseMode::Pencil;   // the Draw command
     const ViewInfo& v = View(no);
     FileMemoClass& doc = *Rec(no).FileMemo;
     std::vector<int16_t> before;
@@ -146,7 +146,7 @@ TEST_F(MouseTools, APencilStrokeIsOneUndoStep) {
     EXPECT_EQ(doc.WaveL(1102), leftBefore) << "only the channel drawn on";
     EXPECT_EQ(Groups(doc), groups + 1);
     EXPECT_EQ(doc.UndoSteps()[static_cast<size_t>(doc.UndoCount())].UndoName, "Draw - with mouse");
-    EXPECT_EQ(View(no).SelectMouseMode, 7) << "the pencil stays for the next stroke";
+    EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::Pencil) << "the pencil stays for the next stroke";
 
     doc.Undo();
     for (int32_t k = 1095; k <= 1115; ++k) EXPECT_EQ(doc.WaveR(k), before[static_cast<size_t>(k - 1095)]) << k;
@@ -163,7 +163,7 @@ TEST_F(MouseTools, PencilValuesAreClippedToTheFile) {
     for (int bits : {8, 16}) {
         const int32_t no = OpenTake(1, "take" + std::to_string(bits) + ".wav", bits);
         ShowView(no, 1001, 999);
-        View(no).SelectMouseMode = 7;
+        View(no).SelectMouseMode = SelectMouseMode::Pencil;
         const ViewInfo& v = View(no);
         const double low = bits == 8 ? -128 : -32768;
         DragAcross(&Pic(1), {Pt(v, 1200, low), Pt(v, 1201, low)});
@@ -191,7 +191,7 @@ TEST_F(MouseTools, TheTypedValueOfOneSample) {
     for (const Case& c : cases) {
         const int32_t no = OpenTake(1, "typed" + std::to_string(k++) + ".wav", c.bits);
         ShowView(no, 1001, 999);
-        View(no).SelectMouseMode = 7;
+        View(no).SelectMouseMode = SelectMouseMode::Pencil;
         const int16_t old = Rec(no).FileMemo->WaveL(1500);
         Script.Clear();
         Script.InputAnswers = {c.typed};
@@ -242,7 +242,7 @@ TEST_F(MouseTools, ThePointerReadOut) {
     EXPECT_FALSE(Form->MouseLine[1]->isVisible());
     EXPECT_TRUE(Form->MouseLine[2]->isVisible());
     EXPECT_EQ(lbl(2), Format(doc.WaveR(7500), "00000")) << "the right picture reads the right channel";
-    View(no).MouseToolMode = 8;
+    View(no).MouseToolMode = MouseToolMode::Pan;
     Hover(&Pic(2), Pt(v, 7500));   // this move changes the pointer, the next one obeys it
     Hover(&Pic(2), Pt(v, 7500));
     EXPECT_FALSE(Form->MouseLine[2]->isVisible()) << "a tool's pointer hides the lines";

@@ -1,12 +1,15 @@
 // The editor with the real playback server on the simulated sound device: a
 // selection dragged with the mouse and played with Space is heard exactly, a
 // drag to the left on the time scale is heard reversed, and the hot keys mark
-// a bookmark while the file plays.
+// a bookmark while the file plays; the cursor costs one server call a tick,
+// and a server that dies is noticed at once and replaced by the next play.
 #include "platform/Env.h"
 #include "tests/support/RealServer.h"
 #include "tests/support/SimCapture.h"
 #include "tests/view/ui/EditorInputSupport.h"
+#include "mainwin/CommandTable.h"
 #include <algorithm>
+#include <csignal>
 
 using namespace zv;
 using namespace zvtest;
@@ -77,7 +80,7 @@ TEST_F(PlayWalk, AHotKeyMarksABookmarkWhileThePlayGoesOn) {
     const BookmarkSet& set = Rec(No).Bookmarks;
     ASSERT_EQ(set.Count, 1) << "played to the end before the keys? " << PlayStatus();
     const BookmarkInfo& b = set.Items[1];
-    EXPECT_EQ(b.PointKind, 2);
+    EXPECT_EQ(b.PointKind, PointKind::Range);
     EXPECT_LE(1, b.StartPos);
     EXPECT_LE(b.StartPos, b.EndPos);
     EXPECT_LE(b.EndPos, 192000);
@@ -86,4 +89,72 @@ TEST_F(PlayWalk, AHotKeyMarksABookmarkWhileThePlayGoesOn) {
     QTest::keyClick(Form.get(), '\\');
     EXPECT_EQ(Script.Messages().back(),
               "These hot keys \\ _ - * [  ] (  ) = and backspace work only while playing\r\nfor bookmarking");
+}
+
+// The play cursor's road: a dragged selection played with Space; each 40 ms
+// tick asks the server once for its state, position and loop flag, and the
+// cursor and the play time follow through the dispatcher's announcements.
+TEST_F(PlayWalk, EachCursorTickIsOneServerCall) {
+    No = Open(Sox("long.wav", 48000, 2, 16, {"synth", "4", "sine", "300", "sine", "470"}));   // 1 s of play
+    std::vector<FileEvent> told;
+    Subscription listening(FileEvents(), [&](const FileEvent& e) {
+        if (e.What == FileChange::SelectionChanged || e.What == FileChange::ViewChanged) told.push_back(e);
+    });
+    DragAcross(&Pic(1), {{20, 40}, {980, 40}});
+    ASSERT_FALSE(told.empty()) << "the mouse selection is announced";
+    EXPECT_EQ(told.back().What, FileChange::SelectionChanged);
+    EXPECT_EQ(std::make_pair(told.back().From, told.back().To), std::make_pair(View(No).SelStart, View(No).SelEnd));
+    EXPECT_TRUE(std::none_of(told.begin(), told.end(), [](const FileEvent& e) { return e.What == FileChange::ViewChanged; }))
+        << "the view did not move";
+    EXPECT_GT(View(No).SelEnd, View(No).SelStart);
+    QTest::keyClick(Form.get(), Qt::Key_Space);
+    ASSERT_EQ(PlayStatus(), "Playing");
+    ASSERT_TRUE(Mother->PlayPosTimerRunning());
+    auto* proxy = dynamic_cast<PlayDllProxy*>(PlayObj->Dll.get());
+    ASSERT_NE(proxy, nullptr);
+    const int64_t before = proxy->CallsMade();
+    std::vector<int> xs;
+    const int ticks = 25;   // a second of 40 ms ticks
+    for (int i = 0; i < ticks; ++i) {
+        Mother->PlayPosTimer_Timer();
+        xs.push_back(Form->PlayPosShp[1]->x());
+        Clock().SleepMs(10);   // 40 ms of sound on the fourfold simulated device
+    }
+    EXPECT_EQ(proxy->CallsMade() - before, ticks) << "one call per tick";
+    EXPECT_GT(xs.back(), xs.front()) << "the cursor moved";
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    EXPECT_NE(Mother->PlayPositionText(), "");
+    QTest::keyClick(Form.get(), Qt::Key_Space);   // stops
+}
+
+// A server killed while it plays: the windows see it at once (stopped, no
+// cursor, no play time), and the next play starts a new server, saying so once.
+TEST_F(PlayWalk, AServerKilledWhilePlayingIsSeenAtOnceAndTheNextPlayStartsAnother) {
+    No = Open(Sox("long.wav", 48000, 2, 16, {"synth", "4", "sine", "300", "sine", "470"}));
+    QTest::keyClick(Form.get(), '`');
+    ASSERT_EQ(PlayStatus(), "Playing");
+    Mother->PlayPosTimer_Timer();
+    const pid_t first = PlayObj->ServerPid();
+    ASSERT_EQ(::kill(first, SIGKILL), 0);
+    for (int i = 0; i < 500 && PlayStatus() != "Stopped"; ++i) {
+        QApplication::processEvents();
+        Clock().SleepMs(2);
+    }
+    EXPECT_EQ(PlayStatus(), "Stopped");
+    EXPECT_FALSE(Mother->PlayPosTimerRunning());
+    EXPECT_EQ(Mother->PlayPositionText(), "");
+    EXPECT_EQ(Form->PlayPosShp[1]->x(), -2) << "no cursor";
+    EXPECT_FALSE(Commands().Enabled("Play Pause"));
+    EXPECT_TRUE(Script.Messages().empty()) << "nothing modal while the user may be away";
+
+    QTest::keyClick(Form.get(), Qt::Key_Space);
+    EXPECT_EQ(PlayStatus(), "Playing");
+    EXPECT_NE(PlayObj->ServerPid(), first);
+    ASSERT_EQ(Script.Messages().size(), 1u);
+    EXPECT_EQ(Script.Messages()[0], "The playback server had ended unexpectedly, so sound was restarted.");
+    QTest::keyClick(Form.get(), Qt::Key_Space);   // stops
+    QTest::keyClick(Form.get(), Qt::Key_Space);   // plays again, without a word
+    EXPECT_EQ(PlayStatus(), "Playing");
+    EXPECT_EQ(Script.Messages().size(), 1u);
+    QTest::keyClick(Form.get(), Qt::Key_Space);
 }

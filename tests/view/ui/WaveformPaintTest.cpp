@@ -143,13 +143,13 @@ TEST_F(WaveformPaint, TheRepaintBringsTheViewInsideTheFile) {
         EXPECT_EQ(v.ViewLength, c.wantLength) << c.start << "/" << c.length;
         EXPECT_EQ(v.ViewIsAll, c.all);
     }
-    View(no).SelectMouseMode = 7;
+    View(no).SelectMouseMode = SelectMouseMode::Pencil;
     RefreshWaveView();
-    EXPECT_EQ(View(no).SelectMouseMode, 7) << "a view of 1000 samples at 8 kHz keeps the pencil";
+    EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::Pencil) << "a view of 1000 samples at 8 kHz keeps the pencil";
     const int32_t longer = Open(Sox("l.wav", 8000, 1, 16, {"synth", "2", "sine", "50"}));
-    View(longer).SelectMouseMode = 7;
+    View(longer).SelectMouseMode = SelectMouseMode::Pencil;
     RefreshWaveView();
-    EXPECT_EQ(View(longer).SelectMouseMode, 0) << "the pencil works only on views of a second or less";
+    EXPECT_EQ(View(longer).SelectMouseMode, SelectMouseMode::Select) << "the pencil works only on views of a second or less";
 }
 
 // 10,000 samples over 1000 pixels: step 9, and a view from 100 draws from
