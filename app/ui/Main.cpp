@@ -7,6 +7,7 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "bookmarks/BookmarkCmdMod.h"
+#include "filecmds/BatchProcessMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
@@ -85,6 +86,7 @@ bool Main(const std::string& commandLine) {
         InstallAcmModule();
         mother->AddEditorWindow(WaveEditorForm);
         InstallBookmarkCommands(mother);
+        InstallBatchCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;
