@@ -36,7 +36,7 @@ namespace {
 
 const std::string CRLF = "\r\n";
 constexpr int32_t BatchBarColor = 8421376;   // teal
-const char* const StopHint = "Batch processing: press Esc to stop before the next file";
+const char* const StopHint = "Esc stops the batch before the next file";
 
 FileRecord* InUse(int32_t no) {
     FileRecord* r = FileRecordAt(no);
@@ -212,8 +212,22 @@ BatchResult RunBatchLoop(const BatchFileList& list, const BatchJob& job) {
     return res;
 }
 
-// Tabs, caption and progress bar as they are outside a batch.
+// The editor shows a file again: the current one when it is open, else the
+// first open file, if any.
+void ShowAFileAgain() {
+    if (CurrentFile < 1 || CurrentFile > FileRecordsMax) {
+        for (int32_t i = 1; i <= FileRecordsMax; ++i)
+            if (InUse(i)) {
+                CurrentFile = i;
+                break;
+            }
+    }
+    if (FileRecord* r = InUse(CurrentFile); r && r->WavBox) r->WavBox->MakeVisible();
+}
+
+// A file shown, and tabs, caption and progress bar as they are outside a batch.
 void BatchCommonEnd() {
+    ShowAFileAgain();
     FileTabsRebuild();
     if (MotherForm) MotherForm->setWindowTitle(QString::fromStdString(AppTitle));
     Progress().MakeVisible(false);

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -64,7 +65,11 @@ ChosFldrFrm::ChosFldrFrm(QWidget* parent) : EntryForm(parent) {
     const char* captions[5] = {"Drives:", "Folders:", "Folder Chosen:", "Files:", "File Filter:"};
     for (size_t i = 0; i < Label1.size(); ++i) Label1[i] = NamedLabel(captions[i], ("Label1_" + std::to_string(i)).c_str());
     DriveLst = Named<QComboBox>("DriveLst");
-    FolderLst = Named<QListWidget>("FolderLst");
+    FolderLst = Named<QTreeWidget>("FolderLst");
+    FolderLst->setHeaderHidden(true);
+    FolderLst->setRootIsDecorated(false);
+    FolderLst->setItemsExpandable(false);
+    FolderLst->setIndentation(12);
     SelTxt = NamedBox("", "SelTxt");
     SelTxt->setReadOnly(true);
     FileLst = Named<QListWidget>("FileLst");
@@ -73,7 +78,8 @@ ChosFldrFrm::ChosFldrFrm(QWidget* parent) : EntryForm(parent) {
     FileTypeCmb = Named<QComboBox>("FileTypeCmb");
     for (const FileType& t : FileTypes) FileTypeCmb->addItem(t.Item);
     MakeButtons("OK", "Cancel", nullptr);
-    for (QListWidget* l : {FolderLst, FileLst}) l->setMinimumSize(260, 220);
+    FolderLst->setMinimumSize(260, 220);
+    FileLst->setMinimumSize(260, 220);
 
     auto* grid = new QGridLayout;
     grid->addWidget(Label1[0], 0, 0);
@@ -100,7 +106,7 @@ ChosFldrFrm::ChosFldrFrm(QWidget* parent) : EntryForm(parent) {
     FillDrives();
     LastDrive = DriveLst->currentText().toStdString();
     connect(DriveLst, &QComboBox::currentIndexChanged, this, [this] { DriveLst_Change(); });
-    connect(FolderLst, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { FolderLst_Click(FolderLst->row(i)); });
+    connect(FolderLst, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { FolderLst_Click(i); });
     connect(FileTypeCmb, &QComboBox::currentIndexChanged, this, [this] { FileTypeCmb_Click(); });
     connect(FileLst, &QListWidget::itemSelectionChanged, this, [this] { UpdateSelectedCount(); });
     // The load: the first drive's root opened, all audio files shown.
@@ -157,19 +163,23 @@ void ChosFldrFrm::FillFolders() {
     const std::string drive = DriveLst->currentText().toStdString();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    int depth = 0;
+    // Each folder of the path inside the one above it, the folder's own folders inside it.
+    QTreeWidgetItem* above = nullptr;
     for (const std::string& p : FoldersDown(drive, Folder)) {
-        auto* item = new QListWidgetItem(open, Q(depth == 0 ? p : NamePart(p)), FolderLst);
-        item->setData(Qt::UserRole, Q(p));
-        item->setData(Qt::UserRole + 1, depth);
-        item->setText(QString(depth * 2, ' ') + item->text());
-        ++depth;
+        const QString text = Q(above ? NamePart(p) : p);
+        auto* item = above ? new QTreeWidgetItem(above, {text}) : new QTreeWidgetItem(FolderLst, {text});
+        item->setIcon(0, open);
+        item->setData(0, Qt::UserRole, Q(p));
+        above = item;
     }
-    FolderLst->setCurrentRow(FolderLst->count() - 1);
+    if (!above) return;
     for (const QString& name : Listed(Folder, QDir::Dirs)) {
-        auto* item = new QListWidgetItem(closed, QString(depth * 2, ' ') + name, FolderLst);
-        item->setData(Qt::UserRole, Q(JoinPath(Folder, name.toStdString())));
+        auto* item = new QTreeWidgetItem(above, {name});
+        item->setIcon(0, closed);
+        item->setData(0, Qt::UserRole, Q(JoinPath(Folder, name.toStdString())));
     }
+    FolderLst->expandAll();
+    FolderLst->setCurrentItem(above);
 }
 
 void ChosFldrFrm::FillFiles() {
@@ -191,10 +201,9 @@ void ChosFldrFrm::SetFolderPath(const std::string& path) {
     SelTxt->setText(Q(Folder));
 }
 
-void ChosFldrFrm::FolderLst_Click(int row) {
-    QListWidgetItem* item = FolderLst->item(row);
+void ChosFldrFrm::FolderLst_Click(QTreeWidgetItem* item) {
     if (!item) return;
-    const std::string path = item->data(Qt::UserRole).toString().toStdString();
+    const std::string path = item->data(0, Qt::UserRole).toString().toStdString();
     if (path != Folder) SetFolderPath(path);
 }
 

@@ -14,6 +14,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace zv {
 
@@ -28,7 +30,7 @@ public:
 
     std::array<QLabel*, 5> Label1{};
     QComboBox* DriveLst = nullptr;     // mount points
-    QListWidget* FolderLst = nullptr;  // the path from the drive down, then its folders
+    QTreeWidget* FolderLst = nullptr;  // the path from the drive down, then its folders
     QLineEdit* SelTxt = nullptr;
     QListWidget* FileLst = nullptr;
     QLabel* FilesLbl = nullptr;
@@ -48,7 +50,8 @@ public:
     std::vector<std::string> SelectedFiles() const;
 
     void DriveLst_Change();
-    void FolderLst_Click(int row);
+    // A folder of the list clicked: it opens.
+    void FolderLst_Click(QTreeWidgetItem* item);
     void FileTypeCmb_Click();
     void UpdateSelectedCount();
 

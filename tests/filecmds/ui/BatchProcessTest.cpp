@@ -37,17 +37,16 @@ void ClickOn(QWidget* w) {
     else QTest::mouseClick(w, Qt::LeftButton);
 }
 
-// The line of a folder list that opens path.
-QModelIndex FolderLine(const ChosFldrFrm& c, const std::string& path) {
-    for (int i = 0; i < c.FolderLst->count(); ++i)
-        if (c.FolderLst->item(i)->data(Qt::UserRole).toString().toStdString() == path)
-            return c.FolderLst->model()->index(i, 0);
-    return {};
-}
-
 // A list line clicked as a user does, with the keys held.
 void ClickLine(QAbstractItemView* view, const QModelIndex& index, Qt::KeyboardModifiers keys = {}) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, view->visualRect(index).center());
+}
+
+// The line of the chooser's folder list that opens path.
+QTreeWidgetItem* FolderLine(const ChosFldrFrm& c, const std::string& path) {
+    for (QTreeWidgetItemIterator it(c.FolderLst); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toString().toStdString() == path) return *it;
+    return nullptr;
 }
 
 class Batch : public zvtest::ProgramRun {
@@ -368,13 +367,13 @@ TEST_F(Batch, TheFolderChooserSelectsAFoldersFiles) {
     EXPECT_EQ(c.FilesLbl->text(), "1 files selected");
     c.FileTypeCmb->setCurrentIndex(1);
     EXPECT_EQ(c.SelectedFiles(), (std::vector<std::string>{"a.wav", "b.WAV", "e.wav"}));
-    ASSERT_TRUE(FolderLine(c, In + "/sub").isValid());
-    ClickLine(c.FolderLst, FolderLine(c, In + "/sub"));
+    ASSERT_TRUE(FolderLine(c, In + "/sub"));
+    ClickLine(c.FolderLst, c.FolderLst->indexFromItem(FolderLine(c, In + "/sub")));
     EXPECT_EQ(c.FolderPath(), In + "/sub");
     EXPECT_EQ(c.FilesLbl->text(), "No files selected");
     // The folders above are in the list too: one click goes back.
-    ASSERT_TRUE(FolderLine(c, In).isValid());
-    ClickLine(c.FolderLst, FolderLine(c, In));
+    ASSERT_TRUE(FolderLine(c, In));
+    ClickLine(c.FolderLst, c.FolderLst->indexFromItem(FolderLine(c, In)));
     EXPECT_EQ(c.FolderPath(), In);
     // A chooser cancelled adds nothing.
     Forms["ChosFldrFrm"] = [](QDialog* d) { static_cast<ModalForm*>(d)->CloseCancel(); };
