@@ -9,6 +9,7 @@
 #include "dsp/FilterBands.h"
 #include "dsp/ResampleBuffer.h"
 #include "filecmds/BatchConvFrm.h"
+#include "filecmds/BatchEffectWindows.h"
 #include "filecmds/BatchFileListFrm.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/OpenAudioMod.h"
@@ -46,7 +47,7 @@ FileRecord* InUse(int32_t no) {
 // ---- the list -----------------------------------------------------------------------------
 
 struct BatchFileList {
-    OneBased<std::string> Files;   // full paths
+    std::vector<std::string> Files;   // full paths
     std::string Suffix;            // empty: each output takes its input's name
 };
 
@@ -63,7 +64,7 @@ bool BatchFileListGet(const std::string& Operation, BatchListMemory& memory, Bat
         form.setWindowTitle(QString::fromStdString("Batch process file list - [" + Operation + "]"));
         form.ShowModal();
         if (!form.OkClicked || form.BatchFileNos() < 1) return;
-        for (int32_t i = 1; i <= form.BatchFileNos(); ++i) list.Files.Add(form.GetThisFileName(i));
+        for (int32_t i = 1; i <= form.BatchFileNos(); ++i) list.Files.push_back(form.GetThisFileName(i));
         list.Suffix = form.OutNameOpn[0]->isChecked() ? std::string() : form.SufixText();
         got = true;
     });
@@ -142,21 +143,6 @@ private:
 
 // ---- the per-file loop ----------------------------------------------------------------------
 
-// One batch operation: the extension its outputs take (none: their input's),
-// its step on an opened file (false with a reason when it failed), and the
-// note a failed step leaves.
-struct BatchJob {
-    std::string Ext;
-    std::function<bool(int32_t FileNo, std::string& Why)> Step;
-    std::string FailText;
-};
-
-struct BatchResult {
-    int32_t Done = 0;          // files written
-    int32_t StoppedAfter = 0;  // the file after which the user stopped it; 0: it ran to its end
-    std::vector<std::pair<std::string, std::string>> NotDone;   // listed path, why
-};
-
 // Writes record no under its (new) name: true when the file now holds it.
 bool SaveInBatch(int32_t no) {
     // The record's name now names a file that does not hold its audio yet.
@@ -167,22 +153,22 @@ bool SaveInBatch(int32_t no) {
     return r && !r->FileMemo->DataChanged;
 }
 
-BatchResult RunBatchLoop(const BatchFileList& list, const BatchJob& job) {
-    BatchResult res;
+BatchSummary RunBatchLoop(const std::vector<std::string>& files, const std::string& suffix, const BatchJob& job) {
+    BatchSummary res;
     BatchWatch watch;
-    const int32_t n = list.Files.Count();
+    const auto n = static_cast<int32_t>(files.size());
     // Every listed file is someone's source; outputs join them as they are written.
     std::set<std::string> taken;
-    for (const std::string& f : list.Files) taken.insert(CanonicalPath(f));
+    for (const std::string& f : files) taken.insert(CanonicalPath(f));
     for (int32_t i = 1; i <= n; ++i) {
         if (i > 1 && watch.StopAsked()) {
             res.StoppedAfter = i - 1;
             break;
         }
         watch.ShowCounter(i, n);
-        const std::string& path = list.Files[i];
+        const std::string& path = files[size_t(i) - 1];
         auto notDone = [&](const std::string& why) { res.NotDone.emplace_back(path, why); };
-        const std::string out = BatchOutputPath(path, job.Ext, list.Suffix);
+        const std::string out = BatchOutputPath(path, job.Ext, suffix);
         if (!SamePath(out, path) && taken.count(CanonicalPath(out))) {
             notDone("Its output " + NamePart(out) + " would replace another file of this batch");
             continue;
@@ -198,7 +184,7 @@ BatchResult RunBatchLoop(const BatchFileList& list, const BatchJob& job) {
             notDone(job.FailText + (why.empty() ? "" : ": " + why));
             continue;
         }
-        BatchFileNameSuffix(no, list.Suffix);
+        BatchFileNameSuffix(no, suffix);
         if (SaveInBatch(no)) {
             ++res.Done;
             taken.insert(CanonicalPath(out));
@@ -234,7 +220,7 @@ void BatchCommonEnd() {
 }
 
 // Says what was not done, when anything was not.
-void ReportBatch(const BatchResult& res, int32_t listed) {
+void ReportBatch(const BatchSummary& res, int32_t listed) {
     if (res.NotDone.empty() && res.StoppedAfter == 0) return;
     std::string text = res.StoppedAfter > 0 ? "The batch was stopped after file " + std::to_string(res.StoppedAfter) +
                                                   " of " + std::to_string(listed) + "." + CRLF
@@ -263,21 +249,40 @@ public:
         if (!BatchFileListGet("Convert File Type", Memory, list)) return;
         if (!ConvForm) ConvForm = std::make_unique<BatchConvFrm>(MotherForm);
         ConvForm->OkClicked = false;
-        ConvForm->ShowSourceType({list.Files.begin(), list.Files.end()});
+        ConvForm->ShowSourceType(list.Files);
         ConvForm->ShowModal();
-        BatchResult res;
-        if (ConvForm->OkClicked) {
-            const std::string ext = ConvForm->ExtName;
-            ConvForm->StoreSettings();
-            ConvForm.reset();
-            res = RunBatchLoop(list, {.Ext = ext,
-                                      .Step = [ext](int32_t no, std::string&) {
-                                          BatchFileNameExt(no, ext);
-                                          return true;
-                                      }});
+        if (!ConvForm->OkClicked) {
+            // Kept, with the user's choice, for the next conversion.
+            BatchCommonEnd();
+            return;
         }
-        BatchCommonEnd();
-        ReportBatch(res, list.Files.Count());
+        const std::string ext = ConvForm->ExtName;
+        ConvForm->StoreSettings();
+        ConvForm.reset();
+        RunBatch(list.Files, list.Suffix, {.Ext = ext, .Step = [ext](int32_t no, std::string&) {
+                                               BatchFileNameExt(no, ext);
+                                               return true;
+                                           }});
+    }
+
+    void BatchStretchShrink() {
+        BatchFileList list;
+        if (!BatchFileListGet("Stretch/Shrink", Memory, list)) return;
+        double p1 = 0, p2 = 0;
+        if (!AskBatchStretch(p1, p2)) return;
+        RunBatch(list.Files, list.Suffix,
+                 {.Step = [p1, p2](int32_t no, std::string& why) { return BatchStretchFile(no, p1, p2, why); },
+                  .FailText = "Failed in Stretch/Shrink"});
+    }
+
+    void BatchEqualize(int32_t Index) {
+        BatchFileList list;
+        if (!BatchFileListGet(Index == 0 ? "Equalize" : "Band Pass Filter", Memory, list)) return;
+        const LongList levels = AskBatchEqualizer(Index);
+        if (levels.Count() == 0) return;
+        RunBatch(list.Files, list.Suffix,
+                 {.Step = [Index, levels](int32_t no, std::string& why) { return BatchEqualizeFile(Index, no, levels, why); },
+                  .FailText = Index == 0 ? "Failed in Equalizing" : "Failed in Band Pass/Stop Filter"});
     }
 
 private:
@@ -286,6 +291,18 @@ private:
 };
 
 } // namespace
+
+BatchSummary RunBatch(const std::vector<std::string>& Files, const std::string& Suffix, const BatchJob& Job) {
+    BatchSummary res = RunBatchLoop(Files, Suffix, Job);
+    BatchCommonEnd();
+    ReportBatch(res, static_cast<int32_t>(Files.size()));
+    return res;
+}
+
+bool StretchValuesAccepted(double P1, double P2) {
+    const auto inRange = [](double p) { return p >= 10 && p <= 1000; };
+    return inRange(P1) && inRange(P2) && !(P1 == 100 && P2 == 100);
+}
 
 // ---- output names -----------------------------------------------------------------------------
 
@@ -413,6 +430,16 @@ void InstallBatchCommands(QObject* owner) {
     CommandTable& cmd = Commands();
     cmd.Add({.Caption = "Convert File Type", .Control = "BatchProcess_FileTypConv_Mnu"}, batch,
             [batch] { batch->BatchFileTypeConvert(); });
+    // The stretch and equalizer batches ask their values in the effects' own windows.
+    if (BatchStretchWindowBuilt())
+        cmd.Add({.Caption = "Stretch / Shrink", .Control = "BatchProcess_Stretch_Mnu"}, batch,
+                [batch] { batch->BatchStretchShrink(); });
+    if (BatchEqualizerWindowBuilt()) {
+        const char* captions[2] = {"Equalizer", "Band Pass/Stop Filter"};
+        for (int32_t k = 0; k <= 1; ++k)
+            cmd.Add({.Caption = captions[k], .Control = "BatchProcess_Equalize_Mnu", .Index = k}, batch,
+                    [batch, k] { batch->BatchEqualize(k); });
+    }
 }
 
 } // namespace zv

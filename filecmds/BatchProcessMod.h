@@ -14,7 +14,10 @@
 // before, is not written.
 #include "dsp/DspCommon.h"
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QObject;
 
@@ -47,6 +50,31 @@ bool BatchOpenListFile(const std::string& Path, int32_t& FileNo);
 // whose description goes to Why; the record keeps what was completed.
 bool BatchStretchFile(int32_t FileNo, double P1, double P2, std::string& Why);
 bool BatchEqualizeFile(int32_t Mode, int32_t FileNo, const LongList& Levels, std::string& Why);
+
+// ---- the per-file loop ------------------------------------------------------------------
+
+// One batch operation: the extension its outputs take (empty: their input's),
+// its step on an opened file (false with a reason when it failed), and the
+// note a failed step leaves.
+struct BatchJob {
+    std::string Ext;
+    std::function<bool(int32_t FileNo, std::string& Why)> Step;
+    std::string FailText;
+};
+
+struct BatchSummary {
+    int32_t Done = 0;          // files written
+    int32_t StoppedAfter = 0;  // the file after which the user stopped it; 0: it ran to its end
+    std::vector<std::pair<std::string, std::string>> NotDone;   // listed path, why
+};
+
+// Runs Job over Files (full paths, each listed once) with the naming Suffix,
+// file by file under the caption counter; then a file is shown again, the
+// caption and the bar are put back, and what was not done is reported.
+BatchSummary RunBatch(const std::vector<std::string>& Files, const std::string& Suffix, const BatchJob& Job);
+
+// The percentages a stretch batch accepts: each within 10..1000, not both 100.
+bool StretchValuesAccepted(double P1, double P2);
 
 // The "Batch Process" entries of the File menu, with owner as their window.
 void InstallBatchCommands(QObject* owner);

@@ -8,6 +8,7 @@
 #include "filecmds/BatchFileListFrm.h"
 #include "filecmds/BatchProcessMod.h"
 #include "filecmds/ChosFldrFrm.h"
+#include "dsp/ResampleBuffer.h"
 #include "formats/ui/LoadRawFrm.h"
 #include "formats/ui/Mp3ParamFrm.h"
 #include "platform/qt/HelpOpener.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
@@ -269,6 +272,104 @@ TEST_F(Batch, TheUntouchedStartupFileMakesWay) {
     Click("BatchProcess_FileTypConv_Mnu");
     EXPECT_FALSE(FileRecords[mine].IsFree);
     EXPECT_EQ(FileRecords[mine].FileName, "mine.wav");
+}
+
+// ---- the stretch and equalizer jobs ----------------------------------------------------------------
+
+namespace {
+// The 16-bit samples of a file as sox reads them, channels interleaved.
+std::vector<int16_t> Samples(const std::string& path, const std::string& scratch) {
+    EXPECT_EQ(RunProcess({"sox", "-D", path, "-t", "s16", scratch}).ExitStatus, 0) << path;
+    const std::string bytes = zvtest::ReadBytes(scratch);
+    std::filesystem::remove(scratch);
+    std::vector<int16_t> s(bytes.size() / 2);
+    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    return s;
+}
+} // namespace
+
+// Stretching a stereo wave and a mono au with a suffix: each output holds the
+// resampling routine's result for its source's channels, a shrunk file keeps
+// its length with silence after the audio; the sources stay as they were.
+TEST_F(Batch, StretchingWritesTheResampledAudio) {
+    const std::string wav = Sox("in/st.wav", 8000, 2, 16, 0.5);
+    const std::string au = Sox("in/mono.au", 11025, 1, 16, 0.4);
+    const auto before = Contents();
+    Script.MsgAnswers.assign(6, vbNo);   // the au file keeps 16 bits
+    struct Case {
+        double p1, p2;
+        const char* suffix;
+    } cases[] = {{150, 150, "_long"}, {50, 50, "_short"}, {100, 200, "_ramp"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        const BatchSummary res = RunBatch({wav, au}, c.suffix, {.Step = [&](int32_t no, std::string& why) {
+                                                              return BatchStretchFile(no, c.p1, c.p2, why);
+                                                          }});
+        EXPECT_EQ(res.Done, 2);
+        struct Out {
+            std::string source, out;
+            size_t channels;
+        } outs[] = {{wav, In + "/st" + c.suffix + ".wav", 2}, {au, In + "/mono" + c.suffix + ".au", 1}};
+        for (const Out& o : outs) {
+            EXPECT_EQ(zvtest::SoxInfo("-r", o.out), zvtest::SoxInfo("-r", o.source));
+            const std::vector<int16_t> in = Samples(o.source, Tmp + "/s.raw"), out = Samples(o.out, Tmp + "/s.raw");
+            std::vector<int16_t> channel;
+            for (size_t i = 0; i < in.size(); i += o.channels) channel.push_back(in[i]);
+            std::vector<int16_t> expected;
+            ResampleSamples(channel.data(), int32_t(channel.size()), c.p1, c.p2, -32768, 32767, expected);
+            if (expected.size() < channel.size()) expected.resize(channel.size(), 0);
+            ASSERT_EQ(out.size(), expected.size() * o.channels) << o.out;
+            for (size_t ch = 0; ch < o.channels; ++ch)
+                for (size_t i = 0; i < expected.size(); ++i)
+                    if (out[i * o.channels + ch] != expected[i]) {
+                        ADD_FAILURE() << o.out << " channel " << ch << " differs at " << i;
+                        break;
+                    }
+        }
+    }
+    auto after = Contents();
+    for (const Case& c : cases)
+        for (const std::string& n : {std::string("st") + c.suffix + ".wav", std::string("mono") + c.suffix + ".au"})
+            EXPECT_EQ(after.erase(n), 1u) << n;
+    EXPECT_EQ(after, before);
+}
+
+// "Same (Overwrite)" replaces a source only with a complete new file: the
+// equalizer with every band removed silences the writable sources, while a
+// read-only source keeps its audio, is reported and the batch goes on.
+TEST_F(Batch, OverwritingReplacesOnlyWhatCouldBeWritten) {
+    const std::string a = Sox("in/a.wav", 8000, 1, 16, 0.3);
+    const std::string locked = Sox("in/locked.wav", 8000, 2, 16, 0.3);
+    const std::string c = Sox("in/c.wav", 22050, 2, 16, 0.3);
+    ::chmod(locked.c_str(), 0444);
+    const std::string lockedBytes = zvtest::ReadBytes(locked);
+    LongList levels;
+    for (int i = 0; i < 10; ++i) levels.Add(-50);
+    Script.MsgAnswers.assign(4, vbNo);   // the file that could not be written is not saved elsewhere
+    const BatchSummary res = RunBatch({a, locked, c}, "", {.Step = [&](int32_t no, std::string& why) {
+                                                          return BatchEqualizeFile(0, no, levels, why);
+                                                      }, .FailText = "Failed in Equalizing"});
+    EXPECT_EQ(res.Done, 2);
+    ASSERT_EQ(res.NotDone.size(), 1u);
+    EXPECT_EQ(res.NotDone[0].first, locked);
+    EXPECT_EQ(zvtest::ReadBytes(locked), lockedBytes);
+    for (const std::string& f : {a, c}) {
+        const std::vector<int16_t> s = Samples(f, Tmp + "/s.raw");
+        EXPECT_EQ(s.size(), f == a ? 2400u : 2u * 6615u) << f;
+        EXPECT_TRUE(std::all_of(s.begin(), s.end(), [](int16_t v) { return v == 0; })) << f;
+    }
+    EXPECT_EQ(zvtest::SoxInfo("-c", c), "2");
+    EXPECT_EQ(zvtest::FilesIn(In), (std::vector<std::string>{"a.wav", "c.wav", "locked.wav"}));
+    EXPECT_NE(Report().find(locked + "\r\n    Could not be saved as " + locked), std::string::npos) << Report();
+}
+
+TEST(BatchStretchValues, Range) {
+    struct Case {
+        double p1, p2;
+        bool accepted;
+    } cases[] = {{150, 150, true}, {100, 100, false}, {100, 120, true}, {9.5, 9.5, false}, {1001, 1001, false},
+                 {10, 1000, true},  {0, 0, false},     {1000, 10, true}, {150, 5, false}};
+    for (const Case& c : cases) EXPECT_EQ(StretchValuesAccepted(c.p1, c.p2), c.accepted) << c.p1 << " " << c.p2;
 }
 
 // ---- the list window ----------------------------------------------------------------------------
