@@ -8,23 +8,22 @@
 #include <QLineEdit>
 
 // The effect windows come with the effect commands; until they are in the
-// program the batch entries that need them stay as they are.
-#if __has_include("dsp/ui/EntStrchFrm.h")
+// program the batch entries that need them stay as they are (the build
+// defines which are there).
+#ifdef ZV_BATCH_STRETCH_WINDOW
 #include "dsp/ui/EntStrchFrm.h"
-#define ZV_BATCH_STRETCH_WINDOW 1
 #endif
-#if __has_include("dsp/ui/eqliz/EqlizFrm.h")
+#ifdef ZV_BATCH_EQUALIZER_WINDOW
 #include "dsp/ui/eqliz/EqlizFrm.h"
-#define ZV_BATCH_EQUALIZER_WINDOW 1
 #endif
 
 namespace zv {
 
+#ifdef ZV_BATCH_STRETCH_WINDOW
 namespace {
 constexpr int StretchHelpTopic = 590;
 }
 
-#ifdef ZV_BATCH_STRETCH_WINDOW
 bool BatchStretchWindowBuilt() { return true; }
 
 bool AskBatchStretch(double& P1, double& P2) {

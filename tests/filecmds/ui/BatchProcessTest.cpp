@@ -13,6 +13,7 @@
 #include "formats/ui/Mp3ParamFrm.h"
 #include "platform/qt/HelpOpener.h"
 #include "tests/support/ProgramRun.h"
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -361,6 +362,66 @@ TEST_F(Batch, OverwritingReplacesOnlyWhatCouldBeWritten) {
     EXPECT_EQ(zvtest::SoxInfo("-c", c), "2");
     EXPECT_EQ(zvtest::FilesIn(In), (std::vector<std::string>{"a.wav", "c.wav", "locked.wav"}));
     EXPECT_NE(Report().find(locked + "\r\n    Could not be saved as " + locked), std::string::npos) << Report();
+}
+
+// File > Batch Process > Stretch / Shrink: the stretch window comes with 150
+// in both boxes and without "Move the following audio"; 100 is refused with
+// "Invalid Entry" and the window shown again as the user left it; a Cancel
+// there opens no file.
+TEST_F(Batch, TheStretchEntryAsksOnceForAllFiles) {
+    if (!Commands().Built("BatchProcess_Stretch_Mnu")) GTEST_SKIP() << "the stretch window is not in the program";
+    const std::string a = Sox("in/a.wav", 8000, 1, 16, 0.25), b = Sox("in/b.wav", 8000, 2, 16, 0.25);
+    std::vector<std::string> seen;
+    Forms["EntStrchFrm"] = [&](QDialog* d) {
+        auto* f = d->findChild<QLineEdit*>("EnterValTxt1");
+        auto* end = d->findChild<QLineEdit*>("EnterValTxt2");
+        auto* move = d->findChild<QCheckBox*>("MoveAudioChk");
+        seen.push_back(d->windowTitle().toStdString() + "|" + f->text().toStdString() + "|" +
+                       end->text().toStdString() + "|" + (end->isEnabled() ? "on" : "off") + "|" +
+                       (move->isVisible() ? "move" : ""));
+        f->selectAll();
+        QTest::keyClicks(f, seen.size() == 1 ? "100" : "200");
+        static_cast<ModalForm*>(d)->CloseOk();
+    };
+    ListFiles({a, b}, "_s");
+    Click("BatchProcess_Stretch_Mnu");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Enter Percentage to Stretch/Shrink|150|150|off|",
+                                              "Enter Percentage to Stretch/Shrink|100|100|off|"}));
+    EXPECT_EQ(Script.Messages().front(), "Invalid Entry");
+    // Twice as long (the routine's own count is checked with its output above).
+    for (const char* out : {"/a_s.wav", "/b_s.wav"}) EXPECT_NEAR(std::stoi(zvtest::SoxInfo("-s", In + out)), 4000, 2);
+
+    Forms["EntStrchFrm"] = [](QDialog* d) { static_cast<ModalForm*>(d)->CloseCancel(); };
+    FormsShown.clear();
+    Click("BatchProcess_Stretch_Mnu");
+    EXPECT_EQ(FormsShown, (std::vector<std::string>{"BatchFileListFrm", "EntStrchFrm"}));
+    EXPECT_EQ(zvtest::FilesIn(In), (std::vector<std::string>{"a.wav", "a_s.wav", "b.wav", "b_s.wav"}));
+}
+
+// The equalizer entries ask the band levels once, without the preview; a
+// Cancel there opens no file.
+TEST_F(Batch, TheEqualizerEntriesAskOnceForAllFiles) {
+    if (!Commands().Built("BatchProcess_Equalize_Mnu0")) GTEST_SKIP() << "the equalizer window is not in the program";
+    const std::string a = Sox("in/a.wav", 8000, 1, 16, 0.25);
+    for (int k = 0; k <= 1; ++k) {
+        SCOPED_TRACE(k);
+        std::string title;
+        bool preview = true;
+        Forms["EqlizFrm"] = [&](QDialog* d) {
+            title = d->windowTitle().toStdString();
+            preview = d->findChild<QPushButton*>("PreviewBtn")->isVisible();
+            static_cast<ModalForm*>(d)->CloseOk();
+        };
+        ListFiles({a}, k == 0 ? "_eq" : "_bp");
+        Click(k == 0 ? "BatchProcess_Equalize_Mnu0" : "BatchProcess_Equalize_Mnu1");
+        EXPECT_FALSE(preview);
+        EXPECT_FALSE(title.empty());
+        EXPECT_EQ(zvtest::SoxInfo("-s", In + (k == 0 ? "/a_eq.wav" : "/a_bp.wav")), "2000");
+    }
+    Forms["EqlizFrm"] = [](QDialog* d) { static_cast<ModalForm*>(d)->CloseCancel(); };
+    ListFiles({a}, "_none");
+    Click("BatchProcess_Equalize_Mnu0");
+    EXPECT_FALSE(IsRegularFile(In + "/a_none.wav"));
 }
 
 TEST(BatchStretchValues, Range) {
