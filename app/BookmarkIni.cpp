@@ -7,6 +7,7 @@
 #include "platform/Text.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -35,11 +36,6 @@ int32_t MarkIndex(const std::string& key) {
     return static_cast<int32_t>(i);
 }
 
-void Write(const std::string& file, const std::string& key, const std::string& value) {
-    if (!IniWrite(file, Section, key, value))
-        RaiseVbError(vbErrPathFileAccess, VbErrorText(vbErrPathFileAccess) + ": " + file);
-}
-
 // Decodes L bytes packed from element 'first' of a string block.
 std::string UnpackBytes(const int32_t* first, size_t L) {
     std::string bytes(L, '\0');
@@ -48,17 +44,27 @@ std::string UnpackBytes(const int32_t* first, size_t L) {
 }
 } // namespace
 
+std::string BookmarksIniText(const BookmarkSet& Set) {
+    std::string text = std::string("[") + Section + "]\r\n";
+    auto line = [&](const std::string& key, const std::string& value) { text += key + "=" + value + "\r\n"; };
+    line("Total Nos", NumText(Set.Count));
+    for (int32_t i = 1; i <= Set.Count && i < static_cast<int32_t>(Set.Items.size()); ++i) {
+        const BookmarkInfo& b = Set.Items[i];
+        line(Key(i, "Name"), b.Name);
+        if (!Trim(b.Remark).empty()) line(Key(i, "Text"), b.Remark);
+        line(Key(i, "Samples"), NumText(b.StartPos) + "~" + NumText(b.EndPos));
+    }
+    return text;
+}
+
 bool ExportBookmarksIni(const std::string& FileName, const BookmarkSet& Set) {
     return TrapCommand("Save Bookmark Error", [&] {
         if (!DeleteFileIfExists(FileName))
             RaiseVbError(vbErrPermissionDenied, VbErrorText(vbErrPermissionDenied) + ": " + FileName);
-        Write(FileName, "Total Nos", NumText(Set.Count));
-        for (int32_t i = 1; i <= Set.Count && i < static_cast<int32_t>(Set.Items.size()); ++i) {
-            const BookmarkInfo& b = Set.Items[i];
-            Write(FileName, Key(i, "Name"), b.Name);
-            if (!Trim(b.Remark).empty()) Write(FileName, Key(i, "Text"), b.Remark);
-            Write(FileName, Key(i, "Samples"), NumText(b.StartPos) + "~" + NumText(b.EndPos));
-        }
+        // The whole list in one write: the file a key-by-key writer would leave.
+        int err = 0;
+        if (!WriteFileAtomic(FileName, BookmarksIniText(Set), &err))
+            RaiseVbError(vbErrPathFileAccess, VbErrorText(vbErrPathFileAccess) + ": " + FileName);
     });
 }
 
@@ -125,16 +131,10 @@ void SortBookmarksByStart(BookmarkSet& Set) {
     if (Set.Count <= 1) return;
     Set.CurrentItem = 0;
     int32_t last = std::min<int32_t>(Set.Count, static_cast<int32_t>(Set.Items.size()) - 1);
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int32_t i = 1; i < last; ++i) {
-            if (Set.Items[i].StartPos > Set.Items[i + 1].StartPos) {
-                std::swap(Set.Items[i], Set.Items[i + 1]);
-                swapped = true;
-            }
-        }
-    }
+    if (last <= 1) return;
+    // Stable: bookmarks that start together keep their order.
+    std::stable_sort(Set.Items.begin() + 1, Set.Items.begin() + 1 + last,
+                     [](const BookmarkInfo& a, const BookmarkInfo& b) { return a.StartPos < b.StartPos; });
 }
 
 void StringToBytes(const std::string& Text, std::vector<int32_t>& Result) {

@@ -13,6 +13,10 @@ namespace zv {
 // Writes Set's bookmarks to FileName (replacing the file). False after a fault,
 // which is shown titled "Save Bookmark Error".
 bool ExportBookmarksIni(const std::string& FileName, const BookmarkSet& Set);
+// The lines ExportBookmarksIni writes: "[Bookmarks]", "Total Nos=n", then per
+// bookmark its Name, its Text (only when not blank) and its Samples, each
+// followed by CR LF.
+std::string BookmarksIniText(const BookmarkSet& Set);
 
 // Asks whether to add to (1) or replace (2) the present bookmarks, or to cancel
 // (0); given the message label text. The program shows BokMrkChosFrm.

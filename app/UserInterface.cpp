@@ -1,4 +1,5 @@
 #include "app/UserInterface.h"
+#include "platform/ChildProcess.h"
 #include "storage/DiskSpaceCheck.h"
 #include "storage/FileRecords.h"
 
@@ -39,6 +40,11 @@ FileDialogResult IUserInterface::SaveFile(const FileDialogRequest& req) { return
 int IUserInterface::PopupMenu(const std::vector<std::string>& items) { return MessageSeam().PopupMenu(items); }
 
 std::unique_ptr<IKvWavBox> IUserInterface::NewViewObject(int32_t) { return nullptr; }
+
+bool IUserInterface::WaitForProgram(RunningProgram& program, const std::string&) {
+    program.Poll(-1);
+    return true;
+}
 
 void IUserInterface::AskDiskSpace(DiskSpaceFigures& figures) { AskDiskSpaceByMessage(figures); }
 

@@ -22,6 +22,7 @@
 namespace zv {
 
 class IKvWavBox;
+class RunningProgram;
 
 // ---- what crosses to the windows --------------------------------------------------
 
@@ -89,6 +90,13 @@ public:
     // Has the server let go of the files it reads before one is replaced
     // (DsPlayClass.ReleasePlayingFiles for opened files only); none: nothing.
     virtual void ReleasePlayingFiles() {}
+
+    // ---- outside programs --------------------------------------------------------------
+    // Waits for a program the core started (an encoder or decoder) to end,
+    // saying what runs ('what'), with the windows alive and a way for the user
+    // to stop it; false when the user stopped it (then it has been ended).
+    // None: waits until it ends.
+    virtual bool WaitForProgram(RunningProgram& program, const std::string& what);
 
     // ---- questions asked in windows -------------------------------------------------
     // SelConfFrm; none: cancelled.

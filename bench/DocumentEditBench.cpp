@@ -7,6 +7,7 @@
 #include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
+#include "edit/core/OwnClipboard.h"
 #include "platform/ChildProcess.h"
 #include "storage/FileMemoClass.h"
 #include "storage/WoroFileBlockMod.h"
@@ -147,6 +148,67 @@ void BM_DocumentCutPasteUndo(benchmark::State& st) {
     BlockStoreReset();
 }
 BENCHMARK(BM_DocumentCutPasteUndo)->Arg(10)->Arg(60)->Iterations(Rounds)->Unit(benchmark::kMicrosecond);
+
+// The editor's own clipboard on one minute in the middle of the document,
+// each step timed alone (goal: each under a millisecond, whatever the
+// length): copy (the selection collected and made the clip), cut (the same
+// and the deletion), paste (the clip's private copy and its insertion) and
+// the undo of the paste and of the cut.
+void BM_ClipboardMinute(benchmark::State& st) {
+    const int minutes = static_cast<int>(st.range(0));
+    const std::string path = WaveFile(minutes);
+    PrepareStore();
+    AppPath = Folder();
+    const int64_t frames = int64_t(minutes) * 60 * Rate;
+    const int32_t minute = 60 * Rate, mid = static_cast<int32_t>(frames / 2);
+    double copyUs = 0, cutUs = 0, pasteUs = 0, undoUs = 0;
+    auto us = [](auto t0) {
+        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+    };
+    {
+        FileMemoClass doc;
+        OpenAsOriginalBlocks(doc, path, frames);
+        for (auto _ : st) {
+            auto t0 = std::chrono::steady_clock::now();
+            {
+                BlockCarrBuffClass l, r;
+                doc.WaveCollectData(mid, mid + minute - 1, 0, l, r);
+                CopyToOwnClipboard(0, 16, Rate, l, r);
+            }
+            copyUs += us(t0);
+            t0 = std::chrono::steady_clock::now();
+            {
+                BlockCarrBuffClass l, r;
+                doc.WaveCollectData(mid, mid + minute - 1, 0, l, r);
+                CopyToOwnClipboard(0, 16, Rate, l, r);
+                doc.WaveDataDelete(mid, 0, minute, "Cut", true);
+            }
+            cutUs += us(t0);
+            t0 = std::chrono::steady_clock::now();
+            {
+                std::unique_ptr<BlockCarrBuffClass> l, r;
+                PasteFromOwnClipboard(l, r, 0, &doc);
+                doc.WaveDataInsert(mid / 2, 0, *l, *r, "Paste Insert", true);
+            }
+            pasteUs += us(t0);
+            t0 = std::chrono::steady_clock::now();
+            doc.Undo();
+            doc.Undo();
+            undoUs += us(t0);
+        }
+        if (doc.WavWaveINos != frames) st.SkipWithError("length changed");
+    }
+    const double n = static_cast<double>(st.iterations());
+    st.counters["copy_us"] = copyUs / n;
+    st.counters["cut_us"] = cutUs / n;
+    st.counters["paste_us"] = pasteUs / n;
+    st.counters["undo_us"] = undoUs / n;
+    st.counters["maxrss_mb"] = MaxRssMb();
+    ClearOwnClipboard();
+    BlockFilesCloseAll();
+    BlockStoreReset();
+}
+BENCHMARK(BM_ClipboardMinute)->Arg(10)->Arg(60)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // The same round on the whole audio held in one interleaved vector.
 void BM_VectorCutPasteUndo(benchmark::State& st) {

@@ -28,6 +28,7 @@
 #include "dsp/SilenceReduction.h"
 #include "dsp/SineGenerate.h"
 #include "dsp/WorkerPool.h"
+#include "edit/core/EditSampleOps.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Paths.h"
 #include "storage/FileMemoClass.h"
@@ -502,6 +503,22 @@ std::vector<Job> Jobs() {
                     {"IN", "OUT", "noisered", "NOISEPROF", "0.21"}, {}, SaveDoc,
                     "sox: noisered, 2048-point spectra too"});
 
+    // The volume family's step over the whole hour, both channels at once, as
+    // the edit command frame runs it.
+    auto gain = [](float start, float end, const char* name) {
+        return [=](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+            BlockCarrBuffClass ol, orr;
+            auto sl = GainRampStream(start, end, l.WaveINos, 16), sr = GainRampStream(start, end, r.WaveINos, 16);
+            StreamChannel run[2] = {{&l, l.WaveINos, sl.get(), {&ol}}, {&r, r.WaveINos, sr.get(), {&orr}}};
+            RunChannelStreams(run, 2, 16, {});
+            PutBack(doc, ol, orr, name);
+        };
+    };
+    const std::string hour = std::to_string(static_cast<double>(TheSetup().Frames) / Rate);
+    jobs.push_back({"volume_150_percent", gain(1.5f, 1.5f, "Chg. Vol."), {"IN", "OUT", "vol", "1.5"}, {}, SaveDoc,
+                    "sox: vol (clips as ours does)"});
+    jobs.push_back({"fade_out", gain(1.0f, 0.0f, "Fade Out"), {"IN", "OUT", "fade", "t", "0", hour, hour}, {}, SaveDoc,
+                    "sox: a linear fade-out over the whole file"});
     jobs.push_back({"bit_format_16_to_8",
                     [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
                         std::unique_ptr<BlockCarrBuffClass> ol, orr;

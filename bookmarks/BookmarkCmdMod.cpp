@@ -241,15 +241,9 @@ void InstallBookmarkCommands(QObject* owner) {
         {"Select Bookmark", "SelectBookmark_Mnu", -1, "Select Bookmark (S)", [] { BookmarkSelectCommand(); }},
         {"Save_Bookmark_Mnu", "Save_Bookmark_Mnu", -1, "Save Bookmarked Parts", [] { SaveBookmarkPartsCommand(); }},
     };
-    CommandTable& cmd = Commands();
-    for (const Entry& e : entries) {
-        CommandDef def{.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index};
-        if (const ToolButtonSpec* b = FindToolButtonSpec(e.Name)) {
-            def.ToolTip = b->ToolTip;
-            def.Guide = b->Guide;
-        }
-        cmd.Add(def, owner, [run = e.Run] { TrapCommand("Bookmark", run); });
-    }
+    for (const Entry& e : entries)
+        AddMenuCommand({.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index}, owner, "Bookmark",
+                       e.Run);
     SetBookmarkEditor([](BookmarkInfo& b) { return AddOrEditBookmark(BmEditExisting, b); });
     SetBookmarkPartsWindow([](int32_t) { return AskBookmarkPartsWindow(); });
 }

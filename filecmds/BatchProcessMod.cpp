@@ -173,6 +173,11 @@ BatchSummary RunBatchLoop(const std::vector<std::string>& files, const std::stri
             notDone("Its output " + NamePart(out) + " would replace another file of this batch");
             continue;
         }
+        // A file open in the editor is replaced only by its own Save.
+        if (RecordHolding(out)) {
+            notDone("Its output " + NamePart(out) + " is open in this program");
+            continue;
+        }
         int32_t no = 0;
         if (!BatchOpenListFile(path, no)) {
             notDone("Could not open this file");

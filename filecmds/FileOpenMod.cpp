@@ -50,8 +50,8 @@ void ShowRecord(int32_t no) {
 }
 
 // The steps every open ends with: the untouched start-up file is reused,
-// the file is read into the record, entered in the recent list when it was
-// read, and shown.
+// the file is read into the record, entered in the recent list (also when
+// the read failed, so it can be tried again from there), and shown.
 void OpenIntoRecord(const std::string& path) {
     int32_t no = 0;
     if (FileRecordsMax == 1 && !FileRecords[1].IsFree && IsUntouchedNewFile(1)) no = 1;
@@ -62,7 +62,8 @@ void OpenIntoRecord(const std::string& path) {
     v.MouseToolMode = 0;
     v.PlayFrom = 0;
     v.PlayTo = 0;
-    if (OpenAudioOrBookmarkFile(FolderPart(path), NamePart(path), no)) UpdateRecentFiles(path);
+    OpenAudioOrBookmarkFile(FolderPart(path), NamePart(path), no);
+    UpdateRecentFiles(path);
     ShowRecord(no);
 }
 
@@ -88,6 +89,12 @@ void FileOpenCommand() {
             return;
         }
         if (!IsOpenableAudioExtension(path)) return CannotOpenThisType();
+        // A pipe or a device never ends: only files are read, as the recent
+        // list and a drop read them.
+        if (!IsRegularFile(path)) {
+            MsgBox("This is not a file that can be opened (a folder, a device or a pipe):" + CRLF + path);
+            return;
+        }
         if (AlreadyOpen(path, NamePart(path), "and try again")) return;
         OpenIntoRecord(path);
     });
@@ -123,10 +130,10 @@ void OpenDroppedFile(const std::string& FileName, int32_t& Effect) {
     }
     v.PlayFrom = 0;
     v.PlayTo = 0;
-    const bool read = OpenAudioOrBookmarkFile(FolderPart(FileName), NamePart(FileName), no);
-    if (read) UpdateRecentFiles(FileName);
+    OpenAudioOrBookmarkFile(FolderPart(FileName), NamePart(FileName), no);
+    UpdateRecentFiles(FileName);
     ShowRecord(no);
-    Effect = read ? 1 : 0;
+    Effect = 1;
 }
 
 // ---- new ----------------------------------------------------------------------------------------

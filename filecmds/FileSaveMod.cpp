@@ -20,6 +20,8 @@
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
 #include <algorithm>
+#include <set>
+#include <unistd.h>
 
 namespace zv {
 
@@ -37,6 +39,30 @@ BookmarkPartsAsker g_bookmarkParts;
 FileRecord* InUse(int32_t no) {
     FileRecord* r = FileRecordAt(no);
     return r && !r->IsFree && r->FileMemo ? r : nullptr;
+}
+
+} // namespace
+
+int32_t RecordHolding(const std::string& path) {
+    for (int32_t i = 1; i <= FileRecordsMax; ++i)
+        if (InUse(i) && SamePath(FileRecords[i].FilePath, path)) return i;
+    return 0;
+}
+
+namespace {
+
+// An open file is replaced only by its own Save: its record reads it, and would
+// be left naming a file that holds something else.
+bool RefuseOpenFile(const std::string& path) {
+    if (!RecordHolding(path)) return false;
+    MsgBox(path + CRLF + "is open in this program, and only its own Save may replace it." + CRLF +
+           "Choose another name, or close that file first.");
+    return true;
+}
+
+// The replace question of the save dialogs: Yes, No or Cancel.
+int AskReplace(const std::string& path) {
+    return MsgBox(path + " already exists." + CRLF + "Do you want to replace it?", vbYesNoCancel);
 }
 
 // The part writer a target's last three characters choose; false when none
@@ -103,8 +129,10 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
         } else if (!IsOpenableAudioExtension(target)) {
             target += ".wav";
         }
-        if (!SamePath(target, r.FilePath) && FileExists(target)) {
-            const int a = MsgBox(target + " already exists." + CRLF + "Do you want to replace it?", vbYesNoCancel);
+        if (SamePath(target, r.FilePath)) return true;
+        if (RefuseOpenFile(target)) continue;
+        if (FileExists(target)) {
+            const int a = AskReplace(target);
             if (a == vbNo) continue;
             if (a != vbYes) return false;
         }
@@ -122,11 +150,25 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
     if (Mode != 1 && !dialog) {
         target = r->FilePath;
         usePrevious = true;
+        // Save As Mp3 writes beside the file: another file there is asked
+        // about, and No chooses another name in the dialog.
         if (Mode == 2) target = ReplaceExtension(target, "mp3");
-    } else if (!AskSaveTarget(*r, Mode, target)) {
+        if (Mode == 2 && !SamePath(target, r->FilePath)) {
+            int a = vbYes;
+            if (RefuseOpenFile(target)) a = vbNo;
+            else if (FileExists(target)) a = AskReplace(target);
+            if (a == vbNo) dialog = true;
+            else if (a != vbYes) {
+                Mode = -1;
+                return;
+            }
+        }
+    }
+    if ((Mode == 1 || dialog) && !AskSaveTarget(*r, Mode, target)) {
         Mode = -1;
         return;
     }
+    if (dialog) usePrevious = false;
 
     LastWaveDir = FolderPart(target);
     BusyPointerShown busy;
@@ -137,12 +179,14 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
     r = InUse(FileNo);
     if (!r) return;
     r->FileMemo->DataChanged = false;
-    r->Bookmarks.Changed = false;
     r->FileName = NamePart(target);
     r->FilePath = target;
     if (r->WavBox) r->WavBox->SetBoxCaption();
     if (ext == "mp3" && r->View.ID3TagSet) WriteID3V1Tag(target, r->View.ID3Tag);
-    OpenSaveBookClass().SaveTimeLine(BookmarkCompanionName(target), FileNo);
+    // The bookmarks count as saved only once their file is written: a failure
+    // (shown by the writer) leaves them to be offered again at close.
+    const bool booked = OpenSaveBookClass().SaveTimeLine(BookmarkCompanionName(target), FileNo);
+    if (booked && (r = InUse(FileNo))) r->Bookmarks.Changed = false;
     UpdateRecentFiles(target);
 }
 
@@ -160,6 +204,31 @@ void FileSaveCommand(int32_t& Mode, int32_t& FileNo) {
 
 // ---- Save Selected -----------------------------------------------------------------------------
 
+namespace {
+// The chosen path with the extension the filter entry left selected asks for.
+std::string SelectedPartTarget(std::string path, int filterIndex) {
+    const std::string last4 = LCase(Right(path, 4));
+    switch (filterIndex) {
+    case 2:
+        if (last4 != ".wav") path += ".wav";
+        break;
+    case 3:
+        if (last4 != ".mp3") path += ".mp3";
+        break;
+    case 4:
+        if (LCase(Right(path, 3)) != ".au") path += ".au";
+        break;
+    case 5:
+        if (last4 != ".raw" && last4 != ".snd") path += ".snd";
+        break;
+    default:
+        if (!IsOpenableAudioExtension(path)) path += ".wav";
+        break;
+    }
+    return path;
+}
+} // namespace
+
 void SaveSelectedCommand() {
     if (!InUse(CurrentFile)) return;
     TrapCommand(AppTitle, [] {
@@ -170,26 +239,18 @@ void SaveSelectedCommand() {
         req.Filter = AudioFilter;
         req.InitDir = LastPartSaveDir;
         req.DefaultExt = "wav";
-        const FileDialogResult res = Dialogs().SaveFile(req);
-        if (res.Files.empty() || Trim(res.Files[0]).empty()) return;
-        std::string path = res.Files[0];
-        const std::string last4 = LCase(Right(path, 4));
-        switch (res.FilterIndex) {
-        case 2:
-            if (last4 != ".wav") path += ".wav";
-            break;
-        case 3:
-            if (last4 != ".mp3") path += ".mp3";
-            break;
-        case 4:
-            if (LCase(Right(path, 3)) != ".au") path += ".au";
-            break;
-        case 5:
-            if (last4 != ".raw" && last4 != ".snd") path += ".snd";
-            break;
-        default:
-            if (!IsOpenableAudioExtension(path)) path += ".wav";
-            break;
+        std::string path;
+        for (;;) {
+            const FileDialogResult res = Dialogs().SaveFile(req);
+            if (res.Files.empty() || Trim(res.Files[0]).empty()) return;
+            path = SelectedPartTarget(res.Files[0], res.FilterIndex);
+            // Never over an open file (the current one would drop to the
+            // selection); another file only when the user says so.
+            if (RefuseOpenFile(path)) continue;
+            if (!FileExists(path)) break;
+            const int a = AskReplace(path);
+            if (a == vbYes) break;
+            if (a != vbNo) return;
         }
         LastPartSaveDir = FolderPart(path);
         Ui().ReleasePlayingFiles();
@@ -201,6 +262,59 @@ void SaveSelectedCommand() {
 
 void SetBookmarkPartsWindow(BookmarkPartsAsker ask) { g_bookmarkParts = std::move(ask); }
 bool BookmarkPartsWindowInstalled() { return static_cast<bool>(g_bookmarkParts); }
+
+namespace {
+
+// The overwrite question of Save Bookmarked Parts: Yes, No or Cancel.
+int AskOverwrite(const std::string& path) {
+    return MsgBox(path + CRLF + "This file already exists," + CRLF + "Do you wish to overwrite?", vbYesNoCancel);
+}
+
+// The longest file name (in bytes) the folder's file system takes.
+size_t NameRoom(const std::string& folder) {
+    const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<size_t>(n) : 255;
+}
+
+// Text cut to at most n bytes, never inside a UTF-8 character.
+std::string CutUtf8(const std::string& s, size_t n) {
+    if (s.size() <= n) return s;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n);
+}
+
+// The files of one Save Bookmarked Parts: the typed name's prefix, a part's
+// name and the extension, cut to what the file system takes, and numbered
+// where an earlier part or an open file has the name.
+class PartNames {
+public:
+    PartNames(const std::string& prefix, const std::string& ext)
+        : Head(NamePart(prefix)), Dir(prefix.substr(0, prefix.size() - Head.size())), Ext(ext),
+          Room(NameRoom(FolderPart(prefix))) {}
+
+    std::string Next(const std::string& part) {
+        for (int n = 1;; ++n) {
+            const std::string tail = (n == 1 ? "" : " (" + std::to_string(n) + ")") + Ext;
+            // The part's own name gives way first, then the typed one.
+            std::string head = Head, middle = part;
+            if (head.size() + middle.size() + tail.size() > Room)
+                middle = CutUtf8(middle, Room > head.size() + tail.size() ? Room - head.size() - tail.size() : 0);
+            if (head.size() + middle.size() + tail.size() > Room)
+                head = CutUtf8(head, Room > tail.size() ? Room - tail.size() : 0);
+            const std::string path = Dir + head + middle + tail;
+            if (Given.count(path) || RecordHolding(path)) continue;
+            Given.insert(path);
+            return path;
+        }
+    }
+
+private:
+    std::string Head, Dir, Ext;
+    size_t Room;
+    std::set<std::string> Given;
+};
+
+} // namespace
 
 std::string BookmarkFileNamePart(const std::string& Name, int32_t Number) {
     const std::string valid = MakeValidFileName(Name);
@@ -259,10 +373,22 @@ void SaveBookmarkPartsCommand() {
         const int32_t count = static_cast<int32_t>(parts.size());
 
         if (choice.SaveMode == 0) {
-            for (const Part& p : parts) WritePart(doc, p.From, p.To, channel, prefix + p.Name + ext);
-            if (count == 1) MsgBox("One file saved");
-            else if (count == 0) MsgBox("No file is saved");
-            else MsgBox(std::to_string(count) + " part files are saved");
+            // Each part gets a name of its own that the file system takes; a
+            // file that was there before is replaced only when the user says so.
+            PartNames names(prefix, ext);
+            int32_t written = 0;
+            for (const Part& p : parts) {
+                const std::string target = names.Next(p.Name);
+                if (FileExists(target)) {
+                    const int a = AskOverwrite(target);
+                    if (a == vbNo) continue;
+                    if (a != vbYes) break;
+                }
+                if (WritePart(doc, p.From, p.To, channel, target)) ++written;
+            }
+            if (written == 1) MsgBox("One file saved");
+            else if (written == 0) MsgBox("No file is saved");
+            else MsgBox(std::to_string(written) + " part files are saved");
             return;
         }
 
@@ -279,10 +405,8 @@ void SaveBookmarkPartsCommand() {
             ScopedFlag off(joined.SwitchUndoOff);
             joined.WaveDataInsert(joined.WavWaveINos, channel, left, right, "");
         }
-        bool write = count > 0;
-        if (write && FileExists(name))
-            write = MsgBox(name + CRLF + "This file already exists," + CRLF + "Do you wish to overwrite?",
-                           vbYesNoCancel) == vbYes;
+        bool write = count > 0 && !RefuseOpenFile(name);
+        if (write && FileExists(name)) write = AskOverwrite(name) == vbYes;
         if (write) WriteWhole(joined, name, false);
         joined.DataChanged = false;
         int32_t q = 0, a = 0;

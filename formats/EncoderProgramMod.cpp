@@ -69,13 +69,20 @@ bool EncodeWaveToMp3(const std::string& program, int32_t bitRate, const std::str
 
 bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileName1) {
     return TrapOperation("", [&] {
+        // Only a file: a pipe or a device would keep the decoder reading for ever.
+        if (!IsRegularFile(FileName1)) {
+            MsgBox("Failed in decoding to intermediate wave file", vbOKOnly);
+            return false;
+        }
         std::string program = FindEncoderProgram(EncoderMp3);
         if (program.empty()) return false;
         std::string wave = NewIntermediateWaveName();
-        ProcessResult r = RunExternalProgram(Mp3DecodeArgs(program, FileName1, wave));
-        if (!r.Started || r.ExitStatus != 0 || !NonEmptyFile(wave)) {
+        ProcessResult r =
+            RunExternalProgram(Mp3DecodeArgs(program, FileName1, wave), "Decoding " + NamePart(FileName1));
+        if (r.Cancelled || !r.Started || r.ExitStatus != 0 || !NonEmptyFile(wave)) {
             DeleteRunFolderFile(wave);
-            MsgBox("Failed in decoding to intermediate wave file", vbOKOnly);
+            // Stopped by the user: nothing more to say.
+            if (!r.Cancelled) MsgBox("Failed in decoding to intermediate wave file", vbOKOnly);
             return false;
         }
         // The reader uses the intermediate's samples in place: it stays until
@@ -111,7 +118,9 @@ bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::st
     } drop{tmp};
     // The bar shows its waiting text while the encoder runs.
     ProgressShown waiting(ProgressShown::Join, 8421376);
-    ProcessResult r = RunExternalProgram(makeArgs(tmp));
+    ProcessResult r = RunExternalProgram(makeArgs(tmp), "Encoding " + NamePart(target));
+    // Stopped by the user: the target stays as it was, and that is all.
+    if (r.Cancelled) return false;
     if (!r.Started || r.ExitStatus != 0 || !NonEmptyFile(tmp)) {
         std::string why = !r.Started ? r.Error : OutputTail(r.Output);
         MsgBox(failText + CRLF + target + (why.empty() ? "" : CRLF + why), vbOKOnly, title);
@@ -178,7 +187,12 @@ std::string FindEncoderProgram(int32_t WhichEncoder) {
     return {};
 }
 
-ProcessResult RunExternalProgram(const std::vector<std::string>& args) { return RunProcess(args, true); }
+ProcessResult RunExternalProgram(const std::vector<std::string>& args, const std::string& what) {
+    RunningProgram p;
+    if (p.Start(args, true) && !Ui().WaitForProgram(p, what.empty() ? NamePart(args[0]) + " is running" : what))
+        p.Kill();
+    return p.Result();
+}
 
 std::string NewIntermediateWaveName() { return NewTempFileName("wav"); }
 

@@ -24,8 +24,10 @@ std::string EncoderSetupName(int32_t WhichEncoder);
 // The program's path, or "" when none is usable; a stored path that names no
 // file gets "File not found" and the path after the window had its chance.
 std::string FindEncoderProgram(int32_t WhichEncoder);
-// Runs the program with these arguments (no shell) and waits for it to end.
-ProcessResult RunExternalProgram(const std::vector<std::string>& args);
+// Runs the program with these arguments (no shell) and waits for it to end,
+// the windows alive and the user free to stop it (Ui().WaitForProgram, told
+// 'what' runs); a stopped program comes back Cancelled.
+ProcessResult RunExternalProgram(const std::vector<std::string>& args, const std::string& what = {});
 // A new, empty file "tmN.wav" in the run folder, never handed out twice.
 std::string NewIntermediateWaveName();
 

@@ -99,10 +99,12 @@ std::string OpenSaveAcmClass::GetLastError() {
 }
 
 void InstallAcmModule() {
-    FormatDecoders.AcmDecodeFile = [](const std::string& src, const std::string& dest, float share) {
+    FormatDecoders.AcmDecodeFile = [](const std::string& src, const std::string& dest, float share, std::string& error) {
         OpenSaveAcmClass acm;
         if (!acm.HandleReady) return -1;
-        return acm.AcmDecodeFile(src, dest, share) ? 1 : 0;
+        if (acm.AcmDecodeFile(src, dest, share)) return 1;
+        error = acm.GetLastError();
+        return 0;
     };
     FormatDecoders.GetCodedInfo = [](int16_t tag, std::string& hex, std::string& name, std::string& company,
                                      std::string& desc) {

@@ -112,6 +112,21 @@ bool InsertLoaded(FileMemoClass& doc, BlockCarrBuffClass& left, BlockCarrBuffCla
     return ok;
 }
 
+// A message the Parts give, with the reason the reader found under it.
+std::string Why(const std::string& message, const std::string& reason) {
+    return reason.empty() ? message : message + CRLF + reason;
+}
+
+// Why a file too short for a WAVE header is refused.
+std::string ShortFileReason(int fd, int64_t len) {
+    if (len <= 0) return "The file is empty.";
+    std::string start(static_cast<size_t>(std::min<int64_t>(len, 4)), '\0');
+    ReadAt(fd, 1, start.data(), start.size());
+    return "The file holds only " + NumText(len) + (len == 1 ? " byte" : " bytes") +
+           (EqualsNoCase(start, "RIFF") ? ", too few for a wave header and its sound."
+                                        : " and does not start with \"RIFF\".");
+}
+
 // The size message shared by the WAVE and AU readers.
 void ShowSizeMessage(int64_t claimed, int64_t held, int32_t rate) {
     MsgBox("Header shows that the size of audio is" + CRLF + NumText(claimed) + " Samples (" +
@@ -365,13 +380,27 @@ OpenSaveClass::OpenSaveClass() : BlockLength(StoreBlockLength()) {}
 
 // ---- WAVE reader ----------------------------------------------------------------------
 
+namespace {
+// A chunk identifier as a user can read it.
+std::string ChunkIdText(const std::string& id) {
+    std::string t;
+    static const char digits[] = "0123456789ABCDEF";
+    for (unsigned char c : id)
+        t += c >= 32 && c < 127 ? std::string(1, char(c)) : std::string("\\x") + digits[c >> 4] + digits[c & 15];
+    return "\"" + t + "\"";
+}
+} // namespace
+
 RiffChunk OpenSaveClass::FindRiffChunk(const std::string& Name, int fd, int64_t FileLen, int64_t StartPos,
                                        int64_t RegionEnd) {
     // Chunks of odd size are followed by a pad byte. Some writers leave it out,
     // so a search that finds nothing is repeated without it.
+    std::string walk;
     for (int pad = 1; pad >= 0; --pad) {
         int64_t pos = StartPos;
         int64_t walkEnd = std::min(RegionEnd, FileLen);
+        std::vector<std::string> seen;
+        std::string stop;
         while (pos + 7 <= walkEnd) {
             std::string id = ReadText(fd, pos, 4);
             int32_t size = ReadLe32(fd, pos + 4);
@@ -384,13 +413,28 @@ RiffChunk OpenSaveClass::FindRiffChunk(const std::string& Name, int fd, int64_t 
                 if (c.DataLen < 0) c.DataLen = 0;
                 return c;
             }
-            if (size < 0) break;   // a size that does not move forward ends the walk
-            int64_t next = pos + 8 + int64_t(size) + (pad ? (size & 1) : 0);
-            if (next <= pos) break;
+            seen.push_back(ChunkIdText(id) + " at byte " + NumText(pos));
+            // A size that does not move forward ends the walk.
+            int64_t next = size < 0 ? pos : pos + 8 + int64_t(size) + (pad ? (size & 1) : 0);
+            if (next <= pos) {
+                stop = "The chunk at byte " + NumText(pos) + " gives a size of " + NumText(size) + ".";
+                break;
+            }
+            if (next > FileLen + 1)
+                stop = "The chunk at byte " + NumText(pos) + " claims " + NumText(size) + " bytes, past the end of the file.";
             pos = next;
         }
+        if (pad == 1) {
+            walk = seen.empty() ? "No chunk was found." : "Chunks found: ";
+            for (size_t i = 0; i < seen.size() && i < 8; ++i) walk += (i ? ", " : "") + seen[i];
+            if (seen.size() > 8) walk += ", ...";
+            if (!seen.empty()) walk += ".";
+            if (!stop.empty()) walk += "\r\n" + stop;
+        }
     }
-    return {};
+    RiffChunk none;
+    none.Walk = walk;
+    return none;
 }
 
 namespace {
@@ -404,21 +448,29 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     }
     WarnIfDiskSpaceLow(2 * len);
     RiffChunk data = OpenSaveClass::FindRiffChunk("DATA", fd, len, 13, regionEnd);
-    if (data.DataPos == 0) return run.Fail("Data chunk is not found in this file", errTitle);
+    if (data.DataPos == 0) return run.Fail(Why("Data chunk is not found in this file", data.Walk), errTitle);
     int32_t rate = ReadLe32(fd, fmt.DataPos + 4);
     if (rate < 1000 || rate > 200000)
         return run.Fail("Sampling rate " + NumText(rate) + " Hz is not supported", "");
     unsigned char chByte = 0;
     ReadAt(fd, fmt.DataPos + 2, &chByte, 1);
     int32_t channels = chByte;
+    // The titles name the file the user opened, also when a decoded
+    // intermediate is what was read.
     if (channels != 1 && channels != 2)
-        return run.Fail("Channel info invalid at byte location 23", "Error Loading " + readName);
+        return run.Fail(Why("Channel info invalid at byte location 23",
+                            "The format gives " + NumText(int32_t(uint16_t(ReadLe16(fd, fmt.DataPos + 2)))) +
+                                " channels; 1 or 2 can be read."),
+                        errTitle);
     int32_t bits = ReadLe16(fd, fmt.DataPos + 14);
     if (bits != 8 && bits != 16)
         return run.Fail("Bits per sample " + NumText(bits) + " is invalid or not supported (at byte location 35)",
-                        "Error Loading " + readName);
+                        errTitle);
     int32_t frameBytes = bits / 8 * channels;
-    if (data.DataLen < frameBytes) return run.Fail("Data chunk is too small in this file", errTitle);
+    if (data.DataLen < frameBytes)
+        return run.Fail(Why("Data chunk is too small in this file",
+                            "It holds " + NumText(data.DataLen) + " bytes; one frame takes " + NumText(frameBytes) + "."),
+                        errTitle);
     int64_t frames = static_cast<int64_t>(RoundHalfEven(static_cast<double>(data.DataLen) / frameBytes));
     int64_t fileFrames = (len - data.DataPos + 1) / frameBytes;
     if (fileFrames < 0) fileFrames = 0;
@@ -478,16 +530,83 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
 }
 } // namespace
 
+namespace {
+// The codec exit: the tag looked up, the user told which codec is missing,
+// and what the decoder itself found.
+bool CodecExit(ReaderRun& run, int16_t tag, const std::string& decoderSaid) {
+    CloseFd(run.Fd);
+    run.Bar.Hide();
+    std::string hex, name, company, desc;
+    if (FormatDecoders.GetCodedInfo) FormatDecoders.GetCodedInfo(tag, hex, name, company, desc);
+    if (hex.empty()) hex = "????";
+    if (name.empty()) name = "Unknown";
+    if (company.empty()) company = "Unknown";
+    if (desc.empty()) desc = "Unknown";
+    std::string said;
+    for (char c : decoderSaid) said += c == '\n' ? CRLF : std::string(1, c);
+    MsgBox("Failed to decode the compressed wave file." + CRLF + "You need to install the codec needed to open this file." +
+               CRLF + "Contact us if you need help and write us the format tag number." + CRLF + CRLF +
+               "Format Tag No = " + NumText(int32_t(tag)) + CRLF + "Format Tag Hex No = " + hex + CRLF +
+               "Format Name = " + name + CRLF + "Format's Company Name = " + company + CRLF +
+               "Codec Description = " + desc + (said.empty() ? "" : CRLF + CRLF + "The decoder said: " + said),
+           vbOKOnly);
+    return false;
+}
+
+// A compressed file: decoded into a PCM intermediate in the run folder, which
+// is then used in place. The intermediate goes on every way out but success,
+// and every message names the file the user opened.
+bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string& FileName1, int16_t tag,
+                     ReaderRun& run) {
+    const std::string errTitle = "Error Loading " + FileName1;
+    CloseFd(run.Fd);
+    OrgFileBlocksToTemp(FileName1);
+    struct Intermediate {
+        std::string Name;
+        bool Keep = false;
+        ~Intermediate() {
+            if (!Keep) DeleteRunFolderFile(Name);
+        }
+    } tmp{NewTempFileName()};
+    if (!FormatDecoders.AcmDecodeFile) return CodecExit(run, tag, "");
+    std::string decoderSaid;
+    int decoded = FormatDecoders.AcmDecodeFile(FileName1, tmp.Name, 0.8f, decoderSaid);
+    if (decoded < 0) return false;
+    if (decoded == 0) return CodecExit(run, tag, decoderSaid);
+    if (!IsRegularFile(tmp.Name)) {
+        MsgBox("There was some problem opening this compressed wave file." + CRLF +
+                   "The decodeing was started but could not continue." + CRLF +
+                   "If the free space in the disk is low, you can try again by freeing up the space.",
+               vbOKOnly);
+        return CodecExit(run, tag, decoderSaid);
+    }
+    int64_t tlen = FileLength(tmp.Name);
+    if (tlen < 45)
+        return run.Fail(Why("No wave Data found in file", "The decoder made only " + NumText(tlen) + " bytes of it."),
+                        errTitle);
+    run.Fd = OpenRead(tmp.Name);
+    int32_t tRiff = ReadLe32(run.Fd, 5);
+    int64_t tEnd = int64_t(tRiff) - 12 > 0 ? int64_t(tRiff) + 8 : INT64_MAX / 2;
+    RiffChunk tfmt = OpenSaveClass::FindRiffChunk("fmt ", run.Fd, tlen, 13, tEnd);
+    if (tfmt.DataPos == 0) return run.Fail(Why("Format chunk is not found in the decoded file", tfmt.Walk), errTitle);
+    if (tfmt.DataLen < 16) return run.Fail("Format chunk is smaller then required in the decoded file", errTitle);
+    tmp.Keep = LoadWavePcm(BlockLength, doc, FileName1, tmp.Name, run.Fd, tlen, tEnd, tfmt, run);
+    return tmp.Keep;
+}
+} // namespace
+
 bool OpenSaveClass::FileLoadWave(FileMemoClass& FilMemOb, const std::string& FileName1) {
     const std::string errTitle = "Error Loading " + FileName1;
     return RunReader("Wave file loading failed", "Wave file load error", true,
                      [&](ReaderRun& run) -> bool {
         if (!NameUsable(FileName1)) return run.Fail();
         int64_t len = FileLength(FileName1);
-        if (len < 45) return run.Fail("No wave Data found in file", errTitle);
         run.Fd = OpenRead(FileName1);
-        if (!EqualsNoCase(ReadText(run.Fd, 1, 4), "RIFF"))
-            return run.Fail("\"RIFF\" chunk is not found in this file", errTitle);
+        if (len < 45) return run.Fail(Why("No wave Data found in file", ShortFileReason(run.Fd, len)), errTitle);
+        const std::string riff = ReadText(run.Fd, 1, 4);
+        if (!EqualsNoCase(riff, "RIFF"))
+            return run.Fail(Why("\"RIFF\" chunk is not found in this file", "It starts with " + ChunkIdText(riff) + "."),
+                            errTitle);
         int32_t riffSize = ReadLe32(run.Fd, 5);
         // The chunks lie inside the RIFF chunk: from position 13 to 8 + its size.
         int64_t regionEnd = INT64_MAX / 2;
@@ -498,61 +617,20 @@ bool OpenSaveClass::FileLoadWave(FileMemoClass& FilMemOb, const std::string& Fil
                            "If loading this file failes you can try renaming it to .raw file",
                        vbOKOnly, errTitle);
         }
-        if (!EqualsNoCase(ReadText(run.Fd, 9, 4), "WAVE"))
-            return run.Fail("\"RIFF\" chunk is not starting with \"WAVE\" in this file", errTitle);
+        const std::string wave = ReadText(run.Fd, 9, 4);
+        if (!EqualsNoCase(wave, "WAVE"))
+            return run.Fail(Why("\"RIFF\" chunk is not starting with \"WAVE\" in this file",
+                                "It holds " + ChunkIdText(wave) + "."),
+                            errTitle);
         RiffChunk fmt = FindRiffChunk("fmt ", run.Fd, len, 13, regionEnd);
-        if (fmt.DataPos == 0) return run.Fail("Format chunk is not found in this file", errTitle);
-        if (fmt.DataLen < 16) return run.Fail("Format chunk is smaller then required in this file", errTitle);
+        if (fmt.DataPos == 0) return run.Fail(Why("Format chunk is not found in this file", fmt.Walk), errTitle);
+        if (fmt.DataLen < 16)
+            return run.Fail(Why("Format chunk is smaller then required in this file",
+                                "It holds " + NumText(fmt.DataLen) + " bytes; 16 are needed."),
+                            errTitle);
         int16_t tag = ReadLe16(run.Fd, fmt.DataPos);
         if (tag == 1) return LoadWavePcm(BlockLength, FilMemOb, FileName1, FileName1, run.Fd, len, regionEnd, fmt, run);
-
-        // Compressed: decoded into a PCM intermediate in the run folder, used in place.
-        CloseFd(run.Fd);
-        OrgFileBlocksToTemp(FileName1);
-        std::string tmp = NewTempFileName();
-        auto codecExit = [&]() {
-            CloseFd(run.Fd);
-            run.Bar.Hide();
-            std::string hex, name, company, desc;
-            if (FormatDecoders.GetCodedInfo) FormatDecoders.GetCodedInfo(tag, hex, name, company, desc);
-            if (hex.empty()) hex = "????";
-            if (name.empty()) name = "Unknown";
-            if (company.empty()) company = "Unknown";
-            if (desc.empty()) desc = "Unknown";
-            MsgBox("Failed to decode the compressed wave file." + CRLF +
-                       "You need to install the codec needed to open this file." + CRLF +
-                       "Contact us if you need help and write us the format tag number." + CRLF + CRLF +
-                       "Format Tag No = " + NumText(int32_t(tag)) + CRLF + "Format Tag Hex No = " + hex + CRLF +
-                       "Format Name = " + name + CRLF + "Format's Company Name = " + company + CRLF +
-                       "Codec Description = " + desc,
-                   vbOKOnly);
-            DeleteRunFolderFile(tmp);
-            return false;
-        };
-        if (!FormatDecoders.AcmDecodeFile) return codecExit();
-        int decoded = FormatDecoders.AcmDecodeFile(FileName1, tmp, 0.8f);
-        if (decoded < 0) {
-            DeleteRunFolderFile(tmp);
-            return false;
-        }
-        if (decoded == 0) return codecExit();
-        if (!IsRegularFile(tmp)) {
-            MsgBox("There was some problem opening this compressed wave file." + CRLF +
-                       "The decodeing was started but could not continue." + CRLF +
-                       "If the free space in the disk is low, you can try again by freeing up the space.",
-                   vbOKOnly);
-            return codecExit();
-        }
-        int64_t tlen = FileLength(tmp);
-        if (tlen < 45) return run.Fail("No wave Data found in file", errTitle);
-        run.Fd = OpenRead(tmp);
-        int32_t tRiff = ReadLe32(run.Fd, 5);
-        int64_t tEnd = int64_t(tRiff) - 12 > 0 ? int64_t(tRiff) + 8 : INT64_MAX / 2;
-        RiffChunk tfmt = FindRiffChunk("fmt ", run.Fd, tlen, 13, tEnd);
-        if (tfmt.DataPos == 0) return run.Fail("Format chunk is not found in the decoded file", "Error Loading ");
-        if (tfmt.DataLen < 16)
-            return run.Fail("Format chunk is smaller then required in the decoded file", "Error Loading ");
-        return LoadWavePcm(BlockLength, FilMemOb, FileName1, tmp, run.Fd, tlen, tEnd, tfmt, run);
+        return LoadDecodedWave(BlockLength, FilMemOb, FileName1, tag, run);
     });
 }
 

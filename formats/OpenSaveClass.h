@@ -33,8 +33,8 @@ struct DecoderEntryPoints {
     // FileLoadMp3's body.
     std::function<bool(OpenSaveClass&, FileMemoClass&, const std::string&)> LoadMp3;
     // OpenSaveAcmClass: -1 no decoder object (it showed its own message),
-    // 0 decoding failed, 1 decoded into dest.
-    std::function<int(const std::string& src, const std::string& dest, float share)> AcmDecodeFile;
+    // 0 decoding failed (error: what the decoder said, GetLastError), 1 decoded into dest.
+    std::function<int(const std::string& src, const std::string& dest, float share, std::string& error)> AcmDecodeFile;
     // CodecLstFrm.GetCodedInfo: hex text, format name, company, description.
     std::function<void(int16_t tag, std::string& hex, std::string& name, std::string& company,
                        std::string& desc)>
@@ -66,10 +66,12 @@ void BuildMuLawTable(std::array<int16_t, 256>& Table);
 // Nearest µ-law code of a sample, ties to the larger magnitude.
 uint8_t MuLawCode(int16_t s);
 
-// A chunk inside a RIFF region (positions from 1, 64-bit). DataPos 0: not found.
+// A chunk inside a RIFF region (positions from 1, 64-bit). DataPos 0: not found,
+// and Walk then says what the search met instead, for the user.
 struct RiffChunk {
     int64_t DataPos = 0;
     int64_t DataLen = 0;
+    std::string Walk;
 };
 
 class OpenSaveClass {

@@ -18,7 +18,8 @@ namespace zvfuzz {
 
 namespace {
 
-// Waits of the code under test (the decoder's polling) take microseconds.
+// Waits of the code under test (the decoder's polling) only let the other
+// threads run: a decoder's thread is waited for, no more.
 class QuickClock : public zv::IClock {
 public:
     double SecondsSinceMidnight() override { return 0; }
@@ -26,7 +27,7 @@ public:
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
-    void SleepMs(int) override { std::this_thread::sleep_for(std::chrono::microseconds(20)); }
+    void SleepMs(int) override { std::this_thread::yield(); }
 };
 
 std::string g_root;
@@ -39,9 +40,16 @@ void RemoveRoot() {
     std::filesystem::remove_all(g_root, ec);
 }
 
-void Prepare() {
+// Each input is written, decoded into an intermediate and deleted again: in
+// memory (/dev/shm) where there is such a folder, else in the temporary folder.
+std::string ScratchRoot() {
+    if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
     const char* t = std::getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/zvfuzz-XXXXXX";
+    return t && *t ? t : "/tmp";
+}
+
+void Prepare() {
+    std::string tmpl = ScratchRoot() + "/zvfuzz-XXXXXX";
     if (!::mkdtemp(tmpl.data())) std::abort();
     g_root = tmpl;
     std::atexit(RemoveRoot);

@@ -5,6 +5,8 @@
 #include "formats/OpenSaveBookClass.h"
 #include "platform/Paths.h"
 #include "platform/ServerChannel.h"
+#include "platform/audio/Mixer.h"
+#include "playserver/PlayDllInterface.h"
 #include "storage/WoroFileBlockMod.h"
 #include <cstdio>
 #include <cstring>
@@ -66,7 +68,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string out = argv[1];
-    for (const char* t : {"bookmark_file", "ini_import", "block_list", "server_channel"}) MakeDirectory(JoinPath(out, t));
+    for (const char* t : {"bookmark_file", "ini_import", "block_list", "server_channel", "server_calls", "mixer_file"})
+        MakeDirectory(JoinPath(out, t));
 
     BookmarkSet set = Sample();
     std::string book = OpenSaveBookClass::BookmarkFileBytes(set, "10-Dec-2026/17:45:03");
@@ -123,5 +126,49 @@ int main(int argc, char** argv) {
         Put(JoinPath(out, "server_channel/frame" + std::to_string(i)), bytes);
     }
     Put(JoinPath(out, "server_channel/stream"), all);
+
+    // Calls as the editor makes them: a first byte (engine and clock step), then frames.
+    auto call = [](PlayDllMember m, std::vector<ChanValue> args) {
+        Frame f;
+        f.Values = {ChanValue::Int(m)};
+        f.Values.insert(f.Values.end(), args.begin(), args.end());
+        std::vector<uint8_t> b = EncodeFrame(f);
+        return std::string(b.begin(), b.end());
+    };
+    auto I = ChanValue::Int;
+    const std::string setUp = call(PlayDllMemorySizeToUse, {I(100000000)}) + call(PlayDllAppTmpDir, {ChanValue::Str("/tmp")}) +
+                              call(PlayDllPlayTempoFor, {ChanValue::Float(1.0f)}) +
+                              call(PlayDllPlayTempoRev, {ChanValue::Float(0.7f)}) + call(PlayDllDxObj, {I(1)});
+    auto wave = [&](int32_t channels, const std::vector<int32_t>& l, const std::vector<int32_t>& r) {
+        return call(PlayDllWriteWaveMemo, {I(8), I(channels), I(8000), I(200), ChanValue::Array(l), ChanValue::Array(r)});
+    };
+    const auto mono = ListOf({{"/etc/passwd", 4, 200, 1, 1}});
+    const auto left = ListOf({{"/etc/passwd", 4, 200, 1, 2}}), right = ListOf({{"/etc/passwd", 4, 200, 2, 2}});
+    const std::string controls = call(PlayDllPlayCurrentPosition, {}) + call(PlayDllPlayRunningDx7State, {}) +
+                                 call(PlayDllPlayPause, {}) + call(PlayDllPlayContinue, {}) + call(PlayDllPlayUTurn, {}) +
+                                 call(PlayDllPlayAtPos, {I(100)}) + call(PlayDllPlayAtPosRev, {I(50)}) +
+                                 call(PlayDllUpdatePlayPosition, {}) + call(PlayDllPlayCurrentPosition, {});
+    const std::string end = call(PlayDllStopPlay, {}) + call(PlayDllReleaseFiles, {}) + call(PlayDllRelease, {});
+    Put(JoinPath(out, "server_calls/dx7_play"),
+        std::string(1, char(2 << 1)) + setUp + wave(1, mono, {0}) + call(PlayDllPlayAgain, {}) + controls + end);
+    Put(JoinPath(out, "server_calls/waveout_reverse_loop"),
+        std::string(1, char(1 | 8 << 1)) + call(PlayDllLoopPlayON, {ChanValue::Bool(true)}) + setUp +
+            wave(2, left, right) + call(PlayDllPlayAgainRev, {}) + controls + controls + end);
+    Put(JoinPath(out, "server_calls/no_wave"),
+        std::string(1, char(0)) + setUp + call(PlayDllPlayUTurn, {}) + call(PlayDllPlayAtPos, {I(5)}) +
+            call(PlayDllPlayAgain, {}) + call(PlayDllDxObj, {ChanValue::Str("not a number")}) +
+            call(static_cast<PlayDllMember>(99), {}) + call(PlayDllDxObj, {I(0)}) + end);
+
+    // The simulated mixer's file as tests write it, and one with lines that lack controls.
+    SimulatedMixerState mixer;
+    mixer.Playback = {{"Master", true, 0, 87, 60, true, false}, {"PCM", true, -100, 100, 0, false, false},
+                      {"Beep", false, 0, 0, 0, true, true}};
+    mixer.Capture = {{"Mic", true, 0, 31, 20, true, false}, {"Line In", true, 0, 31, 31, false, false},
+                     {"Capture", false, 0, 0, 0, false, false}};
+    mixer.Source = 1;
+    Put(JoinPath(out, "mixer_file/lines"), std::string(1, char(0x35)) + FormatSimulatedMixer(mixer));
+    Put(JoinPath(out, "mixer_file/hand_written"),
+        std::string(1, char(0xA7)) + "# a card\r\nplayback 0 255 128 0 Master Volume\r\n\r\ncapture - - - - Digital\r\n"
+                                     "capture 0 15 3 1 Front Mic\r\nsource 0\r\n");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "app/ui/GuideTipMod.h"
 #include "app/ui/OptionsFrm.h"
 #include "edit/DrawCommandMod.h"
+#include "edit/EditCmdMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ui/ID3Frm.h"
 #include "mainwin/About_R_Frm.h"
@@ -533,18 +534,7 @@ void MotherFrm::QTBoxMnu_Click() { Commands().Run("Select Quick Transcript"); }
 // ---- Edit -----------------------------------------------------------------------------------------
 
 void MotherFrm::Undo_Mnu_Click(int index) {
-    TrapCommand("Undo", [&] {
-        FileRecord* r = FileRecordAt(CurrentFile);
-        if (index == 3) {
-            SetUndoOption(!UndoOptionON);
-            Commands().SetChecked("Undo_Mnu3", UndoOptionON);
-            if (r && r->FileMemo) r->FileMemo->UndoInfoUpdateMenu();
-            return;
-        }
-        if (!r || !r->FileMemo) return;
-        if (index == 1) r->FileMemo->Undo();
-        else if (index == 2) r->FileMemo->UndoClearFiles_UserAssisted();
-    });
+    TrapCommand("Undo", [&] { UndoCommand(static_cast<int16_t>(index)); });
 }
 
 void MotherFrm::Edit_SelectChannel_Mnu_Click(int Index) {

@@ -367,6 +367,14 @@ void ToolButtonShowUserGuide(int32_t BtnGrpNo, int32_t BtnIndx) {
     ShowGuideToolButton(BtnGrpNo, BtnIndx);
 }
 
+void AddMenuCommand(CommandDef def, QObject* owner, const std::string& trapTitle, std::function<void()> run) {
+    if (const ToolButtonSpec* b = FindToolButtonSpec(def.Name)) {
+        def.ToolTip = b->ToolTip;
+        def.Guide = b->Guide;
+    }
+    Commands().Add(std::move(def), owner, [run = std::move(run), trapTitle] { TrapCommand(trapTitle, run); });
+}
+
 void RegisterToolButtonCommands(QObject* owner) {
     CommandTable& cmd = Commands();
     for (const PlayButton& b : PlayButtons) {

@@ -3,7 +3,9 @@
 // panels, each button known by its command name. The name is at once the key
 // of its command in the command table (a click runs that command, so a button
 // and its menu entry do the same), of its pictures and of its guide text.
+#include "mainwin/CommandTable.h"
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,10 @@ void ToolButtonShowUserGuide(int32_t BtnGrpNo, int32_t BtnIndx);
 // buttons that open a menu of the main window as a pop-up, "Play Speed"),
 // registered in the command table for the life of owner.
 void RegisterToolButtonCommands(QObject* owner);
+// Registers a menu command that a tool button of the same name may also run:
+// the button's tip and guide text join the definition, and the handler runs
+// inside the command trap, its faults shown titled trapTitle.
+void AddMenuCommand(CommandDef def, QObject* owner, const std::string& trapTitle, std::function<void()> run);
 // The three pop-up buttons are usable while their menu has an enabled entry.
 void UpdatePopupButtonCommands();
 

@@ -37,27 +37,41 @@ int StatusOf(int st) {
 
 } // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& args, bool captureOutput, const std::string& workDir) {
-    ProcessResult r;
+RunningProgram::~RunningProgram() {
+    if (Pid_ > 0) Kill();
+    if (Out_ >= 0) ::close(Out_);
+}
+
+bool RunningProgram::Start(const std::vector<std::string>& args, bool captureOutput, const std::string& workDir) {
+    R_ = ProcessResult{};
+    if (Pid_ > 0) {
+        R_.Error = "already running";
+        return false;
+    }
     if (args.empty()) {
-        r.Error = "no program";
-        return r;
+        R_.Error = "no program";
+        return false;
     }
     auto argv = Argv(args);
     int out[2] = {-1, -1};
     int err[2];
     if (captureOutput && ::pipe2(out, O_CLOEXEC) != 0) {
-        r.Error = std::strerror(errno);
-        return r;
+        R_.Error = std::strerror(errno);
+        return false;
     }
     if (::pipe2(err, O_CLOEXEC) != 0) {
-        r.Error = std::strerror(errno);
-        return r;
+        R_.Error = std::strerror(errno);
+        if (captureOutput) {
+            ::close(out[0]);
+            ::close(out[1]);
+        }
+        return false;
     }
     const char* wd = workDir.empty() ? nullptr : workDir.c_str();
     int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::setpgid(0, 0);
         if (devnull >= 0) ::dup2(devnull, 0);
         if (captureOutput) {
             ::dup2(out[1], 1);
@@ -70,33 +84,110 @@ ProcessResult RunProcess(const std::vector<std::string>& args, bool captureOutpu
     ::close(err[1]);
     if (captureOutput) ::close(out[1]);
     if (pid < 0) {
-        r.Error = std::strerror(errno);
+        R_.Error = std::strerror(errno);
         ::close(err[0]);
         if (captureOutput) ::close(out[0]);
-        return r;
+        return false;
     }
-    if (captureOutput) {
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::read(out[0], buf, sizeof buf);
-            if (n > 0) r.Output.append(buf, static_cast<size_t>(n));
-            else if (n < 0 && errno == EINTR) continue;
-            else break;
-        }
-        ::close(out[0]);
-    }
+    // Its own group from the start, whichever side runs first.
+    ::setpgid(pid, pid);
+    // The error pipe closes on a successful exec, or brings its errno.
     int childErr = 0;
-    ssize_t n = ::read(err[0], &childErr, sizeof childErr);
+    ssize_t n;
+    while ((n = ::read(err[0], &childErr, sizeof childErr)) < 0 && errno == EINTR) {}
     ::close(err[0]);
-    int st = 0;
-    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
     if (n == static_cast<ssize_t>(sizeof childErr)) {
-        r.Error = std::strerror(childErr);
-        return r;
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        if (captureOutput) ::close(out[0]);
+        R_.Error = std::strerror(childErr);
+        return false;
     }
-    r.Started = true;
-    r.ExitStatus = StatusOf(st);
-    return r;
+    Pid_ = pid;
+    R_.Started = true;
+    if (captureOutput) {
+        Out_ = out[0];
+        ::fcntl(Out_, F_SETFL, ::fcntl(Out_, F_GETFL) | O_NONBLOCK);
+    }
+    return true;
+}
+
+// Reads what output is there; closes it at its end.
+void RunningProgram::Drain() {
+    char buf[4096];
+    while (Out_ >= 0) {
+        ssize_t n = ::read(Out_, buf, sizeof buf);
+        if (n > 0) R_.Output.append(buf, static_cast<size_t>(n));
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && errno == EAGAIN) return;
+        else {
+            ::close(Out_);
+            Out_ = -1;
+        }
+    }
+}
+
+bool RunningProgram::Reap(bool block) {
+    int st = 0;
+    pid_t r;
+    while ((r = ::waitpid(Pid_, &st, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {}
+    if (r == 0) return false;
+    R_.ExitStatus = r == Pid_ ? StatusOf(st) : -1;
+    Pid_ = -1;
+    // What it wrote before it ended; a helper it left running keeps no hold on us.
+    Drain();
+    if (Out_ >= 0) {
+        ::close(Out_);
+        Out_ = -1;
+    }
+    return true;
+}
+
+bool RunningProgram::Poll(int timeoutMs) {
+    if (Pid_ <= 0) return true;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        int left = -1;
+        if (timeoutMs >= 0) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            left = ms >= timeoutMs ? 0 : static_cast<int>(timeoutMs - ms);
+        }
+        if (Out_ >= 0) {
+            pollfd p{Out_, POLLIN, 0};
+            // While output flows, its end is seen at once; the program's end is
+            // checked at least every 50 ms.
+            int r = ::poll(&p, 1, left < 0 ? 50 : std::min(left, 50));
+            if (r > 0) Drain();
+            if (Reap(false)) return true;
+        } else {
+            if (timeoutMs < 0) return Reap(true);
+            if (Reap(false)) return true;
+            if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 5)));
+        }
+        if (left == 0) return false;
+    }
+}
+
+void RunningProgram::Kill() {
+    R_.Cancelled = true;
+    if (Pid_ <= 0) return;
+    ::kill(-Pid_, SIGTERM);
+    ::kill(Pid_, SIGTERM);
+    // A moment to end on its own, then no choice.
+    for (int i = 0; i < 50; ++i) {
+        if (Reap(false)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (Pid_ > 0) {
+        ::kill(-Pid_, SIGKILL);
+        ::kill(Pid_, SIGKILL);
+        Reap(true);
+    }
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& args, bool captureOutput, const std::string& workDir) {
+    RunningProgram p;
+    if (p.Start(args, captureOutput, workDir)) p.Poll(-1);
+    return p.Result();
 }
 
 pid_t SpawnWithChannel(const std::vector<std::string>& args, int fd3) {

@@ -3,6 +3,7 @@
 #include "platform/VbError.h"
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,7 +21,16 @@ std::string FolderOf(const std::string& path) {
     return f.empty() ? "." : f;
 }
 
-std::string HiddenPrefix(const std::string& real) { return JoinPath(FolderOf(real), "." + NamePart(real) + "."); }
+// ".name." before six random characters; a name near the longest the folder
+// takes is cut, so the stand-in fits where the target itself fits.
+std::string HiddenPrefix(const std::string& real) {
+    const std::string folder = FolderOf(real);
+    const long room = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    std::string name = NamePart(real);
+    const size_t keep = static_cast<size_t>(room > 16 ? room : 255) - 8;
+    if (name.size() > keep) name.resize(keep);
+    return JoinPath(folder, "." + name + ".");
+}
 
 std::string RandomSuffix() {
     static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -33,6 +43,22 @@ std::string RandomSuffix() {
     std::string s;
     for (unsigned char c : r) s += chars[c % (sizeof chars - 1)];
     return s;
+}
+
+// The mode a new file gets here: 0666 less the umask. Read from /proc, so the
+// umask is never changed, not even for a moment another thread could see.
+mode_t NewFileMode() {
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found) return static_cast<mode_t>(0666 & ~mask);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 // Flushes a folder's entries, so a rename in it survives a power cut.
@@ -103,7 +129,7 @@ int FileReplacer::CheckTarget(TargetState& t) const {
     t.Exists = ::stat(Real_.c_str(), &t.St) == 0;
     if (t.Exists && S_ISDIR(t.St.st_mode)) return EISDIR;
     if (IsReadOnlyFile(Real_)) return EACCES;
-    t.Mode = t.Exists ? (t.St.st_mode & 07777) : 0644;
+    t.Mode = t.Exists ? (t.St.st_mode & 07777) : NewFileMode();
     return 0;
 }
 
@@ -145,22 +171,17 @@ int FileReplacer::OpenAdopting(const std::string& source, int64_t size) {
     // A second name means it was given out before: it is never written again.
     if (!S_ISREG(src.st_mode) || src.st_nlink != 1) return EMLINK;
     if (src.st_size != size) return EINVAL;
-    for (int tries = 0; Named_.empty(); ++tries) {
-        if (tries == 100) return EEXIST;
-        std::string name = HiddenPrefix(Real_) + RandomSuffix();
-        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), 0) == 0) Named_ = name;
-        else if (errno != EEXIST) return errno;
-    }
-    Fd_ = ::open(Named_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    int err = Fd_ < 0 ? errno : 0;
+    // Only a file on the target's file system can take its name.
+    struct stat folder;
+    if (::stat(FolderOf(Real_).c_str(), &folder) != 0) return errno;
+    if (folder.st_dev != src.st_dev) return EXDEV;
+    Fd_ = ::open(source.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (Fd_ < 0) return errno;
     struct stat st;
-    if (Fd_ >= 0 && (::fstat(Fd_, &st) != 0 || st.st_dev != src.st_dev || st.st_ino != src.st_ino)) err = EBUSY;
-    if (err != 0) {
-        if (Fd_ >= 0) ::close(Fd_);
+    if (::fstat(Fd_, &st) != 0 || st.st_dev != src.st_dev || st.st_ino != src.st_ino || st.st_nlink != 1) {
+        ::close(Fd_);
         Fd_ = -1;
-        ::unlink(Named_.c_str());
-        Named_.clear();
-        return err;
+        return EBUSY;
     }
     TakeTargetMode(t);
     return 0;

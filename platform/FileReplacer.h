@@ -7,8 +7,10 @@
 // ".name.XXXXXX" beside the target stands in for it.
 //
 // A finished file of our own that no other name shares can itself become the
-// new version (OpenAdopting): it is linked beside the target, its first bytes
-// are written over, and it takes the target's name as a new file would.
+// new version (OpenAdopting): its first bytes are written over, and at Commit
+// it takes the target's name as a new file would. Like every new version it
+// gets a name beside the target only for the moment of the rename, so a kill
+// leaves no copy there.
 //
 // Failures are errno values; RaiseFileError turns one into the message a user
 // reads ("Disk full: …", "Permission denied: …").
@@ -28,7 +30,7 @@ public:
 
     // 0, or why no new file can be made. An existing read-only target (see
     // IsReadOnlyFile) gives EACCES and is kept. The new file gets the old
-    // one's permissions (0644 when there is none).
+    // one's permissions (those the umask gives a new file when there is none).
     int Open();
     // Instead of Open: the new file is 'source' itself, which must have no
     // other name (link count 1), be exactly 'size' bytes long and lie on the
@@ -51,7 +53,7 @@ private:
     struct TargetState {
         bool Exists = false;
         struct stat St {};
-        mode_t Mode = 0644;
+        mode_t Mode = 0;
     };
     int CheckTarget(TargetState& t) const;
     void TakeTargetMode(const TargetState& t) const;

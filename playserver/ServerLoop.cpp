@@ -53,12 +53,16 @@ void ServerLoop::WatchFd(int fd, std::function<void()> onReadable) {
     OnReadable = std::move(onReadable);
 }
 
-void ServerLoop::FireDueTimers() {
+void ServerLoop::FireDueTimers() { FireTimersDueBy(NowMs()); }
+
+void ServerLoop::FireAllTimers() { FireTimersDueBy(INT64_MAX); }
+
+void ServerLoop::FireTimersDueBy(int64_t due) {
     int64_t now = NowMs();
-    std::vector<TimerId> due;
+    std::vector<TimerId> ready;
     for (auto& [id, t] : Timers)
-        if (t.Enabled && t.DueMs <= now) due.push_back(id);
-    for (TimerId id : due) {
+        if (t.Enabled && t.DueMs <= due) ready.push_back(id);
+    for (TimerId id : ready) {
         // A handler may remove or switch off timers, its own included.
         auto it = Timers.find(id);
         if (it == Timers.end() || !it->second.Enabled) continue;

@@ -25,8 +25,12 @@ public:
     void Quit() { Quitting = true; }
     // Runs every timer that is due now (tests drive the loop with it).
     void FireDueTimers();
+    // Runs every enabled timer now, due or not (for a clock that is not the
+    // loop's own, as the simulated device's).
+    void FireAllTimers();
 
 private:
+    void FireTimersDueBy(int64_t due);
     struct Timer {
         std::function<void()> Handler;
         int32_t IntervalMs = 100;

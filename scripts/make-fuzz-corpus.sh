@@ -29,6 +29,53 @@ b = open(sys.argv[1], 'rb').read()
 b = b[:12] + b'JUNK' + struct.pack('<I', 12) + bytes(12) + b[12:]
 open(sys.argv[2], 'wb').write(b[:4] + struct.pack('<I', len(b) - 8) + b[8:])
 PY
+# WAVE cases other readers' suites hold: plain-tag 24 and 32 bits, more than
+# two channels, a pad byte after an odd chunk, "fmt " after "data", a RIFF size
+# past the end, and damaged headers (cut short, sizes that lie, damaged
+# extensions of formats we decode).
+tone 8000 3 -b 16 "$C/wave/three_channels_extensible.wav"
+python3 - "$C/wave" "$C/wave/float.wav" "$C/wave/ms_adpcm_stereo.wav" <<'PY'
+import math, os, struct, sys
+out = sys.argv[1]
+def chunk(cid, body, pad=True):
+    return cid + struct.pack('<I', len(body)) + body + (b'\0' if pad and len(body) & 1 else b'')
+def fmt(tag, ch, rate, bits, extra=b''):
+    align = ch * bits // 8
+    body = struct.pack('<HHIIHH', tag, ch, rate, rate * align, align, bits)
+    return chunk(b'fmt ', body + (struct.pack('<H', len(extra)) + extra if extra or tag not in (1,) else b''))
+def riff(body, size=None):
+    return b'RIFF' + struct.pack('<I', len(body) + 4 if size is None else size) + b'WAVE' + body
+def samples(n, bits, ch):
+    b = b''
+    for i in range(n):
+        v = math.sin(i * 2 * math.pi * 440 / 8000)
+        for c in range(ch):
+            x = int(v * (2 ** (bits - 2)))
+            b += x.to_bytes(bits // 8, 'little', signed=True)
+    return b
+def put(name, data):
+    open(os.path.join(out, name), 'wb').write(data)
+put('pcm24_plain.wav', riff(fmt(1, 1, 8000, 24) + chunk(b'data', samples(240, 24, 1))))
+put('pcm32_plain.wav', riff(fmt(1, 2, 8000, 32) + chunk(b'data', samples(240, 32, 2))))
+put('pcm16_three_channels.wav', riff(fmt(1, 3, 8000, 16) + chunk(b'data', samples(240, 16, 3))))
+put('pad_byte_after_odd_chunk.wav', riff(fmt(1, 1, 8000, 16) + chunk(b'LIST', b'INFOICMT' + struct.pack('<I', 3) + b'abc') +
+                                          chunk(b'data', samples(240, 16, 1))))
+put('fmt_after_data.wav', riff(chunk(b'data', samples(240, 16, 1)) + fmt(1, 1, 8000, 16)))
+put('riff_size_past_end.wav', riff(fmt(1, 1, 8000, 16) + chunk(b'data', samples(240, 16, 1)), size=1 << 30))
+good = riff(fmt(1, 1, 8000, 16) + chunk(b'data', samples(240, 16, 1)))
+put('cut_in_header.wav', good[:30])
+put('cut_after_header.wav', good[:44])
+put('fmt_size_huge.wav', good[:16] + struct.pack('<I', 0x7ffffff0) + good[20:])
+put('data_size_negative.wav', good[:40] + struct.pack('<I', 0xfffffff0) + good[44:])
+put('data_chunk_empty.wav', riff(fmt(1, 1, 8000, 16) + chunk(b'data', b'')))
+# Damaged extensions of formats the decoder takes.
+f = open(sys.argv[2], 'rb').read()
+at = f.find(b'fmt ')
+put('float_extension_damaged.wav', f[:at + 8 + 16] + struct.pack('<H', 40) + f[at + 8 + 18:])
+a = open(sys.argv[3], 'rb').read()
+at = a.find(b'fmt ')
+put('ms_adpcm_extension_damaged.wav', a[:at + 8 + 20] + struct.pack('<H', 0) + struct.pack('<H', 200) + a[at + 8 + 24:])
+PY
 # AU: the three encodings the reader takes.
 tone 8000 1 -e u-law "$C/au/ulaw.au"
 tone 8000 2 -b 8 -e signed "$C/au/linear8_stereo.au"

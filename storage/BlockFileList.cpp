@@ -15,19 +15,17 @@ namespace zv {
 
 namespace {
 
-const int32_t CodeBlockFile = 3, CodeOrgFile = 4, CodeSilence = 5;
-
-struct ListEntry {
-    std::string Name;
-    int32_t Length = 0, Code = 0, WavePos = 0, FileOffset = 0, Channels = 0, Bits = 0;
-};
+const int32_t CodeBlockFile = FileListEntry::CodeBlockFile, CodeOrgFile = FileListEntry::CodeOrgFile,
+              CodeSilence = FileListEntry::CodeSilence;
+using ListEntry = FileListEntry;
 
 [[noreturn]] void Damaged(const std::string& why) {
     RaiseVbError(vbErrSubscript, "The block list is damaged: " + why);
 }
 
-// Reads and checks every entry before any block is made.
-std::vector<ListEntry> ParseList(const std::vector<int32_t>& List) {
+} // namespace
+
+std::vector<FileListEntry> ParseFileList(const std::vector<int32_t>& List) {
     if (List.size() < 2) Damaged("too short");
     int64_t N = List[1];
     // Each entry takes at least 8 elements.
@@ -64,6 +62,8 @@ std::vector<ListEntry> ParseList(const std::vector<int32_t>& List) {
     }
     return out;
 }
+
+namespace {
 
 int32_t FindBlockFileSlot(const std::string& name) {
     for (int32_t i = 1; i <= BlockFilesCount(); ++i)
@@ -133,7 +133,7 @@ void BlocksToFileList(const std::vector<int32_t>& BlockNos, std::vector<int32_t>
 }
 
 void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& BlockNos, bool LoadNow) {
-    std::vector<ListEntry> entries = ParseList(List);
+    std::vector<ListEntry> entries = ParseFileList(List);
     std::vector<int32_t> made(entries.size() + 1, 0);
     size_t done = 0;
     // Slots taken for a LoadNow read, so a failed read lets go of them again.

@@ -38,7 +38,7 @@ std::string DiskSpaceMbText(int64_t bytes) {
     return Format(static_cast<double>(bytes) / 1048576.0, "0.00") + " mb";
 }
 
-bool DiskSpaceCheck(int32_t Needed) {
+bool DiskSpaceCheck(int64_t Needed) {
     DiskSpaceFigures f;
     f.DiskSpaceNeeded1 = DiskSpacePending();
     f.DiskSpaceNeeded2 = Needed;

@@ -25,7 +25,8 @@ DiskSpaceTickState DiskSpaceStateFor(int64_t total, int64_t needed, int64_t free
 std::string DiskSpaceMbText(int64_t bytes);
 
 // True when the operation may go on.
-bool DiskSpaceCheck(int32_t Needed);
+// Needed is in bytes; 64-bit so a long file's need never wraps.
+bool DiskSpaceCheck(int64_t Needed);
 
 // The question without the window: one message box with the same figures and
 // the same rule (OK goes on while the rule allows it).

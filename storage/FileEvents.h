@@ -22,6 +22,7 @@ enum class FileChange : int32_t {
     Selection,   // the core settled the selection (it enters the selection history)
     PlayRange,   // the file's play range changed
     PlayStatus,  // play of this file started, paused, went on or stopped
+    Shown,       // the editor made the file current and shows it
 };
 
 struct FileEvent {

@@ -176,6 +176,16 @@ int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes);
 // ---- block list Long-array form ----------------------------------------------
 // Blocks: block numbers in elements 1..last (element 0 unused).
 void BlocksToFileList(const std::vector<int32_t>& BlockNos, std::vector<int32_t>& List);
+// One entry of the form, as read.
+struct FileListEntry {
+    static constexpr int32_t CodeBlockFile = 3, CodeOrgFile = 4, CodeSilence = 5;
+    std::string Name;
+    int32_t Length = 0, Code = 0, WavePos = 0, FileOffset = 0, Channels = 0, Bits = 0;
+};
+// Every entry of an array, checked for its shape (counts, name blocks, signs,
+// lengths that fit 32 bits, formats of opened files); a damaged array raises
+// a VbError.
+std::vector<FileListEntry> ParseFileList(const std::vector<int32_t>& List);
 // Checks the array completely before making any block; a damaged array raises a
 // VbError and makes nothing. BlockNos gets elements 0..N (element 0 is 0).
 void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& BlockNos, bool LoadNow);

@@ -63,6 +63,7 @@ void KvWavBoxClass::FileChanged(const FileEvent& e) {
         break;
     case FileChange::UndoState:
     case FileChange::PlayStatus:
+    case FileChange::Shown:
         break;
     }
 }
@@ -137,6 +138,8 @@ void KvWavBoxClass::MakeVisible() {
         f.PlayPosShp[i]->move(-2, 0);
     }
     f.update();
+    // The Quick Transcript window follows the file shown.
+    AnnounceFileChange(ThisMonkNo, FileChange::Shown);
 }
 
 // ---- selection and view ---------------------------------------------------------------------------

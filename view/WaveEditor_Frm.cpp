@@ -1,4 +1,5 @@
 #include "view/WaveEditor_Frm.h"
+#include "edit/EditCmdMod.h"
 #include "app/AppGlobals.h"
 #include "app/DirectXMod.h"
 #include "app/Settings.h"
@@ -527,6 +528,7 @@ void WaveEditor_Frm::MainMenuSetAllForThisWindow() {
     FileRecord* r = DrawnFile();
     if (!r) return;
     r->FileMemo->UndoInfoUpdateMenu();
+    FormatMenuUpdate();
     MainMenuSetForSelSingleOrBothChan();
     MainMenuSetForDraw();
     MainMenuSetForPlay();

@@ -7,6 +7,10 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "bookmarks/BookmarkCmdMod.h"
+#include "bookmarks/ZvQtFrm.h"
+#include "record/RecordCmdMod.h"
+#include "edit/EditCmdMod.h"
+#include "edit/core/OwnClipboard.h"
 #include "filecmds/BatchProcessMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
@@ -86,6 +90,9 @@ bool Main(const std::string& commandLine) {
         InstallAcmModule();
         mother->AddEditorWindow(WaveEditorForm);
         InstallBookmarkCommands(mother);
+        InstallTranscriptCommands(mother);
+        InstallRecordCommands(mother);
+        InstallEditCommands(mother);
         InstallBatchCommands(mother);
         CreateStartupFile();
         mother->show();
@@ -141,6 +148,7 @@ void ShutdownSteps() {
     } catch (const VbError&) {
         // A playback server that is gone holds nothing any more.
     }
+    ClearOwnClipboard();
     if (SoundDriverState != 0) InitSoundDriver(0);
     delete PlayObj;
     PlayObj = nullptr;

@@ -6,6 +6,7 @@
 #include "formats/ui/EncChoseAppFrm.h"
 #include "formats/ui/LoadRawFrm.h"
 #include "formats/ui/Mp3ParamFrm.h"
+#include "formats/ui/ProgramWaitFrm.h"
 #include "formats/ui/WmaParamFrm.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ProgressBarClass.h"
@@ -44,6 +45,10 @@ void QtUserInterface::ReleasePlayingFiles() {
     } catch (const VbError&) {
         // A server that is gone holds no files.
     }
+}
+
+bool QtUserInterface::WaitForProgram(RunningProgram& program, const std::string& what) {
+    return WaitForProgramWindow(program, what);
 }
 
 SelConfAnswer QtUserInterface::AskSelConf(const SelConfRequest& req) { return AskSelConfWindow(req); }

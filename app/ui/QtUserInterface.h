@@ -25,6 +25,7 @@ public:
     void ShowRecentFiles(const std::array<std::string, 6>& entries) override;
     std::unique_ptr<IKvWavBox> NewViewObject(int32_t FileNo) override;
     void ReleasePlayingFiles() override;
+    bool WaitForProgram(RunningProgram& program, const std::string& what) override;
 
     SelConfAnswer AskSelConf(const SelConfRequest& req) override;
     int32_t AskBookmarkAddOrReplace(const std::string& message) override;

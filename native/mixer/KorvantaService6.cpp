@@ -14,56 +14,12 @@
 
 namespace {
 
-constexpr int32_t MaxEntries = 50;
-constexpr size_t MaxNameUnits = 63;
-
-// The name as UTF-16 units up to the first zero, each narrowed to its low
-// byte, cut to 63 units. Bytes that are not UTF-8 stand for themselves.
-std::string NarrowName(const std::string& s) {
-    std::string out;
-    auto put = [&](uint32_t unit) {
-        if (out.size() < MaxNameUnits) out.push_back(static_cast<char>(unit & 0xFF));
-    };
-    size_t i = 0;
-    while (i < s.size() && out.size() < MaxNameUnits) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-        bool ok = len > 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            ok = (d & 0xC0) == 0x80;
-            cp = (cp << 6) | (d & 0x3Fu);
-        }
-        if (!ok) {
-            cp = c;
-            i += 1;
-        } else {
-            i += len;
-        }
-        if (cp == 0) break;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            put(0xD800 + (cp >> 10));
-            put(0xDC00 + (cp & 0x3FF));
-        } else {
-            put(cp);
-        }
-    }
-    return out;
-}
-
 int32_t Entries(const std::vector<zv::MixerLine>& lines) {
-    return static_cast<int32_t>(std::min<size_t>(lines.size(), MaxEntries));
+    return static_cast<int32_t>(std::min<size_t>(lines.size(), zv::MixerListMax));
 }
 
 void WriteNames(const std::vector<zv::MixerLine>& lines, int32_t count, char* names) {
-    for (int32_t i = 0; i < count; ++i) {
-        const std::string n = NarrowName(lines[i].Name);
-        std::memcpy(names, n.data(), n.size());
-        names[n.size()] = '\0';
-        names += n.size() + 1;
-    }
+    for (int32_t i = 0; i < count; ++i) names = zv::PutMixerName(lines[static_cast<size_t>(i)].Name, names);
 }
 
 // A volume from a caller taken as unsigned, so anything negative is the top.

@@ -3,6 +3,7 @@
 #include "platform/audio/AlsaAudioDevice.h"
 #include "platform/audio/AudioProbe.h"
 #include "platform/audio/SimulatedAudioDevice.h"
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -21,10 +22,16 @@ void ApplySimulatedAudioOptions(SimulatedAudioDevice& sim, const std::string& se
     if (setting.rfind("sim:", 0) != 0) return;
     std::string rest = setting.substr(4);
     while (!rest.empty()) {
-        // The capture path may hold colons itself, so it takes the rest.
-        if (rest.rfind("capture=", 0) == 0) {
-            sim.SetCaptureFile(rest.substr(8));
-            return;
+        // A path may hold colons itself: it runs to the next path option.
+        const bool out = rest.rfind("capture=", 0) == 0, in = rest.rfind("capture_in=", 0) == 0;
+        if (out || in) {
+            const size_t from = out ? 8 : 11;
+            size_t end = std::min(rest.find(":capture=", from), rest.find(":capture_in=", from));
+            const std::string path = rest.substr(from, end == std::string::npos ? std::string::npos : end - from);
+            if (out) sim.SetCaptureFile(path);
+            else sim.SetCaptureInputFile(path);
+            rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+            continue;
         }
         const size_t colon = rest.find(':');
         const std::string opt = rest.substr(0, colon);
@@ -48,7 +55,8 @@ AudioDevice& DefaultAudioDevice() {
             sim->SetRealTime(true);
             AudioOutDevice = std::move(sim);
         } else {
-            AudioOutDevice = std::make_unique<AlsaAudioDevice>(EnvOr("ZENTAVO_PCM_OUT", "default"));
+            AudioOutDevice = std::make_unique<AlsaAudioDevice>(EnvOr("ZENTAVO_PCM_OUT", "default"),
+                                                               EnvOr("ZENTAVO_PCM_IN", "default"));
         }
     }
     return *AudioOutDevice;

@@ -1,8 +1,10 @@
 #pragma once
-// The sound device under the play buffers (and, later, capture buffers and the
-// waveOut/waveIn queues). A device runs at one fixed rate with interleaved
-// 16-bit stereo frames; everything above converts to that. Each playing buffer
-// opens its own output stream and feeds it from its own device thread.
+// The sound device under the play and capture buffers and the waveOut queue.
+// Output runs at one fixed rate with interleaved 16-bit stereo frames;
+// everything above converts to that. Input is opened at the rate the caller
+// records at (the device converts where it must), also 16-bit stereo. Each
+// playing or capturing buffer opens its own stream and runs it from its own
+// device thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,14 +43,18 @@ public:
     virtual int64_t FramesConsumed() = 0;
 };
 
-// One input stream, for the capture buffer and the waveIn queue; no backend
-// implements it yet.
+// One input stream, for the capture buffer: 16-bit interleaved stereo frames
+// at the rate it was opened at.
 class IAudioInputStream : public IAudioStream {
 public:
-    // Blocks until at least `frames` captured frames are ready; 0 when
-    // interrupted, -1 on failure.
+    // Blocks until at least `frames` captured frames are ready, or a while
+    // (a few milliseconds on a real device). Returns the frames ready, which
+    // can then be fewer than asked; 0 when woken by Interrupt; -1 when the
+    // device failed.
     virtual int32_t WaitData(int32_t frames) = 0;
+    // Takes up to `frames` ready frames; returns how many it took.
     virtual int32_t Read(int16_t* interleaved, int32_t frames) = 0;
+    // Frames the device has delivered since the stream was opened.
     virtual int64_t FramesCaptured() = 0;
 };
 
@@ -59,19 +65,23 @@ public:
     virtual int32_t Rate() const = 0;
     // nullptr when the device cannot be opened; the reason goes to *error.
     virtual std::unique_ptr<IAudioOutputStream> OpenOutput(std::string* error) = 0;
-    virtual std::unique_ptr<IAudioInputStream> OpenInput(std::string* error) {
-        if (error) *error = "Sound input is not available on " + Name();
+    // The input device's name, for messages.
+    virtual std::string InputName() const { return Name(); }
+    // nullptr when the input cannot be opened at rate; the reason to *error.
+    virtual std::unique_ptr<IAudioInputStream> OpenInput(int32_t rate, std::string* error) {
+        if (error) *error = "Sound input is not available on " + InputName();
         return nullptr;
     }
 };
 
 // The device of the process: the simulated device when ZENTAVO_AUDIO=sim
-// (its clock then runs in real time), else ALSA on the PCM named by
-// ZENTAVO_PCM_OUT (default "default"). Made on first use.
-// Options for the simulated one, so a test can hear another process:
-// ZENTAVO_AUDIO=sim:speed=4:capture=/path/out.raw runs the clock 4 times as
-// fast as real time and appends what plays to the file (48000 Hz stereo
-// S16LE); capture= comes last, its path takes the rest of the text.
+// (its clock then runs in real time), else ALSA on the PCMs named by
+// ZENTAVO_PCM_OUT and ZENTAVO_PCM_IN (default "default"). Made on first use.
+// Options for the simulated one, so a test can hear and feed another process:
+// ZENTAVO_AUDIO=sim:speed=4:capture=/path/out.raw:capture_in=/path/in.wav
+// runs the clock 4 times as fast as real time, appends what plays to the file
+// (48000 Hz stereo S16LE) and records the WAVE file's samples (then silence).
+// A path runs to the next ":capture=" or ":capture_in=", or to the end.
 AudioDevice& DefaultAudioDevice();
 // Replaces the process device (tests); nullptr returns to the default choice.
 // Only while no buffer plays on the old one.

@@ -26,6 +26,17 @@ std::string SoundOutputProblem() {
     return why.empty() ? "it cannot be opened" : why;
 }
 
+std::string SoundInputName() { return UsingSimulatedAudio() ? "simulated" : EnvOr("ZENTAVO_PCM_IN", "default"); }
+
+std::string SoundInputProblem(int32_t rate) {
+    if (UsingSimulatedAudio()) return {};
+    snd_lib_error_set_handler(&QuietAlsa);
+    std::string why;
+    AlsaAudioDevice dev(SoundOutputName(), SoundInputName());
+    if (dev.OpenInput(rate, &why)) return {};
+    return why.empty() ? "it cannot be opened" : why;
+}
+
 bool SoundOutputAvailable() {
     if (UsingSimulatedAudio()) return true;
     snd_lib_error_set_handler(&QuietAlsa);

@@ -4,6 +4,7 @@
 #include "platform/VbNum.h"
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <sstream>
 
 namespace zv {
@@ -35,13 +36,23 @@ bool ParseInt(const std::string& s, int32_t& out) {
     return r.ec == std::errc() && r.ptr == end;
 }
 
+// Text without the white space around it: a name kept a line end or a blank
+// the file then loses, and read back as another name.
+std::string TrimSpace(const std::string& s) {
+    auto space = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    size_t a = 0, b = s.size();
+    while (a < b && space(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && space(static_cast<unsigned char>(s[b - 1]))) --b;
+    return s.substr(a, b - a);
+}
+
 // "playback|capture MIN MAX VOLUME MUTE NAME..."
 bool ParseLine(std::istringstream& in, MixerLine& line, std::string& why) {
     std::string min, max, vol, mute;
     if (!(in >> min >> max >> vol >> mute)) return Fail(&why, "too few fields");
     std::string name;
     std::getline(in, name);
-    name = Trim(name);
+    name = TrimSpace(name);
     if (name.empty()) return Fail(&why, "no name");
     line.Name = name;
     if (vol != "-") {
@@ -79,15 +90,18 @@ public:
     }
     bool SetCaptureLevel(int32_t index, int32_t level) override { return SetLevel(&SimulatedMixerState::Capture, index, level); }
     bool SetPlaybackLevel(int32_t index, int32_t level) override { return SetLevel(&SimulatedMixerState::Playback, index, level); }
-    bool SetPlaybackMute(int32_t index, bool muted) override {
+    bool SetPlaybackMute(int32_t index, bool muted) override { return SetMute(&SimulatedMixerState::Playback, index, muted); }
+    bool SetCaptureMute(int32_t index, bool muted) override { return SetMute(&SimulatedMixerState::Capture, index, muted); }
+
+private:
+    bool SetMute(std::vector<MixerLine> SimulatedMixerState::*list, int32_t index, bool muted) {
         return Change([&](SimulatedMixerState& s) {
-            if (index < 0 || index >= static_cast<int32_t>(s.Playback.size()) || !s.Playback[index].HasMute) return false;
-            s.Playback[index].Muted = muted;
+            std::vector<MixerLine>& lines = s.*list;
+            if (index < 0 || index >= static_cast<int32_t>(lines.size()) || !lines[index].HasMute) return false;
+            lines[index].Muted = muted;
             return true;
         });
     }
-
-private:
     bool SetLevel(std::vector<MixerLine> SimulatedMixerState::*list, int32_t index, int32_t level) {
         return Change([&](SimulatedMixerState& s) {
             std::vector<MixerLine>& lines = s.*list;
@@ -172,6 +186,42 @@ std::unique_ptr<Mixer> OpenMixer(std::string* error) {
     std::string name = EnvOr("ZENTAVO_MIXER", "");
     if (name.rfind("sim:", 0) == 0) return OpenSimulatedMixer(name.substr(4), error);
     return OpenAlsaMixer(name.empty() ? "default" : name, error);
+}
+
+char* PutMixerName(const std::string& s, char* to) {
+    std::string out;
+    auto put = [&](uint32_t unit) {
+        if (out.size() < MixerNameMax) out.push_back(static_cast<char>(unit & 0xFF));
+    };
+    size_t i = 0;
+    while (i < s.size() && out.size() < MixerNameMax) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        bool ok = len > 0 && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            ok = (d & 0xC0) == 0x80;
+            cp = (cp << 6) | (d & 0x3Fu);
+        }
+        if (!ok) {
+            cp = c;
+            i += 1;
+        } else {
+            i += len;
+        }
+        if (cp == 0) break;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(0xD800 + (cp >> 10));
+            put(0xDC00 + (cp & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    std::memcpy(to, out.data(), out.size());
+    to[out.size()] = '\0';
+    return to + out.size() + 1;
 }
 
 } // namespace zv

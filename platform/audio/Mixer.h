@@ -36,6 +36,16 @@ struct MixerLine {
     bool Muted = false;
 };
 
+// Listings the mixer libraries hand to callers' buffers hold at most this many
+// lines, each name at most MixerNameMax bytes and a NUL (callers provide 51
+// array elements and 3200 bytes of names).
+constexpr int32_t MixerListMax = 50;
+constexpr size_t MixerNameMax = 63;
+// The name as UTF-16 units up to the first zero, each narrowed to its low
+// byte, cut to MixerNameMax units, written at to with a NUL; returns the byte
+// after the NUL. Bytes that are not UTF-8 stand for themselves.
+char* PutMixerName(const std::string& name, char* to);
+
 // A volume in the line's own range as 0..MixerLevelMax and back, halves to even.
 int32_t MixerLevelOf(const MixerLine& line);
 int32_t MixerVolumeFor(const MixerLine& line, int32_t level);
@@ -55,6 +65,9 @@ public:
     virtual bool SetCaptureLevel(int32_t index, int32_t level) = 0;
     virtual bool SetPlaybackLevel(int32_t index, int32_t level) = 0;
     virtual bool SetPlaybackMute(int32_t index, bool muted) = 0;
+    // A capture line's own mute, where it has one (ALSA's capture switch is
+    // the source choice: none there).
+    virtual bool SetCaptureMute(int32_t index, bool muted) { return false; }
 };
 
 // The mixer named by ZENTAVO_MIXER; null with a reason when it cannot be opened.

@@ -3,11 +3,15 @@
 // Advance moves it on (or, in real-time mode, a clock thread does so against the
 // monotonic clock). What the streams play is mixed into one captured stereo
 // track, one frame per clock frame, so a test can read exactly what was heard.
+// Input streams record a known signal (SetCaptureInput): a stream opened at
+// rate R has been given floor(clock frames since its opening x R / device rate)
+// frames, the signal's frames in order from its first, then silence.
 #include "platform/audio/AudioDevice.h"
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +31,7 @@ public:
     std::string Name() const override { return "simulated"; }
     int32_t Rate() const override { return Rate_; }
     std::unique_ptr<IAudioOutputStream> OpenOutput(std::string* error) override;
+    std::unique_ptr<IAudioInputStream> OpenInput(int32_t rate, std::string* error) override;
 
     // Plays `frames` frames on every open stream, one period at most per step.
     // Before each step, and before it returns, every stream's device thread has
@@ -57,10 +62,21 @@ public:
     // 16-bit little-endian stereo at the device rate; an empty path stops it.
     // False when the file cannot be opened.
     bool SetCaptureFile(const std::string& path);
+    // What input streams record: interleaved stereo frames, taken as they are
+    // at any rate; looping starts them again at their end instead of silence.
+    // Streams opened later take it.
+    void SetCaptureInput(std::vector<int16_t> stereo, bool looping = false);
+    // The same from a PCM WAVE file (8 or 16 bits, mono or stereo; mono plays
+    // on both sides). False, with the reason, when it cannot be read.
+    bool SetCaptureInputFile(const std::string& path, std::string* error = nullptr);
+    int32_t OpenInputStreams() const;
 
 private:
+    template <class Interface> class StreamCore;
     class Stream;
+    class InStream;
     friend class Stream;
+    friend class InStream;
     bool AllIdleLocked() const;
     void ClockThreadMain();
 
@@ -69,6 +85,9 @@ private:
     mutable std::mutex M;
     std::condition_variable Cv;
     std::vector<Stream*> Streams;
+    std::vector<InStream*> InStreams;
+    std::shared_ptr<const std::vector<int16_t>> CaptureIn;
+    bool CaptureInLoops = false;
     int64_t Now_ = 0;
     bool CaptureOn = true;
     std::vector<int16_t> Capture;

@@ -99,21 +99,30 @@ TEST_F(AcmDecode, ChunksBeforeTheFormatAreWalkedOver) {
     EXPECT_EQ(Both(Doc), SoxSamples({plain}));
 }
 
+// The codec message names the tag, and under it what the decoder found, so a
+// missing codec and a damaged header read differently.
 TEST_F(AcmDecode, MissingCodecNamesTheTagAndChangesNothing) {
+    const std::string missing = "The decoder said: Decoding failed.\r\nacmStreamOpen failed! No codec here decodes format tag ";
     struct Case {
         int tag, bits;
         const char* lines;
+        std::string said;
     } cases[] = {
         {0x55, 16, "Format Tag No = 85\r\nFormat Tag Hex No = 0055\r\nFormat Name = WAVE_FORMAT_MPEGLAYER3\r\n"
-                   "Format's Company Name = Not specified.\r\nCodec Description = ISO/MPEG Layer 3 format tag"},
+                   "Format's Company Name = Not specified.\r\nCodec Description = ISO/MPEG Layer 3 format tag",
+         missing + "85."},
         {0x0400, 16, "Format Tag No = 1024\r\nFormat Tag Hex No = 0400\r\nFormat Name = WAVE_FORMAT_BTV_DIGITAL\r\n"
                      "Format's Company Name = Brooktree Corporation\r\n"
-                     "Codec Description = Brooktree digital audio format"},
+                     "Codec Description = Brooktree digital audio format",
+         missing + "1024."},
         {0x1234, 16, "Format Tag No = 4660\r\nFormat Tag Hex No = ????\r\nFormat Name = Unknown\r\n"
-                     "Format's Company Name = Unknown\r\nCodec Description = Unknown"},
+                     "Format's Company Name = Unknown\r\nCodec Description = Unknown",
+         missing + "4660."},
         // IMA ADPCM with 16 bits a sample and no block layout: refused by the codec.
         {0x11, 16, "Format Tag No = 17\r\nFormat Tag Hex No = 0011\r\nFormat Name = WAVE_FORMAT_DVI_ADPCM\r\n"
-                   "Format's Company Name = Intel Corporation\r\nCodec Description = Intel's DVI ADPCM (IMA ADPCM)"},
+                   "Format's Company Name = Intel Corporation\r\nCodec Description = Intel's DVI ADPCM (IMA ADPCM)",
+         "The decoder said: Decoding failed.\r\nacmStreamOpen failed! The format chunk's values do not fit format tag "
+         "17: the header is damaged."},
     };
     const size_t before = RunFolderFiles();
     for (const Case& c : cases) {
@@ -127,9 +136,40 @@ TEST_F(AcmDecode, MissingCodecNamesTheTagAndChangesNothing) {
         EXPECT_EQ(Messages()[0], std::string("Failed to decode the compressed wave file.\r\n"
                                              "You need to install the codec needed to open this file.\r\n"
                                              "Contact us if you need help and write us the format tag number.\r\n\r\n") +
-                                     c.lines);
+                                     c.lines + "\r\n\r\n" + c.said);
         EXPECT_EQ(Channel(Doc, 1), (std::vector<int16_t>{5, 6, 7}));
         EXPECT_EQ(RunFolderFiles(), before);
+    }
+}
+
+// Damaged format extensions of formats the decoder takes say the header is
+// damaged, not only that a codec is missing.
+TEST_F(AcmDecode, ADamagedExtensionSaysSo) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    struct Case {
+        const char* name;
+        std::vector<std::string> make;
+        size_t at;            // from the start of the format chunk's data
+        std::string bytes;
+    } cases[] = {
+        {"float", {"-e", "floating-point", "-b", "32"}, 16, Le16u(40)},       // an extension longer than the chunk
+        {"ms adpcm", {"-e", "ms-adpcm", "-b", "4"}, 20, Le16u(0) + Le16u(200)},   // no coefficients
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Home + "/" + std::string(c.name) + ".wav";
+        std::vector<std::string> make{"-n", "-r", "8000", "-c", "1"};
+        make.insert(make.end(), c.make.begin(), c.make.end());
+        make.insert(make.end(), {path, "synth", "0.2", "sine", "440"});
+        Sox(make);
+        std::string bytes = zvtest::ReadBytes(path);
+        bytes.replace(bytes.find("fmt ") + 8 + c.at, c.bytes.size(), c.bytes);
+        zvtest::WriteBytes(path, bytes);
+        Script.Shown.clear();
+        EXPECT_FALSE(Load(path));
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_NE(Messages()[0].find("You need to install the codec"), std::string::npos) << "the message as it was";
+        EXPECT_NE(Messages()[0].find("the header is damaged."), std::string::npos) << Messages()[0];
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(OpenAudio, FailureLeavesANewFile) {
         std::string bytes;
         std::vector<std::string> messages;
     } cases[] = {
-        {"bad.wav", "not a wave file at all, but long enough to be read", {"\"RIFF\" chunk is not found in this file", "Wave file loading failed"}},
+        {"bad.wav", "not a wave file at all, but long enough to be read", {"\"RIFF\" chunk is not found in this file\r\nIt starts with \"not \".", "Wave file loading failed"}},
         {"take.ogg", "OggS", {}},
         {"song.mp3", "ID3", {"Failed in decoding to intermediate wave file"}},
     };

@@ -23,11 +23,18 @@ namespace {
 bool g_recording = false;
 bool g_refuseRename = false;
 std::vector<std::string> g_events;
+// A folder watched at every flush, and what lay there besides the targets then:
+// a kill while the bytes go to the disk would leave it behind.
+std::string g_watched;
+std::vector<std::string> g_besideAtFlush;
 } // namespace
 
 extern "C" int fsync(int fd) {
     static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     if (g_recording) g_events.push_back("fsync");
+    if (!g_watched.empty())
+        for (const std::string& f : zvtest::FilesIn(g_watched))
+            if (f[0] == '.') g_besideAtFlush.push_back(f);
     return real(fd);
 }
 
@@ -212,6 +219,38 @@ TEST_F(SaveTarget, TheNewFileIsOnTheDiskBeforeItTakesTheName) {
     }
 }
 
+// A new file gets the mode the umask leaves of 0666; a replaced file keeps its
+// own. Nothing is named beside the target while the new bytes are flushed.
+TEST_F(SaveTarget, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
+    struct Case {
+        mode_t umask, created;
+    } cases[] = {{027, 0640}, {002, 0664}};
+    for (const Case& c : cases) {
+        const mode_t was = ::umask(c.umask);
+        for (const Writer& w : Writers()) {
+            SCOPED_TRACE(std::string(w.Name) + " umask " + std::to_string(c.umask));
+            const std::string fresh = JoinPath(Dir, std::string(w.Name) + ".new");
+            ::unlink(fresh.c_str());
+            g_watched = Dir;
+            if (w.Write(fresh)) {
+                struct stat st {};
+                ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, c.created);
+            }
+            const std::string old = Target(w, Dir, "old contents");
+            ::chmod(old.c_str(), 0604);
+            EXPECT_TRUE(w.Write(old)) << testing::PrintToString(Messages());
+            g_watched.clear();
+            struct stat st {};
+            ASSERT_EQ(::stat(old.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0604u);
+            ::unlink(fresh.c_str());
+        }
+        ::umask(was);
+    }
+    EXPECT_EQ(g_besideAtFlush, std::vector<std::string>{});
+}
+
 // Readers say why a file cannot be read, not that it is missing.
 TEST_F(SaveTarget, AnUnreadableFileIsReportedAsSuch) {
     std::string wav = zvtest::WriteBytes(JoinPath(Dir, "locked.wav"), WaveBytes(1, 16, 8000, Chunk("data", Le16({1, 2, 3, 4, 5}))));
@@ -312,6 +351,18 @@ TEST_F(SavedResult, TheResultFileBecomesTheSavedFile) {
     EXPECT_FALSE(SameFile(copy, ResultName()));
     EXPECT_TRUE(zvtest::ReadBytes(copy) == Expected(8000));
     EXPECT_EQ(zvtest::FilesIn(Dir), (std::vector<std::string>{"copy.wav", "saved.wav"})) << "nothing left beside";
+}
+
+// While the taken-over file goes to the disk it has no name beside the target:
+// a kill then leaves the target old and nothing next to it.
+TEST_F(SavedResult, NothingIsBesideTheTargetWhileTheResultIsFlushed) {
+    const std::string t = zvtest::WriteBytes(JoinPath(Dir, "saved.wav"), "old");
+    g_besideAtFlush.clear();
+    g_watched = Dir;
+    ASSERT_TRUE(Os.FileWriteWave(Doc, t)) << testing::PrintToString(Messages());
+    g_watched.clear();
+    EXPECT_TRUE(SameFile(t, ResultName())) << "taken, not copied";
+    EXPECT_EQ(g_besideAtFlush, std::vector<std::string>{});
 }
 
 // Once given out, the file is never written again: later saves of the same

@@ -66,7 +66,8 @@ TEST_F(WaveReader, OddSizedChunkBeforeData) {
     }
 }
 
-// Header damage is refused with its message; the document keeps its audio.
+// Header damage is refused with its message and, under it, what the reader
+// found; the document keeps its audio.
 TEST_F(WaveReader, DamagedHeadersAreRefusedAndChangeNothing) {
     std::string good = WaveBytes(1, 16, 8000, Chunk("data", Le16(Ramp(20))));
     auto Fix = [](std::string s) { return s.replace(4, 4, Le32(static_cast<uint32_t>(s.size() - 8))); };
@@ -81,19 +82,29 @@ TEST_F(WaveReader, DamagedHeadersAreRefusedAndChangeNothing) {
         std::string message;
         bool withPath;   // titled "Error Loading " + path
     } cases[] = {
-        {"short", good.substr(0, 44), "No wave Data found in file", true},
-        {"no riff", with(0, "RIFX"), "\"RIFF\" chunk is not found in this file", true},
-        {"no wave", with(8, "WAVX"), "\"RIFF\" chunk is not starting with \"WAVE\" in this file", true},
-        {"no fmt", with(12, "fmx "), "Format chunk is not found in this file", true},
+        {"short", good.substr(0, 44),
+         "No wave Data found in file\r\nThe file holds only 44 bytes, too few for a wave header and its sound.", true},
+        {"empty", "", "No wave Data found in file\r\nThe file is empty.", true},
+        {"text", "just a few words", "No wave Data found in file\r\nThe file holds only 16 bytes and does not start with \"RIFF\".", true},
+        {"no riff", with(0, "RIFX"), "\"RIFF\" chunk is not found in this file\r\nIt starts with \"RIFX\".", true},
+        {"no wave", with(8, "WAV\x01"), "\"RIFF\" chunk is not starting with \"WAVE\" in this file\r\nIt holds \"WAV\\x01\".", true},
+        {"no fmt", with(12, "fmx "),
+         "Format chunk is not found in this file\r\nChunks found: \"fmx \" at byte 13, \"data\" at byte 37.", true},
         {"fmt 14", Fix(WaveBytes(1, 16, 8000, Chunk("data", Le16(Ramp(20)))).replace(16, 4, Le32(14)).replace(34, 2, "")),
-         "Format chunk is smaller then required in this file", true},
-        {"no data", with(36, "dat "), "Data chunk is not found in this file", true},
+         "Format chunk is smaller then required in this file\r\nIt holds 14 bytes; 16 are needed.", true},
+        {"no data", with(36, "dat "),
+         "Data chunk is not found in this file\r\nChunks found: \"fmt \" at byte 13, \"dat \" at byte 37.", true},
+        {"data past the end", with(36, "dat ").replace(40, 4, Le32(5000)),
+         "Data chunk is not found in this file\r\nChunks found: \"fmt \" at byte 13, \"dat \" at byte 37.\r\n"
+         "The chunk at byte 37 claims 5000 bytes, past the end of the file.", true},
         {"rate", with(24, Le32(999)), "Sampling rate 999 Hz is not supported", false},
-        {"channels", with(22, Le16u(3)), "Channel info invalid at byte location 23", true},
+        {"channels", with(22, Le16u(3)), "Channel info invalid at byte location 23\r\nThe format gives 3 channels; 1 or 2 can be read.", true},
         {"4 bits", with(34, Le16u(4)), "Bits per sample 4 is invalid or not supported (at byte location 35)", true},
         {"data 1 byte", WaveBytes(2, 16, 8000, Chunk("data", std::string(1, 'x')) + std::string(10, '\0')),
-         "Data chunk is too small in this file", true},
-        {"negative size", with(40, Le32(0xfffffff0u)).replace(36, 4, "junk"), "Data chunk is not found in this file", true},
+         "Data chunk is too small in this file\r\nIt holds 1 bytes; one frame takes 4.", true},
+        {"negative size", with(40, Le32(0xfffffff0u)).replace(36, 4, "junk"),
+         "Data chunk is not found in this file\r\nChunks found: \"fmt \" at byte 13, \"junk\" at byte 37.\r\n"
+         "The chunk at byte 37 gives a size of -16.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +235,7 @@ TEST_F(WaveReader, CompressedWithoutDecoderFailsCleanly) {
 TEST_F(WaveReader, CompressedReadsTheDecodedIntermediate) {
     std::vector<int16_t> v = Ramp(30, -10);
     FormatDecoders = {};
-    FormatDecoders.AcmDecodeFile = [&](const std::string&, const std::string& dest, float) {
+    FormatDecoders.AcmDecodeFile = [&](const std::string&, const std::string& dest, float, std::string&) {
         zvtest::WriteBytes(dest, WaveBytes(1, 16, 16000, Chunk("data", Le16(v))));
         return 1;
     };
@@ -233,6 +244,47 @@ TEST_F(WaveReader, CompressedReadsTheDecodedIntermediate) {
     EXPECT_EQ(Doc.WavFmtFreq, 16000);
     EXPECT_EQ(Channel(Doc, 1), v);
     EXPECT_TRUE(IsRunFolderFile(OrgFiles[Doc.OrgRoFileInUse].FileName));
+}
+
+// A compressed file refused after it was decoded leaves no intermediate in the
+// run folder, and the refusal names the file the user opened; a decoding that
+// failed says what the decoder found.
+TEST_F(WaveReader, ARefusedDecodedFileLeavesNothingAndNamesTheUsersFile) {
+    struct Case {
+        const char* name;
+        std::string decoded;   // what the decoder leaves; empty: it fails
+        std::string message;
+    } cases[] = {
+        {"three channels", WaveBytes(3, 16, 8000, Chunk("data", std::string(600, '\1'))),
+         "Channel info invalid at byte location 23\r\nThe format gives 3 channels; 1 or 2 can be read."},
+        {"empty data", WaveBytes(1, 16, 8000, Chunk("data", "")) + std::string(2, '\0'),
+         "Data chunk is too small in this file\r\nIt holds 0 bytes; one frame takes 2."},
+        {"cut short", "RIFF", "No wave Data found in file\r\nThe decoder made only 4 bytes of it."},
+        {"decoder failed", "",
+         "Failed to decode the compressed wave file.\r\nYou need to install the codec needed to open this file.\r\n"
+         "Contact us if you need help and write us the format tag number.\r\n\r\nFormat Tag No = 3\r\n"
+         "Format Tag Hex No = ????\r\nFormat Name = Unknown\r\nFormat's Company Name = Unknown\r\n"
+         "Codec Description = Unknown\r\n\r\nThe decoder said: Decoding failed.\r\nThe header is damaged."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormatDecoders = {};
+        FormatDecoders.AcmDecodeFile = [&](const std::string&, const std::string& dest, float, std::string& error) {
+            zvtest::WriteBytes(dest, c.decoded);
+            if (c.decoded.empty()) error = "Decoding failed.\nThe header is damaged.";
+            return c.decoded.empty() ? 0 : 1;
+        };
+        Script.Clear();
+        const std::string path = UserFile("float.wav", WaveBytes(1, 32, 8000, Chunk("data", std::string(400, '\0')), 3));
+        EXPECT_FALSE(Load(path));
+        ASSERT_FALSE(Script.Shown.empty());
+        EXPECT_EQ(Script.Shown[0].Text, c.message);
+        if (!c.decoded.empty()) {
+            EXPECT_EQ(Script.Shown[0].Title, "Error Loading " + path);
+        }
+        EXPECT_EQ(zvtest::FilesIn(RunDir), std::vector<std::string>{}) << "the decoded intermediate is gone";
+    }
+    FormatDecoders = {};
 }
 
 } // namespace

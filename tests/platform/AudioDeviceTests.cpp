@@ -1,6 +1,7 @@
 #include "platform/audio/AlsaAudioDevice.h"
 #include "platform/audio/AudioDevice.h"
-#include "platform/audio/CaptureBuffer.h"   // shapes without users yet: compiled here
+#include "platform/LittleEndian.h"
+#include "platform/audio/CaptureBuffer.h"
 #include "platform/audio/PlayBuffer.h"
 #include "platform/audio/SimulatedAudioDevice.h"
 #include "platform/audio/WaveQueue.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -639,6 +641,72 @@ TEST(AlsaAudio, AnUnknownDeviceRefusesToPlayAndSaysWhy) {
     EXPECT_FALSE(b->Play(false));
     EXPECT_FALSE(b->IsPlaying());
     EXPECT_NE(b->LastError().find("zv_no_such_pcm"), std::string::npos) << b->LastError();
+}
+
+// ---- capture ------------------------------------------------------------------------
+
+// A mono capture at 24000 Hz: each half holds whole frames, offset 0 is reached
+// as capture starts and at each wrap, the middle after the first half, and the
+// ring holds what the input delivered in order.
+TEST_F(SimAudio, CaptureBufferFiresAtItsOffsetsAndHoldsTheInput) {
+    std::vector<int16_t> in;
+    for (int i = 0; i < 2000; ++i) in.insert(in.end(), {static_cast<int16_t>(i + 1), static_cast<int16_t>(-i - 1)});
+    Dev.SetCaptureInput(in);
+    std::string err;
+    auto b = CreateCaptureBuffer(Dev, Fmt(1, 16, 24000), 1001, &err);
+    ASSERT_TRUE(b) << err;
+    EXPECT_EQ(b->Bytes(), 1000);   // 250 frames a half
+    std::vector<int32_t> fired;
+    ASSERT_TRUE(b->SetNotificationPositions({NotifyOffsetStop, 0, 500}, [&](int32_t i) { fired.push_back(i); }));
+    ASSERT_TRUE(b->Start(true));
+    Dev.Advance(500);   // 250 frames at half the device rate
+    EXPECT_EQ(fired, (std::vector<int32_t>{1, 2}));
+    Dev.Advance(500);
+    EXPECT_EQ(fired, (std::vector<int32_t>{1, 2, 1}));
+    LockedRegions r;
+    ASSERT_TRUE(b->Lock(998, 4, r));
+    ASSERT_EQ(r.Bytes1, 2);
+    EXPECT_EQ(GetSampleLe16(r.Ptr1), 500);   // the last frame of the second half
+    EXPECT_EQ(GetSampleLe16(r.Ptr2), 1);     // the first of the ring
+    EXPECT_TRUE(b->Unlock(r));
+    EXPECT_TRUE(b->Stop());
+    EXPECT_EQ(fired.back(), 0);
+    EXPECT_EQ(Dev.OpenInputStreams(), 0);
+    EXPECT_FALSE(CreateCaptureBuffer(Dev, Fmt(2, 8, 24000), 1000));
+    EXPECT_FALSE(CreateCaptureBuffer(Dev, Fmt(2, 16, 24000), 7));
+}
+
+// Path options run to the next path option, colons and all.
+TEST(SimAudioOptions, CapturePathsHoldColons) {
+    const std::string folder = zvtest::FreshFolder("simopts");
+    const std::string out = folder + "/a:b.raw", wav = folder + "/c:d.wav";
+    // A 2-frame stereo WAVE: 44-byte header and 8 data bytes.
+    std::string w = "RIFF";
+    auto le = [](uint32_t v, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    w += le(36 + 8, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) + le(8000, 4) + le(32000, 4) + le(4, 2) +
+         le(16, 2) + "data" + le(8, 4) + le(7, 2) + le(static_cast<uint16_t>(-7), 2) + le(9, 2) + le(9, 2);
+    zvtest::WriteBytes(wav, w);
+    SimulatedAudioDevice dev(DeviceRateHz, 480);
+    ApplySimulatedAudioOptions(dev, "sim:speed=2:capture_in=" + wav + ":capture=" + out);
+    auto in = dev.OpenInput(DeviceRateHz, nullptr);
+    ASSERT_TRUE(in);
+    std::thread reader([&] {
+        std::vector<int16_t> got(8);
+        int32_t n = 0;
+        while (n < 3) {
+            if (in->WaitData(1) <= 0) continue;
+            n += in->Read(got.data() + 2 * n, 3 - n);
+        }
+        EXPECT_EQ(got, (std::vector<int16_t>{7, -7, 9, 9, 0, 0, 0, 0}));
+        in.reset();   // a stream left open would hold the clock
+    });
+    dev.Advance(3);
+    reader.join();
+    EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 } // namespace

@@ -217,16 +217,22 @@ TEST_F(Batch, EachTargetTypeWithTheSameName) {
     EXPECT_TRUE(Script.Messages().size() <= 1) << "only the au question";
 }
 
-// No output replaces a source of the list or an output made before it: x.wav
-// and x.au converted to au with the same names keep x.au's own audio.
+// No output replaces a source of the list, an output made before it or a
+// file open in the editor: x.wav and x.au converted to au with the same names
+// keep x.au's own audio, and z.au, open, stays as it is.
 TEST_F(Batch, AnOutputNeverReplacesAnotherListedFile) {
     const std::string wav = Sox("in/x.wav", 8000, 1, 16, 0.5);
     const std::string au = Sox("in/x.au", 22050, 1, 16, 0.5);
     const std::string other = Sox("in/y.wav", 8000, 1, 16, 0.5);
     const std::string otherAu = Sox("in/y.AU", 16000, 1, 16, 0.25);
+    const std::string z = Sox("in/z.wav", 8000, 1, 16, 0.5), zAu = Sox("in/z.au", 11025, 1, 16, 0.5);
+    Choose(zAu);
+    Click("File Open");
     Script.MsgAnswers.assign(4, vbNo);
-    ListFiles({wav, au, other, otherAu}, "");
+    ListFiles({wav, au, other, otherAu, z}, "");
     ConvertTo(2);
+    EXPECT_EQ(zvtest::SoxInfo("-r", zAu), "11025");
+    EXPECT_NE(Report().find(z + "\r\n    Its output z.au is open in this program"), std::string::npos) << Report();
     EXPECT_EQ(zvtest::SoxInfo("-r", au), "22050") << "x.au written from itself";
     // y.AU is another file here, but its output would be y.wav's.
     EXPECT_EQ(zvtest::SoxInfo("-r", In + "/y.au"), "8000");
@@ -237,7 +243,7 @@ TEST_F(Batch, AnOutputNeverReplacesAnotherListedFile) {
     EXPECT_NE(report.find(otherAu + "\r\n    Its output y.au would replace another file of this batch"),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("2 of 4 files were processed."), std::string::npos) << report;
+    EXPECT_NE(report.find("2 of 5 files were processed."), std::string::npos) << report;
 }
 
 // Escape stops the batch before the next file; the caption and the bar are

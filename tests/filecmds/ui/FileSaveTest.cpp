@@ -11,6 +11,7 @@
 #include "formats/ui/Mp3ParamFrm.h"
 #include "formats/ui/WmaParamFrm.h"
 #include "mainwin/ProgressBarClass.h"
+#include "platform/Env.h"
 #include "tests/support/ProgramRun.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace zv;
@@ -53,6 +55,10 @@ protected:
 };
 
 bool Have(const char* program) { return zvtest::HaveProgram(program); }
+
+const std::string OpenFileRefusal = "\r\nis open in this program, and only its own Save may replace it.\r\n"
+                                    "Choose another name, or close that file first.";
+std::string ReplaceQuestion(const std::string& path) { return path + " already exists.\r\nDo you want to replace it?"; }
 
 } // namespace
 
@@ -195,9 +201,17 @@ TEST_F(FileSave, SaveAsMp3AndItsTag) {
     if (!Have("lame") || !Have("ffprobe")) GTEST_SKIP() << "lame and ffprobe are needed";
     OpenChangedTake(44100, 2, 1.0);
     Doc().DataChanged = false;
-    zvtest::WriteBytes(Home + "/take.mp3", "an older file");
-    Click("File Save As MP3");
     const std::string mp3 = Home + "/take.mp3";
+    zvtest::WriteBytes(mp3, "an older file");
+    // The file beside it is replaced only on Yes.
+    Script.Clear();
+    Script.MsgAnswers = {vbCancel};
+    Click("File Save As MP3");
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{mp3 + " already exists.\r\nDo you want to replace it?"});
+    EXPECT_EQ(zvtest::ReadBytes(mp3), "an older file");
+    EXPECT_EQ(Current().FileName, "take.wav");
+    Script.MsgAnswers = {vbYes};
+    Click("File Save As MP3");
     EXPECT_TRUE(Script.Requests.size() == 1) << "only the open dialog was shown";
     EXPECT_EQ(std::count(FormsShown.begin(), FormsShown.end(), "Mp3ParamFrm"), 1);
     EXPECT_EQ(zvtest::FfprobeStream("codec_name", mp3), "mp3");
@@ -312,25 +326,69 @@ TEST_F(FileSave, SaveBookmarkedParts) {
     set.Items.push_back({"F1", "", 2, 101, 600});
     set.Items.push_back({"R/2", "", 2, 1001, 1500});
     set.Items.push_back({"//", "", 1, 2000, 2000});
-    set.Count = 3;
+    // Names that clean to one file name, and one longer than a file name may be.
+    set.Items.push_back({"dup", "", 2, 101, 200});
+    set.Items.push_back({"dup", "", 2, 201, 400});
+    set.Items.push_back({"a/b", "", 2, 1, 50});
+    set.Items.push_back({"ab", "", 2, 51, 100});
+    set.Items.push_back({std::string(300, 'x'), "", 2, 1, 10});
+    set.Count = 8;
     BookmarkPartsChoice choice;
     choice.OkClicked = true;
-    choice.BookmarkTicked = {false, true, true, true};
+    choice.BookmarkTicked.assign(9, true);
+    choice.BookmarkTicked[0] = false;
     choice.RegionCount = 2;
     choice.RegionTicked = {false, true, true};
     choice.RegionStart = {0, -1, 2};
     choice.RegionEnd = {0, 2, -1};
     choice.FileName = Home + "/parts.txt";
     SetBookmarkPartsWindow([&](int32_t) { return choice; });
-    Script.Clear();
-    SaveBookmarkPartsCommand();
-    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"5 part files are saved"});
     const std::string prefix = Home + "/parts.txt";
-    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "F1.wav"), "500");
+    // A file that was there before is asked about: No keeps it.
+    zvtest::WriteBytes(prefix + "F1.wav", "older");
+    Script.Clear();
+    Script.MsgAnswers = {vbNo};
+    SaveBookmarkPartsCommand();
+    EXPECT_EQ(Script.Messages(), (std::vector<std::string>{prefix + "F1.wav\r\nThis file already exists,\r\nDo you wish to overwrite?",
+                                                           "9 part files are saved"}));
+    EXPECT_EQ(zvtest::ReadBytes(prefix + "F1.wav"), "older");
     EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "R2.wav"), "500");
     EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "3.wav"), "1") << "a name of nothing valid: its number";
+    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "dup.wav"), "100");
+    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "dup (2).wav"), "200") << "the same name again: numbered";
+    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "ab.wav"), "50");
+    EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "ab (2).wav"), "50");
+    const std::string longest = prefix + std::string(255 - NamePart(prefix).size() - 4, 'x') + ".wav";
+    EXPECT_EQ(zvtest::SoxInfo("-s", longest), "10") << "cut to what the file system takes";
     EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "Start_R2.wav"), "1001");
     EXPECT_EQ(zvtest::SoxInfo("-s", prefix + "R2_End.wav"), std::to_string(Doc().WavWaveINos - 1500 + 1));
+    std::vector<std::string> written;
+    for (const std::string& f : zvtest::FilesIn(Home))
+        if (f.rfind("parts.txt", 0) == 0) written.push_back(f);
+    EXPECT_EQ(written.size(), 10u) << "one file a part: " << testing::PrintToString(written);
+
+    // A part whose name is that of an open file gets a number; one file for all
+    // over an open file is refused.
+    choice.BookmarkTicked.assign(9, false);
+    choice.BookmarkTicked[1] = true;
+    choice.RegionTicked = {false, false, false};
+    set.Items[1].Name = "ke";
+    choice.FileName = Home + "/ta.wav";
+    Script.Clear();
+    SaveBookmarkPartsCommand();
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"One file saved"});
+    EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/take (2).wav"), "500");
+    EXPECT_EQ(Doc().WavWaveINos, 21000) << "the open file is as it was";
+    choice.SaveMode = 1;
+    choice.FileName = Current().FilePath;
+    Script.Clear();
+    SaveBookmarkPartsCommand();
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{Current().FilePath + OpenFileRefusal});
+    EXPECT_EQ(zvtest::SoxInfo("-s", Current().FilePath), "20000");
+    Current().Bookmarks.Items[1].Name = "F1";   // the records may have moved
+    choice.BookmarkTicked.assign(9, true);
+    choice.BookmarkTicked[0] = false;
+    choice.RegionTicked = {false, true, true};
 
     // All in one file: the parts after the one silent sample it starts with.
     choice.SaveMode = 1;
@@ -339,7 +397,8 @@ TEST_F(FileSave, SaveBookmarkedParts) {
     Script.Clear();
     SaveBookmarkPartsCommand();
     EXPECT_TRUE(Script.Messages().empty()) << "no count in this mode";
-    EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/joined.wav"), std::to_string(1 + 500 + 500 + 1001 + (Doc().WavWaveINos - 1500 + 1)));
+    EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/joined.wav"),
+              std::to_string(1 + 500 + 500 + 100 + 200 + 50 + 50 + 10 + 1001 + (Doc().WavWaveINos - 1500 + 1)));
     EXPECT_EQ(CurrentFile, shown);
     EXPECT_EQ(FileTabCount, tabs) << "the joining record is gone again";
     EXPECT_LE(FileRecordsMax, records + 1);
@@ -391,4 +450,92 @@ TEST_F(FileSave, SavesAndExportsShowTheProgressBar) {
         EXPECT_FALSE(watch.Seen.back().first);
         EXPECT_FALSE(ProgressBar->MakeVisible());
     }
+}
+
+// No save writes over a file without asking, and none writes over a file that
+// is open here but that file's own Save: Save Selected over the open file
+// would drop it to the selection's length.
+TEST_F(FileSave, ReplacingIsAskedAndOpenFilesAreLeftAlone) {
+    const std::string other = Sox("other.wav", 8000, 1, 16);
+    Choose(other);
+    Click("File Open");
+    OpenChangedTake();
+    const std::string take = Current().FilePath;
+    const std::string takeBytes = zvtest::ReadBytes(take), otherBytes = zvtest::ReadBytes(other);
+    Current().View.SelStart = 1001;
+    Current().View.SelEnd = 3000;
+    // Over an open file, the current one or another: refused, the dialog comes back.
+    Script.Clear();
+    const size_t asked = Script.Requests.size();
+    Choose(take);
+    Choose(other);
+    Click("File Save Selected");
+    EXPECT_EQ(Script.Messages(), (std::vector<std::string>{take + OpenFileRefusal, other + OpenFileRefusal}));
+    EXPECT_EQ(Script.Requests.size(), asked + 3) << "the dialog came back each time";
+    EXPECT_TRUE(zvtest::ReadBytes(take) == takeBytes);
+    EXPECT_TRUE(zvtest::ReadBytes(other) == otherBytes);
+    // Over a file that is not open: asked; No brings the dialog back, Yes replaces it.
+    const std::string clip = Sox("clip.wav", 8000, 1, 16);
+    Script.Clear();
+    Choose(clip);
+    Choose(clip);
+    Script.MsgAnswers = {vbNo, vbYes};
+    Click("File Save Selected");
+    EXPECT_EQ(Script.Messages(), (std::vector<std::string>{ReplaceQuestion(clip), ReplaceQuestion(clip)}));
+    EXPECT_EQ(zvtest::SoxInfo("-s", clip), "2000");
+    // Save As onto another open file: refused, and the file stays changed under its name.
+    Script.Clear();
+    Choose(other);
+    Click("File Save As");
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{other + OpenFileRefusal});
+    EXPECT_TRUE(zvtest::ReadBytes(other) == otherBytes);
+    EXPECT_TRUE(Doc().DataChanged);
+    EXPECT_EQ(Current().FilePath, take);
+}
+
+// File > Save counts the bookmarks saved only once their file is written: a
+// bookmark file that cannot be replaced leaves them to be offered at close.
+TEST_F(FileSave, BookmarksCountAsSavedOnlyWhenTheirFileIsWritten) {
+    OpenChangedTake();
+    Current().Bookmarks.Changed = true;
+    const std::string bok = zvtest::WriteBytes(Home + "/take.KvBok", "older bookmarks");
+    ::chmod(bok.c_str(), 0444);
+    Script.Clear();
+    Click("File Save");
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Permission denied: " + bok});
+    EXPECT_FALSE(Doc().DataChanged) << "the audio was saved";
+    EXPECT_TRUE(Current().Bookmarks.Changed) << "the bookmarks were not";
+    ::chmod(bok.c_str(), 0644);
+    Script.Clear();
+    Doc().DataChanged = true;
+    Click("File Save");
+    EXPECT_TRUE(Script.Messages().empty());
+    EXPECT_FALSE(Current().Bookmarks.Changed);
+}
+
+// Under a file-size limit a write fails (and a save says "Disk full") instead of
+// the limit's signal ending the program: the real program ignores it.
+TEST(SaveUnderALimit, TheProgramIgnoresTheFileSizeSignal) {
+    const std::string exe = JoinPath(ExecutableFolder(), "Zentavo");
+    if (!IsRegularFile(exe)) GTEST_SKIP() << "program not built";
+    const std::string home = zvtest::FreshFolder("xfszhome"), tmp = zvtest::FreshFolder("xfsztmp");
+    zvtest::WriteBytes(home + "/Zentavo.ini", "[General]\r\nShowNewUserGuide=0\r\n");
+    const pid_t pid = SpawnWithChannel({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "ZENTAVO_HOME=" + home, "TMPDIR=" + tmp,
+                                        "ZENTAVO_AUDIO=sim", exe},
+                                       -1);
+    ASSERT_GT(pid, 0);
+    // Once its window is up (its settings written), its signals are set.
+    std::string ignored;
+    for (int i = 0; i < 800 && ignored.empty(); ++i) {
+        Clock().SleepMs(25);
+        std::string status = zvtest::ReadBytes("/proc/" + std::to_string(pid) + "/status");
+        const size_t at = status.find("SigIgn:");
+        if (at != std::string::npos && zvtest::FilesIn(tmp).size() > 0 && FileLength(home + "/Zentavo.ini") > 40)
+            ignored = status.substr(at + 7, status.find('\n', at) - at - 7);
+    }
+    ::kill(pid, SIGKILL);
+    WaitChild(pid, 5000);
+    ASSERT_FALSE(ignored.empty()) << "the program did not start";
+    const unsigned long long mask = std::stoull(ignored, nullptr, 16);
+    EXPECT_TRUE(mask & (1ull << (SIGXFSZ - 1))) << ignored;
 }

@@ -38,7 +38,6 @@ const char* const ExpectedTree = R"(File
     24000 Hz
     32000 Hz
     48000 Hz
-    Custom Hz
     Other Hz
   File Properties (ID3 Tags)
   -
@@ -282,30 +281,25 @@ TEST_F(MenuTree, EqualsTheDesignedTreeWithoutShortcuts) {
 // entry that runs another entry's command follows it.
 TEST_F(MenuTree, CommandsToComeAreDisabledUntilTheirWindowRegistersThem) {
     CommandTable& cmd = Commands();
-    for (const char* later : {"Edit Cut", "Volume Fade Out", "File AutoDump", "Play Record", "Format_FrQ_Menu9",
-                              "Generate_Silence_Mnu"}) {
+    for (const char* later : {"Edit Overlap", "Volume Compress Dynamic", "Transform Reverse",
+                              "Format_FrQ_Menu9", "Generate_Sine_Mnu"}) {
         EXPECT_FALSE(cmd.Enabled(later)) << later;
         EXPECT_FALSE(cmd.Built(later)) << later;
     }
-    cmd.SetEnabled("Edit Cut", true);
-    EXPECT_FALSE(cmd.Enabled("Edit Cut")) << "enabling by name does not make a missing command clickable";
-    EXPECT_FALSE(cmd.Run("Edit Cut"));
+    cmd.SetEnabled("Edit Overlap", true);
+    EXPECT_FALSE(cmd.Enabled("Edit Overlap")) << "enabling by name does not make a missing command clickable";
+    EXPECT_FALSE(cmd.Run("Edit Overlap"));
 
-    int cuts = 0, silences = 0;
+    int laps = 0;
     QObject window;
-    cmd.Add({.Name = "Edit Cut", .Caption = "Cut", .Control = "Edit_Cut_Mnu"}, &window, [&] { ++cuts; });
-    EXPECT_TRUE(cmd.Enabled("Edit Cut"));
-    EXPECT_TRUE(MotherForm->TopMenu("Edit_Mnu")->actions().contains(cmd.Action("Edit Cut")))
+    cmd.Add({.Name = "Edit Overlap", .Caption = "Lap (Overlap / Transition)", .Control = "Edit_Lap_Mnu"}, &window,
+            [&] { ++laps; });
+    EXPECT_TRUE(cmd.Enabled("Edit Overlap"));
+    EXPECT_TRUE(MotherForm->TopMenu("Edit_Mnu")->actions().contains(cmd.Action("Edit Overlap")))
         << "the menu holds the same entry";
-    Click("Edit Cut");
-    EXPECT_EQ(cuts, 1);
-
-    EXPECT_FALSE(cmd.Enabled("Generate_Silence_Mnu"));
-    cmd.Add({.Name = "Volume Silence", .Caption = "Silence", .Control = "Volume_Silence_Mnu"}, &window,
-            [&] { ++silences; });
-    EXPECT_TRUE(cmd.Enabled("Generate_Silence_Mnu")) << "it runs Volume > Silence, which now exists";
-    Click("Generate_Silence_Mnu");
-    EXPECT_EQ(silences, 1);
+    Click("Edit Overlap");
+    EXPECT_EQ(laps, 1);
+    EXPECT_TRUE(cmd.Built("Generate_Silence_Mnu")) << "it runs Volume > Silence, which exists";
 
     // What this window builds is enabled from the start.
     for (const char* built : {"File New", "File Open", "File Close", "File Save", "File Save As", "File Save As MP3",

@@ -1,0 +1,131 @@
+// The edit command frame and the sample arithmetic of the volume family and
+// the mixing paste modes, against plain-array models.
+#include "edit/core/EditFrame.h"
+#include "edit/core/EditSampleOps.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include "tests/edit/EditTestSupport.h"
+#include <cmath>
+
+using namespace zv;
+using namespace zvtest;
+
+namespace {
+
+class Frame : public EditCoreFixture {};
+
+TEST(EditSampleOps, PercentEntries) {
+    struct Case {
+        const char* Text;
+        bool Ok;
+        float Start, End;
+    } cases[] = {
+        {"150", true, 1.5f, 1.5f}, {"120~10", true, 1.2f, 0.1f}, {"0", true, 0, 0},
+        {"2000", true, 20, 20},    {"50~60~70", true, 0.5f, 0.6f},
+        {"2000.5", false, 0, 0},   {"-1", false, 0, 0},         {"10~2001", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        float s = -9, e = -9;
+        EXPECT_EQ(ParsePercentEntry(c.Text, s, e), c.Ok) << c.Text;
+        if (c.Ok) {
+            EXPECT_EQ(s, c.Start) << c.Text;
+            EXPECT_EQ(e, c.End) << c.Text;
+        }
+    }
+    for (const char* t : {"abc", "~50", "50~", ""}) {
+        float s = 0, e = 0;
+        EXPECT_THROW(ParsePercentEntry(t, s, e), VbError) << t;
+    }
+}
+
+TEST(EditSampleOps, MixingPasteValues) {
+    EXPECT_EQ(PasteMixValue(PasteMix::Mix, 30000, 10000, 1, 1, 32767), 32767);
+    EXPECT_EQ(PasteMixValue(PasteMix::Mix, -30000, -10000, 1, 1, 32767), -32767);
+    EXPECT_EQ(PasteMixValue(PasteMix::Mix, 100, 30, 1, 1, 127), 127);
+    EXPECT_EQ(PasteMixValue(PasteMix::Modulate, 32767, 10000, 1, 1, 32767), 9500);
+    EXPECT_EQ(PasteMixValue(PasteMix::Modulate, 0, 10000, 1, 1, 32767), 0);
+    EXPECT_EQ(PasteMixValue(PasteMix::Modulate, -32767, -10000, 1, 1, 32767), -9500);
+    // Cross fade over four samples: clip weights 0.25, 0.5, 0.75, 1.
+    const int16_t want[4] = {250, 500, 750, 1000};
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(PasteMixValue(PasteMix::CrossFade, 1000, 0, i, 4, 32767), want[i - 1]);
+}
+
+TEST(EditSampleOps, GainRampMatchesTheModel) {
+    // Fade out over 4 samples: gains 1, 0.75, 0.5, 0.25; 1.5 rounds halves to even.
+    auto run = [](std::unique_ptr<ChannelStream> s, const std::vector<int16_t>& x) {
+        return StreamOverArray(*s, x, 3);
+    };
+    EXPECT_EQ(run(GainRampStream(1.0f, 0.0f, 4, 16), {100, 100, 100, 100}), (std::vector<int16_t>{100, 75, 50, 25}));
+    EXPECT_EQ(run(GainRampStream(0.0f, 1.0f, 4, 16), {100, 100, 100, 100}), (std::vector<int16_t>{0, 25, 50, 75}));
+    EXPECT_EQ(run(GainRampStream(1.5f, 1.5f, 4, 16), {3, 5, 30000, -30000}), (std::vector<int16_t>{4, 8, 32767, -32768}));
+    EXPECT_EQ(run(GainRampStream(2.0f, 2.0f, 2, 8), {100, -100}), (std::vector<int16_t>{127, -128}));
+}
+
+TEST_F(Frame, NoFileRunsNothing) {
+    CurrentFile = 0;
+    bool ran = false;
+    EXPECT_FALSE(RunChannelCommand({.Name = "X", .Step = [&](EditFrame&, int32_t) {
+                                        ran = true;
+                                        return GainRampStream(1.0f, 1.0f, 1, 16);
+                                    }}));
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(Script.Shown.empty());
+}
+
+TEST_F(Frame, ChannelCommandReplacesTheChosenChannelAsOneUndoStep) {
+    std::vector<int16_t> l(250000), r(250000);
+    for (size_t i = 0; i < l.size(); ++i) {
+        l[i] = static_cast<int16_t>(i % 2000 - 1000);
+        r[i] = static_cast<int16_t>(7);
+    }
+    const int32_t n = NewDoc(2, l, r, 70000);
+    View(n).SelStart = 1001;
+    View(n).SelEnd = 201000;
+    View(n).SelBothChannels = false;
+    View(n).SelChannel = 1;
+    ASSERT_TRUE(RunChannelCommand({.Name = "Half", .Step = [](EditFrame&, int32_t) {
+                                       return GainRampStream(0.5f, 0.5f, 1, 16);
+                                   }}));
+    std::vector<int16_t> want = l;
+    for (size_t i = 1000; i < 201000; ++i) want[i] = static_cast<int16_t>(RoundHalfEven(0.5 * l[i]));
+    EXPECT_EQ(Samples(Doc(n), 1), want);
+    EXPECT_EQ(Samples(Doc(n), 2), r);
+    EXPECT_EQ(Doc(n).UndoMenu().Caption, "Undo [Half]");
+    // One announcement of the undo state, the bar in the frame's colour up to 1 and hidden.
+    EXPECT_EQ(Menu.size(), 1u);
+    EXPECT_EQ(Ui.Bar.Color, FrameProgressColor);
+    EXPECT_FALSE(Ui.Bar.Visible);
+    EXPECT_FLOAT_EQ(Ui.Bar.Writes.back(), 1.0f);
+    Doc(n).Undo();
+    EXPECT_EQ(Samples(Doc(n), 1), l);
+    ExpectOwnership();
+}
+
+TEST_F(Frame, FaultIsShownWithTheCommandsTitleAndPutsTheGuardsBack) {
+    const int32_t n = NewDoc(1, {1, 2, 3, 4});
+    View(n).SelStart = 1;
+    View(n).SelEnd = 4;
+    EXPECT_FALSE(RunChannelCommand({.Name = "Boom",
+                                    .Step = [](EditFrame&, int32_t) -> std::unique_ptr<ChannelStream> {
+                                        RaiseVbError(vbErrOverflow);
+                                    },
+                                    .Options = {.ErrorTitle = "Boom Error"}}));
+    ASSERT_EQ(Script.Shown.size(), 1u);
+    EXPECT_EQ(Script.Shown[0].Title, "Boom Error");
+    EXPECT_EQ(Ui.BusyPointers, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(Ui.Bar.Visible);
+    EXPECT_EQ(Samples(Doc(n), 1), (std::vector<int16_t>{1, 2, 3, 4}));
+    EXPECT_EQ(Doc(n).UndoCount(), 0);
+}
+
+TEST_F(Frame, CancelledParametersLeaveTheDocument) {
+    const int32_t n = NewDoc(1, {1, 2, 3, 4});
+    View(n).SelStart = 2;
+    View(n).SelEnd = 3;
+    EXPECT_FALSE(RunChannelCommand({.Name = "Ask", .Ask = [](EditFrame&) { return false; },
+                                    .Step = [](EditFrame&, int32_t) { return GainRampStream(0.0f, 0.0f, 1, 16); }}));
+    EXPECT_EQ(Doc(n).UndoCount(), 0);
+    EXPECT_EQ(Samples(Doc(n), 1), (std::vector<int16_t>{1, 2, 3, 4}));
+}
+
+} // namespace
