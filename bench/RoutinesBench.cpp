@@ -29,6 +29,8 @@
 #include "dsp/SineGenerate.h"
 #include "dsp/WorkerPool.h"
 #include "edit/core/EditSampleOps.h"
+#include "edit/core/TransformOps.h"
+#include "platform/Env.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/Paths.h"
 #include "storage/FileMemoClass.h"
@@ -587,6 +589,89 @@ std::vector<Job> Jobs() {
                     },
                     {"IN", "OUT", "synth", std::to_string(static_cast<double>(TheSetup().Frames) / Rate), "sine", "100:400", "vol", "0.7"}, {}, SaveDoc,
                     "sox: synth over the input's length"});
+
+    // The Transform, Effects, Generate and Format commands' own passes, as
+    // their commands run them over the whole file.
+    auto perChannel = [](const std::string& name,
+                         std::function<void(BlockCarrBuffClass& in, BlockCarrBuffClass& out, int chn)> pass) {
+        return [=](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+            BlockCarrBuffClass ol, orr;
+            pass(l, ol, 1);
+            pass(r, orr, 2);
+            PutBack(doc, ol, orr, name);
+        };
+    };
+    jobs.push_back({"reverse", perChannel("Reverse", [](BlockCarrBuffClass& in, BlockCarrBuffClass& out, int) {
+                        ReversePass(in, 16, out, {}, 10000);
+                    }),
+                    {"IN", "OUT", "reverse"}, {}, SaveDoc, "sox: reverse (through a temporary file)"});
+    jobs.push_back({"invert",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        auto map = [](int16_t x) { return InvertValue(x, LimitsForBits(16)); };
+                        MapStream<decltype(map)> sl(map), sr(map);
+                        BlockCarrBuffClass ol, orr;
+                        StreamChannel run[2] = {{&l, l.WaveINos, &sl, {&ol}}, {&r, r.WaveINos, &sr, {&orr}}};
+                        RunChannelStreams(run, 2, 16, {});
+                        PutBack(doc, ol, orr, "Invert");
+                    },
+                    {"IN", "OUT", "vol", "-1"}, {}, SaveDoc, "sox: vol -1"});
+    jobs.push_back({"channel_mix_average",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        BlockCarrBuffClass ol, orr;
+                        auto avg = [](int64_t, int32_t a, int32_t b) { return ChannelMixValue(2, a, b, LimitsForBits(16)); };
+                        PairPass(l, r, l.WaveINos, 16, avg, ol, {}, 10000);
+                        PairPass(l, r, l.WaveINos, 16, avg, orr, {}, 10000);
+                        PutBack(doc, ol, orr, "Channel Mix");
+                    },
+                    {"IN", "OUT", "remix", "1v0.5,2v0.5", "1v0.5,2v0.5"}, {}, SaveDoc, "sox: remix to the average twice"});
+    jobs.push_back({"mono_merge",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        BlockCarrBuffClass m, none;
+                        PairPass(l, r, l.WaveINos, 16,
+                                 [](int64_t, int32_t a, int32_t b) { return MergeValue(a, b, LimitsForBits(16)); }, m, {},
+                                 INT32_MAX);
+                        const int32_t len = doc.WavWaveINos;
+                        doc.WaveDataDelete(1, 2, len, "Mono", false);
+                        doc.WaveDataChangeFmt(1, 0, 0, "Mono");
+                        doc.WaveDataReplace(1, 1, m, none, "Mono", true);
+                    },
+                    {"IN", "OUT", "remix", "1v0.666,2v0.666"}, {}, SaveDoc, "sox: remix to one channel"});
+    jobs.push_back({"modulate_100_to_400",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        std::unique_ptr<BlockCarrBuffClass> s;
+                        SineGenerate(s, l.WaveINos, 15000, 100, 400, Rate, 0.2f);
+                        BlockCarrBuffClass ol, orr;
+                        auto mod = [](int64_t, int32_t sv, int32_t x) { return ModulateValue(sv, x, LimitsForBits(16)); };
+                        PairPass(*s, l, l.WaveINos, 16, mod, ol, {}, 100000);
+                        PairPass(*s, r, r.WaveINos, 16, mod, orr, {}, 100000);
+                        PutBack(doc, ol, orr, "Modulate");
+                    },
+                    {"IN", "OUT", "synth", std::to_string(static_cast<double>(TheSetup().Frames) / Rate), "sine", "amod",
+                     "100:400"},
+                    {}, SaveDoc, "sox: synth's amplitude modulation of the input by a gliding sine"});
+    jobs.push_back({"noise",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass&) {
+                        VbRandom rng;
+                        BlockCarrBuffClass noise, filtered, ol, orr;
+                        NoiseWalk(l.WaveINos, 9830, -9830, 16, rng, noise, {}, 100000);
+                        FilterBands(noise, Rate, 16, Levels({50, 38, 25, 12, 0, -12, -25, -38}), filtered, 0.85f);
+                        CopyBlocks(filtered, ol);
+                        CopyBlocks(filtered, orr);
+                        PutBack(doc, ol, orr, "Noise");
+                    },
+                    Cat({"IN", "OUT", "synth", std::to_string(static_cast<double>(TheSetup().Frames) / Rate), "brownnoise",
+                         "vol", "0.3"},
+                        SoxEqualizers(Levels({50, 38, 25, 12, 0, -12, -25, -38}))),
+                    {}, SaveDoc, "sox: brown noise through eight peaking biquads"});
+    jobs.push_back({"time_stretch_50_percent",
+                    BothChannels("Pitch Shift", [](BlockCarrBuffClass& l, BlockCarrBuffClass& r, BlockCarrBuffClass& ol,
+                                                   BlockCarrBuffClass& orr) {
+                        BlockCarrBuffClass tl, tr;
+                        ResampleBuffer(l, r, 16, 50, 50, tl, tr, 0.3f);
+                        PitchShiftBuffer(tl, tr, 16, 0.5f, Rate, ol, orr, 0.7f);
+                    }),
+                    {"IN", "OUT", "tempo", "2"}, {}, SaveDoc,
+                    "sox: tempo (time-domain); ours resamples then shifts the pitch back with the phase vocoder"});
     return jobs;
 }
 

@@ -44,7 +44,7 @@ struct SilenceSettings {
 class SilenceCutter {
 public:
     using Emit = std::function<void(int32_t from, int32_t to)>;
-    SilenceCutter(const SilenceSettings& s, Emit emit) : S(s), Out(std::move(emit)) {}
+    SilenceCutter(const SilenceSettings& s, Emit report) : S(s), Out(std::move(report)) {}
     void Quiet(int32_t i) {
         if (N == 0) A = i;
         B = i;

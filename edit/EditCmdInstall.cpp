@@ -9,15 +9,15 @@
 
 namespace zv {
 
+void AddMenuCommands(const std::vector<MenuEntry>& entries, QObject* owner) {
+    // A command's conversion or other fault is reported at its entry, never escapes the handler.
+    for (const MenuEntry& e : entries)
+        AddMenuCommand({.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index, .Visible = e.Visible},
+                       owner, e.Caption, e.Run);
+}
+
 void InstallEditCommands(QObject* owner) {
-    struct Entry {
-        std::string Name;
-        const char* Control;
-        int32_t Index;
-        std::string Caption;
-        std::function<void()> Run;
-    };
-    std::vector<Entry> entries = {
+    std::vector<MenuEntry> entries = {
         {"Edit Copy", "Edit_Copy_Mnu", -1, "Copy Selected", [] { EditCopyCommand(); }},
         {"Edit Copy to New", "Edit_CopyNew_Mnu", -1, "Copy To New", [] { EditCopyToNewCommand(); }},
         {"Edit Copy Another File", "Edit_CopyFile_Mnu", -1, "Copy Another file", [] { CopyAnotherFileCommand(); }},
@@ -45,11 +45,7 @@ void InstallEditCommands(QObject* owner) {
     }
     entries.push_back({"Volume_SimpComp_Mnu21", "Volume_SimpComp_Mnu", 21, "100% = Maximize",
                        [] { MaximizeCompressCommand(21); }});
-
-    // A command's conversion or other fault is reported at its entry, never escapes the handler.
-    for (const Entry& e : entries)
-        AddMenuCommand({.Name = e.Name, .Caption = e.Caption, .Control = e.Control, .Index = e.Index}, owner, e.Caption,
-                       e.Run);
+    AddMenuCommands(entries, owner);
 }
 
 } // namespace zv

@@ -6,7 +6,9 @@
 // and pop-up entries to life.
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -14,6 +16,18 @@ namespace zv {
 struct LastEntriesRecord {
     std::string VolumeText;     // Volume > Change .. > Enter %
     std::string MaximizeText;   // Volume > Simple Compress/Expand > Enter %
+    // Transform, Effects, Generate and Format (edit/EffectCmdMod.h).
+    std::string MoveUpDownText;
+    int32_t MoveDistance = 0;           // samples
+    double StretchPercent1 = 0, StretchPercent2 = 0;   // 0: offered as 150
+    bool StretchUseTwo = false, StretchMoveAudio = false;
+    std::string SineFreqText, SineFreqEndText;
+    int32_t SineUseTwo = 0;
+    std::string ModFreqText, ModFreqEndText;
+    int32_t ModUseTwo = 0;
+    int32_t SilenceLength = 0, RepeatInterval = 0, RepeatTimes = 0;
+    bool RepeatOn = false;
+    std::string OtherRateText;
 };
 extern LastEntriesRecord LastEntries;
 // Multi-Paste Insert's count, offered again next time (5 until one is entered).
@@ -43,5 +57,18 @@ void FormatMenuUpdate();
 std::string ShortPathText(const std::string& path);
 
 void InstallEditCommands(QObject* owner);
+
+// Commands of the edit family put into the command table: each entry's menu
+// control (with its element), caption and handler; a fault is reported at
+// the entry under its caption.
+struct MenuEntry {
+    std::string Name;
+    const char* Control;
+    int32_t Index;
+    std::string Caption;
+    std::function<void()> Run;
+    bool Visible = true;
+};
+void AddMenuCommands(const std::vector<MenuEntry>& entries, QObject* owner);
 
 } // namespace zv

@@ -1,5 +1,6 @@
 #include "filecmds/BatchEffectWindows.h"
 #include "app/AppGlobals.h"
+#include "dsp/ui/EntStrchFrm.h"
 #include "filecmds/BatchProcessMod.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/Dialogs.h"
@@ -7,24 +8,18 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-// The effect windows come with the effect commands; until they are in the
-// program the batch entries that need them stay as they are (the build
-// defines which are there).
-#ifdef ZV_BATCH_STRETCH_WINDOW
-#include "dsp/ui/EntStrchFrm.h"
-#endif
+// The equalizer window comes with the equalizer commands; until it is in the
+// program the batch entries that need it stay as they are (the build says
+// whether it is there).
 #ifdef ZV_BATCH_EQUALIZER_WINDOW
 #include "dsp/ui/eqliz/EqlizFrm.h"
 #endif
 
 namespace zv {
 
-#ifdef ZV_BATCH_STRETCH_WINDOW
 namespace {
 constexpr int StretchHelpTopic = 590;
 }
-
-bool BatchStretchWindowBuilt() { return true; }
 
 bool AskBatchStretch(double& P1, double& P2) {
     EntStrchFrm f(MotherForm);
@@ -43,10 +38,6 @@ bool AskBatchStretch(double& P1, double& P2) {
     }
     return false;
 }
-#else
-bool BatchStretchWindowBuilt() { return false; }
-bool AskBatchStretch(double&, double&) { return false; }
-#endif
 
 #ifdef ZV_BATCH_EQUALIZER_WINDOW
 bool BatchEqualizerWindowBuilt() { return true; }

@@ -6,9 +6,8 @@
 
 namespace zv {
 
-// Whether the program holds the effect's window (the batch entry is built
-// only then).
-bool BatchStretchWindowBuilt();
+// Whether the program holds the equalizer window (the batch entries are
+// built only then).
 bool BatchEqualizerWindowBuilt();
 
 // The stretch window with "150" in both boxes and no "Move the following

@@ -436,9 +436,8 @@ void InstallBatchCommands(QObject* owner) {
     cmd.Add({.Caption = "Convert File Type", .Control = "BatchProcess_FileTypConv_Mnu"}, batch,
             [batch] { batch->BatchFileTypeConvert(); });
     // The stretch and equalizer batches ask their values in the effects' own windows.
-    if (BatchStretchWindowBuilt())
-        cmd.Add({.Caption = "Stretch / Shrink", .Control = "BatchProcess_Stretch_Mnu"}, batch,
-                [batch] { batch->BatchStretchShrink(); });
+    cmd.Add({.Caption = "Stretch / Shrink", .Control = "BatchProcess_Stretch_Mnu"}, batch,
+            [batch] { batch->BatchStretchShrink(); });
     if (BatchEqualizerWindowBuilt()) {
         const char* captions[2] = {"Equalizer", "Band Pass/Stop Filter"};
         for (int32_t k = 0; k <= 1; ++k)

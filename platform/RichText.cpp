@@ -425,7 +425,11 @@ void RichTextDoc::SetText(const std::string& text) {
     Chars.clear();
     Fmt.clear();
     Formats.assign(1, DefaultFormat());
-    Append(WithCrLf(Utf8ToChars(text)), DefaultFormat());
+    // Other control characters are no text of a transcript, as when read from RTF,
+    // so what is shown is what a save writes.
+    std::u32string chars = WithCrLf(Utf8ToChars(text));
+    std::erase_if(chars, [](char32_t c) { return c < 0x20 && c != U'\t' && c != U'\r' && c != U'\n'; });
+    Append(chars, DefaultFormat());
     Select(0, 0);
 }
 

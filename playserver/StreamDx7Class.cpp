@@ -98,6 +98,7 @@ void StreamDx7Class::StartFromReadPos() {
     FillPlayHalf(1);
     if (!Buf->Write(0, HalfStart(1), HalfBytes)) RaiseVbError(vbErrDeviceIO, Buf->LastError());
     EndReached = false;
+    StopWaitedMs = 0;
     WrapCount = 0;
     PendingWraps = 0;
     LastPlayCursor = 0;
@@ -253,9 +254,28 @@ void StreamDx7Class::DxEventFrm1_DxEventForward(int32_t) { HalfHandler(1); }
 
 void StreamDx7Class::DxEventFrm2_DxEventForward(int32_t) { ++PendingWraps; }
 
+int64_t StreamDx7Class::FramesStillToPlay() {
+    if (!Buf || !BufferActive) return 0;
+    TrackCursor();
+    const int32_t block = PlayChannels == 2 ? 4 : 2;
+    const int64_t played = int64_t(RingFrames) * WrapCount + LastPlayCursor / block;
+    return std::max<int64_t>(0, int64_t(WaveLength) - BufferBase - played);
+}
+
 void StreamDx7Class::StopPlayTimer_Timer() {
     StopPlayTimer.SetEnabled(false);
     StopLeftMs = 0;
+    // The timer counts from the start, the device from when it really began: on a
+    // busy machine that is later, and a stop on the timer alone cuts the end off.
+    // Waits for the frames still due, two seconds at most, in case the device stalls.
+    const int64_t left = FramesStillToPlay();
+    if (left > 0 && PlayFrequency > 0 && StopWaitedMs < 2000) {
+        const auto ms = static_cast<int32_t>(std::min<int64_t>(250, left * 1000 / PlayFrequency + 1));
+        StopWaitedMs += ms;
+        ArmStopTimer(ms);
+        return;
+    }
+    StopWaitedMs = 0;
     if (!LoopFlag) {
         LoopCount = 0;
         HaltPlay();

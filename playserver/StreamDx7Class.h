@@ -54,6 +54,8 @@ private:
     bool RestartAtPosition(bool turn);
     // Reads the play cursor and counts the ring's wraps.
     void TrackCursor();
+    // Frames of this start the device has not yet played (0 when not playing).
+    int64_t FramesStillToPlay();
 
     EngineHost& Host;
     int32_t OwnerWindow = 0;
@@ -69,6 +71,8 @@ private:
     std::chrono::steady_clock::time_point StopArmedAt{};
     int32_t StopArmedFor = 0;
     int32_t StopLeftMs = 0;
+    // How long the stop has waited for a device that started late.
+    int32_t StopWaitedMs = 0;
     LoopTimer StopPlayTimer;
     LoopTimer EventTimer;
 };

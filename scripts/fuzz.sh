@@ -22,7 +22,9 @@ SECONDS_EACH="${1:?how many seconds for each target}"
 shift
 TARGETS=("$@")
 if [ ${#TARGETS[@]} -eq 0 ]; then
-    TARGETS=($(sed -n 's/^set(ZV_FUZZ_TARGETS \(.*\))$/\1/p' "$ROOT/fuzz/CMakeLists.txt"))
+    # The list may run over several lines, up to its closing parenthesis.
+    TARGETS=($(awk '/^set\(ZV_FUZZ_TARGETS/ { on = 1; sub(/^set\(ZV_FUZZ_TARGETS/, "") }
+                    on { done = sub(/\).*$/, ""); print; if (done) exit }' "$ROOT/fuzz/CMakeLists.txt"))
 fi
 
 if ! grep -q '^ZV_FUZZ:BOOL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; then

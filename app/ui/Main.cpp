@@ -10,6 +10,7 @@
 #include "bookmarks/ZvQtFrm.h"
 #include "record/RecordCmdMod.h"
 #include "edit/EditCmdMod.h"
+#include "edit/EffectCmdMod.h"
 #include "edit/core/OwnClipboard.h"
 #include "filecmds/BatchProcessMod.h"
 #include "filecmds/FileCmdsMod.h"
@@ -93,6 +94,7 @@ bool Main(const std::string& commandLine) {
         InstallTranscriptCommands(mother);
         InstallRecordCommands(mother);
         InstallEditCommands(mother);
+        InstallEffectCommands(mother);
         InstallBatchCommands(mother);
         CreateStartupFile();
         mother->show();

@@ -57,6 +57,17 @@ void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdate
     });
 }
 
+void EndFollowsStart(QLineEdit* start, QLineEdit* end, const QCheckBox* useTwo) {
+    // One value serves as start and end.
+    if (!useTwo->isChecked()) end->setText(start->text());
+}
+
+void UseTwoClicked(QLineEdit* start, QLineEdit* end, const QCheckBox* useTwo) {
+    const bool two = useTwo->isChecked();
+    end->setEnabled(two);
+    if (!two) end->setText(start->text());
+}
+
 // ---- EntDurFrm ---------------------------------------------------------------------------
 
 EntDurFrm::EntDurFrm(QWidget* parent) : DurationEntryForm(parent) {
@@ -141,16 +152,9 @@ EntFrqFrm::EntFrqFrm(QWidget* parent) : EntryForm(parent) {
     ClearStatusOver({HelpBtn});
 }
 
-void EntFrqFrm::EnterFrqTxt_Change(int) {
-    // One value serves as start and end.
-    if (!UseTwoChk->isChecked()) EnterFrqTxt[2]->setText(EnterFrqTxt[1]->text());
-}
+void EntFrqFrm::EnterFrqTxt_Change(int) { EndFollowsStart(EnterFrqTxt[1], EnterFrqTxt[2], UseTwoChk); }
 
-void EntFrqFrm::UseTwoChk_Click() {
-    const bool two = UseTwoChk->isChecked();
-    EnterFrqTxt[2]->setEnabled(two);
-    if (!two) EnterFrqTxt[2]->setText(EnterFrqTxt[1]->text());
-}
+void EntFrqFrm::UseTwoChk_Click() { UseTwoClicked(EnterFrqTxt[1], EnterFrqTxt[2], UseTwoChk); }
 
 EntFrqFrm& EntFrqForm() {
     static EntFrqFrm* form = new EntFrqFrm;

@@ -27,6 +27,13 @@ std::string SamplesToDurationText(double samples, int32_t rate);
 // The boxes convert at the current file's rate; only the sample box is read.
 void LinkDurationAndSamples(QLineEdit* dur, QLineEdit* smp, bool& WaiteForUpdateDur, bool& WaiteForUpdateSamp);
 
+// One value or two: while useTwo is not ticked the end box is disabled and
+// follows the start box (every change of either box copies the start's text
+// into it); ticking it enables the end box. Run EndFollowsStart after a box
+// changes and UseTwoClicked after useTwo does.
+void EndFollowsStart(QLineEdit* start, QLineEdit* end, const QCheckBox* useTwo);
+void UseTwoClicked(QLineEdit* start, QLineEdit* end, const QCheckBox* useTwo);
+
 // An entry window whose duration and sample boxes keep in step.
 class DurationEntryForm : public EntryForm {
     Q_OBJECT

@@ -14,6 +14,7 @@
 // overlap-add, cheap and sequential, run in order in between. Every value is
 // computed with the same operations in the same order as frame-by-frame
 // processing, so the results are the same bit for bit.
+#include "dsp/FastTrig.h"
 #include "dsp/PitchShifterWorkers.h"
 #include "dsp/Radix2Fft.h"
 #include <algorithm>
@@ -22,6 +23,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// Vector values pass only between AVX2 functions.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 #define ZV_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -95,13 +99,15 @@ struct Stream {
     std::vector<float> LastPhase, SumPhase;   // Half + 1
     int32_t Rover = 0;
     // A caller's own stream keeps one factor and rate: bins the factor maps
-    // past the top are never used, so their analysis is left out.
+    // past the top are never used, so their analysis is left out. Its
+    // phases, sines and cosines come four at a time (dsp/FastTrig.h), within
+    // a unit in the last place of the library functions Service01 uses.
     bool FixedFactor = false;
     float Factor = 1.0f;
     int32_t Rate = 0;
     // Work space kept from call to call: two batches of frames.
     Batch Work[2];
-    std::vector<float> Input, Made;
+    std::vector<float> Input, Made, Scaled;
 
     explicit Stream(int32_t n) : N(n), Half(n / 2), Step(n / Oversampling), Latency(n - n / Oversampling) {
         Window.resize(static_cast<size_t>(n));
@@ -125,19 +131,83 @@ struct FrameJob {
     int32_t Bins;          // analysis bins 0 .. Bins - 1 are worked out
 };
 
+// ---- four values at a time: the same operations in the same order -----------------
+
+// re[rev[k]] = x[k] * w[k], k < n, a multiple of 4.
+__attribute__((target("avx2"))) void WindowFour(const float* x, const double* w, const int32_t* rev, float* re, int32_t n) {
+    alignas(16) float v[4];
+    for (int32_t k = 0; k < n; k += 4) {
+        _mm_store_ps(v, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + k)), _mm256_loadu_pd(w + k))));
+        for (int32_t j = 0; j < 4; ++j) re[rev[k + j]] = v[j];
+    }
+}
+
+// magn[k] = 2 sqrt(re^2 + im^2) for the first bins rounded down to a multiple of 4; returns that count.
+__attribute__((target("avx2"))) int32_t MagnitudesFour(const float* re, const float* im, float* magn, int32_t bins) {
+    int32_t k = 0;
+    for (; k + 4 <= bins; k += 4) {
+        const __m256d r = _mm256_cvtps_pd(_mm_loadu_ps(re + k)), i = _mm256_cvtps_pd(_mm_loadu_ps(im + k));
+        const __m256d m = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(r, r), _mm256_mul_pd(i, i)));
+        _mm_storeu_ps(magn + k, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_set1_pd(2.0), m)));
+    }
+    return k;
+}
+
+// A bin's frequency from its phase advance (AnalyseFrames has the plain form).
+inline float BinFrequency(int32_t k, double phase, float& last, double expected, double binWidth) {
+    double d = phase - last;
+    last = static_cast<float>(phase);
+    d -= k * expected;
+    // Wrap into -pi..pi: q, d/pi cut toward zero, goes to the even number
+    // away from zero (q - 2 trunc(q/2) is its odd part, of its sign); whole
+    // numbers all, exact in double precision.
+    double q = std::trunc(d / Pi);
+    q += q - 2.0 * std::trunc(q * 0.5);
+    d -= Pi * q;
+    d = Oversampling * d / (2.0 * Pi);
+    return static_cast<float>(k * binWidth + d * binWidth);
+}
+
+__attribute__((target("avx2"))) int32_t BinFrequenciesFour(const double* phase, float* last, float* freq, int32_t bins,
+                                                         double expected, double binWidth) {
+    const __m256d pi = _mm256_set1_pd(Pi), steps = _mm256_set1_pd(static_cast<double>(Oversampling));
+    const __m256d twoPi = _mm256_set1_pd(2.0 * Pi), exp = _mm256_set1_pd(expected), bw = _mm256_set1_pd(binWidth);
+    constexpr int Trunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+    int32_t k = 0;
+    for (; k + 4 <= bins; k += 4) {
+        const __m256d ph = _mm256_loadu_pd(phase + k);
+        __m256d d = _mm256_sub_pd(ph, _mm256_cvtps_pd(_mm_loadu_ps(last + k)));
+        _mm_storeu_ps(last + k, _mm256_cvtpd_ps(ph));
+        const __m256d kd = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+        d = _mm256_sub_pd(d, _mm256_mul_pd(kd, exp));
+        __m256d q = _mm256_round_pd(_mm256_div_pd(d, pi), Trunc);
+        q = _mm256_add_pd(q, _mm256_sub_pd(q, _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_round_pd(_mm256_mul_pd(q, _mm256_set1_pd(0.5)), Trunc))));
+        d = _mm256_sub_pd(d, _mm256_mul_pd(pi, q));
+        d = _mm256_div_pd(_mm256_mul_pd(steps, d), twoPi);
+        _mm_storeu_ps(freq + k, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(kd, bw), _mm256_mul_pd(d, bw))));
+    }
+    return k;
+}
+
 // Analysis of one frame: windowed transform, then magnitude and phase of
 // bins 0 .. bins - 1.
 void Analyse(const Stream& s, const float* x, int32_t bins, std::vector<float>& re, std::vector<float>& im,
              double* phase, float* magn) {
     const int32_t n = s.N;
-    for (int32_t k = 0; k < n; ++k) {
-        re[static_cast<size_t>(s.Reversed[static_cast<size_t>(k)])] = static_cast<float>(x[k] * s.Window[static_cast<size_t>(k)]);
-        im[static_cast<size_t>(k)] = 0.0f;
-    }
+    const bool wide = zv::HaveAvx2();
+    if (wide) WindowFour(x, s.Window.data(), s.Reversed.data(), re.data(), n);
+    else
+        for (int32_t k = 0; k < n; ++k)
+            re[static_cast<size_t>(s.Reversed[static_cast<size_t>(k)])] = static_cast<float>(x[k] * s.Window[static_cast<size_t>(k)]);
+    std::fill(im.begin(), im.end(), 0.0f);
     zv::Radix2Passes(re.data(), im.data(), s.Forward);
-    for (int32_t k = 0; k < bins; ++k) {
+    for (int32_t k = wide ? MagnitudesFour(re.data(), im.data(), magn, bins) : 0; k < bins; ++k) {
         const double r = re[static_cast<size_t>(k)], i = im[static_cast<size_t>(k)];
         magn[k] = static_cast<float>(2.0 * std::sqrt(r * r + i * i));
+    }
+    if (s.FixedFactor) {
+        zv::fasttrig::Atan2(im.data(), re.data(), phase, bins);
+        return;
     }
     for (int32_t k = 0; k < bins; ++k) phase[k] = std::atan2(static_cast<double>(im[static_cast<size_t>(k)]),
                                                              static_cast<double>(re[static_cast<size_t>(k)]));
@@ -164,19 +234,9 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
     }
     for (int32_t f = a; f < b; ++f) {
         Analyse(s, job.X + static_cast<size_t>(f) * s.Step, bins, re, im, phase.data(), magn.data());
-        for (int32_t k = 0; k < bins; ++k) {
-            double d = phase[k] - last[static_cast<size_t>(k)];
-            last[static_cast<size_t>(k)] = static_cast<float>(phase[k]);
-            d -= k * expected;
-            // Wrap into -pi..pi: q, d/pi cut toward zero, goes to the even
-            // number away from zero (q - 2 trunc(q/2) is its odd part, of its
-            // sign); whole numbers all, exact in double precision.
-            double q = std::trunc(d / Pi);
-            q += q - 2.0 * std::trunc(q * 0.5);
-            d -= Pi * q;
-            d = Oversampling * d / (2.0 * Pi);
-            anaFreq[static_cast<size_t>(k)] = static_cast<float>(k * binWidth + d * binWidth);
-        }
+        int32_t k = zv::HaveAvx2() ? BinFrequenciesFour(phase.data(), last.data(), anaFreq.data(), bins, expected, binWidth) : 0;
+        for (; k < bins; ++k)
+            anaFreq[static_cast<size_t>(k)] = BinFrequency(k, phase[static_cast<size_t>(k)], last[static_cast<size_t>(k)], expected, binWidth);
         float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * width;
         std::fill_n(synMagn, width, 0.0f);
         std::fill(synFreq.begin(), synFreq.end(), 0.0f);
@@ -206,19 +266,28 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
     const int32_t n = s.N, half = s.Half, width = half + 1;
     const double scale = half * Oversampling * HannSquareOverlap;
     std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
+    std::vector<double> sine(static_cast<size_t>(width)), cosine(static_cast<size_t>(width));
     for (int32_t f = a; f < b; ++f) {
         const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * width;
         const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * width;
         // Straight into bit-reversed order; the negative frequencies stay 0.
         std::fill(re.begin(), re.end(), 0.0f);
         std::fill(im.begin(), im.end(), 0.0f);
+        if (s.FixedFactor) {
+            zv::fasttrig::SinCos(sum, sine.data(), cosine.data(), width);
+        } else {
+            for (int32_t k = 0; k <= half; ++k) {
+                if (magn[k] == 0.0f) continue;
+                sine[static_cast<size_t>(k)] = std::sin(static_cast<double>(sum[k]));
+                cosine[static_cast<size_t>(k)] = std::cos(static_cast<double>(sum[k]));
+            }
+        }
         for (int32_t k = 0; k <= half; ++k) {
             // A bin of no magnitude adds nothing, whatever its phase.
             if (magn[k] == 0.0f) continue;
-            const double phase = sum[k];
             const size_t r = static_cast<size_t>(s.Reversed[static_cast<size_t>(k)]);
-            re[r] = static_cast<float>(magn[k] * std::cos(phase));
-            im[r] = static_cast<float>(magn[k] * std::sin(phase));
+            re[r] = static_cast<float>(magn[k] * cosine[static_cast<size_t>(k)]);
+            im[r] = static_cast<float>(magn[k] * sine[static_cast<size_t>(k)]);
         }
         zv::Radix2Passes(re.data(), im.data(), s.Inverse);
         double* term = bt.Term.data() + static_cast<size_t>(f) * n;
@@ -366,7 +435,8 @@ void StreamSamples(Stream& s, double factor, double rate, const float* in, float
     // The input queue's samples, then the new ones: frame f covers
     // x[f * Step .. f * Step + N - 1].
     std::vector<float>& x = s.Input;
-    x.resize(static_cast<size_t>(r) + static_cast<size_t>(count));
+    const size_t used = static_cast<size_t>(r) + static_cast<size_t>(count);
+    if (x.size() < used) x.resize(used);
     std::copy_n(s.InFifo.data(), r, x.data());
     std::copy_n(in, count, x.data() + r);
     const int32_t first = n - r;   // samples before the first frame
@@ -376,7 +446,7 @@ void StreamSamples(Stream& s, double factor, double rate, const float* in, float
     if (frames > 0) {
         // Frame f's outputs are the samples after it, up to the next frame.
         std::vector<float>& made = s.Made;
-        made.resize(static_cast<size_t>(frames) * step);
+        if (made.size() < static_cast<size_t>(frames) * step) made.resize(static_cast<size_t>(frames) * step);
         ProcessFrames(s, factor, rate, x.data(), frames, made.data(), workers);
         for (int32_t i = first; i < count; ++i) out[i] = made[static_cast<size_t>(i - first)];
         std::copy_n(made.data() + static_cast<size_t>(frames - 1) * step, step, s.OutFifo.data());
@@ -384,7 +454,7 @@ void StreamSamples(Stream& s, double factor, double rate, const float* in, float
     } else {
         s.Rover = r + count;
     }
-    std::copy_n(x.data() + (x.size() - static_cast<size_t>(s.Rover)), s.Rover, s.InFifo.data());
+    std::copy_n(x.data() + (used - static_cast<size_t>(s.Rover)), s.Rover, s.InFifo.data());
 }
 
 // The samples scaled into the stream and back, as Service01 has it.
@@ -395,7 +465,9 @@ struct Gains {
 
 void Shift(Stream& s, float factor, int32_t rate, int16_t* samples, int32_t count, const PitchShifterWorkers* workers) {
     const Gains g(factor);
-    std::vector<float> x(static_cast<size_t>(count));
+    // Kept from call to call: a fresh one would be zeroed and mapped anew each time.
+    std::vector<float>& x = s.Scaled;
+    if (x.size() < static_cast<size_t>(count)) x.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) x[static_cast<size_t>(i)] = samples[i] * (1.0f / 32768.0f) * g.In;
     StreamSamples(s, factor, static_cast<double>(rate), x.data(), x.data(), count, workers);
     for (int32_t i = 0; i < count; ++i) {

@@ -52,7 +52,7 @@ std::string NumberShown(const SettingField& f, double v) {
 std::string Shown(const SettingField& f, const std::string& stored, const QWidget* control) {
     if (f.Kind == SettingKind::Text) return stored;
     const double v = NumberOf(stored, f.Kind);
-    if (Admitted(f, v, control)) return NumberShown(f, v);
+    if (Admitted(f, v, control)) return f.Kind == SettingKind::CheckedText ? stored : NumberShown(f, v);
     const std::string fallback = f.Fallback.empty() ? PieceOf(f.Default, f.Piece) : f.Fallback;
     return f.Format.empty() ? fallback : Format(NumberOf(fallback, f.Kind), f.Format);
 }

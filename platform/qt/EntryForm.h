@@ -72,9 +72,10 @@ class BlockCarrBuffClass;
 // ---- settings by name -------------------------------------------------------------
 
 // How a setting's text becomes a control's value. Text is shown as stored;
-// the others are the text's leading number, Whole rounded halves to even,
-// Single in single precision.
-enum class SettingKind : int32_t { Text, Whole, Single, Double };
+// CheckedText too, when its leading number is admitted; the others are the
+// text's leading number, Whole rounded halves to even, Single in single
+// precision.
+enum class SettingKind : int32_t { Text, Whole, Single, Double, CheckedText };
 // How a text box is written back: its text as typed, trimmed of blanks, or
 // its leading number as its shortest text (ShortNumberText).
 enum class SettingStore : int32_t { AsTyped, Trimmed, AsNumber };

@@ -22,6 +22,7 @@
 #include "tests/dsp/ReferenceRoutines.h"
 #include "tests/dsp/RoutineTestKit.h"
 #include "tests/support/TestSupport.h"
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <tuple>
@@ -96,23 +97,30 @@ protected:
         for (int c = 0; c < f.Channels; ++c) o.X[c] = dspa::Samples(o.In[c]);
     }
 
+    // How a result is held against the reference's: exactly, unless a routine says otherwise.
+    using Same = std::function<testing::AssertionResult(const ref::Samples& got, const ref::Samples& want)>;
+    static testing::AssertionResult Exactly(const ref::Samples& got, const ref::Samples& want) {
+        if (got == want) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "differs from the reference";
+    }
+
     // Each channel alone and, for two channels, both at once.
     template <class One, class Both>
     void Check(const FileCase& f, Opened& o, const std::function<ref::Samples(const ref::Samples&)>& reference,
-               One one, Both both, const std::string& what) {
+               One one, Both both, const std::string& what, const Same& same = Exactly) {
         SCOPED_TRACE(std::string(f.Name) + ", " + what);
         ref::Samples expect[2];
         for (int c = 0; c < o.Channels; ++c) {
             expect[c] = reference(o.X[c]);
             BlockCarrBuffClass out;
             one(o.In[c], out);
-            EXPECT_TRUE(dspa::Samples(out) == expect[c]) << "channel " << c << " alone";
+            EXPECT_TRUE(same(dspa::Samples(out), expect[c])) << "channel " << c << " alone";
         }
         if (o.Channels == 2) {
             BlockCarrBuffClass l, r;
             both(o.In[0], o.In[1], l, r);
-            EXPECT_TRUE(dspa::Samples(l) == expect[0]) << "left of both";
-            EXPECT_TRUE(dspa::Samples(r) == expect[1]) << "right of both";
+            EXPECT_TRUE(same(dspa::Samples(l), expect[0])) << "left of both";
+            EXPECT_TRUE(same(dspa::Samples(r), expect[1])) << "right of both";
         }
         for (int c = 0; c < o.Channels; ++c) EXPECT_TRUE(dspa::Samples(o.In[c]) == o.X[c]) << "the source stays";
     }
@@ -182,6 +190,23 @@ TEST_F(SameResults, Resample) {
     }
 }
 
+// The pitch shifter's phases, sines and cosines come from vector forms good to
+// about a unit in the last place of a double: a sample may differ from the
+// exact reference by one step, in fewer than one sample in ten thousand.
+testing::AssertionResult RarelyOneStepOff(const ref::Samples& got, const ref::Samples& want) {
+    if (got.size() != want.size()) return testing::AssertionFailure() << "length " << got.size() << " for " << want.size();
+    size_t off = 0;
+    int worst = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i]) {
+            ++off;
+            worst = std::max(worst, std::abs(got[i] - want[i]));
+        }
+    std::printf("pitch shift: %zu of %zu samples off the exact reference, by at most %d\n", off, got.size(), worst);
+    if (worst <= 1 && off * 10000 < got.size()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << off << " of " << got.size() << " samples off, by up to " << worst;
+}
+
 TEST_F(SameResults, PitchShift) {
     if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
     for (const FileCase& f : Files) {
@@ -193,7 +218,7 @@ TEST_F(SameResults, PitchShift) {
                   [&](BlockCarrBuffClass& a, BlockCarrBuffClass& b, BlockCarrBuffClass& oa, BlockCarrBuffClass& ob) {
                       PitchShiftBuffer(a, b, f.Bits, factor, f.Rate, oa, ob, 1.0f);
                   },
-                  "factor " + std::to_string(factor));
+                  "factor " + std::to_string(factor), RarelyOneStepOff);
         }
     }
 }

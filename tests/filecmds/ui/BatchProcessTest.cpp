@@ -9,6 +9,7 @@
 #include "filecmds/BatchProcessMod.h"
 #include "filecmds/ChosFldrFrm.h"
 #include "dsp/ResampleBuffer.h"
+#include "dsp/ui/EntStrchFrm.h"
 #include "formats/ui/LoadRawFrm.h"
 #include "formats/ui/Mp3ParamFrm.h"
 #include "platform/qt/HelpOpener.h"
@@ -375,13 +376,13 @@ TEST_F(Batch, OverwritingReplacesOnlyWhatCouldBeWritten) {
 // "Invalid Entry" and the window shown again as the user left it; a Cancel
 // there opens no file.
 TEST_F(Batch, TheStretchEntryAsksOnceForAllFiles) {
-    if (!Commands().Built("BatchProcess_Stretch_Mnu")) GTEST_SKIP() << "the stretch window is not in the program";
     const std::string a = Sox("in/a.wav", 8000, 1, 16, 0.25), b = Sox("in/b.wav", 8000, 2, 16, 0.25);
     std::vector<std::string> seen;
     Forms["EntStrchFrm"] = [&](QDialog* d) {
-        auto* f = d->findChild<QLineEdit*>("EnterValTxt1");
-        auto* end = d->findChild<QLineEdit*>("EnterValTxt2");
-        auto* move = d->findChild<QCheckBox*>("MoveAudioChk");
+        auto* w = static_cast<EntStrchFrm*>(d);
+        QLineEdit* f = w->EnterValTxt[1];
+        QLineEdit* end = w->EnterValTxt[2];
+        QCheckBox* move = w->MoveAudioChk;
         seen.push_back(d->windowTitle().toStdString() + "|" + f->text().toStdString() + "|" +
                        end->text().toStdString() + "|" + (end->isEnabled() ? "on" : "off") + "|" +
                        (move->isVisible() ? "move" : ""));

@@ -281,24 +281,22 @@ TEST_F(MenuTree, EqualsTheDesignedTreeWithoutShortcuts) {
 // entry that runs another entry's command follows it.
 TEST_F(MenuTree, CommandsToComeAreDisabledUntilTheirWindowRegistersThem) {
     CommandTable& cmd = Commands();
-    for (const char* later : {"Edit Overlap", "Volume Compress Dynamic", "Transform Reverse",
-                              "Format_FrQ_Menu9", "Generate_Sine_Mnu"}) {
+    for (const char* later : {"Effects Echo", "Volume Compress Dynamic", "Effects Reverb", "Effects Equalizer"}) {
         EXPECT_FALSE(cmd.Enabled(later)) << later;
         EXPECT_FALSE(cmd.Built(later)) << later;
     }
-    cmd.SetEnabled("Edit Overlap", true);
-    EXPECT_FALSE(cmd.Enabled("Edit Overlap")) << "enabling by name does not make a missing command clickable";
-    EXPECT_FALSE(cmd.Run("Edit Overlap"));
+    cmd.SetEnabled("Effects Echo", true);
+    EXPECT_FALSE(cmd.Enabled("Effects Echo")) << "enabling by name does not make a missing command clickable";
+    EXPECT_FALSE(cmd.Run("Effects Echo"));
 
-    int laps = 0;
+    int echoes = 0;
     QObject window;
-    cmd.Add({.Name = "Edit Overlap", .Caption = "Lap (Overlap / Transition)", .Control = "Edit_Lap_Mnu"}, &window,
-            [&] { ++laps; });
-    EXPECT_TRUE(cmd.Enabled("Edit Overlap"));
-    EXPECT_TRUE(MotherForm->TopMenu("Edit_Mnu")->actions().contains(cmd.Action("Edit Overlap")))
+    cmd.Add({.Name = "Effects Echo", .Caption = "Echo", .Control = "Echo_Mnu"}, &window, [&] { ++echoes; });
+    EXPECT_TRUE(cmd.Enabled("Effects Echo"));
+    EXPECT_TRUE(MotherForm->TopMenu("Effects_Mnu")->actions().contains(cmd.Action("Effects Echo")))
         << "the menu holds the same entry";
-    Click("Edit Overlap");
-    EXPECT_EQ(laps, 1);
+    Click("Effects Echo");
+    EXPECT_EQ(echoes, 1);
     EXPECT_TRUE(cmd.Built("Generate_Silence_Mnu")) << "it runs Volume > Silence, which exists";
 
     // What this window builds is enabled from the start.

@@ -1,0 +1,174 @@
+#pragma once
+// Sine, cosine and arc tangent in double precision, four values at a time,
+// for the pitch shifter's frames. Each is a range reduction and a rational or
+// polynomial approximation good to about one unit in the last place of a
+// double: the single-precision values the shifter keeps of them come out as
+// the library functions give them but for rare roundings.
+//
+// The same arithmetic runs on plain doubles and on four lanes (AVX2), in the
+// same order, without fused multiply-adds, so both give the same bits.
+// Header only: the pitch-shifter library builds it too.
+#include "dsp/CpuFeatures.h"
+#include <cmath>
+#include <cstdint>
+#include <immintrin.h>
+
+// The four-lane forms are only ever inlined into AVX2 code: their vector
+// arguments never cross a call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace zv::fasttrig {
+
+// ---- constants ------------------------------------------------------------------
+
+// pi/2 in five parts of at most 19 bits: n * part is exact for |n| < 2^34.
+inline constexpr double HalfPi1 = 0x1.921f800000000p+0;
+inline constexpr double HalfPi2 = 0x1.aa22000000000p-19;
+inline constexpr double HalfPi3 = 0x1.68c2000000000p-39;
+inline constexpr double HalfPi4 = 0x1.a626000000000p-58;
+inline constexpr double HalfPi5 = 0x1.98a2c00000000p-77;
+inline constexpr double TwoOverPi = 0x1.45f306dc9c883p-1;
+// Beyond this the reduction above is not exact: the library functions do it.
+inline constexpr double ReducedUpTo = 0x1p33;
+inline constexpr double PiHi = 0x1.921fb54442d18p+1, PiLo = 0x1.1a62633145c06p-53;
+inline constexpr double HalfPiHi = 0x1.921fb54442d18p+0, HalfPiLo = 0x1.1a62633145c06p-54;
+inline constexpr double QuarterPi = 0x1.921fb54442d18p-1;
+inline constexpr double QuarterPiLo = 0x1.1a62633145c06p-55;
+
+// sin r = r + r z S(z), cos r = 1 - z / 2 + z^2 C(z), z = r^2, |r| <= pi/4.
+inline constexpr double S[6] = {1.58962301576546568060E-10, -2.50507477628578072866E-8, 2.75573136213857245213E-6,
+                                -1.98412698295895385996E-4, 8.33333333332211858878E-3, -1.66666666666666307295E-1};
+inline constexpr double C[6] = {-1.13585365213876817300E-11, 2.08757008419747316778E-9, -2.75573141792967388112E-7,
+                                2.48015872888517045348E-5, -1.38888888888730564116E-3, 4.16666666666665929218E-2};
+// atan t = t + t z P(z) / Q(z), z = t^2, 0 <= t <= 0.66 (Q's leading 1 left out).
+inline constexpr double P[5] = {-8.750608600031904122785E-1, -1.615753718733365076637E1, -7.500855792314704667340E1,
+                                -1.228866684490136173410E2, -6.485021904942025371773E1};
+inline constexpr double Q[5] = {2.485846490142306297962E1, 1.650270098316988542046E2, 4.328810604912902668951E2,
+                                4.853903996359136964868E2, 1.945506571482613964425E2};
+
+// ---- the arithmetic, on one value or four ---------------------------------------------
+
+struct One {
+    using V = double;
+    using M = bool;
+    static V Set(double v) { return v; }
+    static V Add(V a, V b) { return a + b; }
+    static V Sub(V a, V b) { return a - b; }
+    static V Mul(V a, V b) { return a * b; }
+    static V Div(V a, V b) { return a / b; }
+    static V Abs(V a) { return std::fabs(a); }
+    static V Min(V a, V b) { return b < a ? b : a; }
+    static V Max(V a, V b) { return a < b ? b : a; }
+    static V Round(V a) { return std::nearbyint(a); }
+    static V Floor(V a) { return std::floor(a); }
+    static M Less(V a, V b) { return a < b; }
+    static M Equal(V a, V b) { return a == b; }
+    static M Or(M a, M b) { return a || b; }
+    static M SignBit(V a) { return std::signbit(a); }
+    static V Select(M m, V yes, V no) { return m ? yes : no; }
+    static V CopySign(V mag, V sign) { return std::copysign(mag, sign); }
+};
+
+struct Four {
+    using V = __m256d;
+    using M = __m256d;
+    __attribute__((target("avx2"))) static V Set(double v) { return _mm256_set1_pd(v); }
+    __attribute__((target("avx2"))) static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+    __attribute__((target("avx2"))) static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    __attribute__((target("avx2"))) static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    __attribute__((target("avx2"))) static V Div(V a, V b) { return _mm256_div_pd(a, b); }
+    __attribute__((target("avx2"))) static V Abs(V a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+    // As the plain forms: the first operand when neither is less.
+    __attribute__((target("avx2"))) static V Min(V a, V b) { return _mm256_blendv_pd(a, b, _mm256_cmp_pd(b, a, _CMP_LT_OQ)); }
+    __attribute__((target("avx2"))) static V Max(V a, V b) { return _mm256_blendv_pd(a, b, _mm256_cmp_pd(a, b, _CMP_LT_OQ)); }
+    __attribute__((target("avx2"))) static V Round(V a) { return _mm256_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+    __attribute__((target("avx2"))) static V Floor(V a) { return _mm256_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+    __attribute__((target("avx2"))) static M Less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    __attribute__((target("avx2"))) static M Equal(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+    __attribute__((target("avx2"))) static M Or(M a, M b) { return _mm256_or_pd(a, b); }
+    __attribute__((target("avx2"))) static M SignBit(V a) {
+        return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_castpd_si256(a)));
+    }
+    __attribute__((target("avx2"))) static V Select(M m, V yes, V no) { return _mm256_blendv_pd(no, yes, m); }
+    __attribute__((target("avx2"))) static V CopySign(V mag, V sign) {
+        const V bit = _mm256_set1_pd(-0.0);
+        return _mm256_or_pd(_mm256_andnot_pd(bit, mag), _mm256_and_pd(bit, sign));
+    }
+};
+
+// The kernels, plain for one value and compiled for AVX2 for four: a
+// four-lane value may only pass between functions built for AVX.
+namespace plain {
+#include "dsp/FastTrigKernels.inc"
+} // namespace plain
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace wide {
+#include "dsp/FastTrigKernels.inc"
+} // namespace wide
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// ---- over arrays -------------------------------------------------------------------
+
+// s[k] = sin x[k], c[k] = cos x[k].
+inline void SinCosOne(double x, double& s, double& c) {
+    if (!(std::fabs(x) <= ReducedUpTo)) {
+        s = std::sin(x);
+        c = std::cos(x);
+        return;
+    }
+    plain::SinCosReduced<One>(x, s, c);
+}
+
+__attribute__((target("avx2"), flatten)) inline void SinCosFour(const float* x, double* s, double* c, int32_t n) {
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(x + k));
+        const __m256d big = _mm256_cmp_pd(Four::Abs(v), _mm256_set1_pd(ReducedUpTo), _CMP_NLE_UQ);
+        __m256d sv, cv;
+        wide::SinCosReduced<Four>(v, sv, cv);
+        _mm256_storeu_pd(s + k, sv);
+        _mm256_storeu_pd(c + k, cv);
+        if (_mm256_movemask_pd(big))
+            for (int32_t j = k; j < k + 4; ++j) SinCosOne(x[j], s[j], c[j]);
+    }
+    for (; k < n; ++k) SinCosOne(x[k], s[k], c[k]);
+}
+
+inline void SinCos(const float* x, double* s, double* c, int32_t n) {
+    if (HaveAvx2()) {
+        SinCosFour(x, s, c, n);
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) SinCosOne(x[k], s[k], c[k]);
+}
+
+// a[k] = atan2(y[k], x[k]) for finite values.
+__attribute__((target("avx2"), flatten)) inline void Atan2Four(const float* y, const float* x, double* a, int32_t n) {
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        _mm256_storeu_pd(a + k, wide::Atan2<Four>(_mm256_cvtps_pd(_mm_loadu_ps(y + k)), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
+    for (; k < n; ++k) a[k] = plain::Atan2<One>(y[k], x[k]);
+}
+
+inline void Atan2(const float* y, const float* x, double* a, int32_t n) {
+    if (HaveAvx2()) {
+        Atan2Four(y, x, a, n);
+        return;
+    }
+    for (int32_t k = 0; k < n; ++k) a[k] = plain::Atan2<One>(y[k], x[k]);
+}
+
+} // namespace zv::fasttrig
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,87 @@
+#include "edit/core/TransformOps.h"
+#include "platform/Env.h"
+#include "platform/VbNum.h"
+#include <cmath>
+
+namespace zv {
+
+namespace {
+int16_t Clip(double v, SampleLimits lim) { return ClipToLimits(v, lim); }
+} // namespace
+
+int16_t ChannelMixValue(int32_t source, int32_t l, int32_t r, SampleLimits lim) {
+    switch (source) {
+    case 2: return Clip(RoundEvenSmall((l + r) / 2.0), lim);
+    case 3: return Clip(l + r, lim);
+    case 4: return Clip(l - r, lim);
+    case 5: return Clip(r - l, lim);
+    default: return 0;
+    }
+}
+
+int16_t LapValue(bool smooth, int64_t i, int64_t n, int32_t a, int32_t b, int32_t fs) {
+    double s;
+    if (smooth) {
+        const double w = static_cast<double>(i) / static_cast<double>(n);
+        const double t = RoundEvenSmall(a * (1.0 - w));
+        s = RoundEvenSmall(b * w + t);
+    } else {
+        s = a + b;
+    }
+    return static_cast<int16_t>(std::clamp(s, -double(fs), double(fs)));
+}
+
+int16_t ModulateValue(int32_t s, int32_t x, SampleLimits lim) {
+    // 8-bit audio keeps its values in -128..127: -128 at a sine of -15000 gives 128.
+    return Clip(RoundEvenSmall(s / 15000.0 * x), lim);
+}
+
+int16_t MergeValue(int32_t l, int32_t r, SampleLimits lim) { return Clip(RoundEvenSmall((l + r) * 0.666), lim); }
+
+int32_t MoveOffset(float percent, int32_t bits) {
+    return static_cast<int32_t>(RoundHalfEven(double(percent) / 100.0 * LimitsForBits(bits).Upper));
+}
+
+void ReversePass(BlockCarrBuffClass& in, int32_t bits, BlockCarrBuffClass& out, const ProgressSpan& span, int32_t every) {
+    const int32_t n = in.WaveINos;
+    ResultFile file(1, bits == 8 ? 8 : 16);
+    file.Reserve(n);
+    std::vector<int16_t> x(SampleRunLength);
+    for (int64_t done = 0; done < n;) {
+        const auto count = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - done));
+        in.ReadRange(static_cast<int32_t>(n - done - count + 1), count, x.data());
+        std::reverse(x.begin(), x.begin() + count);
+        file.Append(0, x.data(), count);
+        span.AtMultiples(done + 1, done + count, every, n);
+        done += count;
+    }
+    file.Finish(out, nullptr);
+}
+
+void NoiseWalk(int32_t n, int32_t high, int32_t low, int32_t bits, IRandom& rng, BlockCarrBuffClass& out,
+               const ProgressSpan& span, int32_t every) {
+    ResultFile file(1, bits == 8 ? 8 : 16);
+    file.Reserve(n);
+    std::vector<int16_t> o(SampleRunLength);
+    double v = 0;
+    for (int64_t from = 1; from <= n; from += SampleRunLength) {
+        const auto count = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - from + 1));
+        for (int32_t k = 0; k < count; ++k) {
+            const double r = rng.Rnd();
+            v = RoundEvenSmall(v + 2.0 * (r - 0.5) * high);
+            v = std::clamp(v, double(low), double(high));
+            o[static_cast<size_t>(k)] = static_cast<int16_t>(v);
+        }
+        file.Append(0, o.data(), count);
+        span.AtMultiples(from, from + count - 1, every, n);
+    }
+    file.Finish(out, nullptr);
+}
+
+void CopyBlocks(const BlockCarrBuffClass& from, BlockCarrBuffClass& to) {
+    std::vector<int32_t> blocks;
+    from.BuffBlocksGetCopy(blocks);
+    to.BuffBlocksPutFresh(blocks);
+}
+
+} // namespace zv

@@ -1,0 +1,95 @@
+// The transforms' sample arithmetic against the worked values of their
+// descriptions, and the passes over carriers of more than one run.
+#include "edit/core/TransformOps.h"
+#include "platform/Env.h"
+#include "tests/edit/EditTestSupport.h"
+
+using namespace zv;
+using namespace zvtest;
+
+namespace {
+
+class TransformOps : public EditCoreFixture {};
+
+TEST_F(TransformOps, WorkedValues) {
+    const SampleLimits s16 = LimitsForBits(16), s8 = LimitsForBits(8);
+    struct Case {
+        const char* What;
+        int32_t Got, Want;
+    } cases[] = {
+        {"average of 1 and 2 rounds to even", ChannelMixValue(2, 1, 2, s16), 2},
+        {"average of 0 and 1", ChannelMixValue(2, 0, 1, s16), 0},
+        {"average of 0 and -1", ChannelMixValue(2, 0, -1, s16), 0},
+        {"average of -1 and -2", ChannelMixValue(2, -1, -2, s16), -2},
+        {"left + right clips high", ChannelMixValue(3, 32767, 32767, s16), 32767},
+        {"left + right clips low", ChannelMixValue(3, -32768, -32768, s16), -32768},
+        {"left - right clips", ChannelMixValue(4, 32767, -32768, s16), 32767},
+        {"right - left", ChannelMixValue(5, 100, 30, s16), -70},
+        {"smooth lap 1", LapValue(true, 1, 4, 1000, 0, 32767), 750},
+        {"smooth lap 2", LapValue(true, 2, 4, 1000, 0, 32767), 500},
+        {"smooth lap 4 is b", LapValue(true, 4, 4, 1000, 0, 32767), 0},
+        {"smooth lap rounds twice to even", LapValue(true, 2, 4, 3, 1, 32767), 2},
+        {"simple lap 16 high", LapValue(false, 1, 4, 20000, 20000, 32767), 32767},
+        {"simple lap 16 low is symmetric", LapValue(false, 1, 4, -20000, -20000, 32767), -32767},
+        {"simple lap 8 low", LapValue(false, 1, 4, -100, -100, 127), -127},
+        {"modulate -32768 by -15000", ModulateValue(-15000, -32768, s16), 32767},
+        {"modulate 32767 by 15000", ModulateValue(15000, 32767, s16), 32767},
+        {"modulate 8-bit -128 by -15000", ModulateValue(-15000, -128, s8), 127},
+        {"merge clips", MergeValue(32767, 32767, s16), 32767},
+        {"merge cancels", MergeValue(1000, -1000, s16), 0},
+        {"merge 3 and 3", MergeValue(3, 3, s16), 4},
+        {"offset 50 %", MoveOffset(50.0f, 16), 16384},
+        {"offset -50 %", MoveOffset(-50.0f, 16), -16384},
+        {"offset 50 % of 8 bits", MoveOffset(50.0f, 8), 64},
+        {"offset 100 %", MoveOffset(100.0f, 16), 32767},
+        {"invert -32768", InvertValue(-32768, s16), 32767},
+        {"invert 32767", InvertValue(32767, s16), -32767},
+        {"invert 8-bit -128", InvertValue(-128, s8), 127},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.Got, c.Want) << c.What;
+}
+
+TEST_F(TransformOps, PassesOverSeveralRunsKeepOrderAndPositions) {
+    // Longer than one run, in blocks of an odd size.
+    const int32_t n = SampleRunLength * 2 + 123;
+    std::vector<int16_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        a[size_t(i)] = static_cast<int16_t>(i % 30011 - 15000);
+        b[size_t(i)] = static_cast<int16_t>(7 * i % 20011);
+    }
+    BlockCarrBuffClass ca = Carrier(a, 40000), cb = Carrier(b, 30001);
+
+    BlockCarrBuffClass rev;
+    ReversePass(ca, 16, rev, {}, 10000);
+    EXPECT_EQ(Carried(rev), std::vector<int16_t>(a.rbegin(), a.rend()));
+
+    BlockCarrBuffClass sum;
+    std::vector<int64_t> seen;
+    PairPass(ca, cb, n, 16, [&](int64_t i, int32_t x, int32_t y) {
+        if (i == 1 || i == n) seen.push_back(i);
+        return static_cast<int16_t>(std::clamp(x + y, -32768, 32767));
+    }, sum, {}, 10000);
+    std::vector<int16_t> want(static_cast<size_t>(n));
+    for (size_t i = 0; i < want.size(); ++i) want[i] = static_cast<int16_t>(std::clamp(a[i] + b[i], -32768, 32767));
+    EXPECT_EQ(Carried(sum), want);
+    EXPECT_EQ(seen, (std::vector<int64_t>{1, n}));
+}
+
+TEST_F(TransformOps, NoiseWalkStaysWithinItsBoundsAndMoves) {
+    VbRandom rng;
+    for (int bits : {8, 16}) {
+        const int32_t high = bits == 8 ? 38 : 9830, low = -high;
+        BlockCarrBuffClass out;
+        NoiseWalk(200000, high, low, bits, rng, out, {}, 100000);
+        const std::vector<int16_t> v = Carried(out);
+        ASSERT_EQ(v.size(), 200000u);
+        EXPECT_EQ(*std::max_element(v.begin(), v.end()), high) << bits;
+        EXPECT_EQ(*std::min_element(v.begin(), v.end()), low) << bits;
+        // Each step is at most high in size.
+        int32_t step = 0;
+        for (size_t i = 1; i < v.size(); ++i) step = std::max(step, std::abs(v[i] - v[i - 1]));
+        EXPECT_LE(step, high) << bits;
+    }
+}
+
+} // namespace
