@@ -64,6 +64,8 @@ struct BookmarkPartsChoice {
 using BookmarkPartsAsker = std::function<BookmarkPartsChoice(int32_t FileNo)>;
 void SetBookmarkPartsWindow(BookmarkPartsAsker ask);
 bool BookmarkPartsWindowInstalled();
+// The open record that holds the file path names; 0 when none does.
+int32_t RecordHolding(const std::string& path);
 // File > Save Bookmarked Parts.
 void SaveBookmarkPartsCommand();
 // The file-name part a bookmark gives: its name made valid, else its number.

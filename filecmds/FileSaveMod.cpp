@@ -41,12 +41,15 @@ FileRecord* InUse(int32_t no) {
     return r && !r->IsFree && r->FileMemo ? r : nullptr;
 }
 
-// The record in use that holds the file 'path' names; 0 when none does.
+} // namespace
+
 int32_t RecordHolding(const std::string& path) {
     for (int32_t i = 1; i <= FileRecordsMax; ++i)
         if (InUse(i) && SamePath(FileRecords[i].FilePath, path)) return i;
     return 0;
 }
+
+namespace {
 
 // An open file is replaced only by its own Save: its record reads it, and would
 // be left naming a file that holds something else.

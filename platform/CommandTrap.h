@@ -5,25 +5,33 @@
 #include "platform/Dialogs.h"
 #include "platform/VbError.h"
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace zv {
 
-// Runs fn; returns false when it raised. A VbError shows its description; any
-// other exception its what().
+// Runs fn; the description of the fault it raised, or nothing when it ran to
+// its end. A VbError gives its description; any other exception its what().
 template <class F>
-bool TrapCommand(const std::string& operation, F&& fn) {
+std::optional<std::string> FaultOf(F&& fn) {
     try {
         fn();
-        return true;
+        return std::nullopt;
     } catch (const VbError& e) {
-        MsgBox(e.Description, vbOKOnly, operation);
+        return e.Description;
     } catch (const std::bad_alloc&) {
-        MsgBox(VbErrorText(vbErrOutOfMemory), vbOKOnly, operation);
+        return VbErrorText(vbErrOutOfMemory);
     } catch (const std::exception& e) {
-        MsgBox(e.what(), vbOKOnly, operation);
+        return std::string(e.what());
     }
-    return false;
+}
+
+// Runs fn; returns false when it raised, after showing the fault's description.
+template <class F>
+bool TrapCommand(const std::string& operation, F&& fn) {
+    const std::optional<std::string> fault = FaultOf(std::forward<F>(fn));
+    if (fault) MsgBox(*fault, vbOKOnly, operation);
+    return !fault;
 }
 
 // An operation that reports its own success through the same trap: true only

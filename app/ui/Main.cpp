@@ -13,6 +13,7 @@
 #include "edit/EffectCmdMod.h"
 #include "edit/FilterCmdMod.h"
 #include "edit/core/OwnClipboard.h"
+#include "filecmds/BatchProcessMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenAudioMod.h"
@@ -96,6 +97,7 @@ bool Main(const std::string& commandLine) {
         InstallEditCommands(mother);
         InstallEffectCommands(mother);
         InstallFilterCommands(mother);
+        InstallBatchCommands(mother);
         CreateStartupFile();
         mother->show();
         MainWindowLoaded = true;

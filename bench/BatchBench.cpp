@@ -1,0 +1,148 @@
+// Batch processing over a folder of 20 one-minute files (stereo 44.1 kHz
+// 16-bit WAVE): the whole program converts them to Sun audio, and stretches
+// them by 150 %, file by file as the menu entries do (open, process, save,
+// close); next to them, a loop of sox doing the same to each file (sox in.wav
+// out.au; sox in.wav out.wav speed 2/3, which resamples the same way). The
+// peak resident memory of each is reported beside its time: ours is the
+// program's own, sox's the largest of its runs.
+#include "bench/BenchSupport.h"
+#include "app/AppGlobals.h"
+#include "app/ui/Main.h"
+#include "filecmds/BatchProcessMod.h"
+#include "mainwin/MotherFrm.h"
+#include "platform/ChildProcess.h"
+#include "platform/Dialogs.h"
+#include "platform/qt/FormSeam.h"
+#include "storage/FileRecords.h"
+#include <QApplication>
+#include <QDialog>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace zv;
+
+namespace {
+
+constexpr int FileCount = 20;
+
+std::string Folder() {
+    static std::string f = zvbench::BenchFolder("batch");
+    return f;
+}
+
+// The sources, made by sox once.
+const std::vector<std::string>& Sources() {
+    static std::vector<std::string> files = [] {
+        std::vector<std::string> all;
+        std::filesystem::create_directories(Folder() + "/in");
+        for (int i = 0; i < FileCount; ++i) {
+            const std::string path = Folder() + "/in/take" + std::to_string(i) + ".wav";
+            ProcessResult r = RunProcess({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth",
+                                          "60", "sine", std::to_string(300 + 10 * i), "sine", "660"});
+            if (r.ExitStatus != 0) std::abort();
+            all.push_back(path);
+        }
+        return all;
+    }();
+    return files;
+}
+
+// Outputs of one run removed before the next.
+void RemoveOutputs() {
+    for (const auto& e : std::filesystem::directory_iterator(Folder() + "/in")) {
+        const std::string name = e.path().filename().string();
+        if (name.find("_out") != std::string::npos) std::filesystem::remove(e.path());
+    }
+}
+
+// The program, started as main() starts it, over a program folder of its own;
+// its questions (the au writer's sample format) answered "No": 16-bit linear.
+ScriptedDialogs& Program() {
+    static ScriptedDialogs* script = [] {
+        setenv("ZENTAVO_HOME", (Folder() + "/home").c_str(), 1);
+        std::filesystem::create_directories(Folder() + "/home");
+        auto* s = new ScriptedDialogs;
+        SetDialogs(s);
+        SetFormHook([](QDialog* d, const std::string&) { d->reject(); });
+        if (!Main("")) std::abort();
+        return s;
+    }();
+    return *script;
+}
+
+void RunJob(benchmark::State& state, const BatchJob& job) {
+    Sources();
+    ScriptedDialogs& script = Program();
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveOutputs();
+        script.MsgAnswers.assign(FileCount, vbNo);
+        zvbench::ResetPeakMemory();
+        state.ResumeTiming();
+        const BatchSummary res = RunBatch(Sources(), "_out", job);
+        if (res.Done != FileCount) state.SkipWithError("not every file was written");
+        peak = std::max(peak, zvbench::PeakMemoryMB());
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+void RunSoxLoop(benchmark::State& state, const std::string& ext, const std::vector<std::string>& effect) {
+    Sources();
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveOutputs();
+        state.ResumeTiming();
+        for (const std::string& in : Sources()) {
+            std::vector<std::string> args{"sox", "-V1", in, in.substr(0, in.size() - 4) + "_out." + ext};
+            args.insert(args.end(), effect.begin(), effect.end());
+            const zvbench::MeasuredRun r = zvbench::RunMeasured(args);
+            if (!r.Ok) state.SkipWithError("sox failed");
+            peak = std::max(peak, r.PeakMB);
+        }
+    }
+    state.counters["peak_MB"] = peak;
+}
+
+void BM_BatchConvertToAu(benchmark::State& state) {
+    RunJob(state, {.Ext = "au", .Step = [](int32_t no, std::string&) {
+                       BatchFileNameExt(no, "au");
+                       return true;
+                   }});
+}
+BENCHMARK(BM_BatchConvertToAu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SoxLoopConvertToAu(benchmark::State& state) { RunSoxLoop(state, "au", {}); }
+BENCHMARK(BM_SoxLoopConvertToAu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_BatchStretch150(benchmark::State& state) {
+    RunJob(state, {.Step = [](int32_t no, std::string& why) { return BatchStretchFile(no, 150, 150, why); }});
+}
+BENCHMARK(BM_BatchStretch150)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SoxLoopStretch150(benchmark::State& state) { RunSoxLoop(state, "wav", {"speed", "0.6666667"}); }
+BENCHMARK(BM_SoxLoopStretch150)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("ZENTAVO_AUDIO", "sim", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (MotherForm) {
+        MotherForm->close();
+        delete MotherForm;
+        MotherForm = nullptr;
+    }
+    SetFormHook({});
+    SetDialogs(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(Folder(), ec);
+    return 0;
+}
