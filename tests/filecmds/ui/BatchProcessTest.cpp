@@ -416,7 +416,7 @@ TEST_F(Batch, TheEqualizerEntriesAskOnceForAllFiles) {
         Forms["EqlizFrm"] = [&](QDialog* d) {
             title = d->windowTitle().toStdString();
             preview = d->findChild<QPushButton*>("PreviewBtn")->isVisible();
-            static_cast<ModalForm*>(d)->CloseOk();
+            d->findChild<QPushButton*>("OkBtn")->click();
         };
         ListFiles({a}, k == 0 ? "_eq" : "_bp");
         Click(k == 0 ? "BatchProcess_Equalize_Mnu0" : "BatchProcess_Equalize_Mnu1");

@@ -3,6 +3,7 @@
 // there but disabled and stay so; the check marks the settings give at start.
 #include "tests/support/ProgramRun.h"
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 
 using namespace zv;
@@ -276,28 +277,35 @@ TEST_F(MenuTree, EqualsTheDesignedTreeWithoutShortcuts) {
         EXPECT_TRUE(MotherForm->TopMenu(top)->menuAction()->isVisible()) << top;
 }
 
-// An entry whose command is not built yet shows disabled and stays disabled
-// whoever enables it by name; once the command is registered it works, and an
-// entry that runs another entry's command follows it.
-TEST_F(MenuTree, CommandsToComeAreDisabledUntilTheirWindowRegistersThem) {
+// Every entry of the program runs a command: none is a placeholder. A command
+// whose window has gone shows disabled and stays disabled whoever enables it by
+// name; registered again it works, in the same menu entry; an entry that runs
+// another entry's command follows it.
+TEST_F(MenuTree, EveryEntryIsBuiltAndAnEntryWhoseWindowWentIsDisabled) {
     CommandTable& cmd = Commands();
-    for (const char* later : {"Effects Echo", "Volume Compress Dynamic", "Edit Overlap", "Transform Reverse",
-                              "Format_FrQ_Menu9", "Generate_Sine_Mnu"}) {
-        EXPECT_FALSE(cmd.Enabled(later)) << later;
-        EXPECT_FALSE(cmd.Built(later)) << later;
-    }
+    for (const std::string& name : cmd.Names()) EXPECT_TRUE(cmd.Built(name)) << name << " is still a placeholder";
+
+    QAction* entry = cmd.Action("Effects Echo");
+    int echoes = 0;
+    auto window = std::make_unique<QObject>();
+    cmd.Add({.Name = "Effects Echo", .Caption = "Echo", .Control = "Echo_Mnu"}, window.get(), [&] { ++echoes; });
+    EXPECT_EQ(cmd.Action("Effects Echo"), entry) << "registered again, the entry keeps its identity";
+    EXPECT_TRUE(MotherForm->TopMenu("Effects_Mnu")->actions().contains(entry)) << "the menu holds the same entry";
+    Click("Effects Echo");
+    EXPECT_EQ(echoes, 1);
+
+    window.reset();
+    EXPECT_FALSE(cmd.Built("Effects Echo"));
     cmd.SetEnabled("Effects Echo", true);
     EXPECT_FALSE(cmd.Enabled("Effects Echo")) << "enabling by name does not make a missing command clickable";
     EXPECT_FALSE(cmd.Run("Effects Echo"));
-
-    int echoes = 0;
-    QObject window;
-    cmd.Add({.Name = "Effects Echo", .Caption = "Echo", .Control = "Echo_Mnu"}, &window, [&] { ++echoes; });
-    EXPECT_TRUE(cmd.Enabled("Effects Echo"));
-    EXPECT_TRUE(MotherForm->TopMenu("Effects_Mnu")->actions().contains(cmd.Action("Effects Echo")))
-        << "the menu holds the same entry";
-    Click("Effects Echo");
     EXPECT_EQ(echoes, 1);
+
+    QObject again;
+    cmd.Add({.Name = "Effects Echo", .Caption = "Echo", .Control = "Echo_Mnu"}, &again, [&] { ++echoes; });
+    EXPECT_TRUE(cmd.Enabled("Effects Echo"));
+    Click("Effects Echo");
+    EXPECT_EQ(echoes, 2);
     EXPECT_TRUE(cmd.Built("Generate_Silence_Mnu")) << "it runs Volume > Silence, which exists";
 
     // What this window builds is enabled from the start.
