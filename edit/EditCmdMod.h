@@ -28,10 +28,9 @@ struct LastEntriesRecord {
     int32_t SilenceLength = 0, RepeatInterval = 0, RepeatTimes = 0;
     bool RepeatOn = false;
     std::string OtherRateText;
+    int32_t MultiPasteCount = 5;        // Multi-Paste Insert's count, offered again next time
 };
 extern LastEntriesRecord LastEntries;
-// Multi-Paste Insert's count, offered again next time (5 until one is entered).
-extern int32_t MultiPasteCount;
 
 void EditCopyCommand();
 void EditCutCommand();

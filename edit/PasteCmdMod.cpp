@@ -11,8 +11,6 @@
 
 namespace zv {
 
-int32_t MultiPasteCount = 5;
-
 namespace {
 
 const char* const PasteNames[7] = {"", "Paste Replace", "Paste Insert", "Multi-Paste Insert",
@@ -24,7 +22,7 @@ bool MultiPasteInsert(EditFrame& f, BlockCarrBuffClass& left, BlockCarrBuffClass
     const std::string prompt = "Enter no of times for Multi-paste.\r\nWave found in clipboard is " +
                                SecondsToTimeText(static_cast<float>(nClip) / static_cast<float>(f.Doc->WavFmtFreq)) +
                                ", " + NumText(nClip) + " samples";
-    const std::optional<std::string> answer = InputBox(prompt, "Multi-Paste Insert", NumText(MultiPasteCount));
+    const std::optional<std::string> answer = InputBox(prompt, "Multi-Paste Insert", NumText(LastEntries.MultiPasteCount));
     if (!answer || answer->empty()) return false;
     const double n = RoundHalfEven(ValClamped(*answer));
     if (!(n >= 1 && n <= 10000)) {
@@ -38,7 +36,7 @@ bool MultiPasteInsert(EditFrame& f, BlockCarrBuffClass& left, BlockCarrBuffClass
                "Multi-Paste Insert");
         return false;
     }
-    MultiPasteCount = count;
+    LastEntries.MultiPasteCount = count;
     f.Busy();
     for (int32_t i = 1; i <= count; ++i) f.Doc->WaveDataInsert(f.Start, f.Channel, left, right, f.Name, i == count);
     return true;

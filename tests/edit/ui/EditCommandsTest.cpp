@@ -140,7 +140,7 @@ TEST_F(EditCommands, SixPasteModesFollowTheModel) {
     });
     EXPECT_EQ(Script.Shown.back().Text,
               "Enter no of times for Multi-paste.\r\nWave found in clipboard is 00.03, 200 samples");
-    EXPECT_EQ(MultiPasteCount, 3);
+    EXPECT_EQ(LastEntries.MultiPasteCount, 3);
     for (const char* bad : {"0", "10001", "x"}) {
         Script.Clear();
         Script.InputAnswers = {std::string(bad)};

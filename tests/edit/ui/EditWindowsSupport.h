@@ -27,7 +27,6 @@ protected:
         zv::ClearOwnClipboard();
         zv::SetClipboard(nullptr);
         zv::LastEntries = {};
-        zv::MultiPasteCount = 5;
         zv::FormatDecoders.LoadMp3 = {};
         BookmarkWindows::TearDown();
     }
