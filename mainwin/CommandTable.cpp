@@ -95,7 +95,7 @@ bool CommandTable::IsBuilt(const Entry& e) const {
 }
 
 bool CommandTable::Built(const std::string& name) const {
-    const Entry* e = Find(name);
+    const Entry* e = Asked(name);
     return e && IsBuilt(*e);
 }
 
@@ -111,55 +111,67 @@ const CommandTable::Entry* CommandTable::Find(const std::string& name) const {
     return it == Entries.end() ? nullptr : &it->second;
 }
 
-QAction* CommandTable::Action(const std::string& name) const {
+CommandTable::Entry* CommandTable::Asked(const std::string& name) {
+    Entry* e = Find(name);
+    if (!e) Unknown.insert(name);
+    return e;
+}
+
+const CommandTable::Entry* CommandTable::Asked(const std::string& name) const {
     const Entry* e = Find(name);
+    if (!e) Unknown.insert(name);
+    return e;
+}
+
+QAction* CommandTable::Action(const std::string& name) const {
+    const Entry* e = Asked(name);
     return e ? e->Act : nullptr;
 }
 
 const CommandDef* CommandTable::Def(const std::string& name) const {
-    const Entry* e = Find(name);
+    const Entry* e = Asked(name);
     return e ? &e->Def : nullptr;
 }
 
 bool CommandTable::Enabled(const std::string& name) const {
-    const Entry* e = Find(name);
+    const Entry* e = Asked(name);
     return e && e->Act->isEnabled();
 }
 
 bool CommandTable::Checked(const std::string& name) const {
-    const Entry* e = Find(name);
+    const Entry* e = Asked(name);
     return e && e->Act->isChecked();
 }
 
 std::string CommandTable::Caption(const std::string& name) const {
-    const Entry* e = Find(name);
+    const Entry* e = Asked(name);
     return e ? e->Act->text().toStdString() : std::string();
 }
 
 void CommandTable::SetEnabled(const std::string& name, bool on) {
-    if (Entry* e = Find(name)) {
+    if (Entry* e = Asked(name)) {
         e->WantEnabled = on;
         ShowEnabled(*e);
     }
 }
 
 void CommandTable::SetChecked(const std::string& name, bool on) {
-    if (Entry* e = Find(name)) {
+    if (Entry* e = Asked(name)) {
         e->Act->setCheckable(true);   // what is ticked can be ticked
         e->Act->setChecked(on);
     }
 }
 
 void CommandTable::SetCaption(const std::string& name, const std::string& caption) {
-    if (Entry* e = Find(name)) e->Act->setText(Q(caption));
+    if (Entry* e = Asked(name)) e->Act->setText(Q(caption));
 }
 
 void CommandTable::SetVisible(const std::string& name, bool on) {
-    if (Entry* e = Find(name)) e->Act->setVisible(on);
+    if (Entry* e = Asked(name)) e->Act->setVisible(on);
 }
 
 bool CommandTable::Run(const std::string& name) {
-    Entry* e = Find(name);
+    Entry* e = Asked(name);
     if (!e || !e->Act->isEnabled()) return false;
     e->Act->trigger();
     return true;

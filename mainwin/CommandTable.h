@@ -13,7 +13,9 @@
 // "Tools Options"), else the menu control's name with its index ("Exit_Mnu",
 // "Undo_Mnu3", "Edit_SelectChannel_Mnu1"), which a def without a name gets.
 // Anyone may then call SetEnabled, SetChecked or SetCaption with that name, or
-// Run it; an unknown name changes nothing.
+// Run it; an unknown name changes nothing, and the table notes it (a test
+// checks that nothing asks for a name no window registers). Every name is a
+// constant of the one list in mainwin/CommandNames.h: add the line there first.
 //
 // A menu entry whose command is not built yet is registered as a placeholder
 // (AddPlaceholder): it shows, disabled, and stays disabled whoever enables it
@@ -33,6 +35,7 @@
 #include <QObject>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +94,9 @@ public:
 
     // The names in the order they were first registered.
     const std::vector<std::string>& Names() const { return Order; }
+    // The names asked for (queried, set or run) that were not in the table.
+    const std::set<std::string>& UnknownAsked() const { return Unknown; }
+    void ForgetUnknownAsked() { Unknown.clear(); }
 
 signals:
     // A command was registered (again); its action carries its states from now on.
@@ -112,8 +118,12 @@ private:
     void OwnerGone(QObject* owner);
     Entry* Find(const std::string& name);
     const Entry* Find(const std::string& name) const;
+    // Find for a caller's question: a name not in the table is noted.
+    Entry* Asked(const std::string& name);
+    const Entry* Asked(const std::string& name) const;
     std::map<std::string, Entry> Entries;
     std::vector<std::string> Order;
+    mutable std::set<std::string> Unknown;
 };
 
 // The program's one table (made on first use, ends with the application).
