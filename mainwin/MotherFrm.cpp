@@ -7,6 +7,7 @@
 #include "app/ui/Main.h"
 #include "filecmds/FileCmdsMod.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/ProgressBarClass.h"
 #include "mainwin/ToolImgClass.h"
 #include "mainwin/ToolPanel.h"
@@ -206,19 +207,19 @@ void MotherFrm::Form_Load() {
     MotherForm = this;
     setWindowTitle(QString::fromStdString(AppTitle));
     MainWindowPlacement(1);
-    CommandTable& cmd = Commands();
-    cmd.SetChecked("Undo_Mnu3", UndoOptionON);
+    CommandTable& table = Commands();
+    table.SetChecked(CommandOf(cmd::Undo_Mnu, 3), UndoOptionON);
     Menus["PopMnu"]->menuAction()->setVisible(false);
-    for (int i = 0; i <= 1; ++i) cmd.SetChecked("DisplayToggleMnu" + std::to_string(i), ShowHhmmss == i);
-    for (int i = 0; i <= 2; ++i) cmd.SetChecked("Bookmark_Show_Mnu" + std::to_string(i), BmStyle == i);
-    cmd.SetEnabled("Bookmark_ShowRem_Mnu", BmStyle != 0);
-    cmd.SetChecked("Bookmark_ShowRem_Mnu", BmRemarkVis);
-    cmd.SetChecked("View_FreqScale_Mnu", FrqScaleVisible);
-    cmd.SetChecked("View_ShowGrid_Mnu", GridShowOnScreen);
-    for (int i = 1; i <= 2; ++i) cmd.SetChecked("View_ToolBtnSize_Mnu" + std::to_string(i), ToolButtonsUseSize == i);
-    for (int i = 1; i <= 3; ++i) cmd.SetChecked("EffectNoisSampleMnu" + std::to_string(i), NoiseSampleSize == i);
-    for (const char* shown : {"File AutoDump", "MnuZentavoTech", "Select Quick Transcript"}) cmd.SetVisible(shown, true);
-    cmd.SetCaption("About_Menu", "About Zentavo Professional");
+    for (int i = 0; i <= 1; ++i) table.SetChecked(CommandOf(cmd::DisplayToggleMnu, i), ShowHhmmss == i);
+    for (int i = 0; i <= 2; ++i) table.SetChecked(CommandOf(cmd::Bookmark_Show_Mnu, i), BmStyle == i);
+    table.SetEnabled(cmd::Bookmark_ShowRem_Mnu, BmStyle != 0);
+    table.SetChecked(cmd::Bookmark_ShowRem_Mnu, BmRemarkVis);
+    table.SetChecked(cmd::View_FreqScale_Mnu, FrqScaleVisible);
+    table.SetChecked(cmd::View_ShowGrid_Mnu, GridShowOnScreen);
+    for (int i = 1; i <= 2; ++i) table.SetChecked(CommandOf(cmd::View_ToolBtnSize_Mnu, i), ToolButtonsUseSize == i);
+    for (int i = 1; i <= 3; ++i) table.SetChecked(CommandOf(cmd::EffectNoisSampleMnu, i), NoiseSampleSize == i);
+    for (const char* shown : {cmd::FileAutoDump, cmd::MnuZentavoTech, cmd::SelectQuickTranscript}) table.SetVisible(shown, true);
+    table.SetCaption(cmd::About_Menu, "About Zentavo Professional");
     // The panels: picture size, button table, first paint, tempo labels, loop and speed pointers.
     Panels->Form_Load({StatusFramePic, StatusGuidsLbl});
     Listening = Subscription(FileEvents(), [](const FileEvent& e) {
@@ -227,9 +228,9 @@ void MotherFrm::Form_Load() {
         FileRecord* r = FileRecordAt(e.FileNo);
         if (!r || !r->FileMemo) return;
         UndoMenuState st = r->FileMemo->UndoMenu();
-        Commands().SetCaption("Edit Undo", st.Caption);
-        Commands().SetEnabled("Edit Undo", st.Enabled);
-        Commands().SetEnabled("Undo_Mnu2", st.Enabled);
+        Commands().SetCaption(cmd::EditUndo, st.Caption);
+        Commands().SetEnabled(cmd::EditUndo, st.Enabled);
+        Commands().SetEnabled(CommandOf(cmd::Undo_Mnu, 2), st.Enabled);
     });
     SetObjectColors();
     PlayBufferLeft = std::make_unique<BlockCarrBuffClass>();
@@ -414,22 +415,22 @@ void MotherFrm::PlayNewsArrived(const PlayReport& r) {
     case PlayNews::ServerLost:
         PlayPosTimer->stop();
         SetPlayPositionText("");
-        Commands().SetEnabled("Play Pause", false);
+        Commands().SetEnabled(cmd::PlayPause, false);
         return;
     case PlayNews::Running:
         break;
     }
     switch (r.Now.State) {
     case RunningState::Stopped:
-        Commands().SetEnabled("Play Pause", false);
+        Commands().SetEnabled(cmd::PlayPause, false);
         break;
     case RunningState::Playing:
     case RunningState::PlayingLoop:
     case RunningState::Paused:
         StartPlayPosTimer();
-        Commands().SetEnabled("Play Pause", true);
+        Commands().SetEnabled(cmd::PlayPause, true);
         if (ToolImg)
-            ToolImg->ChangePictureByName("Play Pause",
+            ToolImg->ChangePictureByName(cmd::PlayPause,
                                          r.Now.State == RunningState::Paused ? "Play Continue" : "Play Pause");
         break;
     default:
@@ -453,7 +454,7 @@ void ShowStatusText(const std::string& text) {
 }
 
 void PlayLoopToggle() {
-    if (ToolImg) ToolImg->ChangePictureByName("Play Loop", LoopOn ? "Play Loop On" : "Play Loop Off");
+    if (ToolImg) ToolImg->ChangePictureByName(cmd::PlayLoop, LoopOn ? "Play Loop On" : "Play Loop Off");
     WriteSetting("Setting", "LoopOn", BoolText(LoopOn));
     try {
         if (PlayObj && PlayObj->Dll) PlayObj->Dll->LoopPlayON(LoopOn);

@@ -15,6 +15,7 @@
 #include "formats/ui/ID3Frm.h"
 #include "mainwin/About_R_Frm.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
@@ -49,16 +50,16 @@ struct MenuLine {
 const std::vector<MenuLine>& MenuTree() {
     static const std::vector<MenuLine> tree = {
         {0, "File_Mnu", -1, "File"},
-        {1, "New_Mnu", -1, "New", "File New"},
-        {1, "Open_Mnu", -1, "Open", "File Open"},
-        {1, "Close_Mnu", -1, "Close", "File Close"},
+        {1, "New_Mnu", -1, "New", cmd::FileNew},
+        {1, "Open_Mnu", -1, "Open", cmd::FileOpen},
+        {1, "Close_Mnu", -1, "Close", cmd::FileClose},
         {1, nullptr, -1, "-"},
-        {1, "Save_Mnu", 0, "Save", "File Save"},
-        {1, "Save_Mnu", 1, "Save As ..", "File Save As"},
-        {1, "Save_Mnu", 2, "Save As Mp3", "File Save As MP3"},
-        {1, "Save_Selected_Mnu", -1, "Save Selected Part", "File Save Selected"},
+        {1, "Save_Mnu", 0, "Save", cmd::FileSave},
+        {1, "Save_Mnu", 1, "Save As ..", cmd::FileSaveAs},
+        {1, "Save_Mnu", 2, "Save As Mp3", cmd::FileSaveAsMP3},
+        {1, "Save_Selected_Mnu", -1, "Save Selected Part", cmd::FileSaveSelected},
         {1, nullptr, -1, "-"},
-        {1, "File_ChangeSize_Mnu", -1, "Change Size", "File Change Size"},
+        {1, "File_ChangeSize_Mnu", -1, "Change Size", cmd::FileChangeSize},
         {1, "Format_Mnu", -1, "Format"},
         {2, "Format_Channel_Mono_Menu", -1, "Mono"},
         {2, "Format_Channel_Stereo_Menu", -1, "Stereo"},
@@ -80,7 +81,7 @@ const std::vector<MenuLine>& MenuTree() {
         {1, "FilePropMnu", -1, "File Properties (ID3 Tags)"},
         {1, nullptr, -1, "-"},
         {1, "Save_Bookmark_Mnu", -1, "Save Bookmarked Parts"},
-        {1, "AutoDumpMnu", -1, "Auto Dump (D)", "File AutoDump"},
+        {1, "AutoDumpMnu", -1, "Auto Dump (D)", cmd::FileAutoDump},
         {1, "BatchProcess_Mnu", -1, "Batch Process"},
         {2, "BatchProcess_FileTypConv_Mnu", -1, "Convert File Type"},
         {2, "BatchProcess_Stretch_Mnu", -1, "Stretch / Shrink"},
@@ -93,27 +94,27 @@ const std::vector<MenuLine>& MenuTree() {
         {1, "Exit_Mnu", -1, "Exit"},
 
         {0, "Edit_Mnu", -1, "Edit"},
-        {1, "Undo_Mnu", 1, "Undo", "Edit Undo"},
+        {1, "Undo_Mnu", 1, "Undo", cmd::EditUndo},
         {1, "Undo_Mnu", 2, "Clear Undo Backup Data"},
         {1, "Undo_Mnu", 3, "Undo On/Off"},
         {1, nullptr, -1, "-"},
-        {1, "Edit_Copy_Mnu", -1, "Copy Selected", "Edit Copy"},
-        {1, "Edit_CopyNew_Mnu", -1, "Copy To New", "Edit Copy to New"},
-        {1, "Edit_CopyFile_Mnu", -1, "Copy Another file", "Edit Copy Another File"},
+        {1, "Edit_Copy_Mnu", -1, "Copy Selected", cmd::EditCopy},
+        {1, "Edit_CopyNew_Mnu", -1, "Copy To New", cmd::EditCopyToNew},
+        {1, "Edit_CopyFile_Mnu", -1, "Copy Another file", cmd::EditCopyAnotherFile},
         {1, nullptr, -1, "-"},
         {1, "Edit_PasteMother_Mnu", -1, "Paste .."},
-        {2, "Edit_Paste_Mnu", 1, "Replace", "Edit Paste Replace"},
-        {2, "Edit_Paste_Mnu", 2, "Insert", "Edit Paste Insert"},
-        {2, "Edit_Paste_Mnu", 3, "Multi-Insert", "Edit Paste Multi Insert"},
-        {2, "Edit_Paste_Mnu", 4, "Mix", "Edit Paste Mix"},
-        {2, "Edit_Paste_Mnu", 5, "Modulate", "Edit Paste Modulate"},
-        {2, "Edit_Paste_Mnu", 6, "Cross Fade", "Edit Paste Cross Fade"},
-        {2, "Edit_PasteNew_Mnu", -1, "New", "Edit Paste New"},
+        {2, "Edit_Paste_Mnu", 1, "Replace", cmd::EditPasteReplace},
+        {2, "Edit_Paste_Mnu", 2, "Insert", cmd::EditPasteInsert},
+        {2, "Edit_Paste_Mnu", 3, "Multi-Insert", cmd::EditPasteMultiInsert},
+        {2, "Edit_Paste_Mnu", 4, "Mix", cmd::EditPasteMix},
+        {2, "Edit_Paste_Mnu", 5, "Modulate", cmd::EditPasteModulate},
+        {2, "Edit_Paste_Mnu", 6, "Cross Fade", cmd::EditPasteCrossFade},
+        {2, "Edit_PasteNew_Mnu", -1, "New", cmd::EditPasteNew},
         {1, nullptr, -1, "-"},
-        {1, "Edit_Cut_Mnu", -1, "Cut", "Edit Cut"},
-        {1, "Edit_Delete_Mnu", -1, "Delete", "Edit Delete"},
-        {1, "Edit_Trim_Mnu", -1, "Trim", "Edit Trim"},
-        {1, "Edit_Lap_Mnu", -1, "Lap (Overlap / Transition)", "Edit Overlap"},
+        {1, "Edit_Cut_Mnu", -1, "Cut", cmd::EditCut},
+        {1, "Edit_Delete_Mnu", -1, "Delete", cmd::EditDelete},
+        {1, "Edit_Trim_Mnu", -1, "Trim", cmd::EditTrim},
+        {1, "Edit_Lap_Mnu", -1, "Lap (Overlap / Transition)", cmd::EditOverlap},
         {1, nullptr, -1, "-"},
         {1, "Edit_Channel_Mnu", -1, "Channel"},
         {2, "Edit_SelectChannel_Mnu", 0, "Both"},
@@ -121,35 +122,35 @@ const std::vector<MenuLine>& MenuTree() {
         {2, "Edit_SelectChannel_Mnu", 2, "Right"},
 
         {0, "Select_Mnu", -1, "Select"},
-        {1, "SelectReset_Mnu", -1, "Reset", "Select Reset"},
+        {1, "SelectReset_Mnu", -1, "Reset", cmd::SelectReset},
         {1, nullptr, -1, "-"},
         {1, "SelectEnter_Mnu", -1, "Enter Start/End Position"},
-        {1, "SelectMouse_Mnu", 0, "Select (use mouse)", "Select With Mouse"},
-        {1, "SelectMouse_Mnu", 1, "Select Start (use mouse)", "Select Start With Mouse"},
-        {1, "SelectMouse_Mnu", 2, "Select End (use mouse)", "Select End With Mouse"},
+        {1, "SelectMouse_Mnu", 0, "Select (use mouse)", cmd::SelectWithMouse},
+        {1, "SelectMouse_Mnu", 1, "Select Start (use mouse)", cmd::SelectStartWithMouse},
+        {1, "SelectMouse_Mnu", 2, "Select End (use mouse)", cmd::SelectEndWithMouse},
         {1, nullptr, -1, "-"},
-        {1, "SelectPrev_Mnu", -1, "Select Previous", "Select Previous"},
-        {1, "SelectAll_Mnu", -1, "Select All", "Select All"},
-        {1, "SelectView_Mnu", -1, "Select View", "Select Viewing Area"},
-        {1, "SelectPlay_Mnu", -1, "Select Play", "Select Playing Area"},
-        {1, "SelectBookmark_Mnu", -1, "Select Bookmark (S)", "Select Bookmark"},
+        {1, "SelectPrev_Mnu", -1, "Select Previous", cmd::SelectPrevious},
+        {1, "SelectAll_Mnu", -1, "Select All", cmd::SelectAll},
+        {1, "SelectView_Mnu", -1, "Select View", cmd::SelectViewingArea},
+        {1, "SelectPlay_Mnu", -1, "Select Play", cmd::SelectPlayingArea},
+        {1, "SelectBookmark_Mnu", -1, "Select Bookmark (S)", cmd::SelectBookmark},
         {1, "QTBoxZMnu", -1, "-"},
-        {1, "QTBoxMnu", -1, "Quick Transcript    (Q)", "Select Quick Transcript"},
+        {1, "QTBoxMnu", -1, "Quick Transcript    (Q)", cmd::SelectQuickTranscript},
 
         {0, "View_Mnu", -1, "View"},
-        {1, "Zoom_Mnu", 0, "Zoom (mouse select) (Z)", "View Zoom Mouse"},
-        {1, "Zoom_Mnu", 1, "Zoom In/Out - at mouse click (X)", "View Zoom InOut"},
-        {1, "Zoom_Mnu", 2, "Zoom In    (F3)", "View Zoom In"},
-        {1, "Zoom_Mnu", 3, "Zoom Out (F2)", "View Zoom Out"},
+        {1, "Zoom_Mnu", 0, "Zoom (mouse select) (Z)", cmd::ViewZoomMouse},
+        {1, "Zoom_Mnu", 1, "Zoom In/Out - at mouse click (X)", cmd::ViewZoomInOut},
+        {1, "Zoom_Mnu", 2, "Zoom In    (F3)", cmd::ViewZoomIn},
+        {1, "Zoom_Mnu", 3, "Zoom Out (F2)", cmd::ViewZoomOut},
         {1, nullptr, -1, "-"},
-        {1, "ViewPrev_Mnu", -1, "View Previous", "View Previous"},
-        {1, "View1to1_Mnu", -1, "View 1 : 1 (F4)", "View 1"},
-        {1, "ViewAll_Mnu", -1, "View All   (F5)", "View All"},
-        {1, "ViewSelection_Mnu", -1, "View Selection", "View Selected"},
-        {1, "ViewPlay_Mnu", -1, "View Playing", "View Play"},
-        {1, "ViewBookmark_Mnu", -1, "View Bookmark", "View Bookmark"},
+        {1, "ViewPrev_Mnu", -1, "View Previous", cmd::ViewPrevious},
+        {1, "View1to1_Mnu", -1, "View 1 : 1 (F4)", cmd::View1},
+        {1, "ViewAll_Mnu", -1, "View All   (F5)", cmd::ViewAll},
+        {1, "ViewSelection_Mnu", -1, "View Selection", cmd::ViewSelected},
+        {1, "ViewPlay_Mnu", -1, "View Playing", cmd::ViewPlay},
+        {1, "ViewBookmark_Mnu", -1, "View Bookmark", cmd::ViewBookmark},
         {1, nullptr, -1, "-"},
-        {1, "Pan_Mnu", -1, "Pan (drag with mouse)", "View Pan"},
+        {1, "Pan_Mnu", -1, "Pan (drag with mouse)", cmd::ViewPan},
         {1, nullptr, -1, "-"},
         {1, "View_ShowGrid_Mnu", -1, "Show Grid"},
         {1, "View_FreqScale_Mnu", -1, "Show Frequency Graph"},
@@ -158,16 +159,16 @@ const std::vector<MenuLine>& MenuTree() {
         {2, "View_ToolBtnSize_Mnu", 2, "Large"},
 
         {0, "Bookmark_Mnu", -1, "Bookmark"},
-        {1, "Bookmark_Add_Mnu", 0, "Add Selection (B)", "Bookmark Add Selection"},
-        {1, "Bookmark_Add_Mnu", 1, "Add View", "Bookmark Add View"},
-        {1, "Bookmark_Add_Mnu", 2, "Add Played", "Bookmark Add Play"},
-        {1, "Bookmark_Add_Mnu", 3, "Add - Enter Value", "Bookmark Add Enter Value"},
+        {1, "Bookmark_Add_Mnu", 0, "Add Selection (B)", cmd::BookmarkAddSelection},
+        {1, "Bookmark_Add_Mnu", 1, "Add View", cmd::BookmarkAddView},
+        {1, "Bookmark_Add_Mnu", 2, "Add Played", cmd::BookmarkAddPlay},
+        {1, "Bookmark_Add_Mnu", 3, "Add - Enter Value", cmd::BookmarkAddEnterValue},
         {1, nullptr, -1, "-"},
-        {1, "Bookmark_Delete_Mnu", 0, "Delete Selected", "Bookmark Delete Selected"},
-        {1, "Bookmark_Delete_Mnu", 1, "Delete one from list", "Bookmark Delete One"},
+        {1, "Bookmark_Delete_Mnu", 0, "Delete Selected", cmd::BookmarkDeleteSelected},
+        {1, "Bookmark_Delete_Mnu", 1, "Delete one from list", cmd::BookmarkDeleteOne},
         {1, nullptr, -1, "-"},
-        {1, "Bookmark_Goto_Mnu", -1, "Go to", "Bookmark Go To"},
-        {1, "Bookmark_Manage_Mnu", -1, "Manage / Edit (M)", "Bookmark Manage"},
+        {1, "Bookmark_Goto_Mnu", -1, "Go to", cmd::BookmarkGoTo},
+        {1, "Bookmark_Manage_Mnu", -1, "Manage / Edit (M)", cmd::BookmarkManage},
         {1, nullptr, -1, "-"},
         {1, "Bookmark_ShowMother_Mnu", -1, "Show Bookmarks"},
         {2, "Bookmark_Show_Mnu", 0, "Do not Show"},
@@ -177,10 +178,10 @@ const std::vector<MenuLine>& MenuTree() {
         {2, "Bookmark_ShowRem_Mnu", -1, "Also Show Bookmark Remarks"},
 
         {0, "Volume_Mnu", -1, "Volume"},
-        {1, "Volume_Maximize_Mnu", -1, "Maximize", "Volume Maximize"},
+        {1, "Volume_Maximize_Mnu", -1, "Maximize", cmd::VolumeMaximize},
         {1, nullptr, -1, "-"},
-        {1, "Volume_FadeOut_Mnu", -1, "Fade Out", "Volume Fade Out"},
-        {1, "Volume_FadeIn_Mnu", -1, "Fade In", "Volume Fade In"},
+        {1, "Volume_FadeOut_Mnu", -1, "Fade Out", cmd::VolumeFadeOut},
+        {1, "Volume_FadeIn_Mnu", -1, "Fade In", cmd::VolumeFadeIn},
         {1, nullptr, -1, "-"},
         {1, "Volume_ChangeMother_Mnu", -1, "Change .."},
         {2, "Volume_Change_Mnu", 0, "Enter %"},
@@ -204,60 +205,60 @@ const std::vector<MenuLine>& MenuTree() {
         {2, "Volume_SimpComp_Mnu", 17, "25%"},
         {2, "Volume_SimpComp_Mnu", 20, "-"},
         {2, "Volume_SimpComp_Mnu", 21, "100% = Maximize"},
-        {1, "Volume_DynComp_Mnu", -1, "Dynamic Compress/Expand", "Volume Compress Dynamic"},
+        {1, "Volume_DynComp_Mnu", -1, "Dynamic Compress/Expand", cmd::VolumeCompressDynamic},
         {1, nullptr, -1, "-"},
-        {1, "Volume_Silence_Mnu", -1, "Silence", "Volume Silence"},
+        {1, "Volume_Silence_Mnu", -1, "Silence", cmd::VolumeSilence},
 
         {0, "Generate_Mnu", -1, "Generate"},
-        {1, "Draw_Mnu", 1, "Draw (with mouse)", "Draw with Pencil"},
-        {1, "Draw_Mnu", 2, "Draw Done", "Draw Done"},
+        {1, "Draw_Mnu", 1, "Draw (with mouse)", cmd::DrawWithPencil},
+        {1, "Draw_Mnu", 2, "Draw Done", cmd::DrawDone},
         {1, nullptr, -1, "-"},
         {1, "Generate_Silence_Mnu", -1, "Silence"},
-        {1, "Generate_InstSilen_Mnu", -1, "Insert Silence", "Generate Insert Silence"},
+        {1, "Generate_InstSilen_Mnu", -1, "Insert Silence", cmd::GenerateInsertSilence},
         {1, nullptr, -1, "-"},
-        {1, "Generate_Sine_Mnu", -1, "Sine Wave", "Generate Sine Wave"},
-        {1, "Generate_Noise_Mnu", -1, "Noise", "Generate Noise"},
+        {1, "Generate_Sine_Mnu", -1, "Sine Wave", cmd::GenerateSineWave},
+        {1, "Generate_Noise_Mnu", -1, "Noise", cmd::GenerateNoise},
 
         {0, "Effects_Mnu", -1, "Effects"},
-        {1, "Equalize_Mnu", 0, "Equalizer", "Effects Equalizer"},
-        {1, "Equalize_Mnu", 1, "Band Pass/Stop Filter", "Effects Band pass"},
+        {1, "Equalize_Mnu", 0, "Equalizer", cmd::EffectsEqualizer},
+        {1, "Equalize_Mnu", 1, "Band Pass/Stop Filter", cmd::EffectsBandPass},
         {1, "EffectNoisReduMotherMnu", -1, "Noise Reduction"},
-        {2, "EffectNoisReduMnu", 0, "Choose Pure Noise", "Effects Noise Choose"},
-        {2, "EffectNoisReduMnu", 1, "Apply Noise Filter", "Effects Noise Filter"},
+        {2, "EffectNoisReduMnu", 0, "Choose Pure Noise", cmd::EffectsNoiseChoose},
+        {2, "EffectNoisReduMnu", 1, "Apply Noise Filter", cmd::EffectsNoiseFilter},
         {2, "EffectNoisReduMnu", 2, "Sample Size"},
         {3, "EffectNoisSampleMnu", 1, "1024"},
         {3, "EffectNoisSampleMnu", 2, "2048"},
         {3, "EffectNoisSampleMnu", 3, "4096"},
-        {1, "Echo_Mnu", -1, "Echo", "Effects Echo"},
-        {1, "Reverb_Mnu", -1, "Reverb", "Effects Reverb"},
-        {1, "Modulate_Mnu", -1, "Modulate", "Effects Modulate"},
+        {1, "Echo_Mnu", -1, "Echo", cmd::EffectsEcho},
+        {1, "Reverb_Mnu", -1, "Reverb", cmd::EffectsReverb},
+        {1, "Modulate_Mnu", -1, "Modulate", cmd::EffectsModulate},
         {1, "PitchShift_Mnu", -1, "Pitch Shift"},
         {1, "TimeStretch_Mnu", -1, "Time Stretch"},
-        {1, "Stretch_Mnu", -1, "Stretch", "Effects Strech Shrink"},
+        {1, "Stretch_Mnu", -1, "Stretch", cmd::EffectsStrechShrink},
         {1, nullptr, -1, "-"},
-        {1, "DeleteSilence_Mnu", -1, "Delete Silence", "Effects Delete Silence"},
+        {1, "DeleteSilence_Mnu", -1, "Delete Silence", cmd::EffectsDeleteSilence},
 
         {0, "Wave_Mnu", -1, "Transform"},
-        {1, "Wave_Reverse_Mnu", -1, "Reverse", "Transform Reverse"},
-        {1, "Wave_Invert_Mnu", -1, "Invert", "Transform Invert"},
-        {1, "Wave_MoveUpDn_Mnu", -1, "Move Up/Down", "Transform Move Up Down"},
-        {1, "Wave_MoveFoBk_Mnu", -1, "Move Forward/Back", "Transform Forward Back"},
+        {1, "Wave_Reverse_Mnu", -1, "Reverse", cmd::TransformReverse},
+        {1, "Wave_Invert_Mnu", -1, "Invert", cmd::TransformInvert},
+        {1, "Wave_MoveUpDn_Mnu", -1, "Move Up/Down", cmd::TransformMoveUpDown},
+        {1, "Wave_MoveFoBk_Mnu", -1, "Move Forward/Back", cmd::TransformForwardBack},
         {1, nullptr, -1, "-"},
-        {1, "Interchange_Mnu", -1, "Interchange Left-Right", "Transform Interchange"},
-        {1, "ChannelMixMnu", -1, "Channel Mix", "Transform Channel Mix"},
+        {1, "Interchange_Mnu", -1, "Interchange Left-Right", cmd::TransformInterchange},
+        {1, "ChannelMixMnu", -1, "Channel Mix", cmd::TransformChannelMix},
 
         {0, "Tools_Mnu", -1, "Tools"},
         {1, "SoundTmpoMnu", 1, "Play Speed/Tempo - Forward"},
         {1, "SoundTmpoMnu", 2, "Play Speed/Tempo - Reverse"},
         {1, "SoundVolMnu", 1, "Volume Control"},
-        {1, "Record_Mnu", -1, "Record", "Play Record"},
+        {1, "Record_Mnu", -1, "Record", cmd::PlayRecord},
         {1, nullptr, -1, "-"},
-        {1, "MnuCDRipper", -1, "CD Ripper / Extractor", "Tools Cd Ripper"},
+        {1, "MnuCDRipper", -1, "CD Ripper / Extractor", cmd::ToolsCdRipper},
         {1, nullptr, -1, "-"},
-        {1, "Options_Mnu", -1, "Options", "Tools Options"},
+        {1, "Options_Mnu", -1, "Options", cmd::ToolsOptions},
 
         {0, "Help_Mother_Mnu", -1, "Help"},
-        {1, "Help_Mnu", 0, "Main Help Page", "Help"},
+        {1, "Help_Mnu", 0, "Main Help Page", cmd::Help},
         {1, "Help_Mnu", 2, "Program Features"},
         {1, "Help_Mnu", 3, "End Users License Agreement"},
         {1, nullptr, -1, "-"},
@@ -303,28 +304,32 @@ bool OpensSubMenu(size_t i) {
 }
 std::string CommandName(const MenuLine& l) {
     if (l.Name) return l.Name;
-    return std::string(l.Control) + (l.Index >= 0 ? std::to_string(l.Index) : std::string());
+    return l.Index >= 0 ? CommandOf(l.Control, l.Index) : std::string(l.Control);
 }
 
 // Entries that run another entry's command.
 const std::map<std::string, std::string>& Forwards() {
     static const std::map<std::string, std::string> f = {
-        {"View Bookmark", "Bookmark Go To"},           // "View Bookmark" runs the "Go to" entry
-        {"Generate_Silence_Mnu", "Volume Silence"},    // both silence the selection
-        {"Pop_ChangeSize_Mnu", "File Change Size"},
+        {cmd::ViewBookmark, cmd::BookmarkGoTo},             // "View Bookmark" runs the "Go to" entry
+        {cmd::Generate_Silence_Mnu, cmd::VolumeSilence},    // both silence the selection
+        {cmd::Pop_ChangeSize_Mnu, cmd::FileChangeSize},
     };
     return f;
 }
 
 // Entries checked or disabled at design.
 bool CheckableAtDesign(const std::string& name) {
-    static const char* const names[] = {
-        "Undo_Mnu3", "Edit_SelectChannel_Mnu0", "Edit_SelectChannel_Mnu1", "Edit_SelectChannel_Mnu2",
-        "View_ShowGrid_Mnu", "View_FreqScale_Mnu", "View_ToolBtnSize_Mnu1", "View_ToolBtnSize_Mnu2",
-        "Bookmark_Show_Mnu0", "Bookmark_Show_Mnu1", "Bookmark_Show_Mnu2", "Bookmark_ShowRem_Mnu",
-        "EffectNoisSampleMnu1", "EffectNoisSampleMnu2", "EffectNoisSampleMnu3", "DisplayToggleMnu0",
-        "DisplayToggleMnu1"};
-    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+    static const std::vector<std::string> names = {
+        CommandOf(cmd::Undo_Mnu, 3),          CommandOf(cmd::Edit_SelectChannel_Mnu, 0),
+        CommandOf(cmd::Edit_SelectChannel_Mnu, 1), CommandOf(cmd::Edit_SelectChannel_Mnu, 2),
+        cmd::View_ShowGrid_Mnu,               cmd::View_FreqScale_Mnu,
+        CommandOf(cmd::View_ToolBtnSize_Mnu, 1), CommandOf(cmd::View_ToolBtnSize_Mnu, 2),
+        CommandOf(cmd::Bookmark_Show_Mnu, 0), CommandOf(cmd::Bookmark_Show_Mnu, 1),
+        CommandOf(cmd::Bookmark_Show_Mnu, 2), cmd::Bookmark_ShowRem_Mnu,
+        CommandOf(cmd::EffectNoisSampleMnu, 1), CommandOf(cmd::EffectNoisSampleMnu, 2),
+        CommandOf(cmd::EffectNoisSampleMnu, 3), CommandOf(cmd::DisplayToggleMnu, 0),
+        CommandOf(cmd::DisplayToggleMnu, 1)};
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 FileRecord* Current() {
@@ -361,62 +366,62 @@ const char* const CRLF = "\r\n";
 // ---- the tree -----------------------------------------------------------------------------------
 
 void MotherFrm::RegisterCommands() {
-    CommandTable& cmd = Commands();
+    CommandTable& table = Commands();
     // Commands built here, by name.
     std::map<std::string, std::function<void()>> run = {
-        {"File New", [] { TrapCommand("New", [] { FileNewCommand(); }); }},
-        {"File Open", [] { FileOpenCommand(); }},
-        {"File Close", [] { TrapCommand("Close", [] { int32_t n = 0; CloseCurrentFile(n); }); }},
-        {"File Save", [this] { Save_Mnu_Click(0); }},
-        {"File Save As", [this] { Save_Mnu_Click(1); }},
-        {"File Save As MP3", [this] { Save_Mnu_Click(2); }},
-        {"File Save Selected", [] { SaveSelectedCommand(); }},
-        {"FilePropMnu", [this] { FilePropMnu_Click(); }},
-        {"ExportWma_Mnu", [] { ExportWmaCommand(); }},
-        {"Exit_Mnu", [this] { close(); }},
-        {"Edit Undo", [this] { Undo_Mnu_Click(1); }},
-        {"Undo_Mnu2", [this] { Undo_Mnu_Click(2); }},
-        {"Undo_Mnu3", [this] { Undo_Mnu_Click(3); }},
-        {"Select Reset", [this] { SelectReset_Mnu_Click(); }},
-        {"Select Previous", [this] { SelectPrev_Mnu_Click(); }},
-        {"Select All", [this] { SelectAll_Mnu_Click(); }},
-        {"Select Viewing Area", [this] { SelectView_Mnu_Click(); }},
-        {"Select Playing Area", [this] { SelectPlay_Mnu_Click(); }},
-        {"View Previous", [this] { ViewPrev_Mnu_Click(); }},
-        {"View 1", [] { ViewZoomCommand(3); }},
-        {"View All", [] { ViewZoomCommand(4); }},
-        {"View Selected", [] { ViewZoomCommand(5); }},
-        {"View Play", [] { ViewZoomCommand(6); }},
-        {"View Pan", [this] { Pan_Mnu_Click(); }},
-        {"View_ShowGrid_Mnu", [this] { View_ShowGrid_Mnu_Click(); }},
-        {"View_FreqScale_Mnu", [this] { View_FreqScale_Mnu_Click(); }},
-        {"Bookmark_ShowRem_Mnu", [this] { Bookmark_ShowRem_Mnu_Click(); }},
-        {"Tools Cd Ripper", [] { CdRipperLink(); }},
-        {"Tools Options", [this] { Options_Mnu_Click(); }},
-        {"MnuZentavoTech", [this] { MnuZentavoTech_Click(); }},
-        {"About_Menu", [this] { About_Menu_Click(); }},
-        {"DisplayEnterValMnu", [this] { DisplayEnterValMnu_Click(); }},
-        {"SelectEnter_Mnu", [] { TrapCommand("Selection", [] { EnterSelectionValues(3); }); }},
-        {"Draw with Pencil", [] { DrawWithMouseCommand(1); }},
-        {"Draw Done", [] { DrawWithMouseCommand(2); }},
+        {cmd::FileNew, [] { TrapCommand("New", [] { FileNewCommand(); }); }},
+        {cmd::FileOpen, [] { FileOpenCommand(); }},
+        {cmd::FileClose, [] { TrapCommand("Close", [] { int32_t n = 0; CloseCurrentFile(n); }); }},
+        {cmd::FileSave, [this] { Save_Mnu_Click(0); }},
+        {cmd::FileSaveAs, [this] { Save_Mnu_Click(1); }},
+        {cmd::FileSaveAsMP3, [this] { Save_Mnu_Click(2); }},
+        {cmd::FileSaveSelected, [] { SaveSelectedCommand(); }},
+        {cmd::FilePropMnu, [this] { FilePropMnu_Click(); }},
+        {cmd::ExportWma_Mnu, [] { ExportWmaCommand(); }},
+        {cmd::Exit_Mnu, [this] { close(); }},
+        {cmd::EditUndo, [this] { Undo_Mnu_Click(1); }},
+        {CommandOf(cmd::Undo_Mnu, 2), [this] { Undo_Mnu_Click(2); }},
+        {CommandOf(cmd::Undo_Mnu, 3), [this] { Undo_Mnu_Click(3); }},
+        {cmd::SelectReset, [this] { SelectReset_Mnu_Click(); }},
+        {cmd::SelectPrevious, [this] { SelectPrev_Mnu_Click(); }},
+        {cmd::SelectAll, [this] { SelectAll_Mnu_Click(); }},
+        {cmd::SelectViewingArea, [this] { SelectView_Mnu_Click(); }},
+        {cmd::SelectPlayingArea, [this] { SelectPlay_Mnu_Click(); }},
+        {cmd::ViewPrevious, [this] { ViewPrev_Mnu_Click(); }},
+        {cmd::View1, [] { ViewZoomCommand(3); }},
+        {cmd::ViewAll, [] { ViewZoomCommand(4); }},
+        {cmd::ViewSelected, [] { ViewZoomCommand(5); }},
+        {cmd::ViewPlay, [] { ViewZoomCommand(6); }},
+        {cmd::ViewPan, [this] { Pan_Mnu_Click(); }},
+        {cmd::View_ShowGrid_Mnu, [this] { View_ShowGrid_Mnu_Click(); }},
+        {cmd::View_FreqScale_Mnu, [this] { View_FreqScale_Mnu_Click(); }},
+        {cmd::Bookmark_ShowRem_Mnu, [this] { Bookmark_ShowRem_Mnu_Click(); }},
+        {cmd::ToolsCdRipper, [] { CdRipperLink(); }},
+        {cmd::ToolsOptions, [this] { Options_Mnu_Click(); }},
+        {cmd::MnuZentavoTech, [this] { MnuZentavoTech_Click(); }},
+        {cmd::About_Menu, [this] { About_Menu_Click(); }},
+        {cmd::DisplayEnterValMnu, [this] { DisplayEnterValMnu_Click(); }},
+        {cmd::SelectEnter_Mnu, [] { TrapCommand("Selection", [] { EnterSelectionValues(3); }); }},
+        {cmd::DrawWithPencil, [] { DrawWithMouseCommand(1); }},
+        {cmd::DrawDone, [] { DrawWithMouseCommand(2); }},
     };
     auto indexed = [&](const std::string& prefix, std::initializer_list<int> indexes, auto handler) {
         for (int i : indexes) run[prefix + std::to_string(i)] = [this, handler, i] { (this->*handler)(i); };
     };
     for (int i = 0; i <= 5; ++i)
-        run["FileLastFilesMnu" + std::to_string(i)] = [i] { OpenRecentFileCommand(static_cast<int16_t>(i)); };
-    indexed("Edit_SelectChannel_Mnu", {0, 1, 2}, &MotherFrm::Edit_SelectChannel_Mnu_Click);
-    indexed("Bookmark_Show_Mnu", {0, 1, 2}, &MotherFrm::Bookmark_Show_Mnu_Click);
-    indexed("EffectNoisSampleMnu", {1, 2, 3}, &MotherFrm::EffectNoisSampleMnu_Click);
-    indexed("DisplayToggleMnu", {0, 1}, &MotherFrm::DisplayToggleMnu_Click);
-    indexed("Help_Mnu", {2, 3}, &MotherFrm::Help_Mnu_Click);
-    run["Help"] = [this] { Help_Mnu_Click(0); };
-    const char* mouse[3] = {"Select With Mouse", "Select Start With Mouse", "Select End With Mouse"};
+        run[CommandOf(cmd::FileLastFilesMnu, i)] = [i] { OpenRecentFileCommand(static_cast<int16_t>(i)); };
+    indexed(cmd::Edit_SelectChannel_Mnu, {0, 1, 2}, &MotherFrm::Edit_SelectChannel_Mnu_Click);
+    indexed(cmd::Bookmark_Show_Mnu, {0, 1, 2}, &MotherFrm::Bookmark_Show_Mnu_Click);
+    indexed(cmd::EffectNoisSampleMnu, {1, 2, 3}, &MotherFrm::EffectNoisSampleMnu_Click);
+    indexed(cmd::DisplayToggleMnu, {0, 1}, &MotherFrm::DisplayToggleMnu_Click);
+    indexed(cmd::Help_Mnu, {2, 3}, &MotherFrm::Help_Mnu_Click);
+    run[cmd::Help] = [this] { Help_Mnu_Click(0); };
+    const char* mouse[3] = {cmd::SelectWithMouse, cmd::SelectStartWithMouse, cmd::SelectEndWithMouse};
     for (int i = 0; i <= 2; ++i) run[mouse[i]] = [this, i] { SelectMouse_Mnu_Click(i); };
-    const char* zoom[4] = {"View Zoom Mouse", "View Zoom InOut", "View Zoom In", "View Zoom Out"};
+    const char* zoom[4] = {cmd::ViewZoomMouse, cmd::ViewZoomInOut, cmd::ViewZoomIn, cmd::ViewZoomOut};
     for (int i = 0; i <= 3; ++i) run[zoom[i]] = [this, i] { Zoom_Mnu_Click(i); };
     for (int i = 0; i <= 2; ++i)
-        run["FileFoldPicClosePopMnu" + std::to_string(i)] = [i] { FileFoldPicClosePopMnu_Click(static_cast<int16_t>(i)); };
+        run[CommandOf(cmd::FileFoldPicClosePopMnu, i)] = [i] { FileFoldPicClosePopMnu_Click(static_cast<int16_t>(i)); };
 
     const auto& tree = MenuTree();
     for (size_t i = 0; i < tree.size(); ++i) {
@@ -425,20 +430,20 @@ void MotherFrm::RegisterCommands() {
         const std::string name = CommandName(l);
         CommandDef def{.Name = name, .Caption = l.Caption, .Control = l.Control, .Index = l.Index};
         def.Checkable = CheckableAtDesign(name);
-        def.Checked = name == "Bookmark_Show_Mnu1" || name == "EffectNoisSampleMnu2";
-        def.Enabled = name != "Draw Done";
-        if (auto h = run.find(name); h != run.end()) cmd.Add(def, this, h->second);
-        else if (auto f = Forwards().find(name); f != Forwards().end()) cmd.AddForward(def, f->second);
-        else cmd.AddPlaceholder(def);
+        def.Checked = name == CommandOf(cmd::Bookmark_Show_Mnu, 1) || name == CommandOf(cmd::EffectNoisSampleMnu, 2);
+        def.Enabled = name != cmd::DrawDone;
+        if (auto h = run.find(name); h != run.end()) table.Add(def, this, h->second);
+        else if (auto f = Forwards().find(name); f != Forwards().end()) table.AddForward(def, f->second);
+        else table.AddPlaceholder(def);
     }
     // The recent files fill entries 1..5 at run time.
     for (int i = 1; i <= 5; ++i)
-        cmd.Add({.Control = "FileLastFilesMnu", .Index = i, .Visible = false}, this,
-                run["FileLastFilesMnu" + std::to_string(i)]);
+        table.Add({.Control = cmd::FileLastFilesMnu, .Index = i, .Visible = false}, this,
+                run[CommandOf(cmd::FileLastFilesMnu, i)]);
 }
 
 void MotherFrm::BuildMenus() {
-    CommandTable& cmd = Commands();
+    CommandTable& table = Commands();
     const auto& tree = MenuTree();
     std::vector<QMenu*> open;   // the menu at each depth
     for (size_t i = 0; i < tree.size(); ++i) {
@@ -467,9 +472,9 @@ void MotherFrm::BuildMenus() {
             open.push_back(sub);
             continue;
         }
-        parent->addAction(cmd.Action(CommandName(l)));
-        if (std::string(l.Control) == "FileLastFilesMnu")
-            for (int k = 1; k <= 5; ++k) parent->addAction(cmd.Action("FileLastFilesMnu" + std::to_string(k)));
+        parent->addAction(table.Action(CommandName(l)));
+        if (std::string(l.Control) == cmd::FileLastFilesMnu)
+            for (int k = 1; k <= 5; ++k) parent->addAction(table.Action(CommandOf(cmd::FileLastFilesMnu, k)));
     }
 }
 
@@ -481,18 +486,18 @@ QMenu* MotherFrm::SubMenu(const std::string& control) const {
 }
 
 void MotherFrm::ApplyRecentFiles(const std::array<std::string, 6>& entries) {
-    CommandTable& cmd = Commands();
+    CommandTable& table = Commands();
     bool any = false;
     for (int i = 1; i <= 5; ++i) {
-        const std::string name = "FileLastFilesMnu" + std::to_string(i);
+        const std::string name = CommandOf(cmd::FileLastFilesMnu, i);
         const bool used = !Trim(entries[static_cast<size_t>(i)]).empty();
-        if (used) cmd.SetCaption(name, RecentFileCaption(entries[static_cast<size_t>(i)]));
-        cmd.SetVisible(name, used);
-        cmd.SetEnabled(name, used);
+        if (used) table.SetCaption(name, RecentFileCaption(entries[static_cast<size_t>(i)]));
+        table.SetVisible(name, used);
+        table.SetEnabled(name, used);
         any = any || used;
     }
-    cmd.SetVisible("FileLastFilesMnu0", !any);
-    cmd.SetEnabled("FileLastFilesMnu0", false);
+    table.SetVisible(CommandOf(cmd::FileLastFilesMnu, 0), !any);
+    table.SetEnabled(CommandOf(cmd::FileLastFilesMnu, 0), false);
 }
 
 void MotherFrm::RefreshViews() {
@@ -528,8 +533,8 @@ void MotherFrm::FilePropMnu_Click() {
     EditID3V1Tags();
 }
 
-void MotherFrm::AutoDumpMnu_Click() { Commands().Run("File AutoDump"); }
-void MotherFrm::QTBoxMnu_Click() { Commands().Run("Select Quick Transcript"); }
+void MotherFrm::AutoDumpMnu_Click() { Commands().Run(cmd::FileAutoDump); }
+void MotherFrm::QTBoxMnu_Click() { Commands().Run(cmd::SelectQuickTranscript); }
 
 // ---- Edit -----------------------------------------------------------------------------------------
 
@@ -625,13 +630,13 @@ void MotherFrm::Pan_Mnu_Click() {
 
 void MotherFrm::View_ShowGrid_Mnu_Click() {
     GridShowOnScreen = !GridShowOnScreen;
-    Commands().SetChecked("View_ShowGrid_Mnu", GridShowOnScreen);
+    Commands().SetChecked(cmd::View_ShowGrid_Mnu, GridShowOnScreen);
     if (KvWavBoxClass* box = CurrentBox()) box->RefreshView();
 }
 
 void MotherFrm::View_FreqScale_Mnu_Click() {
     FrqScaleVisible = !FrqScaleVisible;
-    Commands().SetChecked("View_FreqScale_Mnu", FrqScaleVisible);
+    Commands().SetChecked(cmd::View_FreqScale_Mnu, FrqScaleVisible);
     if (KvWavBoxClass* box = CurrentBox()) box->RefreshView();
 }
 
@@ -639,28 +644,28 @@ void MotherFrm::View_FreqScale_Mnu_Click() {
 
 void MotherFrm::Bookmark_Show_Mnu_Click(int Index) {
     BmStyle = Index;
-    for (int i = 0; i <= 2; ++i) Commands().SetChecked("Bookmark_Show_Mnu" + std::to_string(i), i == BmStyle);
-    Commands().SetEnabled("Bookmark_ShowRem_Mnu", BmStyle != 0);
+    for (int i = 0; i <= 2; ++i) Commands().SetChecked(CommandOf(cmd::Bookmark_Show_Mnu, i), i == BmStyle);
+    Commands().SetEnabled(cmd::Bookmark_ShowRem_Mnu, BmStyle != 0);
     RefreshViews();
 }
 
 void MotherFrm::Bookmark_ShowRem_Mnu_Click() {
     BmRemarkVis = !BmRemarkVis;
-    Commands().SetChecked("Bookmark_ShowRem_Mnu", BmRemarkVis);
+    Commands().SetChecked(cmd::Bookmark_ShowRem_Mnu, BmRemarkVis);
     RefreshViews();
 }
 
 void MotherFrm::EffectNoisSampleMnu_Click(int Index) {
     NoiseSampleSize = Index;
-    for (int i = 1; i <= 3; ++i) Commands().SetChecked("EffectNoisSampleMnu" + std::to_string(i), i == Index);
+    for (int i = 1; i <= 3; ++i) Commands().SetChecked(CommandOf(cmd::EffectNoisSampleMnu, i), i == Index);
 }
 
 // ---- the editor's context menus -------------------------------------------------------------------
 
 void MotherFrm::DisplayToggleMnu_Click(int Index) {
     ShowHhmmss = Index;
-    Commands().SetChecked("DisplayToggleMnu0", Index == 0);
-    Commands().SetChecked("DisplayToggleMnu1", Index == 1);
+    Commands().SetChecked(CommandOf(cmd::DisplayToggleMnu, 0), Index == 0);
+    Commands().SetChecked(CommandOf(cmd::DisplayToggleMnu, 1), Index == 1);
     ShowViewSelectionLabels(0);
     WriteSetting("General", "ShowHhmmss", NumText(Index));
 }

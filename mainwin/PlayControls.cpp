@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/ui/DsPlayClass.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ToolImgClass.h"
 #include "mainwin/ToolPanel.h"
@@ -33,8 +34,8 @@ void ShowSpeedLabel(int32_t Which, double percent) {
 
 void ShowGearPictures(const char* coarse, const char* fine) {
     if (!ToolImg) return;
-    ToolImg->ChangePictureByName("Play Gear Change", coarse);
-    ToolImg->ChangePictureByName("Play Gear FineChange", fine);
+    ToolImg->ChangePictureByName(cmd::PlayGearChange, coarse);
+    ToolImg->ChangePictureByName(cmd::PlayGearFineChange, fine);
 }
 
 } // namespace
@@ -152,9 +153,9 @@ void PlayGearFineChange() {
 }
 
 void RegisterPlayControlCommands(QObject* owner) {
-    Commands().Add({.Caption = "Play Speed/Tempo - Forward", .Control = "SoundTmpoMnu", .Index = 1}, owner,
+    Commands().Add({.Caption = "Play Speed/Tempo - Forward", .Control = cmd::SoundTmpoMnu, .Index = 1}, owner,
                    [] { EnterTempo(1); });
-    Commands().Add({.Caption = "Play Speed/Tempo - Reverse", .Control = "SoundTmpoMnu", .Index = 2}, owner,
+    Commands().Add({.Caption = "Play Speed/Tempo - Reverse", .Control = cmd::SoundTmpoMnu, .Index = 2}, owner,
                    [] { EnterTempo(2); });
 }
 

@@ -3,6 +3,7 @@
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/GuideTipMod.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/PlayControls.h"
 #include "mainwin/ToolPanel.h"
@@ -22,166 +23,166 @@ std::vector<ToolBtnGroup> ToolBtnGroups;
 
 const std::vector<ToolButtonSpec>& ToolButtonSpecs() {
     static const std::vector<ToolButtonSpec> defs = {
-        {1, "File New", "New", "Use this button to create a new audio file."},
-        {1, "File Open", "Open", "Use this button to open an audio file."},
-        {1, "File Close", "Close", "Use this button to close the current audio file."},
-        {1, "File Save", "Save", "Use this button to save the current audio file."},
-        {1, "File Save As", "Save As..", "Use this button to save the current audio file under a new name."},
-        {1, "File Save As MP3", "Save As Mp3", "Use this button to save the current audio file as an mp3 file."},
-        {1, "File Save Selected", "Save Selected", "Use this button to save the selected part as an audio file."},
-        {1, "File Change Size", "Change Size",
+        {1, cmd::FileNew, "New", "Use this button to create a new audio file."},
+        {1, cmd::FileOpen, "Open", "Use this button to open an audio file."},
+        {1, cmd::FileClose, "Close", "Use this button to close the current audio file."},
+        {1, cmd::FileSave, "Save", "Use this button to save the current audio file."},
+        {1, cmd::FileSaveAs, "Save As..", "Use this button to save the current audio file under a new name."},
+        {1, cmd::FileSaveAsMP3, "Save As Mp3", "Use this button to save the current audio file as an mp3 file."},
+        {1, cmd::FileSaveSelected, "Save Selected", "Use this button to save the selected part as an audio file."},
+        {1, cmd::FileChangeSize, "Change Size",
          "Use this button to change the size/duration of the current audio file."},
-        {1, "File Format", "Format",
+        {1, cmd::FileFormat, "Format",
          "Use this button to change the format (channels, bits, sampling rate) of the current audio file."},
-        {1, "File AutoDump", "Auto Dump", "Use this button to dump reversals to file."},
+        {1, cmd::FileAutoDump, "Auto Dump", "Use this button to dump reversals to file."},
 
-        {2, "Edit Undo", "Undo", "Use this button to reverse the last changes to the audio/waveform."},
-        {2, "Edit Copy", "Copy Selected", "Use this button to copy the selected audio/waveform to the clip board."},
-        {2, "Edit Copy to New", "Copy Selected to New",
+        {2, cmd::EditUndo, "Undo", "Use this button to reverse the last changes to the audio/waveform."},
+        {2, cmd::EditCopy, "Copy Selected", "Use this button to copy the selected audio/waveform to the clip board."},
+        {2, cmd::EditCopyToNew, "Copy Selected to New",
          "Use this button to copy the selected audio/waveform into a new file."},
-        {2, "Edit Copy Another File", "Copy a file from disk",
+        {2, cmd::EditCopyAnotherFile, "Copy a file from disk",
          "Use this button to copy an audio file from the disk to the clip board."},
-        {2, "Edit Cut", "Cut",
+        {2, cmd::EditCut, "Cut",
          "Use this button to cut the selected audio/waveform (Delete and copy to clip board)."},
-        {2, "Edit Delete", "Delete", "Use this button to delete the selected audio/waveform."},
-        {2, "Edit Trim", "Trim (keep selected, delete the rest)",
+        {2, cmd::EditDelete, "Delete", "Use this button to delete the selected audio/waveform."},
+        {2, cmd::EditTrim, "Trim (keep selected, delete the rest)",
          "Use this button to keep the audio/waveform only in the selected range and delete the ramaining."},
-        {2, "Edit Overlap", "Lap (Overlap/Transition)",
+        {2, cmd::EditOverlap, "Lap (Overlap/Transition)",
          "Cut and overlap the audio/waveform in the selected range (used to reduce the duration with out loosing "
          "audio)."},
-        {2, "Edit Paste Replace", "Paste - Replace",
+        {2, cmd::EditPasteReplace, "Paste - Replace",
          "Paste the copied audio/waveform at the selected location replacing the original audio."},
-        {2, "Edit Paste Insert", "Paste - Insert",
+        {2, cmd::EditPasteInsert, "Paste - Insert",
          "Insert the copied audio/waveform at the selected location moving the original audio."},
-        {2, "Edit Paste Multi Insert", "Paste - Multi-insert",
+        {2, cmd::EditPasteMultiInsert, "Paste - Multi-insert",
          "Insert multiple looping copies of copied audio/waveform at the selected location moving the original "
          "audio."},
-        {2, "Edit Paste Mix", "Paste - Mix", "Mix the copied audio/waveform at the selected location with the original audio."},
-        {2, "Edit Paste Modulate", "Paste - Modulate",
+        {2, cmd::EditPasteMix, "Paste - Mix", "Mix the copied audio/waveform at the selected location with the original audio."},
+        {2, cmd::EditPasteModulate, "Paste - Modulate",
          "Merge the copied audio/waveform at the selected location modulating with the original audio (This will "
          "creat special sound)."},
-        {2, "Edit Paste Cross Fade", "Paste - Cross-Fade",
+        {2, cmd::EditPasteCrossFade, "Paste - Cross-Fade",
          "Mix the copied audio/waveform at the selected location with the original audio with a gradual volume "
          "change."},
-        {2, "Edit Paste New", "Paste - New", "Use this button to paste the copied audio/waveform as a new file."},
+        {2, cmd::EditPasteNew, "Paste - New", "Use this button to paste the copied audio/waveform as a new file."},
 
-        {3, "Volume Maximize", "Maximize", "Use this button to raise the volume of the selected part to the maximum level."},
-        {3, "Volume Fade Out", "Fade Out", "Use this button to fade out the volume over the selected part."},
-        {3, "Volume Fade In", "Fade In", "Use this button to fade in the volume over the selected part."},
-        {3, "Volume Change", "Change Volume",
+        {3, cmd::VolumeMaximize, "Maximize", "Use this button to raise the volume of the selected part to the maximum level."},
+        {3, cmd::VolumeFadeOut, "Fade Out", "Use this button to fade out the volume over the selected part."},
+        {3, cmd::VolumeFadeIn, "Fade In", "Use this button to fade in the volume over the selected part."},
+        {3, cmd::VolumeChange, "Change Volume",
          "Use this to change the volume from the current level, like a local increase or decrease for a selected "
          "part."},
-        {3, "Volume Compress Simple", "Simple Compress/Expand",
+        {3, cmd::VolumeCompressSimple, "Simple Compress/Expand",
          "Adjust the volume to a percentage of normal level. Bringing the highest point with in the selected part "
          "to maximum level is 100%."},
-        {3, "Volume Compress Dynamic", "Dynamic Compress/Expand",
+        {3, cmd::VolumeCompressDynamic, "Dynamic Compress/Expand",
          "Adjust the volume dynamically at every moment to a percentage of normal level. Audio with varying volume "
          "level can be made to one level."},
-        {3, "Volume Silence", "Silence", "Use this button to silence the selected part."},
+        {3, cmd::VolumeSilence, "Silence", "Use this button to silence the selected part."},
 
-        {4, "Draw with Pencil", "Draw with mouse", "Use this button to draw the waveform with the mouse."},
-        {4, "Draw Done", "Done - draw with mouse", "Use this button to finish drawing with the mouse."},
-        {4, "Generate Insert Silence", "Insert Silence", "Use this button to insert silence at the selected place."},
-        {4, "Generate Sine Wave", "Sine wave", "Use this button to generate a sine wave."},
-        {4, "Generate Noise", "Noise", "Use this button to generate noise."},
+        {4, cmd::DrawWithPencil, "Draw with mouse", "Use this button to draw the waveform with the mouse."},
+        {4, cmd::DrawDone, "Done - draw with mouse", "Use this button to finish drawing with the mouse."},
+        {4, cmd::GenerateInsertSilence, "Insert Silence", "Use this button to insert silence at the selected place."},
+        {4, cmd::GenerateSineWave, "Sine wave", "Use this button to generate a sine wave."},
+        {4, cmd::GenerateNoise, "Noise", "Use this button to generate noise."},
 
-        {5, "Effects Equalizer", "Equalizer",
+        {5, cmd::EffectsEqualizer, "Equalizer",
          "Use this button to change the volume of each frequency band (equalizer)."},
-        {5, "Effects Band pass", "Band Pass/Stop Filter", "Use this button to pass or stop a band of frequencies."},
-        {5, "Effects Noise Choose", "Choose Pure Noise",
+        {5, cmd::EffectsBandPass, "Band Pass/Stop Filter", "Use this button to pass or stop a band of frequencies."},
+        {5, cmd::EffectsNoiseChoose, "Choose Pure Noise",
          "Before noise filtering, select small part of only noise and use this button to let the program define "
          "noise pattern in your audio."},
-        {5, "Effects Noise Filter", "Apply Noise Filter",
+        {5, cmd::EffectsNoiseFilter, "Apply Noise Filter",
          "Filter noise keeping only the original audio. You should have done 'Choose Pure Noise' before this "
          "command."},
-        {5, "Effects Echo", "Echo", "Use this button to add an echo to the selected part."},
-        {5, "Effects Reverb", "Reverb", "Use this button to add reverb to the selected part."},
-        {5, "Effects Modulate", "Modulate", "Use this button to modulate the selected part."},
-        {5, "Effects Strech Shrink", "Stretch",
+        {5, cmd::EffectsEcho, "Echo", "Use this button to add an echo to the selected part."},
+        {5, cmd::EffectsReverb, "Reverb", "Use this button to add reverb to the selected part."},
+        {5, cmd::EffectsModulate, "Modulate", "Use this button to modulate the selected part."},
+        {5, cmd::EffectsStrechShrink, "Stretch",
          "This will stretch the sound from female voice to male voice and vise-versa."},
-        {5, "Effects Delete Silence", "Delete Silence", "This will delete the unwanted silence part to save the time."},
+        {5, cmd::EffectsDeleteSilence, "Delete Silence", "This will delete the unwanted silence part to save the time."},
 
-        {6, "Transform Reverse", "Reverse", "Use this button to reverse the selected part, so that it plays backwards."},
-        {6, "Transform Invert", "Invert",
+        {6, cmd::TransformReverse, "Reverse", "Use this button to reverse the selected part, so that it plays backwards."},
+        {6, cmd::TransformInvert, "Invert",
          "Use this button to invert the waveform for the selected part. Positive sample becomes negative and "
          "vise-versa, no audible difference."},
-        {6, "Transform Move Up Down", "Move Up/Down",
+        {6, cmd::TransformMoveUpDown, "Move Up/Down",
          "Use this button to move the waveform up or down. Used to avoid the waveform going out of limit while "
          "mixing various frequency sounds."},
-        {6, "Transform Forward Back", "Move Forward/Back", "Use this button to move the waveform forward or back in time."},
-        {6, "Transform Interchange", "Interchange Left-Right", "Use this button to interchange the left and right channels."},
-        {6, "Transform Channel Mix", "Channel Mix",
+        {6, cmd::TransformForwardBack, "Move Forward/Back", "Use this button to move the waveform forward or back in time."},
+        {6, cmd::TransformInterchange, "Interchange Left-Right", "Use this button to interchange the left and right channels."},
+        {6, cmd::TransformChannelMix, "Channel Mix",
          "Used to add or subtract two (left and right) channels and put the result in one."},
 
-        {7, "Bookmark Add Selection", "Add selection to bookmark", "Use this button to add the selection as a bookmark."},
-        {7, "Bookmark Add View", "Add view to bookmark", "Use this button to add the viewing area as a bookmark."},
-        {7, "Bookmark Add Play", "Add played to bookmark", "Use this button to add the last played range as a bookmark."},
-        {7, "Bookmark Add Enter Value", "Add bookmark by entering",
+        {7, cmd::BookmarkAddSelection, "Add selection to bookmark", "Use this button to add the selection as a bookmark."},
+        {7, cmd::BookmarkAddView, "Add view to bookmark", "Use this button to add the viewing area as a bookmark."},
+        {7, cmd::BookmarkAddPlay, "Add played to bookmark", "Use this button to add the last played range as a bookmark."},
+        {7, cmd::BookmarkAddEnterValue, "Add bookmark by entering",
          "Use this button to add a bookmark by entering its start and end."},
-        {7, "Bookmark Delete Selected", "Delete selected bookmarks",
+        {7, cmd::BookmarkDeleteSelected, "Delete selected bookmarks",
          "Deletes all the bookmarks with in the current selection."},
-        {7, "Bookmark Delete One", "Delete a bookmark", "Use this button to choose a bookmark from a list and delete it."},
-        {7, "Bookmark Go To", "Go to bookmark", "Use this button to go to a bookmark."},
-        {7, "Bookmark Manage", "Manage bookmark",
+        {7, cmd::BookmarkDeleteOne, "Delete a bookmark", "Use this button to choose a bookmark from a list and delete it."},
+        {7, cmd::BookmarkGoTo, "Go to bookmark", "Use this button to go to a bookmark."},
+        {7, cmd::BookmarkManage, "Manage bookmark",
          "This will open the Manage bookmark window, to edit and view properties of all bookmarks."},
 
-        {8, "Tools Cd Ripper", "CD Ripper / Extractor", "Use this button to extract the audio tracks of a CD."},
-        {8, "Tools Options", "Options", "Use this button to open the options window."},
-        {8, "Help", "Help", "Use this button to open the help pages."},
+        {8, cmd::ToolsCdRipper, "CD Ripper / Extractor", "Use this button to extract the audio tracks of a CD."},
+        {8, cmd::ToolsOptions, "Options", "Use this button to open the options window."},
+        {8, cmd::Help, "Help", "Use this button to open the help pages."},
 
-        {9, "Play Main Selection", "Play Selected", "Use this button to play the selection."},
-        {9, "Play Main Selection Reverse", "Play Selected - Reverse", "Use this button to play the selection in reverse."},
-        {9, "Play All", "Play All", "Use this button to play all."},
-        {9, "Play Viewing Area", "Play View", "Use this button to play the viewing area."},
-        {9, "Play Replay", "Replay", "Use this button to replay the last played (play selection on scale)."},
-        {9, "Play Replay Reverse", "Replay - Reverse",
+        {9, cmd::PlayMainSelection, "Play Selected", "Use this button to play the selection."},
+        {9, cmd::PlayMainSelectionReverse, "Play Selected - Reverse", "Use this button to play the selection in reverse."},
+        {9, cmd::PlayAll, "Play All", "Use this button to play all."},
+        {9, cmd::PlayViewingArea, "Play View", "Use this button to play the viewing area."},
+        {9, cmd::PlayReplay, "Replay", "Use this button to replay the last played (play selection on scale)."},
+        {9, cmd::PlayReplayReverse, "Replay - Reverse",
          "Use this button to replay the last played in reverse (play selection on scale)."},
-        {9, "Play Pause", "Pause/Continue", "Use this button to pause the play, or to continue a paused play."},
-        {9, "Play Stop", "Stop play", "Use this button to stop the play."},
-        {9, "Play Record", "Record",
+        {9, cmd::PlayPause, "Pause/Continue", "Use this button to pause the play, or to continue a paused play."},
+        {9, cmd::PlayStop, "Stop play", "Use this button to stop the play."},
+        {9, cmd::PlayRecord, "Record",
          "Use this button to record audio. Record from source like mic, external player etc.."},
 
-        {10, "Play U - Turn", "U-Turn",
+        {10, cmd::PlayUTurn, "U-Turn",
          "Use this button to toggle/change the play direction of currently playing sound."},
-        {10, "Play Loop", "Loop (On/Off)",
+        {10, cmd::PlayLoop, "Loop (On/Off)",
          "Click to toggle between Loop ON and OFF (toggle between play loop and play once)."},
-        {10, "Play Gear Normal", "Normal Gear (Play speed)",
+        {10, cmd::PlayGearNormal, "Normal Gear (Play speed)",
          "Click here to bring back the playing speed gear and play speed slider to normal speed. (Set to 100%)"},
-        {10, "Play Gear Change", "Change Gear (Play speed)",
+        {10, cmd::PlayGearChange, "Change Gear (Play speed)",
          "Click here to change the playing speed gear. Toggle between 50%, 100%, 200% and 300%"},
-        {10, "Play Gear FineChange", "Change Fine Gear (Play speed)",
+        {10, cmd::PlayGearFineChange, "Change Fine Gear (Play speed)",
          "Click here to fine change the playing speed gear. Toggle between 70%, 80%, 90%, 100% and 110%"},
-        {10, "Play Speed", "Play speed", "Shows the forward and reverse play speed (tempo %)."},
+        {10, cmd::PlaySpeed, "Play speed", "Shows the forward and reverse play speed (tempo %)."},
 
-        {11, "View Zoom Mouse", "Zoom (mouse select)",
+        {11, cmd::ViewZoomMouse, "Zoom (mouse select)",
          "Use this button and then select a range on the waveform with the mouse to zoom into it."},
-        {11, "View Zoom InOut", "Zoom In/Out - at mouse click",
+        {11, cmd::ViewZoomInOut, "Zoom In/Out - at mouse click",
          "Use this button and then click on the waveform to zoom in or out at that place."},
-        {11, "View Zoom In", "Zoom In", "Use this button to zoom in."},
-        {11, "View Zoom Out", "Zoom Out", "Use this button to zoom out."},
-        {11, "View Previous", "View Previous", "Use this button to go back to the previous view."},
-        {11, "View 1", "View 1 : 1", "Use this button to zoom in 1:1. One Pixel on the screen will show one sample."},
-        {11, "View All", "View All", "Use this button to view the whole audio file."},
-        {11, "View Selected", "View Selection", "Use this button to view the selection."},
-        {11, "View Play", "View Playing", "Use this button to view the playing range."},
-        {11, "View Bookmark", "View Bookmark", "Use this button to view a bookmark."},
-        {11, "View Pan", "Pan (drag with mouse)",
+        {11, cmd::ViewZoomIn, "Zoom In", "Use this button to zoom in."},
+        {11, cmd::ViewZoomOut, "Zoom Out", "Use this button to zoom out."},
+        {11, cmd::ViewPrevious, "View Previous", "Use this button to go back to the previous view."},
+        {11, cmd::View1, "View 1 : 1", "Use this button to zoom in 1:1. One Pixel on the screen will show one sample."},
+        {11, cmd::ViewAll, "View All", "Use this button to view the whole audio file."},
+        {11, cmd::ViewSelected, "View Selection", "Use this button to view the selection."},
+        {11, cmd::ViewPlay, "View Playing", "Use this button to view the playing range."},
+        {11, cmd::ViewBookmark, "View Bookmark", "Use this button to view a bookmark."},
+        {11, cmd::ViewPan, "Pan (drag with mouse)",
          "Use this button and then use the mouse on the waveform to drag the view (panning or shift the view "
          "sideways)."},
 
-        {12, "Select Reset", "Reset", "Use this button to clear the selection."},
-        {12, "Select With Mouse", "Select (use mouse)",
+        {12, cmd::SelectReset, "Reset", "Use this button to clear the selection."},
+        {12, cmd::SelectWithMouse, "Select (use mouse)",
          "Simple mouse select. Use this button and click at two places to make a selection."},
-        {12, "Select Start With Mouse", "Select Start (use mouse)",
+        {12, cmd::SelectStartWithMouse, "Select Start (use mouse)",
          "Use this button and then click on the waveform to set the start of the selection."},
-        {12, "Select End With Mouse", "Select End (use mouse)",
+        {12, cmd::SelectEndWithMouse, "Select End (use mouse)",
          "Use this button and then click on the waveform to set the end of the selection."},
-        {12, "Select Previous", "Select Previous", "Use this button to go back to the previous selection."},
-        {12, "Select All", "Select All", "Use this button to select the whole audio file."},
-        {12, "Select Viewing Area", "Select View", "Use this button to select the viewing area."},
-        {12, "Select Playing Area", "Select Play", "Selects the current play range (from play scale)."},
-        {12, "Select Bookmark", "Select Bookmark", "Use this button to select a bookmark."},
-        {12, "Select Quick Transcript", "Quick Transcript", "Use this button to open Quick Transcript Window."},
+        {12, cmd::SelectPrevious, "Select Previous", "Use this button to go back to the previous selection."},
+        {12, cmd::SelectAll, "Select All", "Use this button to select the whole audio file."},
+        {12, cmd::SelectViewingArea, "Select View", "Use this button to select the viewing area."},
+        {12, cmd::SelectPlayingArea, "Select Play", "Selects the current play range (from play scale)."},
+        {12, cmd::SelectBookmark, "Select Bookmark", "Use this button to select a bookmark."},
+        {12, cmd::SelectQuickTranscript, "Quick Transcript", "Use this button to open Quick Transcript Window."},
     };
     return defs;
 }
@@ -248,18 +249,18 @@ struct PlayButton {
     const char* Tip;
 };
 const PlayButton PlayButtons[] = {
-    {"Play Main Selection", PlayAction::PlaySelection,
+    {cmd::PlayMainSelection, PlayAction::PlaySelection,
      "This green button will play the current wave-form selection. It will also set the play selection on scale."},
-    {"Play Main Selection Reverse", PlayAction::PlaySelectionReversed,
+    {cmd::PlayMainSelectionReverse, PlayAction::PlaySelectionReversed,
      "This green button will reverse play the current waveform selection. It will also set the play selection on "
      "scale."},
-    {"Play All", PlayAction::PlayAll, nullptr},
-    {"Play Viewing Area", PlayAction::PlayView, nullptr},
-    {"Play Replay", PlayAction::Replay, "This blue button will replay the last played, as the selection on middle scale."},
-    {"Play Replay Reverse", PlayAction::ReplayReversed,
+    {cmd::PlayAll, PlayAction::PlayAll, nullptr},
+    {cmd::PlayViewingArea, PlayAction::PlayView, nullptr},
+    {cmd::PlayReplay, PlayAction::Replay, "This blue button will replay the last played, as the selection on middle scale."},
+    {cmd::PlayReplayReverse, PlayAction::ReplayReversed,
      "This blue button will reverse replay the last played, as the selection on middle scale."},
-    {"Play Pause", PlayAction::PauseOrContinue, nullptr},
-    {"Play Stop", PlayAction::Stop, nullptr},
+    {cmd::PlayPause, PlayAction::PauseOrContinue, nullptr},
+    {cmd::PlayStop, PlayAction::Stop, nullptr},
 };
 
 // The three buttons that open a menu of the main window as a pop-up.
@@ -268,9 +269,9 @@ struct PopupButton {
     const char* Menu;
 };
 const PopupButton PopupButtons[] = {
-    {"File Format", "Format_Mnu"},
-    {"Volume Change", "Volume_ChangeMother_Mnu"},
-    {"Volume Compress Simple", "Volume_SimpCmpMother_Mnu"},
+    {cmd::FileFormat, "Format_Mnu"},
+    {cmd::VolumeChange, "Volume_ChangeMother_Mnu"},
+    {cmd::VolumeCompressSimple, "Volume_SimpCmpMother_Mnu"},
 };
 
 QMenu* MainMenuNamed(const char* name) {
@@ -383,21 +384,21 @@ void AddMenuCommands(QObject* owner, const std::vector<MenuCommand>& commands, c
 }
 
 void RegisterToolButtonCommands(QObject* owner) {
-    CommandTable& cmd = Commands();
+    CommandTable& table = Commands();
     for (const PlayButton& b : PlayButtons) {
-        cmd.Add(ButtonCommand(b.Name), owner, [b] {
+        table.Add(ButtonCommand(b.Name), owner, [b] {
             MaybePlayTip(b.Tip);
             TrapCommand("Play", [&] { PlayCommand(b.Action, 0); });
         });
     }
-    cmd.Add(ButtonCommand("Play U - Turn"), owner, [] { TrapCommand("Play", [] { PlayCommand(PlayAction::UTurn, 0); }); });
-    cmd.Add(ButtonCommand("Play Loop"), owner, [] { PlayLoopButton(); });
-    cmd.Add(ButtonCommand("Play Gear Normal"), owner, [] { PlayGearNormal(); });
-    cmd.Add(ButtonCommand("Play Gear Change"), owner, [] { PlayGearChange(); });
-    cmd.Add(ButtonCommand("Play Gear FineChange"), owner, [] { PlayGearFineChange(); });
+    table.Add(ButtonCommand(cmd::PlayUTurn), owner, [] { TrapCommand("Play", [] { PlayCommand(PlayAction::UTurn, 0); }); });
+    table.Add(ButtonCommand(cmd::PlayLoop), owner, [] { PlayLoopButton(); });
+    table.Add(ButtonCommand(cmd::PlayGearNormal), owner, [] { PlayGearNormal(); });
+    table.Add(ButtonCommand(cmd::PlayGearChange), owner, [] { PlayGearChange(); });
+    table.Add(ButtonCommand(cmd::PlayGearFineChange), owner, [] { PlayGearFineChange(); });
     // Only shows the speeds; a click on it does nothing.
-    cmd.Add(ButtonCommand("Play Speed"), owner, [] {});
-    for (const PopupButton& b : PopupButtons) cmd.Add(ButtonCommand(b.Name), owner, [b] { ShowMenuAsPopup(b.Menu); });
+    table.Add(ButtonCommand(cmd::PlaySpeed), owner, [] {});
+    for (const PopupButton& b : PopupButtons) table.Add(ButtonCommand(b.Name), owner, [b] { ShowMenuAsPopup(b.Menu); });
     UpdatePopupButtonCommands();
 }
 

@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/Settings.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/PlayControls.h"
 #include "mainwin/ToolArtwork.h"
@@ -374,7 +375,7 @@ void ToolPanelArea::Form_Load(std::array<QWidget*, 2> statusLine) {
     RegisterPlayControlCommands(this);
     for (int16_t i : {1, 2}) {
         Commands().Add({.Caption = i == 1 ? "Small" : "Large",
-                        .Control = "View_ToolBtnSize_Mnu",
+                        .Control = cmd::View_ToolBtnSize_Mnu,
                         .Index = i,
                         .Checkable = true,
                         .Checked = ToolButtonsUseSize == i},
@@ -526,7 +527,7 @@ void ToolPanelDraw() {
 
     // The speed labels stand over the "Play Speed" button while its group is open.
     int32_t g = 0, i = 0, x = 0, y = 0;
-    ToolImg->GetGrpNoAndBtnIndexByName("Play Speed", g, i);
+    ToolImg->GetGrpNoAndBtnIndexByName(cmd::PlaySpeed, g, i);
     const bool shown = ToolButtonPlace(g, i, x, y) != nullptr;
     for (int n : {1, 2}) a.SpeedDispLbl[n]->setVisible(shown);
     if (shown) {
@@ -547,14 +548,14 @@ void ToolButtonStatesUpdate() {
     if (DisplayFileIndex != 0) {
         const FileRecord* r = FileRecordAt(DisplayFileIndex);
         const bool played = r && r->View.PlayFrom != 0;
-        for (const char* name : {"Play Replay", "Play Replay Reverse", "Play Pause", "Play Stop", "Play U - Turn"}) {
+        for (const char* name : {cmd::PlayReplay, cmd::PlayReplayReverse, cmd::PlayPause, cmd::PlayStop, cmd::PlayUTurn}) {
             if (played) ToolImg->ChangePictureToEnabledByName(name);
             else ToolImg->ChangePictureToDisabledByName(name);
         }
     }
-    ToolImg->ChangePictureByName("Play Loop", LoopOn ? "Play Loop On" : "Play Loop Off");
-    ToolImg->ChangePictureByName("Play Gear Change", CoarseGearPicture(GearFactor));
-    ToolImg->ChangePictureByName("Play Gear FineChange", FineGearPicture(GearFactor));
+    ToolImg->ChangePictureByName(cmd::PlayLoop, LoopOn ? "Play Loop On" : "Play Loop Off");
+    ToolImg->ChangePictureByName(cmd::PlayGearChange, CoarseGearPicture(GearFactor));
+    ToolImg->ChangePictureByName(cmd::PlayGearFineChange, FineGearPicture(GearFactor));
     UpdatePopupButtonCommands();
 }
 
@@ -569,8 +570,8 @@ void ToolPanelRelayout() {
 void View_ToolBtnSize_Mnu_Click(int16_t Index) {
     // The entry that carries the mark changes nothing but still repaints.
     if (Index != ToolButtonsUseSize) ToolButtonsUseSize = Index == 2 ? 2 : 1;
-    Commands().SetChecked("View_ToolBtnSize_Mnu1", ToolButtonsUseSize == 1);
-    Commands().SetChecked("View_ToolBtnSize_Mnu2", ToolButtonsUseSize == 2);
+    Commands().SetChecked(CommandOf(cmd::View_ToolBtnSize_Mnu, 1), ToolButtonsUseSize == 1);
+    Commands().SetChecked(CommandOf(cmd::View_ToolBtnSize_Mnu, 2), ToolButtonsUseSize == 2);
     if (ToolImg) ToolImg->SetToolButtonSize(ToolButtonsUseSize);
     ToolPanelRelayout();
 }
@@ -679,10 +680,10 @@ const char* const RecordingMenus[] = {"File_Mnu",     "Edit_Mnu",     "Select_Mn
                                       "Volume_Mnu",   "Generate_Mnu", "Effects_Mnu", "Wave_Mnu"};
 
 std::vector<std::string> RecordingCommands() {
-    std::vector<std::string> names{"Pop_ChangeSize_Mnu", "Format_Channel_Mono_Menu", "Format_Channel_Stereo_Menu",
-                                   "Format_Bit_Menu0", "Format_Bit_Menu1"};
-    for (int i = 0; i <= 10; ++i) names.push_back("Format_FrQ_Menu" + std::to_string(i));
-    for (int i = 0; i <= 2; ++i) names.push_back("FileFoldPicClosePopMnu" + std::to_string(i));
+    std::vector<std::string> names{cmd::Pop_ChangeSize_Mnu, cmd::Format_Channel_Mono_Menu, cmd::Format_Channel_Stereo_Menu,
+                                   CommandOf(cmd::Format_Bit_Menu, 0), CommandOf(cmd::Format_Bit_Menu, 1)};
+    for (int i = 0; i <= 10; ++i) names.push_back(CommandOf(cmd::Format_FrQ_Menu, i));
+    for (int i = 0; i <= 2; ++i) names.push_back(CommandOf(cmd::FileFoldPicClosePopMnu, i));
     return names;
 }
 
