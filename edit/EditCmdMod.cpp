@@ -12,6 +12,7 @@
 #include "formats/OpenAudioMod.h"
 #include "formats/OpenSaveClass.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
 #include "platform/Paths.h"
@@ -230,7 +231,7 @@ void UndoCommand(int16_t Mode) {
         return;
     case 3:
         SetUndoOption(!UndoOptionON);
-        Commands().SetChecked("Undo_Mnu3", UndoOptionON);
+        Commands().SetChecked(CommandOf(cmd::Undo_Mnu, 3), UndoOptionON);
         return;
     default:
         return;

@@ -15,6 +15,7 @@
 #include "dsp/ui/eqliz/EqlizFrm.h"
 #include "edit/core/EditFrame.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/ToolBtnTable.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
@@ -276,13 +277,13 @@ void NoiseFilterCommand(int16_t Mode) {
 
 void InstallFilterCommands(QObject* owner) {
     AddMenuCommands(owner, {
-        {"Volume Compress Dynamic", "Volume_DynComp_Mnu", -1, "Dynamic Compress/Expand", [] { DynamicCompressCommand(); }},
-        {"Effects Equalizer", "Equalize_Mnu", 0, "Equalizer", [] { EqualizeCommand(0); }},
-        {"Effects Band pass", "Equalize_Mnu", 1, "Band Pass/Stop Filter", [] { EqualizeCommand(1); }},
-        {"Effects Noise Choose", "EffectNoisReduMnu", 0, "Choose Pure Noise", [] { NoiseFilterCommand(0); }},
-        {"Effects Noise Filter", "EffectNoisReduMnu", 1, "Apply Noise Filter", [] { NoiseFilterCommand(1); }},
-        {"Effects Echo", "Echo_Mnu", -1, "Echo", [] { EchoCommand(); }},
-        {"Effects Reverb", "Reverb_Mnu", -1, "Reverb", [] { ReverbCommand(); }},
+        {cmd::VolumeCompressDynamic, "Volume_DynComp_Mnu", -1, "Dynamic Compress/Expand", [] { DynamicCompressCommand(); }},
+        {cmd::EffectsEqualizer, "Equalize_Mnu", 0, "Equalizer", [] { EqualizeCommand(0); }},
+        {cmd::EffectsBandPass, "Equalize_Mnu", 1, "Band Pass/Stop Filter", [] { EqualizeCommand(1); }},
+        {cmd::EffectsNoiseChoose, "EffectNoisReduMnu", 0, "Choose Pure Noise", [] { NoiseFilterCommand(0); }},
+        {cmd::EffectsNoiseFilter, "EffectNoisReduMnu", 1, "Apply Noise Filter", [] { NoiseFilterCommand(1); }},
+        {cmd::EffectsEcho, "Echo_Mnu", -1, "Echo", [] { EchoCommand(); }},
+        {cmd::EffectsReverb, "Reverb_Mnu", -1, "Reverb", [] { ReverbCommand(); }},
     });
 }
 

@@ -11,6 +11,7 @@
 #include "edit/core/EditFrame.h"
 #include "edit/core/TransformOps.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
 #include "view/KvWavBoxClass.h"
@@ -142,7 +143,7 @@ void FormatStereoCommand() {
 void FormatSamplingRateCommand(int16_t Index) {
     if (Index < 0 || Index > 10) return;
     RunFormatCommand("Sampling rate", [Index](EditFrame& f) {
-        const std::string entry = "Format_FrQ_Menu" + std::to_string(Index);
+        const std::string entry = CommandOf(cmd::Format_FrQ_Menu, Index);
         // The file's own rate (its entry ticked, Custom Hz always) asks nothing.
         const bool own = Index == 9 || (Index < 9 && StandardRates[Index] == f.Doc->WavFmtFreq);
         if (Index < 10 && !own &&

@@ -3,6 +3,7 @@
 // these check marks.
 #include "edit/EditCmdMod.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "storage/FileRecords.h"
 #include <QAction>
 #include <string>
@@ -11,32 +12,32 @@ namespace zv {
 
 namespace {
 const int32_t StandardRates[9] = {11025, 22050, 44100, 8000, 12000, 16000, 24000, 32000, 48000};
-std::string RateEntry(int i) { return "Format_FrQ_Menu" + std::to_string(i); }
+std::string RateEntry(int i) { return CommandOf(cmd::Format_FrQ_Menu, i); }
 } // namespace
 
 void FormatMenuUpdate() {
     FileRecord* r = FileRecordAt(CurrentFile);
     if (!r || r->IsFree || !r->FileMemo) return;
     const FileMemoClass& d = *r->FileMemo;
-    CommandTable& cmd = Commands();
+    CommandTable& table = Commands();
     const bool stereo = d.WavFmtChannel == 2;
-    cmd.SetChecked("Format_Channel_Stereo_Menu", stereo);
-    cmd.SetChecked("Format_Channel_Mono_Menu", !stereo);
-    cmd.SetEnabled("Transform Interchange", stereo);
-    cmd.SetEnabled("Transform Channel Mix", stereo);
-    cmd.SetChecked("Format_Bit_Menu0", d.WavFmtBits == 8);
-    cmd.SetChecked("Format_Bit_Menu1", d.WavFmtBits == 16);
+    table.SetChecked(cmd::Format_Channel_Stereo_Menu, stereo);
+    table.SetChecked(cmd::Format_Channel_Mono_Menu, !stereo);
+    table.SetEnabled(cmd::TransformInterchange, stereo);
+    table.SetEnabled(cmd::TransformChannelMix, stereo);
+    table.SetChecked(CommandOf(cmd::Format_Bit_Menu, 0), d.WavFmtBits == 8);
+    table.SetChecked(CommandOf(cmd::Format_Bit_Menu, 1), d.WavFmtBits == 16);
     bool standard = false;
     for (int i = 0; i <= 8; ++i) {
         const bool on = d.WavFmtFreq == StandardRates[i];
-        cmd.SetChecked(RateEntry(i), on);
+        table.SetChecked(RateEntry(i), on);
         standard = standard || on;
     }
-    cmd.SetChecked(RateEntry(9), !standard);
-    cmd.SetVisible(RateEntry(9), !standard);
+    table.SetChecked(RateEntry(9), !standard);
+    table.SetVisible(RateEntry(9), !standard);
     if (!standard) {
-        cmd.SetCaption(RateEntry(9), std::to_string(d.WavFmtFreq) + " Hz");
-        if (QAction* a = cmd.Action(RateEntry(9))) a->setData(QString::number(d.WavFmtFreq));
+        table.SetCaption(RateEntry(9), std::to_string(d.WavFmtFreq) + " Hz");
+        if (QAction* a = table.Action(RateEntry(9))) a->setData(QString::number(d.WavFmtFreq));
     }
 }
 
