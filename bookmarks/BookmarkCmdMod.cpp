@@ -4,6 +4,7 @@
 #include "bookmarks/BokMrkFrm.h"
 #include "bookmarks/BokMrkSavFrm.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/ToolBtnTable.h"
 #include "mainwin/ToolPanel.h"
 #include "platform/CommandTrap.h"
@@ -223,16 +224,16 @@ void BookmarkToolBtnMouseUp(PictureBox*) {
 
 void InstallBookmarkCommands(QObject* owner) {
     AddMenuCommands(owner, {
-        {"Bookmark Add Selection", "Bookmark_Add_Mnu", 0, "Add Selection (B)", [] { BookmarkAddCommand(0); }},
-        {"Bookmark Add View", "Bookmark_Add_Mnu", 1, "Add View", [] { BookmarkAddCommand(1); }},
-        {"Bookmark Add Play", "Bookmark_Add_Mnu", 2, "Add Played", [] { BookmarkAddCommand(2); }},
-        {"Bookmark Add Enter Value", "Bookmark_Add_Mnu", 3, "Add - Enter Value", [] { BookmarkAddCommand(3); }},
-        {"Bookmark Delete Selected", "Bookmark_Delete_Mnu", 0, "Delete Selected", [] { BookmarkDeleteCommand(0); }},
-        {"Bookmark Delete One", "Bookmark_Delete_Mnu", 1, "Delete one from list", [] { BookmarkDeleteCommand(1); }},
-        {"Bookmark Go To", "Bookmark_Goto_Mnu", -1, "Go to", [] { BookmarkGotoCommand(); }},
-        {"Bookmark Manage", "Bookmark_Manage_Mnu", -1, "Manage / Edit (M)", [] { BookmarkManageCommand(); }},
-        {"Select Bookmark", "SelectBookmark_Mnu", -1, "Select Bookmark (S)", [] { BookmarkSelectCommand(); }},
-        {"Save_Bookmark_Mnu", "Save_Bookmark_Mnu", -1, "Save Bookmarked Parts", [] { SaveBookmarkPartsCommand(); }},
+        {cmd::BookmarkAddSelection, "Bookmark_Add_Mnu", 0, "Add Selection (B)", [] { BookmarkAddCommand(0); }},
+        {cmd::BookmarkAddView, "Bookmark_Add_Mnu", 1, "Add View", [] { BookmarkAddCommand(1); }},
+        {cmd::BookmarkAddPlay, "Bookmark_Add_Mnu", 2, "Add Played", [] { BookmarkAddCommand(2); }},
+        {cmd::BookmarkAddEnterValue, "Bookmark_Add_Mnu", 3, "Add - Enter Value", [] { BookmarkAddCommand(3); }},
+        {cmd::BookmarkDeleteSelected, "Bookmark_Delete_Mnu", 0, "Delete Selected", [] { BookmarkDeleteCommand(0); }},
+        {cmd::BookmarkDeleteOne, "Bookmark_Delete_Mnu", 1, "Delete one from list", [] { BookmarkDeleteCommand(1); }},
+        {cmd::BookmarkGoTo, "Bookmark_Goto_Mnu", -1, "Go to", [] { BookmarkGotoCommand(); }},
+        {cmd::BookmarkManage, "Bookmark_Manage_Mnu", -1, "Manage / Edit (M)", [] { BookmarkManageCommand(); }},
+        {cmd::SelectBookmark, "SelectBookmark_Mnu", -1, "Select Bookmark (S)", [] { BookmarkSelectCommand(); }},
+        {cmd::Save_Bookmark_Mnu, "Save_Bookmark_Mnu", -1, "Save Bookmarked Parts", [] { SaveBookmarkPartsCommand(); }},
     }, "Bookmark");
     SetBookmarkEditor([](BookmarkInfo& b) { return AddOrEditBookmark(BmEditExisting, b); });
     SetBookmarkPartsWindow([](int32_t) { return AskBookmarkPartsWindow(); });

@@ -7,6 +7,7 @@
 #include "bookmarks/TranscriptPanel.h"
 #include "bookmarks/ZvAutoDumpFrm.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ToolBtnTable.h"
 #include "platform/CommandTrap.h"
@@ -347,11 +348,11 @@ void InstallTranscriptCommands(QObject* owner) {
         std::function<void()> Run;
     };
     const Entry entries[] = {
-        {"Select Quick Transcript", "QTBoxMnu", "Quick Transcript    (Q)",
+        {cmd::SelectQuickTranscript, "QTBoxMnu", "Quick Transcript    (Q)",
          [current] {
              if (current()) QuickTranscriptWindow()->QTAddNew(0);
          }},
-        {"File AutoDump", "AutoDumpMnu", "Auto Dump (D)",
+        {cmd::FileAutoDump, "AutoDumpMnu", "Auto Dump (D)",
          [current] {
              if (current()) ShowAutoDumpWindow();
          }},

@@ -14,6 +14,7 @@
 #include "filecmds/FileCmdsMod.h"
 #include "formats/OpenAudioMod.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
@@ -432,15 +433,15 @@ bool BatchEqualizeFile(int32_t Mode, int32_t FileNo, const LongList& Levels, std
 
 void InstallBatchCommands(QObject* owner) {
     auto* batch = new BatchCommands(owner);
-    CommandTable& cmd = Commands();
-    cmd.Add({.Caption = "Convert File Type", .Control = "BatchProcess_FileTypConv_Mnu"}, batch,
+    CommandTable& table = Commands();
+    table.Add({.Caption = "Convert File Type", .Control = "BatchProcess_FileTypConv_Mnu"}, batch,
             [batch] { batch->BatchFileTypeConvert(); });
     // The stretch and equalizer batches ask their values in the effects' own windows.
-    cmd.Add({.Caption = "Stretch / Shrink", .Control = "BatchProcess_Stretch_Mnu"}, batch,
+    table.Add({.Caption = "Stretch / Shrink", .Control = "BatchProcess_Stretch_Mnu"}, batch,
             [batch] { batch->BatchStretchShrink(); });
     const char* captions[2] = {"Equalizer", "Band Pass/Stop Filter"};
     for (int32_t k = 0; k <= 1; ++k)
-        cmd.Add({.Caption = captions[k], .Control = "BatchProcess_Equalize_Mnu", .Index = k}, batch,
+        table.Add({.Caption = captions[k], .Control = cmd::BatchProcess_Equalize_Mnu, .Index = k}, batch,
                 [batch, k] { batch->BatchEqualize(k); });
 }
 

@@ -1,6 +1,7 @@
 #include "filecmds/FileTabsMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
@@ -156,9 +157,9 @@ void FileFoldPic_MouseDown(int32_t Index, int Button, int Shift, float X, float 
     } else if (Button == 2) {
         PopMenuTabIndex = Index;
         std::vector<std::string> entries;
-        for (int i = 0; i <= 2; ++i) entries.push_back(Commands().Caption("FileFoldPicClosePopMnu" + std::to_string(i)));
+        for (int i = 0; i <= 2; ++i) entries.push_back(Commands().Caption(CommandOf(cmd::FileFoldPicClosePopMnu, i)));
         const int chosen = Dialogs().PopupMenu(entries);
-        if (chosen >= 0) Commands().Run("FileFoldPicClosePopMnu" + std::to_string(chosen));
+        if (chosen >= 0) Commands().Run(CommandOf(cmd::FileFoldPicClosePopMnu, chosen));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/DirectXMod.h"
 #include "app/Settings.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ToolBtnTable.h"
 #include "mainwin/ToolPanel.h"
@@ -39,14 +40,14 @@ void RecordCommand() {
 }
 
 void InstallRecordCommands(QObject* owner) {
-    CommandTable& cmd = Commands();
-    CommandDef record{.Name = "Play Record", .Caption = "Record", .Control = "Record_Mnu"};
+    CommandTable& table = Commands();
+    CommandDef record{.Name = cmd::PlayRecord, .Caption = "Record", .Control = "Record_Mnu"};
     if (const ToolButtonSpec* b = FindToolButtonSpec("Play Record")) {
         record.ToolTip = b->ToolTip;
         record.Guide = b->Guide;
     }
-    cmd.Add(record, owner, [] { TrapCommand("Record", [] { RecordCommand(); }); });
-    cmd.Add({.Name = "SoundVolMnu1", .Caption = "Volume Control", .Control = "SoundVolMnu", .Index = 1}, owner,
+    table.Add(record, owner, [] { TrapCommand("Record", [] { RecordCommand(); }); });
+    table.Add({.Name = CommandOf(cmd::SoundVolMnu, 1), .Caption = "Volume Control", .Control = cmd::SoundVolMnu, .Index = 1}, owner,
             [] { TrapCommand("Volume Control", [] { ShowMixerVolumeWindow(); }); });
 }
 

@@ -1,53 +1,54 @@
 #include "view/EditorKeys.h"
+#include "mainwin/CommandNames.h"
 #include "platform/qt/KeyCodes.h"
 
 namespace zv {
 
 const std::vector<EditorKey>& EditorKeyTable() {
     static const std::vector<EditorKey> table = {
-        {vbKeyEscape, KeyMods::Any, "Editor Escape"},
-        {vbKeySpace, KeyMods::Any, "Play Or Stop"},
-        {'U', KeyMods::Any, "Play Turn Around"},
-        {'X', KeyMods::Any, "View Zoom InOut"},
-        {'Z', KeyMods::Ctrl, "Edit Undo"},
-        {'Z', KeyMods::NotCtrl, "View Zoom Mouse"},
-        {vbKeyF1 + 1, KeyMods::Any, "View Zoom Out"},
-        {vbKeyF1 + 2, KeyMods::Any, "View Zoom In"},
-        {vbKeyF1 + 3, KeyMods::Any, "View 1"},
-        {vbKeyF1 + 4, KeyMods::Any, "View All"},
-        {'B', KeyMods::Any, "Bookmark Add Selection"},
-        {'S', KeyMods::Any, "Select Bookmark"},
-        {'D', KeyMods::Any, "File AutoDump"},
-        {'Q', KeyMods::Any, "Select Quick Transcript"},
-        {'M', KeyMods::Any, "Bookmark Manage"},
-        {vbKeyLeft, KeyMods::Ctrl, "View To Start"},
-        {vbKeyLeft, KeyMods::Plain, "View Shift Left"},
-        {vbKeyLeft, KeyMods::Any, "View Redraw"},
-        {vbKeyRight, KeyMods::Ctrl, "View To End"},
-        {vbKeyRight, KeyMods::Plain, "View Shift Right"},
-        {vbKeyRight, KeyMods::Any, "View Redraw"},
-        {vbKeyUp, KeyMods::Ctrl, "View 1"},
-        {vbKeyUp, KeyMods::Plain, "View Zoom In"},
-        {vbKeyDown, KeyMods::Ctrl, "View All"},
-        {vbKeyDown, KeyMods::Plain, "View Zoom Out"},
-        {vbKeyHome, KeyMods::Ctrl, "View To Start"},
-        {vbKeyHome, KeyMods::Plain, "View At Selection Start"},
-        {vbKeyHome, KeyMods::Any, "View Redraw"},
-        {vbKeyEnd, KeyMods::Ctrl, "View To End"},
-        {vbKeyEnd, KeyMods::Plain, "View At Selection End"},
-        {vbKeyEnd, KeyMods::Any, "View Redraw"},
+        {vbKeyEscape, KeyMods::Any, cmd::EditorEscape},
+        {vbKeySpace, KeyMods::Any, cmd::PlayOrStop},
+        {'U', KeyMods::Any, cmd::PlayTurnAround},
+        {'X', KeyMods::Any, cmd::ViewZoomInOut},
+        {'Z', KeyMods::Ctrl, cmd::EditUndo},
+        {'Z', KeyMods::NotCtrl, cmd::ViewZoomMouse},
+        {vbKeyF1 + 1, KeyMods::Any, cmd::ViewZoomOut},
+        {vbKeyF1 + 2, KeyMods::Any, cmd::ViewZoomIn},
+        {vbKeyF1 + 3, KeyMods::Any, cmd::View1},
+        {vbKeyF1 + 4, KeyMods::Any, cmd::ViewAll},
+        {'B', KeyMods::Any, cmd::BookmarkAddSelection},
+        {'S', KeyMods::Any, cmd::SelectBookmark},
+        {'D', KeyMods::Any, cmd::FileAutoDump},
+        {'Q', KeyMods::Any, cmd::SelectQuickTranscript},
+        {'M', KeyMods::Any, cmd::BookmarkManage},
+        {vbKeyLeft, KeyMods::Ctrl, cmd::ViewToStart},
+        {vbKeyLeft, KeyMods::Plain, cmd::ViewShiftLeft},
+        {vbKeyLeft, KeyMods::Any, cmd::ViewRedraw},
+        {vbKeyRight, KeyMods::Ctrl, cmd::ViewToEnd},
+        {vbKeyRight, KeyMods::Plain, cmd::ViewShiftRight},
+        {vbKeyRight, KeyMods::Any, cmd::ViewRedraw},
+        {vbKeyUp, KeyMods::Ctrl, cmd::View1},
+        {vbKeyUp, KeyMods::Plain, cmd::ViewZoomIn},
+        {vbKeyDown, KeyMods::Ctrl, cmd::ViewAll},
+        {vbKeyDown, KeyMods::Plain, cmd::ViewZoomOut},
+        {vbKeyHome, KeyMods::Ctrl, cmd::ViewToStart},
+        {vbKeyHome, KeyMods::Plain, cmd::ViewAtSelectionStart},
+        {vbKeyHome, KeyMods::Any, cmd::ViewRedraw},
+        {vbKeyEnd, KeyMods::Ctrl, cmd::ViewToEnd},
+        {vbKeyEnd, KeyMods::Plain, cmd::ViewAtSelectionEnd},
+        {vbKeyEnd, KeyMods::Any, cmd::ViewRedraw},
     };
     return table;
 }
 
 const std::vector<EditorChar>& EditorCharTable() {
     static const std::vector<EditorChar> table = {
-        {'`', "Play Selection Now"}, {'~', "Play Selection Now"},
-        {'\\', "Hot Key Mark"},      {'_', "Hot Key Mark"},
-        {'-', "Hot Key Point"},      {'*', "Hot Key Point"},
-        {'[', "Hot Key Start"},      {'(', "Hot Key Start"},
-        {']', "Hot Key End"},        {')', "Hot Key End"},
-        {'=', "Hot Key Rename"},     {vbKeyBack, "Hot Key Back"},
+        {'`', cmd::PlaySelectionNow}, {'~', cmd::PlaySelectionNow},
+        {'\\', cmd::HotKeyMark},      {'_', cmd::HotKeyMark},
+        {'-', cmd::HotKeyPoint},      {'*', cmd::HotKeyPoint},
+        {'[', cmd::HotKeyStart},      {'(', cmd::HotKeyStart},
+        {']', cmd::HotKeyEnd},        {')', cmd::HotKeyEnd},
+        {'=', cmd::HotKeyRename},     {vbKeyBack, cmd::HotKeyBack},
     };
     return table;
 }

@@ -5,11 +5,13 @@
 // window's panels forward their keys here, so the keys work in both windows.
 //
 // Adding a key: one line in EditorKeyTable() or EditorCharTable()
-// (EditorKeys.cpp), naming a command of the table (mainwin/CommandTable.h),
-// registered by whichever window owns it. A test runs every line and fails on
-// a name that no window registers. A key with no command of its own gets one
-// in ZV_EDITOR_KEY_COMMANDS below: the editor window registers each entry of
-// that list with the handler of the same name.
+// (EditorKeys.cpp), naming a command of the table (mainwin/CommandTable.h) by
+// its constant (mainwin/CommandNames.h), registered by whichever window owns
+// it. A test runs every line and fails on a name that no window registers. A
+// key with no command of its own gets a name in the list and a line in
+// ZV_EDITOR_KEY_COMMANDS below: the editor window registers each entry of that
+// list with the handler of the same name.
+#include "mainwin/CommandNames.h"
 #include <cstdint>
 #include <vector>
 
@@ -17,24 +19,24 @@ namespace zv {
 
 // The commands of the editor's own keys: (handler, command name). The editor
 // window declares and registers one handler per line (WaveEditor_Frm::PlayOrStop_Key, ...).
-#define ZV_EDITOR_KEY_COMMANDS(X)                                                                      \
-    X(Escape, "Editor Escape")                   /* ends a mouse tool, the pencil, or the selection */ \
-    X(PlayOrStop, "Play Or Stop")                /* stopped: replay (or the selection); else stop */   \
-    X(TurnAround, "Play Turn Around")            /* U-turn of whatever plays */                        \
-    X(PlaySelectionNow, "Play Selection Now")    /* the selection, whatever plays */                    \
-    X(ViewShiftLeft, "View Shift Left")          /* a tenth of the view towards the start */           \
-    X(ViewShiftRight, "View Shift Right")                                                              \
-    X(ViewToStart, "View To Start")                                                                    \
-    X(ViewToEnd, "View To End")                                                                        \
-    X(ViewAtSelectionStart, "View At Selection Start")   /* centred on it */                          \
-    X(ViewAtSelectionEnd, "View At Selection End")                                                     \
-    X(ViewRedraw, "View Redraw")                 /* brings a stored view back inside the file */       \
-    X(HotKeyMark, "Hot Key Mark")                /* \ _ : a point, or the last point made a range */   \
-    X(HotKeyPoint, "Hot Key Point")              /* - * */                                             \
-    X(HotKeyStart, "Hot Key Start")              /* [ ( */                                             \
-    X(HotKeyEnd, "Hot Key End")                  /* ] ) */                                             \
-    X(HotKeyRename, "Hot Key Rename")            /* = */                                               \
-    X(HotKeyBack, "Hot Key Back")                /* Backspace */
+#define ZV_EDITOR_KEY_COMMANDS(X)                                                                             \
+    X(Escape, cmd::EditorEscape)                        /* ends a mouse tool, the pencil, or the selection */ \
+    X(PlayOrStop, cmd::PlayOrStop)                      /* stopped: replay (or the selection); else stop */   \
+    X(TurnAround, cmd::PlayTurnAround)                  /* U-turn of whatever plays */                        \
+    X(PlaySelectionNow, cmd::PlaySelectionNow)          /* the selection, whatever plays */                   \
+    X(ViewShiftLeft, cmd::ViewShiftLeft)                /* a tenth of the view towards the start */           \
+    X(ViewShiftRight, cmd::ViewShiftRight)                                                                    \
+    X(ViewToStart, cmd::ViewToStart)                                                                          \
+    X(ViewToEnd, cmd::ViewToEnd)                                                                              \
+    X(ViewAtSelectionStart, cmd::ViewAtSelectionStart)  /* centred on it */                                   \
+    X(ViewAtSelectionEnd, cmd::ViewAtSelectionEnd)                                                            \
+    X(ViewRedraw, cmd::ViewRedraw)                      /* brings a stored view back inside the file */       \
+    X(HotKeyMark, cmd::HotKeyMark)                      /* \ _ : a point, or the last point made a range */   \
+    X(HotKeyPoint, cmd::HotKeyPoint)                    /* - * */                                             \
+    X(HotKeyStart, cmd::HotKeyStart)                    /* [ ( */                                             \
+    X(HotKeyEnd, cmd::HotKeyEnd)                        /* ] ) */                                             \
+    X(HotKeyRename, cmd::HotKeyRename)                  /* = */                                               \
+    X(HotKeyBack, cmd::HotKeyBack)                      /* Backspace */
 
 // Which states of Shift (1), Ctrl (2) and Alt (4) a key line takes.
 enum class KeyMods : int32_t {

@@ -3,6 +3,7 @@
 #include "app/ConfirmSelection.h"
 #include "app/UserInterface.h"
 #include "mainwin/CommandTable.h"
+#include "mainwin/CommandNames.h"
 #include "mainwin/MotherFrm.h"   // the window handle sound output is switched on with
 #include "platform/Dialogs.h"
 #include "platform/ScopedFlag.h"
@@ -188,7 +189,7 @@ void DsPlayClass::ReleasePlayingFiles(bool OnlyOriginal) {
         if (!any) return;
     }
     Dll->ReleaseFiles();
-    Commands().SetEnabled("Play Pause", true);
+    Commands().SetEnabled(cmd::PlayPause, true);
 }
 
 void InitSoundDriver(int16_t Mode) {
@@ -281,7 +282,7 @@ bool HandOver(FileRecord& rec, int32_t first, int32_t last, int32_t channel) {
     // The editor window shows the current file.
     FileRecord* shown = FileRecordAt(CurrentFile);
     if (shown && shown->View.PlayFrom != 0) {
-        for (const char* name : {"Play Replay", "Play Replay Reverse", "Play Pause", "Play Stop", "Play U - Turn"})
+        for (const char* name : {cmd::PlayReplay, cmd::PlayReplayReverse, cmd::PlayPause, cmd::PlayStop, cmd::PlayUTurn})
             Commands().SetEnabled(name, true);
     }
     return true;
