@@ -184,13 +184,12 @@ void BookmarkGotoCommand() {
 void BookmarkToolBtnMouseDown(PictureBox*) { PicBtnPressed = true; }
 
 void BookmarkToolBtnMouseMove(PictureBox* b, float X, float Y) {
-    if (PicBtnPressed || !b) return;
+    ToolPanelArea* area = PanelArea();
+    if (PicBtnPressed || !b || !area) return;
     const bool inside = X >= 0 && Y >= 0 && X <= b->width() && Y <= b->height();
-    ToolPanelArea* area = PanelArea;
-    if (!PicBtnHovering) {
+    if (!area->PicBtnHovering) {
         if (!inside) return;
-        PicBtnHovering = true;
-        if (!area) return;
+        area->PicBtnHovering = true;
         ToolTipFrm* tip = area->ToolTipWindow;
         tip->ToolTipLbl->setText(" " + b->toolTip());
         tip->ToolTipLbl->adjustSize();
@@ -208,15 +207,14 @@ void BookmarkToolBtnMouseMove(PictureBox* b, float X, float Y) {
         area->BtnToolTipAutoHideTimer->stop();
         area->BtnToolTipAutoHideTimer->start();
     } else if (!inside) {
-        PicBtnHovering = false;
-        if (!area) return;
+        area->PicBtnHovering = false;
         area->BtnToolTipHideTimer->stop();
         area->BtnToolTipHideTimer->start();
     }
 }
 
 void BookmarkToolBtnMouseUp(PictureBox*) {
-    PicBtnHovering = false;
+    if (ToolPanelArea* area = PanelArea()) area->PicBtnHovering = false;
     PicBtnPressed = false;
 }
 

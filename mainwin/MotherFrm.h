@@ -94,6 +94,8 @@ public:
     // The child windows' area, in pixels.
     QSize ClientSize() const;
     void SetObjectColors();
+    // The tool-button panels around the child windows (ToolPanel.h).
+    ToolPanelArea* ToolPanels() const { return Panels; }
 
     // ---- menus ---------------------------------------------------------------------------
     // The top menu with this control name ("File_Mnu", ..., "PopMnu").

@@ -24,12 +24,13 @@ float& TempoOf(int32_t Which) { return Which == 1 ? TempoFor : TempoRev; }
 
 // Half the pointer's travel: the offset of normal speed.
 int32_t HalfTravel(int32_t Which) {
-    return CLng((PanelArea->TempoScaleImg[Which]->width() - PanelArea->TempoPointerImg[Which]->width()) / 2.0);
+    const ToolPanelArea& area = *PanelArea();
+    return CLng((area.TempoScaleImg[Which]->width() - area.TempoPointerImg[Which]->width()) / 2.0);
 }
 
 void ShowSpeedLabel(int32_t Which, double percent) {
-    if (PanelArea && PanelArea->SpeedDispLbl[Which])
-        PanelArea->SpeedDispLbl[Which]->setText(QString::fromStdString(SpeedLabelText(percent)));
+    ToolPanelArea* area = PanelArea();
+    if (area && area->SpeedDispLbl[Which]) area->SpeedDispLbl[Which]->setText(QString::fromStdString(SpeedLabelText(percent)));
 }
 
 void ShowGearPictures(const char* coarse, const char* fine) {
@@ -57,16 +58,18 @@ float SpeedOfPointerOffset(int32_t pos, int32_t half) {
 }
 
 void SpeedPointerPlace(int32_t Which) {
-    if (!PanelArea || (Which != 1 && Which != 2)) return;
+    ToolPanelArea* area = PanelArea();
+    if (!area || (Which != 1 && Which != 2)) return;
     const float t = std::clamp(TempoOf(Which), 0.1f, 2.0f);
-    PictureBox* scale = PanelArea->TempoScaleImg[Which];
-    PictureBox* pointer = PanelArea->TempoPointerImg[Which];
+    PictureBox* scale = area->TempoScaleImg[Which];
+    PictureBox* pointer = area->TempoPointerImg[Which];
     pointer->move(scale->x() + SpeedPointerOffset(t, HalfTravel(Which)), pointer->y());
 }
 
 void SpeedPointerDrag(int32_t Which) {
-    if (!PanelArea || (Which != 1 && Which != 2)) return;
-    const int32_t pos = PanelArea->TempoPointerImg[Which]->x() - PanelArea->TempoScaleImg[Which]->x();
+    const ToolPanelArea* area = PanelArea();
+    if (!area || (Which != 1 && Which != 2)) return;
+    const int32_t pos = area->TempoPointerImg[Which]->x() - area->TempoScaleImg[Which]->x();
     const float t = SpeedOfPointerOffset(pos, HalfTravel(Which));
     TempoOf(Which) = t;
     ShowSpeedLabel(Which, CLng(double(t) * 100));

@@ -106,7 +106,7 @@ void ToolImgClass::SetToolButtonSize(int32_t NewSize) {
     }
     ButtonProcessPic0 = QImage(ButtonPicWidth, ButtonPicHeight, QImage::Format_RGB32);
     ButtonProcessPic1 = ButtonProcessPic0;
-    if (PanelArea) PanelArea->ApplyStoreTemplates(*StoreFrm, ButtonPicTabHeight);
+    if (ToolPanelArea* area = PanelArea()) area->ApplyStoreTemplates(*StoreFrm, ButtonPicTabHeight);
 }
 
 QImage ToolImgClass::ButtonPicture(const std::string& BtnName) const {
@@ -194,22 +194,23 @@ void ToolImgClass::ShowDimmedPicture(int32_t BtnGrpNo, int32_t BtnIndex) {
 }
 
 void ToolImgClass::ShowToolTip(int32_t BtnGrpNo, int32_t BtnIndex) {
-    if (!PanelArea) return;
+    ToolPanelArea* area = PanelArea();
+    if (!area) return;
     if (BtnGrpNo == 0) {
-        PanelArea->SetPanelToolTip(1, "");
-        PanelArea->SetPanelToolTip(2, "");
+        area->SetPanelToolTip(1, "");
+        area->SetPanelToolTip(2, "");
         return;
     }
     if (BtnIndex == 0) {
-        PanelArea->SetPanelToolTip(1, "Fold/Unfold");
-        PanelArea->SetPanelToolTip(2, "Fold/Unfold");
+        area->SetPanelToolTip(1, "Fold/Unfold");
+        area->SetPanelToolTip(2, "Fold/Unfold");
         return;
     }
     if (!StoreFrm || BtnGrpNo < 1 || BtnGrpNo >= static_cast<int32_t>(ToolBtnGroups.size())) return;
     const ToolBtnGroup& g = ToolBtnGroups[BtnGrpNo];
     if (BtnIndex < 1 || BtnIndex > g.ButtonCount) return;
     auto it = StoreFrm->MainImageList.find(g.Buttons[BtnIndex].BtnName);
-    if (it != StoreFrm->MainImageList.end()) PanelArea->SetPanelToolTip(g.PanelNo, it->second.ToolTip);
+    if (it != StoreFrm->MainImageList.end()) area->SetPanelToolTip(g.PanelNo, it->second.ToolTip);
 }
 
 namespace {

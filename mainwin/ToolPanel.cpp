@@ -27,10 +27,7 @@
 
 namespace zv {
 
-std::vector<ToolBtnRow> TopBtnRows(1), BottomBtnRows(1);
-int32_t TopBtnRowCount = 0, BottomBtnRowCount = 0;
-bool PicBtnHovering = false;
-ToolPanelArea* PanelArea = nullptr;
+ToolPanelArea* PanelArea() { return MotherForm ? MotherForm->ToolPanels() : nullptr; }
 
 namespace {
 
@@ -44,9 +41,6 @@ QTimer* MakeTimer(QObject* owner, int ms, void (ToolPanelArea::*handler)(), Tool
     QObject::connect(t, &QTimer::timeout, panel, handler);
     return t;
 }
-
-std::vector<ToolBtnRow>& RowsOf(int32_t PanelNo) { return PanelNo == 1 ? TopBtnRows : BottomBtnRows; }
-int32_t& RowCountOf(int32_t PanelNo) { return PanelNo == 1 ? TopBtnRowCount : BottomBtnRowCount; }
 
 bool FrameShown(int n) { return ReadSettingBool("ToolButton", "DisplayVisible" + std::to_string(n), "1"); }
 
@@ -95,18 +89,11 @@ private:
         c.x = 1;
         c.r += 1;
         c.RowTop = RowTopOf(c.r);
-        if (!Paint) return;
-        std::vector<ToolBtnRow>& rows = RowsOf(PanelNo);
-        RowCountOf(PanelNo) = c.r;
-        rows.resize(static_cast<size_t>(c.r) + 1);
-        rows[c.r] = ToolBtnRow{.Top = c.RowTop, .Bottom = c.RowTop + BH - 1, .Cells = {ToolBtnRect{}}, .CellCount = 0};
+        if (Paint) A.StartBtnRow(PanelNo, c.r, c.RowTop, c.RowTop + BH - 1);
     }
 
     int32_t AddCell(int32_t PanelNo, int32_t left, int32_t right, int32_t g, int32_t b) {
-        ToolBtnRow& row = RowsOf(PanelNo)[Cur[PanelNo].r];
-        row.Cells.push_back({left, right, g, b});
-        row.CellCount += 1;
-        return row.CellCount;
+        return A.AddBtnCell(PanelNo, Cur[PanelNo].r, {left, right, g, b});
     }
 
     void PlaceGroup(int32_t g) {
@@ -183,7 +170,7 @@ int PanelHeight(int32_t R, int32_t tabH) {
     return TwipsToPixels(CLng(PixelsToTwips(px)));
 }
 
-bool Ready() { return PanelArea && ToolImg && ToolImg->StoreFrm && !ToolBtnGroups.empty(); }
+bool Ready() { return PanelArea() && ToolImg && ToolImg->StoreFrm && !ToolBtnGroups.empty(); }
 
 } // namespace
 
@@ -202,7 +189,6 @@ ToolPanelArea::ToolPanelArea(QWidget* parent, QWidget* childArea, QLabel* playSt
                              PictureBox* freqVol)
     : QWidget(parent), ChildArea(childArea) {
     setObjectName("ToolPanelArea");
-    PanelArea = this;
     auto panel = [this](const char* name, int32_t no) {
         auto* p = new PictureBox(this);
         p->setObjectName(name);
@@ -256,7 +242,26 @@ ToolPanelArea::ToolPanelArea(QWidget* parent, QWidget* childArea, QLabel* playSt
 
 ToolPanelArea::~ToolPanelArea() {
     delete ToolTipWindow;
-    if (PanelArea == this) PanelArea = nullptr;
+}
+
+const std::vector<ToolBtnRow>& ToolPanelArea::BtnRows(int32_t PanelNo) const {
+    return PanelNo == 1 ? TopBtnRows : BottomBtnRows;
+}
+
+int32_t ToolPanelArea::BtnRowCount(int32_t PanelNo) const { return PanelNo == 1 ? TopBtnRowCount : BottomBtnRowCount; }
+
+void ToolPanelArea::StartBtnRow(int32_t PanelNo, int32_t RowNo, int32_t Top, int32_t Bottom) {
+    std::vector<ToolBtnRow>& rows = PanelNo == 1 ? TopBtnRows : BottomBtnRows;
+    (PanelNo == 1 ? TopBtnRowCount : BottomBtnRowCount) = RowNo;
+    rows.resize(static_cast<size_t>(RowNo) + 1);
+    rows[RowNo] = ToolBtnRow{.Top = Top, .Bottom = Bottom, .Cells = {ToolBtnRect{}}, .CellCount = 0};
+}
+
+int32_t ToolPanelArea::AddBtnCell(int32_t PanelNo, int32_t RowNo, const ToolBtnRect& cell) {
+    ToolBtnRow& row = (PanelNo == 1 ? TopBtnRows : BottomBtnRows)[RowNo];
+    row.Cells.push_back(cell);
+    row.CellCount += 1;
+    return row.CellCount;
 }
 
 void ToolPanelArea::BuildFrames() {
@@ -490,7 +495,7 @@ void ToolPanelArea::resizeEvent(QResizeEvent*) {
 void ToolPanelLayout(bool& HeightChanged) {
     HeightChanged = false;
     if (!Ready()) return;
-    ToolPanelArea& a = *PanelArea;
+    ToolPanelArea& a = *PanelArea();
     SetFrameWidths(a, false);
     PanelFlow flow(a, false);
     flow.Run();
@@ -510,7 +515,7 @@ void ToolPanelLayout(bool& HeightChanged) {
 
 int ToolPanelsHeightAt(int WindowWidth) {
     if (!Ready()) return 0;
-    PanelFlow flow(*PanelArea, false, WindowWidth);
+    PanelFlow flow(*PanelArea(), false, WindowWidth);
     flow.Run();
     const int th = ToolImg->ButtonPicTabHeight;
     return PanelHeight(flow.Rows(1), th) + PanelHeight(flow.Rows(2), th);
@@ -518,7 +523,7 @@ int ToolPanelsHeightAt(int WindowWidth) {
 
 void ToolPanelDraw() {
     if (!Ready()) return;
-    ToolPanelArea& a = *PanelArea;
+    ToolPanelArea& a = *PanelArea();
     SetFrameWidths(a, true);
     a.TopFramePic->Cls();
     a.BottomFramePic->Cls();
@@ -581,9 +586,10 @@ void View_ToolBtnSize_Mnu_Click(int16_t Index) {
 void ToolButtonHitTest(int32_t PanelNo, float X, float Y, int32_t& BtnGrpNo, int32_t& BtnIndx) {
     BtnGrpNo = 0;
     BtnIndx = 0;
-    if (PanelNo != 1 && PanelNo != 2) return;
-    const std::vector<ToolBtnRow>& rows = RowsOf(PanelNo);
-    const int32_t count = std::min<int32_t>(RowCountOf(PanelNo), static_cast<int32_t>(rows.size()) - 1);
+    const ToolPanelArea* area = PanelArea();
+    if ((PanelNo != 1 && PanelNo != 2) || !area) return;
+    const std::vector<ToolBtnRow>& rows = area->BtnRows(PanelNo);
+    const int32_t count = std::min<int32_t>(area->BtnRowCount(PanelNo), static_cast<int32_t>(rows.size()) - 1);
     for (int32_t r = 1; r <= count; ++r) {
         if (!(rows[r].Top <= Y && Y <= rows[r].Bottom)) continue;
         for (int32_t c = 1; c <= rows[r].CellCount; ++c) {
@@ -599,18 +605,19 @@ void ToolButtonHitTest(int32_t PanelNo, float X, float Y, int32_t& BtnGrpNo, int
 }
 
 PictureBox* ToolButtonPlace(int32_t BtnGrpNo, int32_t BtnIndx, int& x, int& y) {
-    if (!PanelArea || BtnGrpNo < 1 || BtnGrpNo >= static_cast<int32_t>(ToolBtnGroups.size())) return nullptr;
+    const ToolPanelArea* area = PanelArea();
+    if (!area || BtnGrpNo < 1 || BtnGrpNo >= static_cast<int32_t>(ToolBtnGroups.size())) return nullptr;
     const ToolBtnGroup& g = ToolBtnGroups[BtnGrpNo];
     if (!g.Visible || BtnIndx < 1 || BtnIndx > g.ButtonCount) return nullptr;
     const ToolBtnInfo& b = g.Buttons[BtnIndx];
     const int32_t p = g.PanelNo;
     if (p != 1 && p != 2) return nullptr;
-    const std::vector<ToolBtnRow>& rows = RowsOf(p);
+    const std::vector<ToolBtnRow>& rows = area->BtnRows(p);
     if (b.RowNo < 1 || b.RowNo >= static_cast<int32_t>(rows.size()) || b.CellNo < 1 || b.CellNo > rows[b.RowNo].CellCount)
         return nullptr;
     x = rows[b.RowNo].Cells[b.CellNo].Left;
     y = rows[b.RowNo].Top;
-    return p == 1 ? PanelArea->TopFramePic : PanelArea->BottomFramePic;
+    return p == 1 ? area->TopFramePic : area->BottomFramePic;
 }
 
 void ToolPanelArea::ToolBtnPanelMouseDown(int32_t PanelNo, int Button, int, float X, float Y) {
@@ -695,13 +702,17 @@ void SetRecordingEntries(bool enabled) {
 
 } // namespace
 
-bool ToolPanelRecordingMode() { return PanelArea && !PanelArea->HideBtnPic->isHidden(); }
+bool ToolPanelRecordingMode() {
+    const ToolPanelArea* area = PanelArea();
+    return area && !area->HideBtnPic->isHidden();
+}
 
 void ToolPanelRecordingModeOn() {
     SetRecordingEntries(false);
-    if (!PanelArea) return;
-    PictureBox* top = PanelArea->TopFramePic;
-    PictureBox* cover = PanelArea->HideBtnPic;
+    ToolPanelArea* area = PanelArea();
+    if (!area) return;
+    PictureBox* top = area->TopFramePic;
+    PictureBox* cover = area->HideBtnPic;
     cover->setGeometry(0, 0, top->ClientWidth(), top->ClientHeight());
     // The panel's own drawing, never the cover: the grey is applied once.
     cover->SetPicture(WithLook(top->Image(), PictureLook::Greyed));
@@ -711,7 +722,7 @@ void ToolPanelRecordingModeOn() {
 
 void ToolPanelRecordingModeOff() {
     SetRecordingEntries(true);
-    if (PanelArea) PanelArea->HideBtnPic->hide();
+    if (ToolPanelArea* area = PanelArea()) area->HideBtnPic->hide();
 }
 
 void ToolPanelArea::HideBtnPic_Click() {

@@ -34,13 +34,6 @@ struct ToolBtnRow {
     int32_t CellCount = 0;
 };
 
-// Rebuilt by every panel paint; element 0 unused.
-extern std::vector<ToolBtnRow> TopBtnRows, BottomBtnRows;
-extern int32_t TopBtnRowCount, BottomBtnRowCount;
-
-// Set while the pointer is over one of the editor window's picture buttons.
-extern bool PicBtnHovering;
-
 // The non-button frames: 1 top (only its arrow), 2 the play-speed sliders,
 // 3 the play position, 4 the play status.
 constexpr int NonBtnFrameWidth[5] = {0, 39, 171, 171, 171};
@@ -127,6 +120,15 @@ public:
 
     // The button lit under the pointer (group, index; 0 none); a repaint forgets it.
     int32_t HoverBtnGrpNo = 0, HoverBtnIndx = 0;
+    // Set while the pointer is over one of the editor window's picture buttons.
+    bool PicBtnHovering = false;
+
+    // The rows and cells of a panel (1 top, 2 bottom) as the last paint placed
+    // them; element 0 unused. The paint starts a row, then adds its cells.
+    const std::vector<ToolBtnRow>& BtnRows(int32_t PanelNo) const;
+    int32_t BtnRowCount(int32_t PanelNo) const;
+    void StartBtnRow(int32_t PanelNo, int32_t RowNo, int32_t Top, int32_t Bottom);
+    int32_t AddBtnCell(int32_t PanelNo, int32_t RowNo, const ToolBtnRect& cell);   // its cell number
 
 protected:
     // The main window's resize: the panels are measured at once and repainted
@@ -144,9 +146,12 @@ private:
     // The button pressed (group, index; 0 none) and whether a button of the panels is held.
     bool ToolBtnMouseIsDown = false;
     int32_t PressedBtnGrpNo = 0, PressedBtnIndx = 0;
+    std::vector<ToolBtnRow> TopBtnRows = std::vector<ToolBtnRow>(1), BottomBtnRows = std::vector<ToolBtnRow>(1);
+    int32_t TopBtnRowCount = 0, BottomBtnRowCount = 0;
 };
 
-extern ToolPanelArea* PanelArea;
+// The main window's panels; nullptr while there is no main window.
+ToolPanelArea* PanelArea();
 
 // Measures both flows for the window's width: frame widths and panel heights;
 // HeightChanged tells whether a panel's height changed.

@@ -162,23 +162,23 @@ TEST_F(BookmarkCommands, ClosingAfterOnlyABookmarkChangeAsksToSaveIt) {
 }
 
 TEST_F(BookmarkCommands, HoveringAPictureButtonPreparesItsTipBelowThePointer) {
-    ASSERT_NE(PanelArea, nullptr);
-    ToolPanelArea& area = *PanelArea;
+    ASSERT_NE(PanelArea(), nullptr);
+    ToolPanelArea& area = *PanelArea();
     PictureBox* b = Form->BmToolBtnPic[0];
-    PicBtnHovering = PicBtnPressed = false;
+    area.PicBtnHovering = PicBtnPressed = false;
     BookmarkToolBtnMouseMove(b, 3, 3);
-    EXPECT_TRUE(PicBtnHovering);
+    EXPECT_TRUE(area.PicBtnHovering);
     EXPECT_EQ(area.ToolTipWindow->ToolTipLbl->text().toStdString(), " Play BookMark");
     EXPECT_TRUE(area.BtnToolTipShowTimer->isActive());
     EXPECT_EQ(area.ToolTipWindow->y(), QCursor::pos().y() + 25);
     BookmarkToolBtnMouseDown(b);
     BookmarkToolBtnMouseMove(b, -5, 3);
-    EXPECT_TRUE(PicBtnHovering) << "a held button ignores moves";
+    EXPECT_TRUE(area.PicBtnHovering) << "a held button ignores moves";
     BookmarkToolBtnMouseUp(b);
-    EXPECT_FALSE(PicBtnHovering);
+    EXPECT_FALSE(area.PicBtnHovering);
     BookmarkToolBtnMouseMove(b, 3, 3);
     BookmarkToolBtnMouseMove(b, -1, -1);
-    EXPECT_FALSE(PicBtnHovering);
+    EXPECT_FALSE(area.PicBtnHovering);
     EXPECT_TRUE(area.BtnToolTipHideTimer->isActive());
 }
 

@@ -184,7 +184,7 @@ TEST_F(MainWindow, AtItsSmallestEveryLabelShowsWhole) {
             Click("DisplayToggleMnu" + std::to_string(hhmmss));
             MotherForm->resize(200, 150);
             QApplication::processEvents();
-            PanelArea->BtnPosiTimer_Timer();   // the panels repaint once the resizing pauses
+            PanelArea()->BtnPosiTimer_Timer();   // the panels repaint once the resizing pauses
             EXPECT_EQ(MotherForm->size(), MotherForm->minimumSize());
             EXPECT_GE(MotherForm->width(), 500);
             EXPECT_GE(MotherForm->height(), 333);

@@ -118,7 +118,7 @@ protected:
     }
     // What the panel timer does once a resize pauses.
     static void Repaint() { Area().BtnPosiTimer_Timer(); }
-    static zv::ToolPanelArea& Area() { return *zv::PanelArea; }
+    static zv::ToolPanelArea& Area() { return *zv::PanelArea(); }
     static zv::PictureBox& Panel(int32_t no) { return no == 1 ? *Area().TopFramePic : *Area().BottomFramePic; }
 
     // Where the last paint put a button: its panel and cell, or nothing.
@@ -134,8 +134,8 @@ protected:
     }
     static std::optional<Place> PlaceOf(int32_t g, int32_t i) {
         const int32_t p = zv::ToolBtnGroups[g].PanelNo;
-        const auto& rows = p == 1 ? zv::TopBtnRows : zv::BottomBtnRows;
-        const int32_t count = p == 1 ? zv::TopBtnRowCount : zv::BottomBtnRowCount;
+        const auto& rows = zv::PanelArea()->BtnRows(p);
+        const int32_t count = zv::PanelArea()->BtnRowCount(p);
         for (int32_t r = 1; r <= count; ++r)
             for (int32_t c = 1; c <= rows[r].CellCount; ++c)
                 if (rows[r].Cells[c].GrpNo == g && rows[r].Cells[c].BtnIndx == i)

@@ -112,8 +112,8 @@ TEST_F(ToolPanelInput, HoverAndPressChangeOnlyTheirButtonsPixels) {
     // A repaint forgets the lit button.
     Hover(*a);
     Repaint();
-    EXPECT_EQ(PanelArea->HoverBtnGrpNo, 0);
-    EXPECT_EQ(PanelArea->HoverBtnIndx, 0);
+    EXPECT_EQ(PanelArea()->HoverBtnGrpNo, 0);
+    EXPECT_EQ(PanelArea()->HoverBtnIndx, 0);
 }
 
 TEST_F(ToolPanelInput, ADisabledButtonIsGreyAndNeitherLightsNorDimsNorRuns) {
@@ -287,23 +287,23 @@ TEST_F(ToolPanelInput, ThePopupButtonsOfferTheirMenusEnabledEntries) {
 TEST_F(ToolPanelInput, TheEditorButtonsTipWindowFollowsItsTimers) {
     OpenWindow(1000, 2);
     QWidget& tip = *Area().ToolTipWindow;
-    PicBtnHovering = true;
+    Area().PicBtnHovering = true;
     Area().BtnToolTipShowTimer->start();
     Area().BtnToolTipShowTimer_Timer();
     EXPECT_TRUE(tip.isVisible());
     EXPECT_FALSE(Area().BtnToolTipShowTimer->isActive());
     Area().BtnToolTipHideTimer_Timer();
     EXPECT_TRUE(tip.isVisible()) << "still over a button";
-    PicBtnHovering = false;
+    Area().PicBtnHovering = false;
     Area().BtnToolTipHideTimer_Timer();
     EXPECT_FALSE(tip.isVisible());
     Area().BtnToolTipShowTimer_Timer();
     EXPECT_FALSE(tip.isVisible()) << "the pointer left before the delay";
-    PicBtnHovering = true;
+    Area().PicBtnHovering = true;
     Area().BtnToolTipShowTimer_Timer();
     Area().BtnToolTipAutoHideTimer_Timer();
     EXPECT_FALSE(tip.isVisible());
-    PicBtnHovering = false;
+    Area().PicBtnHovering = false;
 }
 
 TEST_F(ToolPanelInput, KeysPressedOnAPanelActAsInTheEditorWindow) {

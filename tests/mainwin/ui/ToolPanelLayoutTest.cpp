@@ -75,8 +75,8 @@ Flow ExpectedFlow(int availW, int BW, int BH) {
 }
 
 std::vector<Row> Painted(int32_t p) {
-    const auto& rows = p == 1 ? TopBtnRows : BottomBtnRows;
-    const int32_t count = p == 1 ? TopBtnRowCount : BottomBtnRowCount;
+    const auto& rows = PanelArea()->BtnRows(p);
+    const int32_t count = PanelArea()->BtnRowCount(p);
     std::vector<Row> out;
     for (int32_t r = 1; r <= count; ++r) {
         Row row{rows[r].Top, rows[r].Bottom, {}};
@@ -116,7 +116,7 @@ TEST_F(ToolPanelLayout, RectanglesAndHeightsFollowThePlacementRulesAtBothSizes) 
             for (int32_t g = 1; g <= 12; ++g)
                 for (int32_t b = 1; b <= (ToolBtnGroups[g].Visible ? ToolBtnGroups[g].ButtonCount : 0); ++b) {
                     const ToolBtnInfo& info = ToolBtnGroups[g].Buttons[b];
-                    const auto& rows = ToolBtnGroups[g].PanelNo == 1 ? TopBtnRows : BottomBtnRows;
+                    const auto& rows = PanelArea()->BtnRows(ToolBtnGroups[g].PanelNo);
                     const ToolBtnRect& cell = rows[info.RowNo].Cells[info.CellNo];
                     EXPECT_EQ(std::tie(cell.GrpNo, cell.BtnIndx), std::tie(g, b));
                 }
@@ -128,16 +128,16 @@ TEST_F(ToolPanelLayout, WorkedPlacesOfTheSmallButtons) {
     for (int g = 1; g <= 12; ++g) WriteSetting("ToolButton", GroupVisibleKey(g), "1");
     OpenWindow(500, 1);
     // Rows of pictures at lines 2, 23, 44; a box spans lines 1 to 20 of row 1.
-    ASSERT_GE(TopBtnRowCount, 4);
-    EXPECT_EQ(TopBtnRows[1].Top, 2);
-    EXPECT_EQ(TopBtnRows[1].Bottom, 19);
-    EXPECT_EQ(TopBtnRows[2].Top, 23);
-    EXPECT_EQ(TopBtnRows[3].Top, 44);
-    const ToolBtnRect& strip = TopBtnRows[1].Cells[1];
+    ASSERT_GE(PanelArea()->BtnRowCount(1), 4);
+    EXPECT_EQ(PanelArea()->BtnRows(1)[1].Top, 2);
+    EXPECT_EQ(PanelArea()->BtnRows(1)[1].Bottom, 19);
+    EXPECT_EQ(PanelArea()->BtnRows(1)[2].Top, 23);
+    EXPECT_EQ(PanelArea()->BtnRows(1)[3].Top, 44);
+    const ToolBtnRect& strip = PanelArea()->BtnRows(1)[1].Cells[1];
     EXPECT_EQ((Cell{strip.Left, strip.Right, strip.GrpNo, strip.BtnIndx}), (Cell{2, 9, 1, 0}));
-    EXPECT_EQ(TopBtnRows[1].Cells[2].Left, 11);
-    EXPECT_EQ(TopBtnRows[1].Cells[2].Right, 34);
-    EXPECT_EQ(TopBtnRows[1].Cells[3].Left, 36);
+    EXPECT_EQ(PanelArea()->BtnRows(1)[1].Cells[2].Left, 11);
+    EXPECT_EQ(PanelArea()->BtnRows(1)[1].Cells[2].Right, 34);
+    EXPECT_EQ(PanelArea()->BtnRows(1)[1].Cells[3].Left, 36);
     // Four rows or more: three and a half rows, 73.5 pixels in twips.
     EXPECT_EQ(Panel(1).height(), 73);
     const QImage img = PanelImage(1);
@@ -158,9 +158,9 @@ TEST_F(ToolPanelLayout, WorkedPlacesOfTheSmallButtons) {
 TEST_F(ToolPanelLayout, TheBottomRowsStopShortOfTheBandDisplayAndTheFramesWrap) {
     OpenWindow(1000, 1);
     EXPECT_EQ(Area().DispFrqVolPic->geometry(), QRect(1000 - 124, 0, 124, 54));
-    for (int32_t r = 1; r <= std::min(BottomBtnRowCount, 2); ++r)
-        for (int32_t c = 1; c <= BottomBtnRows[r].CellCount; ++c)
-            EXPECT_LE(BottomBtnRows[r].Cells[c].Right, 1000 - 124);
+    for (int32_t r = 1; r <= std::min(PanelArea()->BtnRowCount(2), 2); ++r)
+        for (int32_t c = 1; c <= PanelArea()->BtnRows(2)[r].CellCount; ++c)
+            EXPECT_LE(PanelArea()->BtnRows(2)[r].Cells[c].Right, 1000 - 124);
     // A frame is placed level with the button boxes of its row.
     for (int n = 2; n <= 4; ++n) {
         const int y = Area().NonBtnFramePic[n]->y() + 1;
@@ -208,7 +208,7 @@ TEST_F(ToolPanelLayout, TheSizeMenuSwitchesPicturesLayoutAndTheEditorWindow) {
     EXPECT_TRUE(small->isChecked());
     EXPECT_FALSE(large->isChecked());
     EXPECT_EQ(ToolImg->ButtonPicWidth, 24);
-    EXPECT_EQ(TopBtnRows[1].Bottom - TopBtnRows[1].Top + 1, 18);
+    EXPECT_EQ(PanelArea()->BtnRows(1)[1].Bottom - PanelArea()->BtnRows(1)[1].Top + 1, 18);
     EXPECT_NE(Panel(1).height(), topHeight);
     EXPECT_EQ(Mother->ClientSize().height(), Area().height() - Panel(1).height() - Panel(2).height())
         << "the child windows take the room between the panels";
