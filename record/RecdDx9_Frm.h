@@ -51,7 +51,7 @@ protected:
     Take TakeForDone() override;
     void ShutDownCapture() override;
     int32_t NoticeRate() const override;
-    std::vector<std::string> OwnSilentControls() const override { return {"MixerRecSrcCmb", "MixerRecVolSlider"}; }
+    std::vector<const QObject*> OwnSilentControls() const override;
 
 private:
     void SetCaptureSilenceLevel();

@@ -63,6 +63,9 @@ RecdDx9_Frm::~RecdDx9_Frm() {
     if (TheWindow == this) TheWindow = nullptr;
 }
 
+// The source panel's controls leave the status line as it is.
+std::vector<const QObject*> RecdDx9_Frm::OwnSilentControls() const { return {MixerRecSrcCmb, MixerRecVolSlider}; }
+
 QGroupBox* RecdDx9_Frm::BuildSourceFrame() {
     auto* frame = Named<QGroupBox>("SrcFrame", "Source:");
     auto* g = new QGridLayout(frame);

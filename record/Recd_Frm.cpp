@@ -206,15 +206,17 @@ void Recd_Frm::PlaceUnderMeters(int top) {
     if (ShowGraphChk) ShowGraphChk->move(TwipsToPixels(180), top);
 }
 
-std::map<std::string, std::string> Recd_Frm::OwnStatusTexts() const {
+std::map<const QObject*, std::string> Recd_Frm::OwnStatusTexts() const {
     return {
-        {"Dx7OrApiOpn1", "To record using DirectX"},
-        {"Dx7OrApiOpn2", "To record using WinAPI"},
-        {"RecSrcBtn1", "Use this to choose the playing output."},
-        {"RecSrcBtn2", "Use this to choose the recording source. Mic or Line in etc.."},
-        {"ShowFmtBtn", "This will show the formats supported by the current device."},
+        {Dx7OrApiOpn[1], "To record using DirectX"},
+        {Dx7OrApiOpn[2], "To record using WinAPI"},
+        {RecSrcBtn[1], "Use this to choose the playing output."},
+        {RecSrcBtn[2], "Use this to choose the recording source. Mic or Line in etc.."},
+        {ShowFmtBtn, "This will show the formats supported by the current device."},
     };
 }
+
+std::vector<const QObject*> Recd_Frm::OwnSilentControls() const { return {ShowGraphChk, DxDivLstCmb}; }
 
 // ---- filling the window for the current file -----------------------------------------------------------
 

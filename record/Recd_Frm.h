@@ -83,8 +83,8 @@ protected:
     int32_t NoticeRate() const override { return RecordRate; }
     bool WritesShowGrp() const override { return true; }
     void PlaceUnderMeters(int top) override;
-    std::map<std::string, std::string> OwnStatusTexts() const override;
-    std::vector<std::string> OwnSilentControls() const override { return {"ShowGraphChk", "DxDivLstCmb"}; }
+    std::map<const QObject*, std::string> OwnStatusTexts() const override;
+    std::vector<const QObject*> OwnSilentControls() const override;
 
 private:
     // What the device threads hand the window; they touch nothing else.

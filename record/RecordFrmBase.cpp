@@ -508,44 +508,46 @@ void RecordFrmBase::WatchStatusTexts() {
     installEventFilter(this);
 }
 
-bool RecordFrmBase::eventFilter(QObject* o, QEvent* e) {
-    static const std::map<std::string, std::string> shared = {
-        {"Done_Btn", "Inserts recorded wave to main waveform, and closes the recording window."},
-        {"Cancel_Btn", "Close ignoring the recording."},
-        {"Start_Btn0", "Starts fresh recording."},
-        {"Start_Btn1", "Pauses of Continues the recording."},
-        {"Start_Btn2", "Stops the recording."},
-        {"Dur_Lbl0", "Actual recorded duration."},
-        {"Dur_Lbl1", "Total time passed after the recording was started. (pause time is also counted)"},
-        {"InsertLbl", "Insert position"},
-        {"Fmt_Lbl", "Current Format"},
-        {"StartRecAtChk", "Starts the recording after the preset time (PC's clock time)."},
-        {"StartRecAtTxt", "Record start time. Enter the time (PC's clock time) in 24hrs format HH:MM:SS."},
-        {"StopAftRecChk", "Stops the recording after the preset duration."},
-        {"StopAftRecTxt", "Record stop time. Enter the time in seconds or Hours:Minutes:Seconds."},
-        {"SwitchIfSilenTxt", "Switch file silence time. Enter the time in seconds or Hours:Minutes:Seconds."},
-        {"StopIfSilenChk", "Stops the recording if silent for the preset time."},
-        {"StopIfSilenTxt", "Silence stop time. Enter the time in seconds or Hours:Minutes:Seconds."},
-        {"PauseIfSilenChk", "Pauses the recording if silent for the preset time."},
-        {"PauseIfSilenTxt", "Silence pause time. Enter the time in seconds or Hours:Minutes:Seconds."},
-        {"ContnIfNoSilenChk", "Continues the recording if not silent when it is paused."},
-        {"SilenthresSlider", "Silence threshold slider."},
-        {"SilenArrowImg", "Silence threshold pointer."},
-        {"RecShowLPic", "Volume - Left channel"},
+std::map<const QObject*, std::string> RecordFrmBase::SharedStatusTexts() const {
+    return {
+        {Done_Btn, "Inserts recorded wave to main waveform, and closes the recording window."},
+        {Cancel_Btn, "Close ignoring the recording."},
+        {Start_Btn[0], "Starts fresh recording."},
+        {Start_Btn[1], "Pauses of Continues the recording."},
+        {Start_Btn[2], "Stops the recording."},
+        {Dur_Lbl[0], "Actual recorded duration."},
+        {Dur_Lbl[1], "Total time passed after the recording was started. (pause time is also counted)"},
+        {InsertLbl, "Insert position"},
+        {Fmt_Lbl, "Current Format"},
+        {StartRecAtChk, "Starts the recording after the preset time (PC's clock time)."},
+        {StartRecAtTxt, "Record start time. Enter the time (PC's clock time) in 24hrs format HH:MM:SS."},
+        {StopAftRecChk, "Stops the recording after the preset duration."},
+        {StopAftRecTxt, "Record stop time. Enter the time in seconds or Hours:Minutes:Seconds."},
+        {SwitchIfSilenTxt, "Switch file silence time. Enter the time in seconds or Hours:Minutes:Seconds."},
+        {StopIfSilenChk, "Stops the recording if silent for the preset time."},
+        {StopIfSilenTxt, "Silence stop time. Enter the time in seconds or Hours:Minutes:Seconds."},
+        {PauseIfSilenChk, "Pauses the recording if silent for the preset time."},
+        {PauseIfSilenTxt, "Silence pause time. Enter the time in seconds or Hours:Minutes:Seconds."},
+        {ContnIfNoSilenChk, "Continues the recording if not silent when it is paused."},
+        {SilenthresSlider, "Silence threshold slider."},
+        {SilenArrowImg, "Silence threshold pointer."},
+        {RecShowLPic, "Volume - Left channel"},
     };
-    // Controls that leave the status line as it is.
-    static const std::vector<std::string> sharedSilent = {"MoreOpnsBtn",    "SwitchIfSilenChk", "CapBufSizSlid",
-                                                          "LabelLR1",       "LabelLR2",         "SwitchFilesLbl",
-                                                          "RecShowRPic"};
-    if (e->type() == QEvent::MouseMove) {
-        const std::string name = o->objectName().toStdString();
-        const std::map<std::string, std::string> own = OwnStatusTexts();
-        const std::vector<std::string> ownSilent = OwnSilentControls();
-        auto silent = [&](const std::vector<std::string>& list) {
-            return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool RecordFrmBase::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::MouseMove && o) {
+        // Controls that leave the status line as it is.
+        const std::vector<const QObject*> sharedSilent = {MoreOpnsBtn, SwitchIfSilenChk, CapBufSizSlid, LabelLR[1],
+                                                          LabelLR[2],  SwitchFilesLbl,   RecShowRPic};
+        const std::map<const QObject*, std::string> shared = SharedStatusTexts();
+        const std::map<const QObject*, std::string> own = OwnStatusTexts();
+        const std::vector<const QObject*> ownSilent = OwnSilentControls();
+        auto silent = [&](const std::vector<const QObject*>& list) {
+            return std::find(list.begin(), list.end(), o) != list.end();
         };
-        if (auto it = shared.find(name); it != shared.end()) ShowStatusText(it->second);
-        else if (auto mine = own.find(name); mine != own.end()) ShowStatusText(mine->second);
+        if (auto it = shared.find(o); it != shared.end()) ShowStatusText(it->second);
+        else if (auto mine = own.find(o); mine != own.end()) ShowStatusText(mine->second);
         else if (!silent(sharedSilent) && !silent(ownSilent)) ShowStatusText("");
     } else if (e->type() == QEvent::MouseButtonPress && (o == SrcFrame || o == AdvFrame || o == CaptureFrame)) {
         // A click on a frame's empty area takes the focus to the left meter.

@@ -157,8 +157,8 @@ protected:
     // Places what sits under the meters' "L" and "R" (the bottom given).
     virtual void PlaceUnderMeters(int) {}
     // Status texts of the window's own controls, and those it leaves unchanged.
-    virtual std::map<std::string, std::string> OwnStatusTexts() const { return {}; }
-    virtual std::vector<std::string> OwnSilentControls() const { return {}; }
+    virtual std::map<const QObject*, std::string> OwnStatusTexts() const { return {}; }
+    virtual std::vector<const QObject*> OwnSilentControls() const { return {}; }
 
     // ---- shared steps ----------------------------------------------------------------------
     // The insert point confirmed on the current file, the channels that follow
@@ -188,6 +188,7 @@ private:
     void BuildCaptureFrame();
     void BuildButtonStrip();
     void WatchStatusTexts();
+    std::map<const QObject*, std::string> SharedStatusTexts() const;
     QLineEdit* TimeBox(QLineEdit* box, RecordTimeBox kind, float RecordOptions::*field);
     void TimeBox_Validate(QLineEdit* box, RecordTimeBox kind, float RecordOptions::*field);
     void ShowTimeBox(QLineEdit* box, float seconds);
