@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 using namespace zv;
 
@@ -47,6 +48,13 @@ TEST(CommandTable, OneActionCarriesTheStateOfMenuEntryButtonAndKey) {
     EXPECT_EQ(table.Action("No Such Command"), nullptr);
     EXPECT_FALSE(table.Enabled("No Such Command"));
     EXPECT_EQ(table.Names(), std::vector<std::string>{"Test Run"});
+    // ... but the table notes it; names it holds and names registered are not noted.
+    table.SetCaption("Other Unknown", "x");
+    EXPECT_EQ(table.UnknownAsked(), (std::set<std::string>{"No Such Command", "Other Unknown"}));
+    table.ForgetUnknownAsked();
+    table.Add(Def("Test Later"), &owner, [] {});
+    table.SetChecked("Test Later", true);
+    EXPECT_TRUE(table.UnknownAsked().empty());
 
     // A menu entry no tool button runs is named by its control.
     QAction* exit = table.Add({.Caption = "Exit", .Control = "Exit_Mnu"}, &owner, nullptr);
