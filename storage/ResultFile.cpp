@@ -81,18 +81,21 @@ void ResultFile::Flush() {
     OutUsed = 0;
 }
 
-void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames) {
+int64_t ResultFile::RoomInPart(int64_t frames) {
     const int64_t maxFrames = MaxPartBytes / FrameBytes;
+    if (Parts.empty()) NewPart();
+    if (Parts[Cur].Frames == maxFrames) {
+        if (OutUsed > 0) Flush();
+        if (Cur + 1 == Parts.size()) NewPart();
+        ++Cur;
+    }
+    return std::min(frames, maxFrames - Parts[Cur].Frames);
+}
+
+void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames) {
     int64_t done = 0;
     while (done < frames) {
-        if (Parts.empty()) NewPart();
-        if (Parts[Cur].Frames == maxFrames) {
-            Flush();
-            if (Cur + 1 == Parts.size()) NewPart();
-            ++Cur;
-        }
-        const int64_t n = std::min({frames - done, maxFrames - Parts[Cur].Frames,
-                                    static_cast<int64_t>(WriteRun / FrameBytes)});
+        const int64_t n = std::min(RoomInPart(frames - done), static_cast<int64_t>(WriteRun / FrameBytes));
         unsigned char* o = Out.get() + OutUsed;
         const int16_t* l = a + done;
         const int16_t* r = b ? b + done : nullptr;
@@ -164,6 +167,22 @@ void ResultFile::AppendFrames(const int16_t* left, const int16_t* right, int32_t
     Made[0] += n;
     Made[1] += n;
     WriteFrames(left, right, n);
+}
+
+void ResultFile::AppendCoded(const unsigned char* bytes, int64_t n) {
+    if (n <= 0) return;
+    if (!Pending[0].empty() || !Pending[1].empty()) RaiseVbError(vbErrSubscript);
+    Made[0] += n;
+    Made[1] += Channels == 2 ? n : 0;
+    // Bytes gathered from samples go first; these need no gathering.
+    if (OutUsed > 0) Flush();
+    while (n > 0) {
+        const int64_t k = RoomInPart(n);
+        WriteAll(Parts[Cur], bytes, static_cast<size_t>(k * FrameBytes));
+        Parts[Cur].Frames += k;
+        bytes += k * FrameBytes;
+        n -= k;
+    }
 }
 
 void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
