@@ -32,6 +32,7 @@ ResultFile::ResultFile(int channels, int bits)
 
 ResultFile::~ResultFile() {
     for (Part& p : Parts) {
+        p.Behind.Finish();
         if (p.Fd >= 0) ::close(p.Fd);
         DeleteQuietly(p.Name);
     }
@@ -43,8 +44,9 @@ void ResultFile::NewPart() {
     if (p.Name.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
     p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     const int err = errno;
-    Parts.push_back(p);
-    if (Parts.back().Fd < 0) RaiseVbError(err == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, p.Name + ": " + std::strerror(err));
+    Parts.push_back(std::move(p));
+    if (Parts.back().Fd < 0)
+        RaiseVbError(err == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, Parts.back().Name + ": " + std::strerror(err));
     // Room for a WAVE header, so a save of the whole result can take the file as it is.
     const unsigned char room[ResultHeaderRoom] = {};
     WriteAll(Parts.back(), room, sizeof room);
@@ -70,9 +72,11 @@ void ResultFile::Reserve(int64_t frames) {
 void ResultFile::CloseParts() {
     for (Part& p : Parts) {
         if (p.Fd < 0) continue;
+        const int flushed = p.Behind.Finish();
         const int fd = p.Fd;
         p.Fd = -1;
         if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
+        if (flushed != 0) RaiseVbError(flushed == ENOSPC ? vbErrDiskFull : vbErrDeviceIO, std::strerror(flushed));
     }
 }
 
