@@ -252,6 +252,7 @@ public:
         }
     }
     void Commit() {
+        if (int e = Behind.Finish()) RaiseFileError(e, out_.RealTarget());
         if (int e = out_.Commit()) RaiseFileError(e, out_.RealTarget());
     }
 

@@ -1,24 +1,36 @@
 #pragma once
 // Hands what a long write has put in a file to the disk every few dozen
-// megabytes, so a closing fsync finds little left to write instead of all of it.
+// megabytes, so a closing fsync finds little left to write instead of all of
+// it. Written data also waits in the device's own cache until a flush asks for
+// it, so each run is made durable (fdatasync) by a helper thread while the
+// writing goes on; the closing fsync then has only the last run left.
+//
+// The helper starts with the first full run. Finish lets it end the flush
+// asked for last, joins it and returns the first failure it met (an errno, 0 for none): a flush that saw a
+// failure has taken it from the file, so a later fsync would not report it.
+// Call Finish before the file is closed; the destructor finishes too.
 #include <cstdint>
-#include <fcntl.h>
+#include <memory>
 
 namespace zv {
 
 class WriteBehind {
 public:
+    WriteBehind();
+    ~WriteBehind();
+    WriteBehind(WriteBehind&&) noexcept;
+    WriteBehind& operator=(WriteBehind&&) noexcept;
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
     // n more bytes were written to fd, after those counted before.
-    void Written(int fd, int64_t n) {
-        End += n;
-        constexpr int64_t Run = 32LL << 20;
-        if (End - Started < Run) return;
-        ::sync_file_range(fd, static_cast<off64_t>(Started), static_cast<off64_t>(End - Started), SYNC_FILE_RANGE_WRITE);
-        Started = End;
-    }
+    void Written(int fd, int64_t n);
+    int Finish();
 
 private:
-    int64_t End = 0, Started = 0;   // bytes written; those handed to the disk
+    struct Flusher;
+    std::unique_ptr<Flusher> Helper;
+    int64_t End = 0, Handed = 0;   // bytes written; those handed to the disk
 };
 
 } // namespace zv

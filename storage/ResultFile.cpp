@@ -32,6 +32,7 @@ ResultFile::ResultFile(int channels, int bits)
 
 ResultFile::~ResultFile() {
     for (Part& p : Parts) {
+        p.Behind.Finish();
         if (p.Fd >= 0) ::close(p.Fd);
         DeleteQuietly(p.Name);
     }
@@ -43,8 +44,9 @@ void ResultFile::NewPart() {
     if (p.Name.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
     p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     const int err = errno;
-    Parts.push_back(p);
-    if (Parts.back().Fd < 0) RaiseVbError(err == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, p.Name + ": " + std::strerror(err));
+    Parts.push_back(std::move(p));
+    if (Parts.back().Fd < 0)
+        RaiseVbError(err == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, Parts.back().Name + ": " + std::strerror(err));
     // Room for a WAVE header, so a save of the whole result can take the file as it is.
     const unsigned char room[ResultHeaderRoom] = {};
     WriteAll(Parts.back(), room, sizeof room);
@@ -70,9 +72,11 @@ void ResultFile::Reserve(int64_t frames) {
 void ResultFile::CloseParts() {
     for (Part& p : Parts) {
         if (p.Fd < 0) continue;
+        const int flushed = p.Behind.Finish();
         const int fd = p.Fd;
         p.Fd = -1;
         if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
+        if (flushed != 0) RaiseVbError(flushed == ENOSPC ? vbErrDiskFull : vbErrDeviceIO, std::strerror(flushed));
     }
 }
 
@@ -81,18 +85,21 @@ void ResultFile::Flush() {
     OutUsed = 0;
 }
 
-void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames) {
+int64_t ResultFile::RoomInPart(int64_t frames) {
     const int64_t maxFrames = MaxPartBytes / FrameBytes;
+    if (Parts.empty()) NewPart();
+    if (Parts[Cur].Frames == maxFrames) {
+        if (OutUsed > 0) Flush();
+        if (Cur + 1 == Parts.size()) NewPart();
+        ++Cur;
+    }
+    return std::min(frames, maxFrames - Parts[Cur].Frames);
+}
+
+void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames) {
     int64_t done = 0;
     while (done < frames) {
-        if (Parts.empty()) NewPart();
-        if (Parts[Cur].Frames == maxFrames) {
-            Flush();
-            if (Cur + 1 == Parts.size()) NewPart();
-            ++Cur;
-        }
-        const int64_t n = std::min({frames - done, maxFrames - Parts[Cur].Frames,
-                                    static_cast<int64_t>(WriteRun / FrameBytes)});
+        const int64_t n = std::min(RoomInPart(frames - done), static_cast<int64_t>(WriteRun / FrameBytes));
         unsigned char* o = Out.get() + OutUsed;
         const int16_t* l = a + done;
         const int16_t* r = b ? b + done : nullptr;
@@ -164,6 +171,22 @@ void ResultFile::AppendFrames(const int16_t* left, const int16_t* right, int32_t
     Made[0] += n;
     Made[1] += n;
     WriteFrames(left, right, n);
+}
+
+void ResultFile::AppendCoded(const unsigned char* bytes, int64_t n) {
+    if (n <= 0) return;
+    if (!Pending[0].empty() || !Pending[1].empty()) RaiseVbError(vbErrSubscript);
+    Made[0] += n;
+    Made[1] += Channels == 2 ? n : 0;
+    // Bytes gathered from samples go first; these need no gathering.
+    if (OutUsed > 0) Flush();
+    while (n > 0) {
+        const int64_t k = RoomInPart(n);
+        WriteAll(Parts[Cur], bytes, static_cast<size_t>(k * FrameBytes));
+        Parts[Cur].Frames += k;
+        bytes += k * FrameBytes;
+        n -= k;
+    }
 }
 
 void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {

@@ -30,6 +30,9 @@ public:
     void Append(int channel, const int16_t* v, int32_t n);
     // n samples of both channels at once (of the one channel for one).
     void AppendFrames(const int16_t* left, const int16_t* right, int32_t n);
+    // n frames already coded as the file holds them (8-bit: unsigned bytes),
+    // written from 'bytes' as they are. No samples of a channel may be waiting.
+    void AppendCoded(const unsigned char* bytes, int64_t n);
     // Makes the files that 'frames' frames in all need (a file holds at most
     // 2 GB). Appends that stay within what was reserved make no file and take
     // no name, so they may run on another thread, one at a time, while this
@@ -48,6 +51,9 @@ private:
         WriteBehind Behind;
     };
     void WriteFrames(const int16_t* left, const int16_t* right, int64_t frames);
+    // The part that takes the next frames (a new one when the current is full)
+    // and how many of 'frames' still fit in it.
+    int64_t RoomInPart(int64_t frames);
     void WriteAll(Part& part, const unsigned char* p, size_t n);
     void Flush();
     void NewPart();

@@ -293,6 +293,7 @@ protected:
         const std::string in = Home + "/in.wav";
         Sox({"-n", "-r", "8000", "-c", "2", "-b", "16", in, "synth", "3", "sine", "300", "sine", "440", "vol", "0.7"});
         ASSERT_TRUE(Os.FileLoadWave(Doc, in));
+        Original = Both(Doc);
         BlockCarrBuffClass l, r;
         Doc.WaveCollectData(1, Doc.WavWaveINos, 0, l, r);
         std::unique_ptr<BlockCarrBuffClass> ol, orr;
@@ -302,6 +303,9 @@ protected:
         Doc.WaveDataChangeFmt(0, 8, 0, "Bit Format");
         Samples = Both(Doc);
         ASSERT_EQ(Samples.size(), 48000u);
+        std::vector<int16_t> narrowed = Original;
+        for (int16_t& v : narrowed) v = Sample16To8(v);
+        ASSERT_EQ(Samples, narrowed);
         ASSERT_NE(ResultName(), "");
     }
     void TearDown() override {
@@ -331,7 +335,7 @@ protected:
 
     FileMemoClass Doc;
     OpenSaveClass Os;
-    std::vector<int16_t> Samples;
+    std::vector<int16_t> Samples, Original;   // frames after and before the change
     std::string Dir;
 };
 
@@ -351,6 +355,18 @@ TEST_F(SavedResult, TheResultFileBecomesTheSavedFile) {
     EXPECT_FALSE(SameFile(copy, ResultName()));
     EXPECT_TRUE(zvtest::ReadBytes(copy) == Expected(8000));
     EXPECT_EQ(zvtest::FilesIn(Dir), (std::vector<std::string>{"copy.wav", "saved.wav"})) << "nothing left beside";
+}
+
+// Undoing the change after the save brings the 16-bit audio back exactly; the
+// saved file, once the document's own audio, stays as it was saved.
+TEST_F(SavedResult, UndoAfterTheSaveBringsBackTheSixteenBitAudio) {
+    const std::string t = JoinPath(Dir, "saved.wav");
+    ASSERT_TRUE(Os.FileWriteWave(Doc, t)) << testing::PrintToString(Messages());
+    ASSERT_TRUE(SameFile(t, ResultName()));
+    while (Doc.UndoCount() > Doc.UndoReleasedUpTo()) Doc.Undo();
+    EXPECT_EQ(Doc.WavFmtBits, 16);
+    EXPECT_EQ(Both(Doc), Original);
+    EXPECT_TRUE(zvtest::ReadBytes(t) == Expected(8000));
 }
 
 // While the taken-over file goes to the disk it has no name beside the target:

@@ -11,10 +11,13 @@
 #include "platform/Text.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include "platform/WriteBehind.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +168,36 @@ TEST(FileReplacer, AKillHalfWayLeavesTheOldFileAndNoLitter) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(zvtest::FilesIn(d), std::vector<std::string>{"take.wav"});
+}
+
+// Each long run is flushed by a helper while the writing goes on. A failure
+// it met is the writer's at Finish: the closing fsync would no longer see it.
+TEST(WriteBehind, AFlushFailureIsHandedToTheWriterAtFinish) {
+    const std::string d = zvtest::FreshFolder("behind");
+    const int file = ::open((d + "/f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int pipeEnds[2];
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::write(file, "abc", 3), 3);
+    struct Case {
+        const char* What;
+        int Fd;
+        int64_t Bytes;
+        int Failure;
+    } cases[] = {
+        {"a file", file, 40 << 20, 0},
+        {"a pipe, which cannot be flushed", pipeEnds[1], 40 << 20, EINVAL},
+        {"a short write, which asks for no flush", pipeEnds[1], 1 << 20, 0},
+    };
+    for (const Case& c : cases) {
+        WriteBehind w;
+        w.Written(c.Fd, c.Bytes);
+        EXPECT_EQ(w.Finish(), c.Failure) << c.What;
+        EXPECT_EQ(w.Finish(), 0) << c.What << ": handed over once";
+    }
+    ::close(file);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 TEST(TempNames, NamesAreUniqueAndSkipExistingFiles) {
