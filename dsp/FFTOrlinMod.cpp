@@ -155,6 +155,18 @@ __attribute__((target("avx2"))) void InversePassesWide(int32_t* y, float* im, co
     }
 }
 
+// y[i] / n rounded, as the plain loop of Inverse does it; n is a power of
+// two, so its reciprocal is exact and multiplying by it is the division.
+__attribute__((target("avx2"))) void ScaleDownWide(int32_t* y, int32_t n) {
+    const __m256d inverse = _mm256_set1_pd(1.0 / n);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i), RoundToLongsSat(_mm256_mul_pd(v, inverse)));
+    }
+    for (; i < n; ++i) y[i] = RoundToLongSat(static_cast<double>(y[i]) / n);
+}
+
 // Real part of (1/N) sum (re + i im) e^(-2 pi i f n / N), rounded; im is used
 // as work space.
 void Inverse(const Tables& t, const float* re, float* im, int32_t* y) {
@@ -164,9 +176,13 @@ void Inverse(const Tables& t, const float* re, float* im, int32_t* y) {
         y[j] = RoundToLongSat(re[i]);
         if (i < j) std::swap(im[i], im[j]);
     }
-    if (HaveAvx2()) InversePassesWide(y, im, t.Inverse);
-    else InversePassesPlain(y, im, t.Inverse);
-    for (int32_t i = 0; i < n; ++i) y[i] = RoundToLongSat(static_cast<double>(y[i]) / n);
+    if (HaveAvx2()) {
+        InversePassesWide(y, im, t.Inverse);
+        ScaleDownWide(y, n);
+    } else {
+        InversePassesPlain(y, im, t.Inverse);
+        for (int32_t i = 0; i < n; ++i) y[i] = RoundToLongSat(static_cast<double>(y[i]) / n);
+    }
 }
 
 void CheckArray(size_t have, int32_t n) {
@@ -238,12 +254,34 @@ namespace {
 
 // Soft thresholding of the real parts by the profile: sign(re) max(|re| - p, 0);
 // a part of exactly 0 (of either sign) stays as it is.
-void Threshold(float* re, const float* profile, int32_t n) {
-    re[0] = 0.0f;   // the block's mean goes
-    for (int32_t f = 1; f < n; ++f) {
+inline void ThresholdPlain(float* re, const float* profile, int32_t from, int32_t n) {
+    for (int32_t f = from; f < n; ++f) {
         const float p = profile[f], v = re[f];
         re[f] = v > 0 ? (v < p ? 0.0f : v - p) : (v < 0 ? (v > -p ? 0.0f : v + p) : v);
     }
+}
+
+// Eight parts at a time, the same choices made by masks instead of branches
+// (the signs of a spectrum are a coin toss to a branch predictor).
+__attribute__((target("avx2"))) void ThresholdWide(float* re, const float* profile, int32_t n) {
+    const __m256 zero = _mm256_setzero_ps(), sign = _mm256_set1_ps(-0.0f);
+    int32_t f = 1;
+    for (; f + 8 <= n; f += 8) {
+        const __m256 p = _mm256_loadu_ps(profile + f), v = _mm256_loadu_ps(re + f);
+        const __m256 up = _mm256_blendv_ps(_mm256_sub_ps(v, p), zero, _mm256_cmp_ps(v, p, _CMP_LT_OQ));
+        const __m256 down =
+            _mm256_blendv_ps(_mm256_add_ps(v, p), zero, _mm256_cmp_ps(v, _mm256_xor_ps(p, sign), _CMP_GT_OQ));
+        __m256 r = _mm256_blendv_ps(v, down, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+        r = _mm256_blendv_ps(r, up, _mm256_cmp_ps(v, zero, _CMP_GT_OQ));
+        _mm256_storeu_ps(re + f, r);
+    }
+    ThresholdPlain(re, profile, f, n);
+}
+
+void Threshold(float* re, const float* profile, int32_t n) {
+    re[0] = 0.0f;   // the block's mean goes
+    if (HaveAvx2()) ThresholdWide(re, profile, n);
+    else ThresholdPlain(re, profile, 1, n);
 }
 
 void FilterBlock(const Tables& t, const float* profile, const int16_t* x, int32_t* y, float* re, float* im) {

@@ -98,6 +98,24 @@ inline __attribute__((always_inline)) void BandLoops(const int32_t* z, int32_t w
     }
 }
 
+// The means of eight window sums over a span of at most 65534, rounded with
+// halves to even, without a division: each sum times the span's reciprocal,
+// rounded. The product errs by less than 2^-21 (|sum| < 2^31), while any
+// quotient of the span that is not a true half lies at least 1/(2 span) >
+// 2^-17 from one, so only a true half can round the wrong way; its exact
+// remainder of +-span/2 finds it, and it goes to its even neighbour.
+__attribute__((target("avx2"))) inline __m256i MeanRoundEven(__m256i sums, __m256d inverse, __m256i span,
+                                                            __m256i minusSpan) {
+    const __m128i lo = _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(sums)), inverse));
+    const __m128i hi = _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(sums, 1)), inverse));
+    const __m256i q = _mm256_set_m128i(hi, lo);
+    const __m256i twiceRest = _mm256_slli_epi32(_mm256_sub_epi32(sums, _mm256_mullo_epi32(q, span)), 1);
+    const __m256i odd = _mm256_srai_epi32(_mm256_slli_epi32(q, 31), 31);
+    const __m256i up = _mm256_and_si256(_mm256_cmpeq_epi32(twiceRest, span), odd);          // q + 1/2: q + 1
+    const __m256i down = _mm256_and_si256(_mm256_cmpeq_epi32(twiceRest, minusSpan), odd);  // q - 1/2: q - 1
+    return _mm256_add_epi32(_mm256_sub_epi32(q, up), down);
+}
+
 __attribute__((target("avx2"))) inline __m128i RoundToInts(__m256d v, __m256d magic) {
     return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(v, magic), magic));
 }
@@ -113,7 +131,8 @@ __attribute__((target("avx2"))) void BandLoopsWide(const int32_t* z, int32_t w, 
     using Mode = BandSplitter::Mode;
     __m256i run = _mm256_set1_epi32(static_cast<int32_t>(sum));
     const __m256i last = _mm256_set1_epi32(7);
-    const __m256d span = _mm256_set1_pd(2.0 * w);
+    const __m256d inverse = _mm256_set1_pd(1.0 / (2.0 * w));
+    const __m256i span = _mm256_set1_epi32(2 * w), minusSpan = _mm256_set1_epi32(-2 * w);
     const __m256d magic = _mm256_set1_pd(6755399441055744.0);
     const __m256d g = _mm256_set1_pd(gain);
     const __m256i top = _mm256_set1_epi32(fs), bottom = _mm256_set1_epi32(-fs);
@@ -127,8 +146,7 @@ __attribute__((target("avx2"))) void BandLoopsWide(const int32_t* z, int32_t w, 
         carryLow = _mm256_permute2x128_si256(carryLow, carryLow, 0x08);
         const __m256i sums = _mm256_add_epi32(_mm256_add_epi32(d, carryLow), run);
         run = _mm256_permutevar8x32_epi32(sums, last);
-        const __m256i a = _mm256_set_m128i(RoundToInts(_mm256_div_pd(HighHalf(sums), span), magic),
-                                           RoundToInts(_mm256_div_pd(LowHalf(sums), span), magic));
+        const __m256i a = MeanRoundEven(sums, inverse, span, minusSpan);
         const __m256i h = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(z + w + k)), a);
         if constexpr (M == Mode::Split) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + k), a);
@@ -237,6 +255,8 @@ public:
         // highest band first, as each position passes through the bands in
         // that order.
         constexpr int32_t Piece = 8192;
+        // Room for about as many outputs as inputs, made once, not piece by piece.
+        for (size_t k = 0; k < (Sum ? 1 : Bands.size()); ++k) MakeRoom(out[k], static_cast<size_t>(n));
         for (int32_t p = 0; p < n; p += Piece) {
             const int32_t c = std::min(Piece, n - p);
             std::copy_n(x + p, c, Bands[0].Splitter.Room(c));

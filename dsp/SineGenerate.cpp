@@ -116,31 +116,30 @@ void SineChannels(std::unique_ptr<BlockCarrBuffClass>* const* results, int count
         for (int c = 0; c < count; ++c) (*results[c])->ReDimSize(length);
         return;
     }
-    StreamChannel run[2];
-    std::vector<std::unique_ptr<SineStream>> streams;
-    for (int c = 0; c < count; ++c) {
-        streams.push_back(std::make_unique<SineStream>(length, amplitude, startFreq, endFreq, rate));
-        run[c] = {nullptr, length, streams.back().get(), {results[c]->get()}};
-    }
+    // Both channels get the same tone: it is made once, and the second
+    // channel shares its blocks.
+    SineStream stream(length, amplitude, startFreq, endFreq, rate);
+    StreamChannel run{nullptr, length, &stream, {results[0]->get()}};
     // The bar at every multiple of 100000 (both channels' samples added when
-    // two run), not past a fault; the end of the share once all is done.
+    // two are made), not past a fault; the end of the share once all is done.
     int64_t shown = 0;
-    int64_t stopped[2] = {-1, -1};   // samples made before a fault, per channel
+    int64_t stopped = -1;   // samples made before a fault
     const double total = static_cast<double>(length) * count;
-    RunChannelStreams(run, count, 16, [&](const StreamTally& t) {
-        int64_t made = 0;
-        for (int c = 0; c < count; ++c) {
-            if (stopped[c] < 0 && !t.Marks[c]->empty()) stopped[c] = t.Marks[c]->front();
-            made += stopped[c] >= 0 ? stopped[c] : t.Made[c];
-        }
+    RunChannelStreams(&run, 1, 16, [&](const StreamTally& t) {
+        if (stopped < 0 && !t.Marks[0]->empty()) stopped = t.Marks[0]->front();
+        const int64_t made = (stopped >= 0 ? stopped : t.Made[0]) * count;
         prog.AtMultiples(shown + 1, made, 100000, total);
         shown = std::max(shown, made);
     });
-    for (const auto& s : streams)
-        if (s->Fault) {
-            if (!ErrTrap) throw *s->Fault;
-            return;
-        }
+    if (count == 2) {
+        std::vector<int32_t> blocks;
+        (*results[0])->BuffBlocksGetCopy(blocks);
+        (*results[1])->BuffBlocksPutFresh(blocks);
+    }
+    if (stream.Fault) {
+        if (!ErrTrap) throw *stream.Fault;
+        return;
+    }
     prog.End();
 }
 

@@ -31,13 +31,6 @@ int16_t LapValue(bool smooth, int64_t i, int64_t n, int32_t a, int32_t b, int32_
     return static_cast<int16_t>(std::clamp(s, -double(fs), double(fs)));
 }
 
-int16_t ModulateValue(int32_t s, int32_t x, SampleLimits lim) {
-    // 8-bit audio keeps its values in -128..127: -128 at a sine of -15000 gives 128.
-    return Clip(RoundEvenSmall(s / 15000.0 * x), lim);
-}
-
-int16_t MergeValue(int32_t l, int32_t r, SampleLimits lim) { return Clip(RoundEvenSmall((l + r) * 0.666), lim); }
-
 int32_t MoveOffset(float percent, int32_t bits) {
     return static_cast<int32_t>(RoundHalfEven(double(percent) / 100.0 * LimitsForBits(bits).Upper));
 }
