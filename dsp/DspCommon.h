@@ -47,9 +47,9 @@ public:
     int64_t operator()(int64_t n) const {
         constexpr double Magic = 6755399441055744.0;
         int64_t q = static_cast<int64_t>((static_cast<double>(n) * Inverse + Magic) - Magic);
+        // Without a branch: whether q is odd is a coin toss to a predictor.
         const int64_t twice = 2 * (n - q * D);
-        if (q & 1) q += twice == D ? 1 : (twice == -D ? -1 : 0);
-        return q;
+        return q + (q & 1) * (static_cast<int64_t>(twice == D) - static_cast<int64_t>(twice == -D));
     }
 private:
     int64_t D;

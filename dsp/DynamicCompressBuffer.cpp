@@ -75,19 +75,31 @@ public:
             }
         }
         // The sliding part: x(i + D) enters as output i is made.
+        // The loop's state in locals and its output in a work array of its
+        // own, so that nothing it writes can be taken for the state.
         if (j < n) {
-            const size_t at = o.size();
-            o.resize(at + static_cast<size_t>(n - j));
-            int16_t* y = o.data() + at;
+            const int32_t count = n - j;
+            if (Work.size() < static_cast<size_t>(count)) Work.resize(static_cast<size_t>(count));
+            int16_t* y = Work.data();
             int16_t* ring = Ring.data();
-            for (; j < n; ++j, ++Received) {
-                if (++Oldest == W) Oldest = 0;
-                Sum += Magnitude(x[j]) - Magnitude(ring[Oldest]);
-                ring[Oldest] = x[j];
-                Level = static_cast<int32_t>(Mean(Sum));
-                if (++Centre == W) Centre = 0;
-                *y++ = Gain.Apply(ring[Centre], Level);
+            int64_t sum = Sum;
+            int32_t level = Level, oldest = Oldest, centre = Centre;
+            for (int32_t k = 0; k < count; ++k) {
+                const int16_t in = x[j + k];
+                if (++oldest == W) oldest = 0;
+                sum += Magnitude(in) - Magnitude(ring[oldest]);
+                ring[oldest] = in;
+                level = static_cast<int32_t>(Mean(sum));
+                if (++centre == W) centre = 0;
+                y[k] = Gain.Apply(ring[centre], level);
             }
+            Sum = sum;
+            Level = level;
+            Oldest = oldest;
+            Centre = centre;
+            Received += count;
+            j = n;
+            o.insert(o.end(), y, y + count);
         }
         // The trailing part: the window stops sliding.
         if (Received == N && !Tail) {
@@ -107,6 +119,7 @@ private:
     LevelGain Gain;
     RoundEvenDivider Mean;   // of a window's sum of magnitudes
     std::vector<int16_t> Ring;
+    std::vector<int16_t> Work;   // the sliding part's output of one run
     int64_t Sum = 0;
     int32_t Level = 0, Received = 0, Centre = 0, Oldest = 0;
     bool Tail = false;
