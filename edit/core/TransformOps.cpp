@@ -56,14 +56,29 @@ void NoiseWalk(int32_t n, int32_t high, int32_t low, int32_t bits, IRandom& rng,
     ResultFile file(1, bits == 8 ? 8 : 16);
     file.Reserve(n);
     std::vector<int16_t> o(SampleRunLength);
-    double v = 0;
+    std::vector<int32_t> whole(SampleRunLength);
+    std::vector<uint8_t> up(SampleRunLength), half(SampleRunLength);
+    int32_t v = 0;
     for (int64_t from = 1; from <= n; from += SampleRunLength) {
         const auto count = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - from + 1));
+        // Each step 2 (r - 0.5) high and the walk's sum with it are exact in
+        // double precision (r has 24 bits), so the rounded sum is the walk
+        // plus the step's whole part, plus one past a half, and at exactly a
+        // half plus one if that makes the sum even. The steps are worked out
+        // first; the walk itself is then a chain of integer additions.
         for (int32_t k = 0; k < count; ++k) {
-            const double r = rng.Rnd();
-            v = RoundEvenSmall(v + 2.0 * (r - 0.5) * high);
-            v = std::clamp(v, double(low), double(high));
-            o[static_cast<size_t>(k)] = static_cast<int16_t>(v);
+            const double step = 2.0 * (static_cast<double>(rng.Rnd()) - 0.5) * high;
+            const double below = std::floor(step), rest = step - below;
+            whole[static_cast<size_t>(k)] = static_cast<int32_t>(below);
+            up[static_cast<size_t>(k)] = rest > 0.5;
+            half[static_cast<size_t>(k)] = rest == 0.5;
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            const size_t i = static_cast<size_t>(k);
+            int32_t t = v + whole[i] + up[i];
+            t += half[i] & (t & 1);
+            v = std::clamp(t, low, high);
+            o[i] = static_cast<int16_t>(v);
         }
         file.Append(0, o.data(), count);
         span.AtMultiples(from, from + count - 1, every, n);
