@@ -35,20 +35,33 @@ int32_t MoveOffset(float percent, int32_t bits) {
     return static_cast<int32_t>(RoundHalfEven(double(percent) / 100.0 * LimitsForBits(bits).Upper));
 }
 
-void ReversePass(BlockCarrBuffClass& in, int32_t bits, BlockCarrBuffClass& out, const ProgressSpan& span, int32_t every) {
-    const int32_t n = in.WaveINos;
-    ResultFile file(1, bits == 8 ? 8 : 16);
+void ReversePass(BlockCarrBuffClass* const* in, int count, int32_t bits, BlockCarrBuffClass* const* out,
+                 const ProgressSpan& span, int32_t every) {
+    const int32_t n = in[0]->WaveINos;
+    ResultFile file(count, bits == 8 ? 8 : 16);
     file.Reserve(n);
-    std::vector<int16_t> x(SampleRunLength);
-    for (int64_t done = 0; done < n;) {
-        const auto count = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - done));
-        in.ReadRange(static_cast<int32_t>(n - done - count + 1), count, x.data());
-        std::reverse(x.begin(), x.begin() + count);
-        file.Append(0, x.data(), count);
-        span.AtMultiples(done + 1, done + count, every, n);
-        done += count;
+    std::vector<int16_t> x[2];
+    int16_t* to[2] = {nullptr, nullptr};
+    for (int c = 0; c < count; ++c) {
+        x[c].resize(SampleRunLength);
+        to[c] = x[c].data();
     }
-    file.Finish(out, nullptr);
+    for (int64_t done = 0; done < n;) {
+        const auto run = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - done));
+        // Both channels of a run in one read of an interleaved file.
+        ReadRanges(in, count, static_cast<int32_t>(n - done - run + 1), run, to);
+        for (int c = 0; c < count; ++c) std::reverse(to[c], to[c] + run);
+        file.AppendFrames(to[0], to[1], run);
+        span.AtMultiples(done + 1, done + run, every, n);
+        done += run;
+    }
+    file.Finish(*out[0], count == 2 ? out[1] : nullptr);
+}
+
+void ReversePass(BlockCarrBuffClass& in, int32_t bits, BlockCarrBuffClass& out, const ProgressSpan& span, int32_t every) {
+    BlockCarrBuffClass* ins[1] = {&in};
+    BlockCarrBuffClass* outs[1] = {&out};
+    ReversePass(ins, 1, bits, outs, span, every);
 }
 
 void NoiseWalk(int32_t n, int32_t high, int32_t low, int32_t bits, IRandom& rng, BlockCarrBuffClass& out,

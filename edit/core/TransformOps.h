@@ -63,6 +63,10 @@ void PairPass(BlockCarrBuffClass& a, BlockCarrBuffClass& b, int32_t n, int32_t b
 
 // out = in back to front, the bar as PairPass moves it.
 void ReversePass(BlockCarrBuffClass& in, int32_t bits, BlockCarrBuffClass& out, const ProgressSpan& span, int32_t every);
+// The same for one or two channels of one length at once (out[c] from in[c]),
+// read together and written as one result.
+void ReversePass(BlockCarrBuffClass* const* in, int count, int32_t bits, BlockCarrBuffClass* const* out,
+                 const ProgressSpan& span, int32_t every);
 
 // The noise walk of n samples within -high..high (low = -high), each step
 // uniform in -high..high from the generator; the bar at every multiple of

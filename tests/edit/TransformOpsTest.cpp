@@ -63,6 +63,13 @@ TEST_F(TransformOps, PassesOverSeveralRunsKeepOrderAndPositions) {
     BlockCarrBuffClass rev;
     ReversePass(ca, 16, rev, {}, 10000);
     EXPECT_EQ(Carried(rev), std::vector<int16_t>(a.rbegin(), a.rend()));
+    // Both channels at once, their blocks cut in different places.
+    BlockCarrBuffClass revA, revB;
+    BlockCarrBuffClass* in[2] = {&ca, &cb};
+    BlockCarrBuffClass* out[2] = {&revA, &revB};
+    ReversePass(in, 2, 16, out, {}, 10000);
+    EXPECT_EQ(Carried(revA), std::vector<int16_t>(a.rbegin(), a.rend()));
+    EXPECT_EQ(Carried(revB), std::vector<int16_t>(b.rbegin(), b.rend()));
 
     BlockCarrBuffClass sum;
     std::vector<int64_t> seen;
