@@ -427,13 +427,22 @@ void AddDryTogether(BlockCarrBuffClass* const* echo, BlockCarrBuffClass* const* 
             eo[c] = e[c].data();
         }
         ReadRanges(echo, count, static_cast<int32_t>(p), n, eo);
+        int64_t under[2] = {0, 0};
+        int16_t* dryOut[2] = {nullptr, nullptr};
         for (int c = 0; c < count; ++c) {
-            const int64_t under = std::min<int64_t>(n, dry[c]->WaveINos - p + 1);
-            if (under <= 0) continue;
-            d[c].resize(static_cast<size_t>(under));
-            dry[c]->ReadRange(static_cast<int32_t>(p), static_cast<int32_t>(under), d[c].data());
-            AddDryRun(e[c].data(), d[c].data(), static_cast<int32_t>(under), lim);
+            under[c] = std::clamp<int64_t>(dry[c]->WaveINos - p + 1, 0, n);
+            d[c].resize(static_cast<size_t>(under[c]));
+            dryOut[c] = d[c].data();
         }
+        // Dry channels of one length come in one read, as the echoes do.
+        if (count == 2 && under[0] == under[1] && under[0] > 0) {
+            ReadRanges(dry, 2, static_cast<int32_t>(p), static_cast<int32_t>(under[0]), dryOut);
+        } else {
+            for (int c = 0; c < count; ++c)
+                if (under[c] > 0) dry[c]->ReadRange(static_cast<int32_t>(p), static_cast<int32_t>(under[c]), dryOut[c]);
+        }
+        for (int c = 0; c < count; ++c)
+            if (under[c] > 0) AddDryRun(e[c].data(), dryOut[c], static_cast<int32_t>(under[c]), lim);
         out.AppendFrames(e[0].data(), count == 2 ? e[1].data() : nullptr, n);
     }
     BlockCarrBuffClass left, right;
