@@ -34,16 +34,28 @@ SineGlide::SineGlide(int32_t length, int32_t amplitude, int32_t startFreq, int32
     Step = d1;
 }
 
+void SineGlide::NextPhases(double* out, int32_t n) {
+    // The glide in locals: a chain of one multiplication and one addition per sample.
+    double phase = Phase, step = Step;
+    const double growth = Growth;
+    for (int32_t j = 0; j < n; ++j) {
+        out[j] = phase;
+        step = step * growth;
+        phase = phase + step;
+        if (phase > TwoPi) phase = phase - TwoPi;
+    }
+    Phase = phase;
+    Step = step;
+}
+
 double SineGlide::NextPhase() {
-    const double p = Phase;
-    Step = Step * Growth;
-    Phase = Phase + Step;
-    if (Phase > TwoPi) Phase = Phase - TwoPi;
+    double p;
+    NextPhases(&p, 1);
     return p;
 }
 
 bool SineGlide::SampleAt(double phase, int16_t& sample) const {
-    const double v = RoundHalfEven(std::sin(phase) * Amplitude);
+    const double v = RoundEvenFast(std::sin(phase) * Amplitude);
     if (!(v >= -32768.0 && v <= 32767.0)) return false;
     sample = static_cast<int16_t>(v);
     return true;
@@ -77,7 +89,7 @@ public:
         if (Fault) return;
         // The phases one after the other (cheap), the sines many at once.
         Phases.resize(static_cast<size_t>(n));
-        for (int32_t j = 0; j < n; ++j) Phases[static_cast<size_t>(j)] = Tone->NextPhase();
+        Tone->NextPhases(Phases.data(), n);
         constexpr int32_t PerTask = 16384;
         const int32_t tasks = (n + PerTask - 1) / PerTask;
         std::vector<int32_t> failed(static_cast<size_t>(tasks), -1);   // first sample that did not fit, per task
