@@ -570,18 +570,14 @@ std::vector<Job> Jobs() {
 
     // The Transform, Effects, Generate and Format commands' own passes, as
     // their commands run them over the whole file.
-    auto perChannel = [](const std::string& name,
-                         std::function<void(BlockCarrBuffClass& in, BlockCarrBuffClass& out, int chn)> pass) {
-        return [=](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
-            BlockCarrBuffClass ol, orr;
-            pass(l, ol, 1);
-            pass(r, orr, 2);
-            PutBack(doc, ol, orr, name);
-        };
-    };
-    jobs.push_back({"reverse", perChannel("Reverse", [](BlockCarrBuffClass& in, BlockCarrBuffClass& out, int) {
-                        ReversePass(in, 16, out, {}, 10000);
-                    }),
+    jobs.push_back({"reverse",
+                    [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+                        BlockCarrBuffClass ol, orr;
+                        BlockCarrBuffClass* in[2] = {&l, &r};
+                        BlockCarrBuffClass* out[2] = {&ol, &orr};
+                        ReversePass(in, 2, 16, out, {}, 10000);
+                        PutBack(doc, ol, orr, "Reverse");
+                    },
                     {"IN", "OUT", "reverse"}, {}, SaveDoc, "sox: reverse (through a temporary file)"});
     jobs.push_back({"invert",
                     [](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {

@@ -7,6 +7,7 @@
 // next run (both channels of an interleaved file in one read) and writes the
 // last one's output straight to the result's file (storage/ResultFile.h).
 #include "dsp/SampleRuns.h"
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,12 @@ struct StreamOut {
     std::vector<std::vector<int16_t>> Samples;
     std::vector<int64_t> Marks;
 };
+
+// Room for 'more' samples after the end of v, growing it at least twofold
+// when it must grow, so appending run after run stays linear.
+inline void MakeRoom(std::vector<int16_t>& v, size_t more) {
+    if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
 
 class ChannelStream {
 public:

@@ -36,6 +36,26 @@ inline int64_t DivRoundEven(int64_t n, int64_t d) {
     return q;
 }
 
+// n / d rounded to the nearest integer, halves to even, for a fixed d > 0 and
+// |n| < 2^51, as DivRoundEven gives it, with a multiplication in place of the
+// division: the product errs by less than 1 / (2d), the least distance of
+// any other quotient from a half, so only a true half can round the wrong
+// way, and its exact remainder finds it.
+class RoundEvenDivider {
+public:
+    explicit RoundEvenDivider(int64_t d) : D(d), Inverse(1.0 / static_cast<double>(d)) {}
+    int64_t operator()(int64_t n) const {
+        constexpr double Magic = 6755399441055744.0;
+        int64_t q = static_cast<int64_t>((static_cast<double>(n) * Inverse + Magic) - Magic);
+        // Without a branch: whether q is odd is a coin toss to a predictor.
+        const int64_t twice = 2 * (n - q * D);
+        return q + (q & 1) * (static_cast<int64_t>(twice == D) - static_cast<int64_t>(twice == -D));
+    }
+private:
+    int64_t D;
+    double Inverse;
+};
+
 // A routine's input and result arguments may name the same buffer: the input
 // is then moved aside before the result is replaced, so that it stays readable.
 // Constructing this replaces the result by a new empty buffer.

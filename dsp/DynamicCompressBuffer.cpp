@@ -17,24 +17,24 @@ int32_t DynamicLevel(int32_t volumePercent, int32_t bits) {
 
 namespace {
 
-// The gain rule for one sample, with the gain cached while the level holds.
+// The gain rule for one sample. Every level a window can have (a mean of
+// magnitudes, 0..32768) has its gain worked out once.
 class LevelGain {
 public:
-    LevelGain(int32_t target, int32_t cutOff, SampleLimits lim) : Target(target), CutOff(cutOff), Lim(lim) {}
-    int16_t Apply(int16_t s, int32_t level) {
-        // A zero level would make the gain infinite: such samples stay as they are.
-        if (level < CutOff || level == 0) return s;
-        if (level != CachedLevel) {
-            CachedLevel = level;
-            Gain = static_cast<float>(static_cast<double>(Target) / level);
-        }
-        return ClipToLimits(RoundEvenSmall(static_cast<double>(Gain) * s), Lim);
+    LevelGain(int32_t target, int32_t cutOff, SampleLimits lim) : First(std::max(cutOff, 1)), Lim(lim), Gains(32769, 0.0) {
+        for (int32_t level = First; level <= 32768; ++level)
+            Gains[static_cast<size_t>(level)] = static_cast<float>(static_cast<double>(target) / level);
+    }
+    int16_t Apply(int16_t s, int32_t level) const {
+        // A zero level would make the gain infinite: such samples stay as they
+        // are, as do those of windows below the cut-off.
+        if (level < First) return s;
+        return ClipToLimits(RoundEvenSmall(Gains[static_cast<size_t>(level)] * s), Lim);
     }
 private:
-    int32_t Target, CutOff;
+    int32_t First;   // the lowest level that is scaled
     SampleLimits Lim;
-    int32_t CachedLevel = -1;
-    float Gain = 0.0f;
+    std::vector<double> Gains;   // the single-precision gains, widened
 };
 
 inline int32_t Magnitude(int16_t v) { return v < 0 ? -static_cast<int32_t>(v) : v; }
@@ -49,7 +49,8 @@ namespace {
 class DynamicsStream : public ChannelStream {
 public:
     DynamicsStream(int32_t n, int32_t window, int32_t target, int32_t cutOff, int32_t bits)
-        : N(n), W(std::min(window, n)), H(CLng(W / 2.0)), D(W - H), Gain(target, cutOff, LimitsForBits(bits)) {
+        : N(n), W(std::min(window, n)), H(CLng(W / 2.0)), D(W - H), Gain(target, cutOff, LimitsForBits(bits)),
+          Mean(std::max(W, 1)) {
         Ring.reserve(static_cast<size_t>(std::max(W, 0)));
     }
 
@@ -67,21 +68,38 @@ public:
             ++Received;
             if (Received == W) {
                 for (int16_t v : Ring) Sum += Magnitude(v);
-                Level = static_cast<int32_t>(DivRoundEven(Sum, W));
+                Level = static_cast<int32_t>(Mean(Sum));
                 for (int32_t i = 1; i <= H; ++i) o.push_back(Gain.Apply(Ring[static_cast<size_t>(i - 1)], Level));
                 Centre = H - 1;
                 Oldest = W - 1;
             }
         }
         // The sliding part: x(i + D) enters as output i is made.
-        for (; j < n; ++j, ++Received) {
-            if (++Oldest == W) Oldest = 0;
-            Sum -= Magnitude(Ring[static_cast<size_t>(Oldest)]);
-            Ring[static_cast<size_t>(Oldest)] = x[j];
-            Sum += Magnitude(x[j]);
-            Level = static_cast<int32_t>(DivRoundEven(Sum, W));
-            if (++Centre == W) Centre = 0;
-            o.push_back(Gain.Apply(Ring[static_cast<size_t>(Centre)], Level));
+        // The loop's state in locals and its output in a work array of its
+        // own, so that nothing it writes can be taken for the state.
+        if (j < n) {
+            const int32_t count = n - j;
+            if (Work.size() < static_cast<size_t>(count)) Work.resize(static_cast<size_t>(count));
+            int16_t* y = Work.data();
+            int16_t* ring = Ring.data();
+            int64_t sum = Sum;
+            int32_t level = Level, oldest = Oldest, centre = Centre;
+            for (int32_t k = 0; k < count; ++k) {
+                const int16_t in = x[j + k];
+                if (++oldest == W) oldest = 0;
+                sum += Magnitude(in) - Magnitude(ring[oldest]);
+                ring[oldest] = in;
+                level = static_cast<int32_t>(Mean(sum));
+                if (++centre == W) centre = 0;
+                y[k] = Gain.Apply(ring[centre], level);
+            }
+            Sum = sum;
+            Level = level;
+            Oldest = oldest;
+            Centre = centre;
+            Received += count;
+            j = n;
+            o.insert(o.end(), y, y + count);
         }
         // The trailing part: the window stops sliding.
         if (Received == N && !Tail) {
@@ -99,7 +117,9 @@ public:
 private:
     int32_t N, W, H, D;
     LevelGain Gain;
+    RoundEvenDivider Mean;   // of a window's sum of magnitudes
     std::vector<int16_t> Ring;
+    std::vector<int16_t> Work;   // the sliding part's output of one run
     int64_t Sum = 0;
     int32_t Level = 0, Received = 0, Centre = 0, Oldest = 0;
     bool Tail = false;

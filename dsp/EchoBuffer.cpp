@@ -81,6 +81,53 @@ __attribute__((target("avx2"))) void EchoAddWide(int16_t* acc, const int16_t* s,
     EchoAddPlain(acc + j, s + j, n - j, g, lim);
 }
 
+// One echo's part in a stretch of positions: its samples from the
+// stretch's first position on, and its gain.
+struct EchoTap {
+    const int16_t* S;
+    double Gain;
+};
+
+// Every tap added in order at each position, clipped after each: the same
+// as one EchoAddRun per tap over a silent stretch, in one pass.
+void EchoMixPlain(int16_t* out, int32_t n, const EchoTap* taps, size_t count, SampleLimits lim) {
+    for (int32_t j = 0; j < n; ++j) {
+        int16_t acc = 0;
+        for (size_t k = 0; k < count; ++k) acc = ClipToLimits(RoundEvenSmall(taps[k].Gain * taps[k].S[j] + acc), lim);
+        out[j] = acc;
+    }
+}
+
+// Eight positions at a time, the sums kept in registers between the taps.
+__attribute__((target("avx2"))) void EchoMixWide(int16_t* out, int32_t n, const EchoTap* taps, size_t count,
+                                                  SampleLimits lim) {
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);
+    const __m256d lo = _mm256_set1_pd(lim.Lower), hi = _mm256_set1_pd(lim.Upper);
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        __m256d a0 = _mm256_setzero_pd(), a1 = _mm256_setzero_pd();
+        for (size_t k = 0; k < count; ++k) {
+            const __m256d gain = _mm256_set1_pd(taps[k].Gain);
+            const __m256i sv = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(taps[k].S + j)));
+            a0 = _mm256_add_pd(_mm256_mul_pd(gain, _mm256_cvtepi32_pd(_mm256_castsi256_si128(sv))), a0);
+            a1 = _mm256_add_pd(_mm256_mul_pd(gain, _mm256_cvtepi32_pd(_mm256_extracti128_si256(sv, 1))), a1);
+            a0 = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(_mm256_add_pd(a0, magic), magic), lo), hi);
+            a1 = _mm256_min_pd(_mm256_max_pd(_mm256_sub_pd(_mm256_add_pd(a1, magic), magic), lo), hi);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                         _mm_packs_epi32(_mm256_cvttpd_epi32(a0), _mm256_cvttpd_epi32(a1)));
+    }
+    if (j == n) return;
+    std::vector<EchoTap> rest(taps, taps + count);
+    for (EchoTap& t : rest) t.S += j;
+    EchoMixPlain(out + j, n - j, rest.data(), count, lim);
+}
+
+void EchoMix(int16_t* out, int32_t n, const EchoTap* taps, size_t count, SampleLimits lim) {
+    if (HaveAvx2()) EchoMixWide(out, n, taps, count, lim);
+    else EchoMixPlain(out, n, taps, count, lim);
+}
+
 } // namespace
 
 void EchoAddRun(int16_t* acc, const int16_t* s, int32_t n, float gain, SampleLimits lim) {
@@ -149,10 +196,8 @@ public:
     void Feed(const int16_t* x, int32_t n, bool end, StreamOut& out) override {
         // The signals grow: the input, then each filter over the one before.
         Signals[0].Take(x, n, Filters.empty() ? nullptr : Filters[0].get(), end);
-        for (size_t k = 1; k < Signals.size(); ++k) {
-            const std::vector<int16_t>& before = Signals[k - 1].Fresh;
-            Signals[k].Take(before.data(), static_cast<int32_t>(before.size()), Filters[k].get(), end);
-        }
+        for (size_t k = 1; k < Signals.size(); ++k)
+            Signals[k].Take(Signals[k - 1].Fresh, Signals[k - 1].FreshCount, Filters[k].get(), end);
         // Every position whose echoes are all at hand.
         int64_t upTo = Length;
         for (int32_t k = 1; k <= Table.Count(); ++k) {
@@ -168,15 +213,7 @@ public:
             ParallelFor(static_cast<int32_t>((upTo - from + SampleRunLength) / SampleRunLength), [&](int32_t t) {
                 const int64_t p0 = from + static_cast<int64_t>(t) * SampleRunLength;
                 const int64_t p1 = std::min<int64_t>(p0 + SampleRunLength - 1, upTo);
-                int16_t* acc = o.data() + at + (p0 - from);
-                for (int32_t k = 1; k <= Table.Count(); ++k) {
-                    const int64_t d = Table.Delay[static_cast<size_t>(k)];
-                    const int64_t lo = std::max(p0, 1 + d), hi = std::min(p1, N + d);
-                    if (lo > hi) continue;
-                    const Signal& s = SignalOf(k);
-                    EchoAddRun(acc + (lo - p0), s.Kept.data() + (lo - d - s.From), static_cast<int32_t>(hi - lo + 1),
-                               Table.Gain[static_cast<size_t>(k)], Lim);
-                }
+                MixStretch(p0, p1, o.data() + at + (p0 - from));
             });
             Made = upTo;
         }
@@ -195,22 +232,50 @@ public:
     }
 
 private:
+    // Positions p0..p1 into out: cut where an echo starts or ends, so that in
+    // each piece the same echoes sound, all mixed in one pass.
+    void MixStretch(int64_t p0, int64_t p1, int16_t* out) const {
+        std::vector<int64_t> cuts{p0, p1 + 1};
+        for (int32_t k = 1; k <= Table.Count(); ++k)
+            for (int64_t c : {1 + static_cast<int64_t>(Table.Delay[static_cast<size_t>(k)]),
+                              N + Table.Delay[static_cast<size_t>(k)] + 1})
+                if (c > p0 && c <= p1) cuts.push_back(c);
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        std::vector<EchoTap> taps;
+        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+            const int64_t a = cuts[i], b = cuts[i + 1] - 1;
+            taps.clear();
+            for (int32_t k = 1; k <= Table.Count(); ++k) {
+                const int64_t d = Table.Delay[static_cast<size_t>(k)];
+                if (a < 1 + d || b > N + d) continue;
+                const Signal& s = SignalOf(k);
+                taps.push_back({s.Kept.data() + (a - d - s.From), static_cast<double>(Table.Gain[static_cast<size_t>(k)])});
+            }
+            EchoMix(out + (a - p0), static_cast<int32_t>(b - a + 1), taps.data(), taps.size(), Lim);
+        }
+    }
+
     struct Signal {
         std::vector<int16_t> Kept;    // from position From on
-        std::vector<int16_t> Fresh;   // what the last Take added
+        // What the last Take added: the filter's output, or the input itself.
+        const int16_t* Fresh = nullptr;
+        int32_t FreshCount = 0;
+        StreamOut Filtered;   // kept from run to run, so its room is reused
         int64_t From = 1, Have = 0;
+        Signal() { Filtered.Samples.resize(1); }
         void Take(const int16_t* x, int32_t n, ChannelStream* filter, bool end) {
-            Fresh.clear();
             if (filter) {
-                StreamOut o;
-                o.Samples.resize(1);
-                filter->Feed(x, n, end, o);
-                Fresh.swap(o.Samples[0]);
+                Filtered.Samples[0].clear();
+                filter->Feed(x, n, end, Filtered);
+                Fresh = Filtered.Samples[0].data();
+                FreshCount = static_cast<int32_t>(Filtered.Samples[0].size());
             } else {
-                Fresh.assign(x, x + n);
+                Fresh = x;
+                FreshCount = n;
             }
-            Kept.insert(Kept.end(), Fresh.begin(), Fresh.end());
-            Have += static_cast<int64_t>(Fresh.size());
+            Kept.insert(Kept.end(), Fresh, Fresh + FreshCount);
+            Have += FreshCount;
         }
         void DropBefore(int64_t pos) {
             const int64_t drop = std::min<int64_t>(pos - From, static_cast<int64_t>(Kept.size()));
@@ -333,9 +398,17 @@ void EchoBuffer(BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t rat
 
 namespace {
 
-// dry + echo over n positions, clipped.
+// dry + echo over n positions, clipped. Eight at a time: a sum past 16 bits
+// saturates there, which the limits (within 16 bits) clip to the same value.
 void AddDryRun(int16_t* e, const int16_t* d, int32_t n, SampleLimits lim) {
-    for (int32_t j = 0; j < n; ++j) e[j] = static_cast<int16_t>(std::clamp(e[j] + d[j], lim.Lower, lim.Upper));
+    const __m128i lo = _mm_set1_epi16(static_cast<int16_t>(lim.Lower)), hi = _mm_set1_epi16(static_cast<int16_t>(lim.Upper));
+    int32_t j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m128i sum = _mm_adds_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(e + j)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(e + j), _mm_min_epi16(_mm_max_epi16(sum, lo), hi));
+    }
+    for (; j < n; ++j) e[j] = static_cast<int16_t>(std::clamp(e[j] + d[j], lim.Lower, lim.Upper));
 }
 
 // The channels whose echoes have one length go through one result file,
@@ -354,13 +427,22 @@ void AddDryTogether(BlockCarrBuffClass* const* echo, BlockCarrBuffClass* const* 
             eo[c] = e[c].data();
         }
         ReadRanges(echo, count, static_cast<int32_t>(p), n, eo);
+        int64_t under[2] = {0, 0};
+        int16_t* dryOut[2] = {nullptr, nullptr};
         for (int c = 0; c < count; ++c) {
-            const int64_t under = std::min<int64_t>(n, dry[c]->WaveINos - p + 1);
-            if (under <= 0) continue;
-            d[c].resize(static_cast<size_t>(under));
-            dry[c]->ReadRange(static_cast<int32_t>(p), static_cast<int32_t>(under), d[c].data());
-            AddDryRun(e[c].data(), d[c].data(), static_cast<int32_t>(under), lim);
+            under[c] = std::clamp<int64_t>(dry[c]->WaveINos - p + 1, 0, n);
+            d[c].resize(static_cast<size_t>(under[c]));
+            dryOut[c] = d[c].data();
         }
+        // Dry channels of one length come in one read, as the echoes do.
+        if (count == 2 && under[0] == under[1] && under[0] > 0) {
+            ReadRanges(dry, 2, static_cast<int32_t>(p), static_cast<int32_t>(under[0]), dryOut);
+        } else {
+            for (int c = 0; c < count; ++c)
+                if (under[c] > 0) dry[c]->ReadRange(static_cast<int32_t>(p), static_cast<int32_t>(under[c]), dryOut[c]);
+        }
+        for (int c = 0; c < count; ++c)
+            if (under[c] > 0) AddDryRun(e[c].data(), dryOut[c], static_cast<int32_t>(under[c]), lim);
         out.AppendFrames(e[0].data(), count == 2 ? e[1].data() : nullptr, n);
     }
     BlockCarrBuffClass left, right;

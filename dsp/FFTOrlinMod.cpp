@@ -124,12 +124,57 @@ __attribute__((target("avx2"))) inline __m128i RoundToLongsSat(__m256d v) {
     return _mm256_cvtpd_epi32(v);
 }
 
+// Four pairs: p and q their first and second values (real parts as whole
+// numbers, imaginary parts), w their twiddles; the same operations as
+// InversePair, in the same order.
+struct InverseFour {
+    __m128i Yp, Yq;
+    __m128 Ip, Iq;
+};
+__attribute__((target("avx2"))) inline void InverseStep(InverseFour& v, __m256d wr, __m256d wi) {
+    const __m256d yk = _mm256_cvtepi32_pd(v.Yq);
+    const __m256d imk = _mm256_cvtps_pd(v.Iq);
+    const __m128 tr = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(wr, yk), _mm256_mul_pd(wi, imk)));
+    const __m128 ti = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(wi, yk), _mm256_mul_pd(wr, imk)));
+    const __m256d yj = _mm256_cvtepi32_pd(v.Yp);
+    const __m256d trd = _mm256_cvtps_pd(tr);
+    v.Yq = RoundToLongsSat(_mm256_sub_pd(yj, trd));
+    v.Yp = RoundToLongsSat(_mm256_add_pd(yj, trd));
+    v.Iq = _mm_sub_ps(v.Ip, ti);
+    v.Ip = _mm_add_ps(v.Ip, ti);
+}
+
+// The passes of h = 1 and 2 over eight values at a time: 'order' gathers
+// the pairs' first values into the low half of a register and their second
+// ones into the high half; 'back' puts them where they came from.
+__attribute__((target("avx2"))) void InverseSmallPass(int32_t* y, float* im, int32_t n, __m256i order, __m256i back,
+                                                     __m256d wr, __m256d wi) {
+    for (int32_t i = 0; i < n; i += 8) {
+        const __m256i yv = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(y + i)), order);
+        const __m256 iv = _mm256_permutevar8x32_ps(_mm256_loadu_ps(im + i), order);
+        InverseFour v{_mm256_castsi256_si128(yv), _mm256_extracti128_si256(yv, 1), _mm256_castps256_ps128(iv),
+                      _mm256_extractf128_ps(iv, 1)};
+        InverseStep(v, wr, wi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), _mm256_permutevar8x32_epi32(_mm256_set_m128i(v.Yq, v.Yp), back));
+        _mm256_storeu_ps(im + i, _mm256_permutevar8x32_ps(_mm256_set_m128(v.Iq, v.Ip), back));
+    }
+}
+
 __attribute__((target("avx2"))) void InversePassesWide(int32_t* y, float* im, const Radix2Twiddles& t) {
     const int32_t n = t.N;
-    for (int32_t h = 1; h < 4 && h < n; h *= 2)
-        for (int32_t g = 0; g < n; g += 2 * h)
-            for (int32_t m = 0; m < h; ++m)
-                InversePair(y, im, g + m, g + m + h, t.Ur[static_cast<size_t>(h - 1 + m)], t.Ui[static_cast<size_t>(h - 1 + m)]);
+    if (n >= 8) {
+        // h = 1: pairs (0, 1), (2, 3) ..; h = 2: (0, 2), (1, 3), (4, 6), (5, 7) ..
+        InverseSmallPass(y, im, n, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7),
+                         _mm256_set1_pd(t.Ur[0]), _mm256_set1_pd(t.Ui[0]));
+        const __m256i h2 = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+        InverseSmallPass(y, im, n, h2, h2, _mm256_setr_pd(t.Ur[1], t.Ur[2], t.Ur[1], t.Ur[2]),
+                         _mm256_setr_pd(t.Ui[1], t.Ui[2], t.Ui[1], t.Ui[2]));
+    } else {
+        for (int32_t h = 1; h < 4 && h < n; h *= 2)
+            for (int32_t g = 0; g < n; g += 2 * h)
+                for (int32_t m = 0; m < h; ++m)
+                    InversePair(y, im, g + m, g + m + h, t.Ur[static_cast<size_t>(h - 1 + m)], t.Ui[static_cast<size_t>(h - 1 + m)]);
+    }
     for (int32_t h = 4; h < n; h *= 2) {
         const float* ur = t.Ur.data() + h - 1;
         const float* ui = t.Ui.data() + h - 1;
@@ -139,20 +184,27 @@ __attribute__((target("avx2"))) void InversePassesWide(int32_t* y, float* im, co
                 int32_t* yq = yp + h;
                 float* ip = im + g + m;
                 float* iq = ip + h;
-                const __m256d wr = _mm256_cvtps_pd(_mm_loadu_ps(ur + m)), wi = _mm256_cvtps_pd(_mm_loadu_ps(ui + m));
-                const __m256d yk = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(yq)));
-                const __m256d imk = _mm256_cvtps_pd(_mm_loadu_ps(iq));
-                const __m128 tr = _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(wr, yk), _mm256_mul_pd(wi, imk)));
-                const __m128 ti = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(wi, yk), _mm256_mul_pd(wr, imk)));
-                const __m256d yj = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(yp)));
-                const __m256d trd = _mm256_cvtps_pd(tr);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(yq), RoundToLongsSat(_mm256_sub_pd(yj, trd)));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(yp), RoundToLongsSat(_mm256_add_pd(yj, trd)));
-                const __m128 imj = _mm_loadu_ps(ip);
-                _mm_storeu_ps(iq, _mm_sub_ps(imj, ti));
-                _mm_storeu_ps(ip, _mm_add_ps(imj, ti));
+                InverseFour v{_mm_loadu_si128(reinterpret_cast<const __m128i*>(yp)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(yq)), _mm_loadu_ps(ip), _mm_loadu_ps(iq)};
+                InverseStep(v, _mm256_cvtps_pd(_mm_loadu_ps(ur + m)), _mm256_cvtps_pd(_mm_loadu_ps(ui + m)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(yq), v.Yq);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(yp), v.Yp);
+                _mm_storeu_ps(iq, v.Iq);
+                _mm_storeu_ps(ip, v.Ip);
             }
     }
+}
+
+// y[i] / n rounded, as the plain loop of Inverse does it; n is a power of
+// two, so its reciprocal is exact and multiplying by it is the division.
+__attribute__((target("avx2"))) void ScaleDownWide(int32_t* y, int32_t n) {
+    const __m256d inverse = _mm256_set1_pd(1.0 / n);
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y + i), RoundToLongsSat(_mm256_mul_pd(v, inverse)));
+    }
+    for (; i < n; ++i) y[i] = RoundToLongSat(static_cast<double>(y[i]) / n);
 }
 
 // Real part of (1/N) sum (re + i im) e^(-2 pi i f n / N), rounded; im is used
@@ -164,9 +216,13 @@ void Inverse(const Tables& t, const float* re, float* im, int32_t* y) {
         y[j] = RoundToLongSat(re[i]);
         if (i < j) std::swap(im[i], im[j]);
     }
-    if (HaveAvx2()) InversePassesWide(y, im, t.Inverse);
-    else InversePassesPlain(y, im, t.Inverse);
-    for (int32_t i = 0; i < n; ++i) y[i] = RoundToLongSat(static_cast<double>(y[i]) / n);
+    if (HaveAvx2()) {
+        InversePassesWide(y, im, t.Inverse);
+        ScaleDownWide(y, n);
+    } else {
+        InversePassesPlain(y, im, t.Inverse);
+        for (int32_t i = 0; i < n; ++i) y[i] = RoundToLongSat(static_cast<double>(y[i]) / n);
+    }
 }
 
 void CheckArray(size_t have, int32_t n) {
@@ -238,12 +294,34 @@ namespace {
 
 // Soft thresholding of the real parts by the profile: sign(re) max(|re| - p, 0);
 // a part of exactly 0 (of either sign) stays as it is.
-void Threshold(float* re, const float* profile, int32_t n) {
-    re[0] = 0.0f;   // the block's mean goes
-    for (int32_t f = 1; f < n; ++f) {
+inline void ThresholdPlain(float* re, const float* profile, int32_t from, int32_t n) {
+    for (int32_t f = from; f < n; ++f) {
         const float p = profile[f], v = re[f];
         re[f] = v > 0 ? (v < p ? 0.0f : v - p) : (v < 0 ? (v > -p ? 0.0f : v + p) : v);
     }
+}
+
+// Eight parts at a time, the same choices made by masks instead of branches
+// (the signs of a spectrum are a coin toss to a branch predictor).
+__attribute__((target("avx2"))) void ThresholdWide(float* re, const float* profile, int32_t n) {
+    const __m256 zero = _mm256_setzero_ps(), sign = _mm256_set1_ps(-0.0f);
+    int32_t f = 1;
+    for (; f + 8 <= n; f += 8) {
+        const __m256 p = _mm256_loadu_ps(profile + f), v = _mm256_loadu_ps(re + f);
+        const __m256 up = _mm256_blendv_ps(_mm256_sub_ps(v, p), zero, _mm256_cmp_ps(v, p, _CMP_LT_OQ));
+        const __m256 down =
+            _mm256_blendv_ps(_mm256_add_ps(v, p), zero, _mm256_cmp_ps(v, _mm256_xor_ps(p, sign), _CMP_GT_OQ));
+        __m256 r = _mm256_blendv_ps(v, down, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+        r = _mm256_blendv_ps(r, up, _mm256_cmp_ps(v, zero, _CMP_GT_OQ));
+        _mm256_storeu_ps(re + f, r);
+    }
+    ThresholdPlain(re, profile, f, n);
+}
+
+void Threshold(float* re, const float* profile, int32_t n) {
+    re[0] = 0.0f;   // the block's mean goes
+    if (HaveAvx2()) ThresholdWide(re, profile, n);
+    else ThresholdPlain(re, profile, 1, n);
 }
 
 void FilterBlock(const Tables& t, const float* profile, const int16_t* x, int32_t* y, float* re, float* im) {

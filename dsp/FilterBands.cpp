@@ -71,7 +71,7 @@ namespace {
 template <BandSplitter::Mode M>
 inline __attribute__((always_inline)) void BandLoops(const int32_t* z, int32_t w, int64_t& sum, size_t m,
                                                        double* sums, double gain, int32_t fs, int32_t* low,
-                                                       int32_t* high, int32_t* carry) {
+                                                       int32_t* high, double* carry) {
     int64_t s = sum;
     for (size_t k = 0; k < m; ++k) {
         s += z[2 * w + k] - z[k];
@@ -91,15 +91,33 @@ inline __attribute__((always_inline)) void BandLoops(const int32_t* z, int32_t w
             if constexpr (M == BandSplitter::Mode::Bands) {
                 high[k] = h > fs ? fs : (h < -fs ? -fs : h);
             } else {
-                const int32_t v = static_cast<int32_t>(RoundEvenSmall(gain * h + carry[k]));
+                const double v = RoundEvenSmall(gain * h + carry[k]);
                 carry[k] = v > fs ? fs : (v < -fs ? -fs : v);
             }
         }
     }
 }
 
-__attribute__((target("avx2"))) inline __m128i RoundToInts(__m256d v, __m256d magic) {
-    return _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_add_pd(v, magic), magic));
+// The means of eight window sums over a span of at most 65534, rounded with
+// halves to even, without a division: each sum times the span's reciprocal,
+// rounded. The product errs by less than 2^-21 (|sum| < 2^31), while any
+// quotient of the span that is not a true half lies at least 1/(2 span) >
+// 2^-17 from one, so only a true half can round the wrong way; its exact
+// remainder of +-span/2 finds it, and it goes to its even neighbour.
+__attribute__((target("avx2"))) inline __m256i MeanRoundEven(__m256i sums, __m256d inverse, __m256i span,
+                                                            __m256i minusSpan) {
+    const __m128i lo = _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(sums)), inverse));
+    const __m128i hi = _mm256_cvtpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(sums, 1)), inverse));
+    const __m256i q = _mm256_set_m128i(hi, lo);
+    const __m256i twiceRest = _mm256_slli_epi32(_mm256_sub_epi32(sums, _mm256_mullo_epi32(q, span)), 1);
+    const __m256i odd = _mm256_srai_epi32(_mm256_slli_epi32(q, 31), 31);
+    const __m256i up = _mm256_and_si256(_mm256_cmpeq_epi32(twiceRest, span), odd);          // q + 1/2: q + 1
+    const __m256i down = _mm256_and_si256(_mm256_cmpeq_epi32(twiceRest, minusSpan), odd);  // q - 1/2: q - 1
+    return _mm256_add_epi32(_mm256_sub_epi32(q, up), down);
+}
+
+__attribute__((target("avx2"))) inline __m256d RoundWhole(__m256d v, __m256d magic) {
+    return _mm256_sub_pd(_mm256_add_pd(v, magic), magic);
 }
 __attribute__((target("avx2"))) inline __m256d LowHalf(__m256i v) { return _mm256_cvtepi32_pd(_mm256_castsi256_si128(v)); }
 __attribute__((target("avx2"))) inline __m256d HighHalf(__m256i v) { return _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1)); }
@@ -109,14 +127,16 @@ __attribute__((target("avx2"))) inline __m256d HighHalf(__m256i v) { return _mm2
 // at most 32768 each, W below 32768).
 template <BandSplitter::Mode M>
 __attribute__((target("avx2"))) void BandLoopsWide(const int32_t* z, int32_t w, int64_t& sum, size_t m, double gain,
-                                                    int32_t fs, int32_t* low, int32_t* high, int32_t* carry) {
+                                                    int32_t fs, int32_t* low, int32_t* high, double* carry) {
     using Mode = BandSplitter::Mode;
     __m256i run = _mm256_set1_epi32(static_cast<int32_t>(sum));
     const __m256i last = _mm256_set1_epi32(7);
-    const __m256d span = _mm256_set1_pd(2.0 * w);
+    const __m256d inverse = _mm256_set1_pd(1.0 / (2.0 * w));
+    const __m256i span = _mm256_set1_epi32(2 * w), minusSpan = _mm256_set1_epi32(-2 * w);
     const __m256d magic = _mm256_set1_pd(6755399441055744.0);
     const __m256d g = _mm256_set1_pd(gain);
     const __m256i top = _mm256_set1_epi32(fs), bottom = _mm256_set1_epi32(-fs);
+    const __m256d topD = _mm256_set1_pd(fs), bottomD = _mm256_set1_pd(-fs);
     size_t k = 0;
     for (; k + 8 <= m; k += 8) {
         __m256i d = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(z + 2 * w + k)),
@@ -127,8 +147,7 @@ __attribute__((target("avx2"))) void BandLoopsWide(const int32_t* z, int32_t w, 
         carryLow = _mm256_permute2x128_si256(carryLow, carryLow, 0x08);
         const __m256i sums = _mm256_add_epi32(_mm256_add_epi32(d, carryLow), run);
         run = _mm256_permutevar8x32_epi32(sums, last);
-        const __m256i a = _mm256_set_m128i(RoundToInts(_mm256_div_pd(HighHalf(sums), span), magic),
-                                           RoundToInts(_mm256_div_pd(LowHalf(sums), span), magic));
+        const __m256i a = MeanRoundEven(sums, inverse, span, minusSpan);
         const __m256i h = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(z + w + k)), a);
         if constexpr (M == Mode::Split) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + k), a);
@@ -138,11 +157,12 @@ __attribute__((target("avx2"))) void BandLoopsWide(const int32_t* z, int32_t w, 
             if constexpr (M == Mode::Bands) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(high + k), _mm256_max_epi32(_mm256_min_epi32(h, top), bottom));
             } else {
-                const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(carry + k));
-                const __m256i v = _mm256_set_m128i(
-                    RoundToInts(_mm256_add_pd(_mm256_mul_pd(g, HighHalf(h)), HighHalf(c)), magic),
-                    RoundToInts(_mm256_add_pd(_mm256_mul_pd(g, LowHalf(h)), LowHalf(c)), magic));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(carry + k), _mm256_max_epi32(_mm256_min_epi32(v, top), bottom));
+                // The sums stay whole numbers in double precision: no conversions.
+                const __m256d c0 = _mm256_loadu_pd(carry + k), c1 = _mm256_loadu_pd(carry + k + 4);
+                const __m256d v0 = RoundWhole(_mm256_add_pd(_mm256_mul_pd(g, LowHalf(h)), c0), magic);
+                const __m256d v1 = RoundWhole(_mm256_add_pd(_mm256_mul_pd(g, HighHalf(h)), c1), magic);
+                _mm256_storeu_pd(carry + k, _mm256_max_pd(_mm256_min_pd(v0, topD), bottomD));
+                _mm256_storeu_pd(carry + k + 4, _mm256_max_pd(_mm256_min_pd(v1, topD), bottomD));
             }
         }
     }
@@ -150,27 +170,27 @@ __attribute__((target("avx2"))) void BandLoopsWide(const int32_t* z, int32_t w, 
     if (k < m) {
         double sums[8];
         // A mode without high or carry outputs passes no pointer into them.
-        auto at = [k](int32_t* p) { return p ? p + k : nullptr; };
+        auto at = [k](auto* p) { return p ? p + k : nullptr; };
         BandLoops<M>(z + k, w, sum, m - k, sums, gain, fs, at(low), at(high), at(carry));
     }
 }
 
 template <BandSplitter::Mode M>
 void BandLoopsPlain(const int32_t* z, int32_t w, int64_t& sum, size_t m, double* sums, double gain, int32_t fs,
-                    int32_t* low, int32_t* high, int32_t* carry) {
+                    int32_t* low, int32_t* high, double* carry) {
     BandLoops<M>(z, w, sum, m, sums, gain, fs, low, high, carry);
 }
 
 template <BandSplitter::Mode M>
 void BandLoopsFor(const int32_t* z, int32_t w, int64_t& sum, size_t m, double* sums, double gain, int32_t fs,
-                  int32_t* low, int32_t* high, int32_t* carry) {
+                  int32_t* low, int32_t* high, double* carry) {
     if (HaveAvx2() && w < 32768) BandLoopsWide<M>(z, w, sum, m, gain, fs, low, high, carry);
     else BandLoopsPlain<M>(z, w, sum, m, sums, gain, fs, low, high, carry);
 }
 
 } // namespace
 
-void BandSplitter::Band(Mode mode, size_t m, double gain, int32_t fs, int32_t* low, int32_t* high, int32_t* sum) {
+void BandSplitter::Band(Mode mode, size_t m, double gain, int32_t fs, int32_t* low, int32_t* high, double* sum) {
     Sums.resize(m);
     const int32_t* z = Z.data() + ZAt;
     switch (mode) {
@@ -237,6 +257,8 @@ public:
         // highest band first, as each position passes through the bands in
         // that order.
         constexpr int32_t Piece = 8192;
+        // Room for about as many outputs as inputs, made once, not piece by piece.
+        for (size_t k = 0; k < (Sum ? 1 : Bands.size()); ++k) MakeRoom(out[k], static_cast<size_t>(n));
         for (int32_t p = 0; p < n; p += Piece) {
             const int32_t c = std::min(Piece, n - p);
             std::copy_n(x + p, c, Bands[0].Splitter.Room(c));
@@ -250,7 +272,7 @@ public:
                     const int64_t first = band.Emitted() + 1;
                     const size_t need = static_cast<size_t>(first - SumsFrom) + m;
                     if (Sums.size() < SumsAt + need) Sums.resize(SumsAt + need, 0);
-                    int32_t* sums = Sums.data() + SumsAt + (first - SumsFrom);
+                    double* sums = Sums.data() + SumsAt + (first - SumsFrom);
                     // A band of gain 0 adds exactly nothing to the sum.
                     band.Band(Bands[k].Gain != 0.0f ? BandSplitter::Mode::Weighted : BandSplitter::Mode::Bands, m,
                               Bands[k].Gain, Fs, low, Scratch(Highs, m), sums);
@@ -266,8 +288,11 @@ public:
                 if (lowest) {
                     if (Sum) {
                         // The lowest band has passed these positions: their sums are final.
-                        out[0].insert(out[0].end(), Sums.begin() + static_cast<std::ptrdiff_t>(SumsAt),
-                                      Sums.begin() + static_cast<std::ptrdiff_t>(SumsAt + m));
+                        std::vector<int16_t>& o = out[0];
+                        const size_t at = o.size();
+                        o.resize(at + m);
+                        const double* done = Sums.data() + SumsAt;
+                        for (size_t t = 0; t < m; ++t) o[at + t] = static_cast<int16_t>(done[t]);
                         SumsAt += m;
                         SumsFrom += static_cast<int64_t>(m);
                         if (SumsAt > Sums.size() / 2) {
@@ -292,8 +317,9 @@ private:
     int32_t Fs;
     bool Sum;
     std::vector<int32_t> Lows, Highs;
-    // The running sums from position SumsFrom on, from element SumsAt.
-    std::vector<int32_t> Sums;
+    // The running sums from position SumsFrom on, from element SumsAt (whole
+    // numbers within the full scale).
+    std::vector<double> Sums;
     size_t SumsAt = 0;
     int64_t SumsFrom = 1;
 };

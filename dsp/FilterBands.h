@@ -48,8 +48,8 @@ public:
     };
     int32_t* Room(int32_t count);
     size_t Took(int32_t count);
-    // sum: the running sums of the m positions (Weighted only).
-    void Band(Mode mode, size_t m, double gain, int32_t fs, int32_t* low, int32_t* high, int32_t* sum);
+    // sum: the running sums of the m positions (Weighted only), whole numbers.
+    void Band(Mode mode, size_t m, double gain, int32_t fs, int32_t* low, int32_t* high, double* sum);
     void Advance(size_t m);
     int64_t Emitted() const { return Given; }   // positions given out so far
     int64_t Left() const { return N - Received; }  // values still to come

@@ -34,16 +34,28 @@ SineGlide::SineGlide(int32_t length, int32_t amplitude, int32_t startFreq, int32
     Step = d1;
 }
 
+void SineGlide::NextPhases(double* out, int32_t n) {
+    // The glide in locals: a chain of one multiplication and one addition per sample.
+    double phase = Phase, step = Step;
+    const double growth = Growth;
+    for (int32_t j = 0; j < n; ++j) {
+        out[j] = phase;
+        step = step * growth;
+        phase = phase + step;
+        if (phase > TwoPi) phase = phase - TwoPi;
+    }
+    Phase = phase;
+    Step = step;
+}
+
 double SineGlide::NextPhase() {
-    const double p = Phase;
-    Step = Step * Growth;
-    Phase = Phase + Step;
-    if (Phase > TwoPi) Phase = Phase - TwoPi;
+    double p;
+    NextPhases(&p, 1);
     return p;
 }
 
 bool SineGlide::SampleAt(double phase, int16_t& sample) const {
-    const double v = RoundHalfEven(std::sin(phase) * Amplitude);
+    const double v = RoundEvenFast(std::sin(phase) * Amplitude);
     if (!(v >= -32768.0 && v <= 32767.0)) return false;
     sample = static_cast<int16_t>(v);
     return true;
@@ -77,7 +89,7 @@ public:
         if (Fault) return;
         // The phases one after the other (cheap), the sines many at once.
         Phases.resize(static_cast<size_t>(n));
-        for (int32_t j = 0; j < n; ++j) Phases[static_cast<size_t>(j)] = Tone->NextPhase();
+        Tone->NextPhases(Phases.data(), n);
         constexpr int32_t PerTask = 16384;
         const int32_t tasks = (n + PerTask - 1) / PerTask;
         std::vector<int32_t> failed(static_cast<size_t>(tasks), -1);   // first sample that did not fit, per task
@@ -116,31 +128,30 @@ void SineChannels(std::unique_ptr<BlockCarrBuffClass>* const* results, int count
         for (int c = 0; c < count; ++c) (*results[c])->ReDimSize(length);
         return;
     }
-    StreamChannel run[2];
-    std::vector<std::unique_ptr<SineStream>> streams;
-    for (int c = 0; c < count; ++c) {
-        streams.push_back(std::make_unique<SineStream>(length, amplitude, startFreq, endFreq, rate));
-        run[c] = {nullptr, length, streams.back().get(), {results[c]->get()}};
-    }
+    // Both channels get the same tone: it is made once, and the second
+    // channel shares its blocks.
+    SineStream stream(length, amplitude, startFreq, endFreq, rate);
+    StreamChannel run{nullptr, length, &stream, {results[0]->get()}};
     // The bar at every multiple of 100000 (both channels' samples added when
-    // two run), not past a fault; the end of the share once all is done.
+    // two are made), not past a fault; the end of the share once all is done.
     int64_t shown = 0;
-    int64_t stopped[2] = {-1, -1};   // samples made before a fault, per channel
+    int64_t stopped = -1;   // samples made before a fault
     const double total = static_cast<double>(length) * count;
-    RunChannelStreams(run, count, 16, [&](const StreamTally& t) {
-        int64_t made = 0;
-        for (int c = 0; c < count; ++c) {
-            if (stopped[c] < 0 && !t.Marks[c]->empty()) stopped[c] = t.Marks[c]->front();
-            made += stopped[c] >= 0 ? stopped[c] : t.Made[c];
-        }
+    RunChannelStreams(&run, 1, 16, [&](const StreamTally& t) {
+        if (stopped < 0 && !t.Marks[0]->empty()) stopped = t.Marks[0]->front();
+        const int64_t made = (stopped >= 0 ? stopped : t.Made[0]) * count;
         prog.AtMultiples(shown + 1, made, 100000, total);
         shown = std::max(shown, made);
     });
-    for (const auto& s : streams)
-        if (s->Fault) {
-            if (!ErrTrap) throw *s->Fault;
-            return;
-        }
+    if (count == 2) {
+        std::vector<int32_t> blocks;
+        (*results[0])->BuffBlocksGetCopy(blocks);
+        (*results[1])->BuffBlocksPutFresh(blocks);
+    }
+    if (stream.Fault) {
+        if (!ErrTrap) throw *stream.Fault;
+        return;
+    }
     prog.End();
 }
 

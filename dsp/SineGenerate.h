@@ -30,6 +30,8 @@ public:
     // on), and the sample of a phase (false when it does not fit 16 bits).
     double NextPhase();
     bool SampleAt(double phase, int16_t& sample) const;
+    // The phases of the next n samples, as n calls of NextPhase give them.
+    void NextPhases(double* out, int32_t n);
 
     static constexpr double TwoPi = 6.28318530717958;
 

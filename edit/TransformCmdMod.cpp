@@ -112,12 +112,22 @@ void ReverseCommand() {
         f.Busy();
         f.Collect();
         f.ShowProgress();
-        EachChannel(f, [&](int32_t chn, const ProgressSpan& span) {
-            BlockCarrBuffClass& buf = chn == 1 ? f.L : f.R;
-            BlockCarrBuffClass out;
-            ReversePass(buf, f.Doc->WavFmtBits, out, span, TransformEvery);
-            buf = std::move(out);
-        });
+        if (f.Left() && f.Right() && f.L.WaveINos == f.R.WaveINos) {
+            // Both channels in one pass over the audio.
+            BlockCarrBuffClass outL, outR;
+            BlockCarrBuffClass* in[2] = {&f.L, &f.R};
+            BlockCarrBuffClass* out[2] = {&outL, &outR};
+            ReversePass(in, 2, f.Doc->WavFmtBits, out, ProgressSpan{0.0f, 1.0f}, TransformEvery);
+            f.L = std::move(outL);
+            f.R = std::move(outR);
+        } else {
+            EachChannel(f, [&](int32_t chn, const ProgressSpan& span) {
+                BlockCarrBuffClass& buf = chn == 1 ? f.L : f.R;
+                BlockCarrBuffClass out;
+                ReversePass(buf, f.Doc->WavFmtBits, out, span, TransformEvery);
+                buf = std::move(out);
+            });
+        }
         f.Replace(f.Name);
         return true;
     });

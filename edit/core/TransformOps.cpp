@@ -31,31 +31,37 @@ int16_t LapValue(bool smooth, int64_t i, int64_t n, int32_t a, int32_t b, int32_
     return static_cast<int16_t>(std::clamp(s, -double(fs), double(fs)));
 }
 
-int16_t ModulateValue(int32_t s, int32_t x, SampleLimits lim) {
-    // 8-bit audio keeps its values in -128..127: -128 at a sine of -15000 gives 128.
-    return Clip(RoundEvenSmall(s / 15000.0 * x), lim);
-}
-
-int16_t MergeValue(int32_t l, int32_t r, SampleLimits lim) { return Clip(RoundEvenSmall((l + r) * 0.666), lim); }
-
 int32_t MoveOffset(float percent, int32_t bits) {
     return static_cast<int32_t>(RoundHalfEven(double(percent) / 100.0 * LimitsForBits(bits).Upper));
 }
 
-void ReversePass(BlockCarrBuffClass& in, int32_t bits, BlockCarrBuffClass& out, const ProgressSpan& span, int32_t every) {
-    const int32_t n = in.WaveINos;
-    ResultFile file(1, bits == 8 ? 8 : 16);
+void ReversePass(BlockCarrBuffClass* const* in, int count, int32_t bits, BlockCarrBuffClass* const* out,
+                 const ProgressSpan& span, int32_t every) {
+    const int32_t n = in[0]->WaveINos;
+    ResultFile file(count, bits == 8 ? 8 : 16);
     file.Reserve(n);
-    std::vector<int16_t> x(SampleRunLength);
-    for (int64_t done = 0; done < n;) {
-        const auto count = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - done));
-        in.ReadRange(static_cast<int32_t>(n - done - count + 1), count, x.data());
-        std::reverse(x.begin(), x.begin() + count);
-        file.Append(0, x.data(), count);
-        span.AtMultiples(done + 1, done + count, every, n);
-        done += count;
+    std::vector<int16_t> x[2];
+    int16_t* to[2] = {nullptr, nullptr};
+    for (int c = 0; c < count; ++c) {
+        x[c].resize(SampleRunLength);
+        to[c] = x[c].data();
     }
-    file.Finish(out, nullptr);
+    for (int64_t done = 0; done < n;) {
+        const auto run = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - done));
+        // Both channels of a run in one read of an interleaved file.
+        ReadRanges(in, count, static_cast<int32_t>(n - done - run + 1), run, to);
+        for (int c = 0; c < count; ++c) std::reverse(to[c], to[c] + run);
+        file.AppendFrames(to[0], to[1], run);
+        span.AtMultiples(done + 1, done + run, every, n);
+        done += run;
+    }
+    file.Finish(*out[0], count == 2 ? out[1] : nullptr);
+}
+
+void ReversePass(BlockCarrBuffClass& in, int32_t bits, BlockCarrBuffClass& out, const ProgressSpan& span, int32_t every) {
+    BlockCarrBuffClass* ins[1] = {&in};
+    BlockCarrBuffClass* outs[1] = {&out};
+    ReversePass(ins, 1, bits, outs, span, every);
 }
 
 void NoiseWalk(int32_t n, int32_t high, int32_t low, int32_t bits, IRandom& rng, BlockCarrBuffClass& out,
@@ -63,14 +69,29 @@ void NoiseWalk(int32_t n, int32_t high, int32_t low, int32_t bits, IRandom& rng,
     ResultFile file(1, bits == 8 ? 8 : 16);
     file.Reserve(n);
     std::vector<int16_t> o(SampleRunLength);
-    double v = 0;
+    std::vector<int32_t> whole(SampleRunLength);
+    std::vector<uint8_t> up(SampleRunLength), half(SampleRunLength);
+    int32_t v = 0;
     for (int64_t from = 1; from <= n; from += SampleRunLength) {
         const auto count = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - from + 1));
+        // Each step 2 (r - 0.5) high and the walk's sum with it are exact in
+        // double precision (r has 24 bits), so the rounded sum is the walk
+        // plus the step's whole part, plus one past a half, and at exactly a
+        // half plus one if that makes the sum even. The steps are worked out
+        // first; the walk itself is then a chain of integer additions.
         for (int32_t k = 0; k < count; ++k) {
-            const double r = rng.Rnd();
-            v = RoundEvenSmall(v + 2.0 * (r - 0.5) * high);
-            v = std::clamp(v, double(low), double(high));
-            o[static_cast<size_t>(k)] = static_cast<int16_t>(v);
+            const double step = 2.0 * (static_cast<double>(rng.Rnd()) - 0.5) * high;
+            const double below = std::floor(step), rest = step - below;
+            whole[static_cast<size_t>(k)] = static_cast<int32_t>(below);
+            up[static_cast<size_t>(k)] = rest > 0.5;
+            half[static_cast<size_t>(k)] = rest == 0.5;
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            const size_t i = static_cast<size_t>(k);
+            int32_t t = v + whole[i] + up[i];
+            t += half[i] & (t & 1);
+            v = std::clamp(t, low, high);
+            o[i] = static_cast<int16_t>(v);
         }
         file.Append(0, o.data(), count);
         span.AtMultiples(from, from + count - 1, every, n);

@@ -26,9 +26,15 @@ int16_t ChannelMixValue(int32_t source, int32_t l, int32_t r, SampleLimits lim);
 // of a into b, within -fs..fs.
 int16_t LapValue(bool smooth, int64_t i, int64_t n, int32_t a, int32_t b, int32_t fs);
 // Modulate: the sample x scaled by s / 15000, within the depth's limits.
-int16_t ModulateValue(int32_t s, int32_t x, SampleLimits lim);
+// Inline, like the merge, so that the passes' loops over them vectorise.
+inline int16_t ModulateValue(int32_t s, int32_t x, SampleLimits lim) {
+    // 8-bit audio keeps its values in -128..127: -128 at a sine of -15000 gives 128.
+    return ClipToLimits(RoundEvenSmall(s / 15000.0 * x), lim);
+}
 // Mono merge: (l + r) x 0.666, within the depth's limits.
-int16_t MergeValue(int32_t l, int32_t r, SampleLimits lim);
+inline int16_t MergeValue(int32_t l, int32_t r, SampleLimits lim) {
+    return ClipToLimits(RoundEvenSmall((l + r) * 0.666), lim);
+}
 // Move Up/Down's offset for a percentage of the largest value.
 int32_t MoveOffset(float percent, int32_t bits);
 // Invert: -x, the smallest value becoming the largest.
@@ -57,6 +63,10 @@ void PairPass(BlockCarrBuffClass& a, BlockCarrBuffClass& b, int32_t n, int32_t b
 
 // out = in back to front, the bar as PairPass moves it.
 void ReversePass(BlockCarrBuffClass& in, int32_t bits, BlockCarrBuffClass& out, const ProgressSpan& span, int32_t every);
+// The same for one or two channels of one length at once (out[c] from in[c]),
+// read together and written as one result.
+void ReversePass(BlockCarrBuffClass* const* in, int count, int32_t bits, BlockCarrBuffClass* const* out,
+                 const ProgressSpan& span, int32_t every);
 
 // The noise walk of n samples within -high..high (low = -high), each step
 // uniform in -high..high from the generator; the bar at every multiple of

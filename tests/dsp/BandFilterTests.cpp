@@ -122,6 +122,32 @@ TEST(BandSplitterStream, PiecesOfAnySizeGiveTheSameSplit) {
     }
 }
 
+TEST(BandSplitterStream, WindowMeansAtTrueHalvesRoundToEven) {
+    // Small values make window sums that are odd multiples of half the span
+    // often; large ones reach the biggest sums. Each split against its
+    // definition: a(i) = (x(i-W+1) + .. + x(i+W)) / 2W, halves to even, the
+    // ends repeated.
+    for (int32_t w : {1, 2, 3, 5, 11, 110, 1102, 5000, 32767}) {
+        for (int32_t amplitude : {3, 32768}) {
+            const int32_t n = std::max(4 * w, 3000);
+            const auto s = dspa::Noise(static_cast<size_t>(n), amplitude, 5 + w);
+            const std::vector<int32_t> x(s.begin(), s.end());
+            BandSplitter::Output got;
+            BandSplitter(w, n).Push(x.data(), n, got);
+            ASSERT_EQ(got.Low.size(), static_cast<size_t>(n));
+            auto at = [&](int64_t i) { return x[static_cast<size_t>(std::clamp<int64_t>(i, 1, n) - 1)]; };
+            int64_t sum = 0;
+            for (int64_t j = 1 - w + 1; j <= 1 + w; ++j) sum += at(j);
+            for (int64_t i = 1; i <= n; ++i) {
+                if (i > 1) sum += at(i + w) - at(i - w);
+                const int64_t a = DivRoundEven(sum, 2 * w);
+                ASSERT_EQ(got.Low[static_cast<size_t>(i - 1)], a) << "W " << w << ", amplitude " << amplitude << ", position " << i;
+                ASSERT_EQ(got.High[static_cast<size_t>(i - 1)], at(i) - a) << "W " << w << ", position " << i;
+            }
+        }
+    }
+}
+
 TEST_F(BandFilter, EightBitAudioClipsAtPlusMinus127) {
     auto x = dspa::Noise(50000, 128, 5);
     const std::vector<int32_t> levels{50, 50, 50, 50};

@@ -76,6 +76,10 @@ TEST_F(DynamicCompressTest, QuietWindowsAndZeroLevelsPassUnchanged) {
     // Silence with cut-off 0: the level 0 would make the gain infinite; it stays silence.
     const std::vector<int16_t> silence(500, 0);
     EXPECT_EQ(Run(silence, 1000, 16, 0.1f, 100, 0), silence);
+    // A target of 0 silences every window at or above the cut-off, and only those.
+    const std::vector<int16_t> loud = {6144, -6144, 6000};
+    EXPECT_EQ(Run(loud, 1000, 16, 0.1f, 0, 3), (std::vector<int16_t>{0, 0, 0}));
+    EXPECT_EQ(Run(quiet, 1000, 16, 0.1f, 0, 3), quiet);
 }
 
 TEST_F(DynamicCompressTest, TransientLowersTheGainOfTheWindowsThatHoldIt) {

@@ -208,4 +208,26 @@ TEST_F(EchoTest, AddDryAddsTheDryAudioClippedAndKeepsTheTail) {
     EXPECT_EQ(SamplesOf(*r), (std::vector<int16_t>{21, 20}));
 }
 
+TEST_F(EchoTest, AddDryOverLongStereoAudioClipsEverySample) {
+    // Two channels of one length, longer than a run, the dry audio ending
+    // before the echoes do; loud enough that sums clip both ways.
+    for (int32_t bits : {16, 8}) {
+        const SampleLimits lim = LimitsForBits(bits);
+        auto noise = [&](size_t count, unsigned seed) { return zvtest::NoiseSamples(count, lim.Lower, lim.Upper, seed); };
+        const size_t n = SampleRunLength + 1000, under = SampleRunLength - 3;
+        const auto el = noise(n, 1), er = noise(n, 2), dl = noise(under, 3), dr = noise(under, 4);
+        auto l = MakeCarrier(el), r = MakeCarrier(er), cl = MakeCarrier(dl), cr = MakeCarrier(dr);
+        BlockCarrBuffClass* echo[2] = {l.get(), r.get()};
+        BlockCarrBuffClass* dry[2] = {cl.get(), cr.get()};
+        EchoAddDry(echo, dry, 2, bits);
+        auto want = [&](const std::vector<int16_t>& e, const std::vector<int16_t>& d) {
+            std::vector<int16_t> w(e);
+            for (size_t i = 0; i < d.size(); ++i) w[i] = static_cast<int16_t>(std::clamp(e[i] + d[i], lim.Lower, lim.Upper));
+            return w;
+        };
+        EXPECT_EQ(SamplesOf(*l), want(el, dl)) << bits << " bits, left";
+        EXPECT_EQ(SamplesOf(*r), want(er, dr)) << bits << " bits, right";
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "dsp/FFTOrlinMod.h"
 #include "tests/dsp/DspaSupport.h"
+#include "tests/dsp/ReferenceRoutines.h"
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -118,6 +119,26 @@ TEST(Fft, RoundTripReturnsTheBlock) {
         FftForward(full, re, n);
         FftInverse(re, y, n);
         for (int32_t i = 0; i < n; ++i) ASSERT_LE(std::abs(y[i] - full[i]), 1) << "n " << n << " at " << i;
+    }
+}
+
+TEST(Fft, InverseGivesTheReferenceValuesExactly) {
+    // Every size from the smallest the wide passes take, spectra as they come
+    // and scaled up until the real parts leave the 32-bit range.
+    for (int32_t n : {4, 8, 16, 64, 2048}) {
+        for (float scale : {1.0f, 3.0e4f, 1.0e6f}) {
+            const auto x = dspa::Noise(static_cast<size_t>(n), 32768, static_cast<uint32_t>(n + 1));
+            std::vector<float> re(n), want(n);
+            std::vector<int32_t> y(n), expect(n);
+            ref::NoiseTransform t(n);
+            FftForward(x, re, n);
+            t.Forward(x.data(), want.data());
+            ASSERT_TRUE(re == want) << "forward, n " << n;
+            for (int32_t f = 0; f < n; ++f) re[f] = want[f] = re[f] * scale;
+            FftInverse(re, y, n);
+            t.Inverse(want.data(), expect.data());
+            ASSERT_TRUE(y == expect) << "n " << n << ", scale " << scale;
+        }
     }
 }
 

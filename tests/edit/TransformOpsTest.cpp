@@ -3,6 +3,7 @@
 #include "edit/core/TransformOps.h"
 #include "platform/Env.h"
 #include "tests/edit/EditTestSupport.h"
+#include <cmath>
 
 using namespace zv;
 using namespace zvtest;
@@ -62,6 +63,13 @@ TEST_F(TransformOps, PassesOverSeveralRunsKeepOrderAndPositions) {
     BlockCarrBuffClass rev;
     ReversePass(ca, 16, rev, {}, 10000);
     EXPECT_EQ(Carried(rev), std::vector<int16_t>(a.rbegin(), a.rend()));
+    // Both channels at once, their blocks cut in different places.
+    BlockCarrBuffClass revA, revB;
+    BlockCarrBuffClass* in[2] = {&ca, &cb};
+    BlockCarrBuffClass* out[2] = {&revA, &revB};
+    ReversePass(in, 2, 16, out, {}, 10000);
+    EXPECT_EQ(Carried(revA), std::vector<int16_t>(a.rbegin(), a.rend()));
+    EXPECT_EQ(Carried(revB), std::vector<int16_t>(b.rbegin(), b.rend()));
 
     BlockCarrBuffClass sum;
     std::vector<int64_t> seen;
@@ -89,6 +97,51 @@ TEST_F(TransformOps, NoiseWalkStaysWithinItsBoundsAndMoves) {
         int32_t step = 0;
         for (size_t i = 1; i < v.size(); ++i) step = std::max(step, std::abs(v[i] - v[i - 1]));
         EXPECT_LE(step, high) << bits;
+    }
+}
+
+// Draws from a list, over and over.
+class ListRandom : public IRandom {
+public:
+    explicit ListRandom(std::vector<float> v) : V(std::move(v)) {}
+    float Rnd() override { return V[At++ % V.size()]; }
+    void Randomize(double) override {}
+private:
+    std::vector<float> V;
+    size_t At = 0;
+};
+
+TEST_F(TransformOps, NoiseWalkIsTheRoundedClampedSumOfItsSteps) {
+    // The walk as its description has it, in double precision.
+    auto walk = [](IRandom& rng, int32_t n, int32_t high, int32_t low) {
+        std::vector<int16_t> v;
+        double x = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            x = std::clamp(std::nearbyint(x + 2.0 * (static_cast<double>(rng.Rnd()) - 0.5) * high), double(low), double(high));
+            v.push_back(static_cast<int16_t>(x));
+        }
+        return v;
+    };
+    struct Case {
+        const char* What;
+        std::vector<float> Draws;   // empty: the program's generator
+        int32_t N, High, Bits;
+    } cases[] = {
+        {"generator, 16-bit, over several runs", {}, 200000, 9830, 16},
+        {"generator, 8-bit", {}, 70000, 38, 8},
+        // Steps of +-0.5 and +-1.5: the sums fall on halves, odd and even.
+        {"halves", {0.75f, 0.75f, 0.25f, 0.75f, 0.25f, 0.25f, 0.25f, 0.75f, 0.5f}, 1000, 1, 16},
+        {"one and a half", {0.75f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f, 0.5f, 0.25f}, 1000, 3, 16},
+        {"steps past the bounds", {0.999f, 0.999f, 0.0f, 0.0f, 0.0f, 0.6f}, 1000, 5, 8},
+    };
+    for (const Case& c : cases) {
+        VbRandom a, b;
+        ListRandom la(c.Draws), lb(c.Draws);
+        IRandom& ours = c.Draws.empty() ? static_cast<IRandom&>(a) : la;
+        IRandom& theirs = c.Draws.empty() ? static_cast<IRandom&>(b) : lb;
+        BlockCarrBuffClass out;
+        NoiseWalk(c.N, c.High, -c.High, c.Bits, ours, out, {}, 100000);
+        EXPECT_EQ(Carried(out), walk(theirs, c.N, c.High, -c.High)) << c.What;
     }
 }
 
