@@ -4,10 +4,12 @@
 // close); next to them, a loop of sox doing the same to each file (sox in.wav
 // out.au; sox in.wav out.wav speed 2/3, which resamples the same way). The
 // peak resident memory of each is reported beside its time: ours is the
-// program's own, sox's the largest of its runs.
+// program's own (idle_MB: what it holds once started, before any batch),
+// sox's the largest of its runs.
 #include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/ui/Main.h"
+#include "app/ui/QtUserInterface.h"
 #include "filecmds/BatchProcessMod.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/ChildProcess.h"
@@ -57,16 +59,25 @@ void RemoveOutputs() {
     }
 }
 
-// The program, started as main() starts it, over a program folder of its own;
-// its questions (the au writer's sample format) answered "No": 16-bit linear.
+// The program's resident memory once started and idle, in MB.
+double IdleMemoryMB = 0;
+
+// The program, started as main() starts it (its windows, view objects and
+// progress bar) over a program folder of its own; its questions (the au
+// writer's sample format) answered "No": 16-bit linear.
 ScriptedDialogs& Program() {
     static ScriptedDialogs* script = [] {
         setenv("ZENTAVO_HOME", (Folder() + "/home").c_str(), 1);
         std::filesystem::create_directories(Folder() + "/home");
         auto* s = new ScriptedDialogs;
         SetDialogs(s);
+        static QtUserInterface ui(s);
+        SetUserInterface(&ui);
         SetFormHook([](QDialog* d, const std::string&) { d->reject(); });
         if (!Main("")) std::abort();
+        QCoreApplication::processEvents();
+        zvbench::ResetPeakMemory();
+        IdleMemoryMB = zvbench::PeakMemoryMB();
         return s;
     }();
     return *script;
@@ -83,10 +94,14 @@ void RunJob(benchmark::State& state, const BatchJob& job) {
         zvbench::ResetPeakMemory();
         state.ResumeTiming();
         const BatchSummary res = RunBatch(Sources(), "_out", job);
-        if (res.Done != FileCount) state.SkipWithError("not every file was written");
         peak = std::max(peak, zvbench::PeakMemoryMB());
+        if (res.Done != FileCount) {
+            state.SkipWithError("not every file was written");
+            break;
+        }
     }
     state.counters["peak_MB"] = peak;
+    state.counters["idle_MB"] = IdleMemoryMB;
 }
 
 void RunSoxLoop(benchmark::State& state, const std::string& ext, const std::vector<std::string>& effect) {
@@ -100,7 +115,10 @@ void RunSoxLoop(benchmark::State& state, const std::string& ext, const std::vect
             std::vector<std::string> args{"sox", "-V1", in, in.substr(0, in.size() - 4) + "_out." + ext};
             args.insert(args.end(), effect.begin(), effect.end());
             const zvbench::MeasuredRun r = zvbench::RunMeasured(args);
-            if (!r.Ok) state.SkipWithError("sox failed");
+            if (!r.Ok) {
+                state.SkipWithError("sox failed");
+                return;
+            }
             peak = std::max(peak, r.PeakMB);
         }
     }
@@ -141,6 +159,7 @@ int main(int argc, char** argv) {
         MotherForm = nullptr;
     }
     SetFormHook({});
+    SetUserInterface(nullptr);
     SetDialogs(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);

@@ -18,6 +18,7 @@
 #include "edit/EditCmdMod.h"
 #include "edit/core/EditFrame.h"
 #include "edit/core/TransformOps.h"
+#include "filecmds/BatchProcessMod.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
 #include "platform/VbNum.h"
@@ -149,7 +150,7 @@ void StretchShrinkCommand() {
             moveAudio = w.MoveAudioChk->isChecked();
             p2 = useTwo ? LeadingNumber(w.EnterValTxt[2]) : p1;
             if (!w.OkClicked) return false;
-            if (p1 >= 10 && p1 <= 1000 && p2 >= 10 && p2 <= 1000 && !(p1 == 100 && p2 == 100)) break;
+            if (StretchValuesAccepted(p1, p2)) break;
             MsgBox("Invalid Entry");
         }
         e.StretchUseTwo = useTwo;

@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
+#include "view/KvWavBoxClass.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -157,6 +158,9 @@ bool SaveInBatch(int32_t no) {
 BatchSummary RunBatchLoop(const std::vector<std::string>& files, const std::string& suffix, const BatchJob& job) {
     BatchSummary res;
     BatchWatch watch;
+    // Each file becomes the current one, but none is drawn: between files the
+    // batch shows its counter and bar; a file left open is drawn at the end.
+    EditorDrawingHold hold;
     const auto n = static_cast<int32_t>(files.size());
     // Every listed file is someone's source; outputs join them as they are written.
     std::set<std::string> taken;

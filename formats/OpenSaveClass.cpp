@@ -211,6 +211,7 @@ void LoadConverted(LooseBlocks& made, int fd, int64_t startPos, int64_t frames, 
 }
 
 // ---- writing: an unnamed file beside the target, put in its place at the end --------
+void SwapSampleBytes(unsigned char* p, size_t n);
 class TargetWriter {
 public:
     // With 'adopt' (a result file of 'adoptSize' bytes that may become the new
@@ -251,6 +252,18 @@ public:
             n -= r;
         }
     }
+    // n bytes of 16-bit samples of another file from byte position pos (from
+    // 1), written with the two bytes of each sample swapped.
+    void CopySwapped(int fd, int64_t pos, int64_t n, std::vector<unsigned char>& buf) {
+        while (n > 0) {
+            buf.resize(static_cast<size_t>(std::min<int64_t>(n, 1 << 20)));
+            ReadAt(fd, pos, buf.data(), buf.size());
+            SwapSampleBytes(buf.data(), buf.size());
+            Write(buf.data(), buf.size());
+            pos += static_cast<int64_t>(buf.size());
+            n -= static_cast<int64_t>(buf.size());
+        }
+    }
     void Commit() {
         if (int e = Behind.Finish()) RaiseFileError(e, out_.RealTarget());
         if (int e = out_.Commit()) RaiseFileError(e, out_.RealTarget());
@@ -261,6 +274,16 @@ private:
     bool Adopted_ = false;
     WriteBehind Behind;
 };
+
+// Swaps the bytes of each 16-bit sample in p[0..n-1] (n even).
+void SwapSampleBytes(unsigned char* p, size_t n) {
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        uint16_t v;
+        std::memcpy(&v, p + i, 2);
+        v = static_cast<uint16_t>(v << 8 | v >> 8);
+        std::memcpy(p + i, &v, 2);
+    }
+}
 
 void PutBe32(std::string& s, uint32_t v) { AppendLe32(s, static_cast<uint32_t>(SwapLongBytes(static_cast<int32_t>(v)))); }
 
@@ -880,10 +903,14 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
         std::vector<unsigned char> buf;
         int64_t done = 0;
         for (const ChannelStretch& st : stretches) {
-            if (st.InPlaceFile != 0 && fmt != Fmt::Au && OrgFiles[st.InPlaceFile].Channels == chOut &&
+            // 16-bit big-endian Sun audio is such frames with each sample's bytes swapped.
+            const bool swapped = fmt == Fmt::Au && coding == 3;
+            if (st.InPlaceFile != 0 && (fmt != Fmt::Au || swapped) && OrgFiles[st.InPlaceFile].Channels == chOut &&
                 OrgFiles[st.InPlaceFile].Bits == doc.WavFmtBits) {
                 const int64_t bytes = st.Count * frameBytes;
-                out.CopyFrom(OrgFileRegionHandle(st.InPlaceFile, st.InPlacePos, bytes), st.InPlacePos, bytes);
+                const int fd = OrgFileRegionHandle(st.InPlaceFile, st.InPlacePos, bytes);
+                if (swapped) out.CopySwapped(fd, st.InPlacePos, bytes, buf);
+                else out.CopyFrom(fd, st.InPlacePos, bytes);
                 done += st.Count;
                 bar.Set(static_cast<double>(done) / static_cast<double>(frames));
                 continue;

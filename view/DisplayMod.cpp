@@ -125,7 +125,7 @@ void DrawCurve(PictureBox& pic, const ViewInfo& v, const DisplaySamples& s) {
 
 void RefreshWaveView() {
     FileRecord* rec = DrawnFile();
-    if (!rec || !WaveEditorForm) return;
+    if (!rec || !WaveEditorForm || WaveEditorForm->DrawingHolds > 0) return;
     FileRecord& r = *rec;
     WaveEditor_Frm& f = *WaveEditorForm;
     const FileMemoClass& doc = *r.FileMemo;

@@ -63,7 +63,7 @@ void GetPlayScaleStep(float& FirstTick, float& Step) {
 }
 
 void DrawPlayScale() {
-    if (!WaveEditorForm) return;
+    if (!WaveEditorForm || WaveEditorForm->DrawingHolds > 0) return;
     PictureBox& sc = *WaveEditorForm->ScalePic;
     int32_t hintLeft = 0, hintRight = 0;
     if (ScaleUsed) {
@@ -168,7 +168,7 @@ void DrawTimeGridLines() {
 }
 
 void DrawScrollScale() {
-    if (!WaveEditorForm) return;
+    if (!WaveEditorForm || WaveEditorForm->DrawingHolds > 0) return;
     PictureBox& sc = *WaveEditorForm->HScrollPic;
     sc.Cls();
     FileRecord* r = DrawnFile();

@@ -103,6 +103,21 @@ KvWavBoxClass* WavBoxOf(int32_t FileNo) {
 
 // ---- forwarding operations: only while this file is shown ------------------------------------
 
+namespace {
+bool DrawingHeld() { return WaveEditorForm && WaveEditorForm->DrawingHolds > 0; }
+} // namespace
+
+EditorDrawingHold::EditorDrawingHold() {
+    if (WaveEditorForm) ++WaveEditorForm->DrawingHolds;
+}
+
+EditorDrawingHold::~EditorDrawingHold() {
+    if (!WaveEditorForm || WaveEditorForm->DrawingHolds <= 0 || --WaveEditorForm->DrawingHolds > 0) return;
+    const FileRecord* r = FileRecordAt(DisplayFileIndex);
+    KvWavBoxClass* box = WavBoxOf(DisplayFileIndex);
+    if (box && box->ThisMonkVisible && r && !r->IsFree && r->FileMemo) box->MakeVisible();
+}
+
 void KvWavBoxClass::RefreshView() {
     if (ThisMonkVisible && Record()) RefreshWaveView();
 }
@@ -140,7 +155,8 @@ void KvWavBoxClass::MakeVisible() {
     CurrentFile = ThisMonkNo;
     for (int32_t i = 1; i <= FileRecordsMax; ++i)
         if (i != ThisMonkNo && FileRecords[i].WavBox) FileRecords[i].WavBox->ThisMonkVisible = false;
-    if (!WaveEditorForm) return;
+    // Drawn, and announced as shown, when the hold ends.
+    if (!WaveEditorForm || DrawingHeld()) return;
     WaveEditor_Frm& f = *WaveEditorForm;
     if (f.parentWidget()) f.parentWidget()->show();
     f.show();

@@ -68,4 +68,16 @@ private:
 // The view object of record FileNo, or nullptr.
 KvWavBoxClass* WavBoxOf(int32_t FileNo);
 
+// While one is held, the editor draws no file: a file made visible becomes the
+// current and displayed one and its edits are not drawn. When the last hold
+// ends, the file displayed then, if still open, is drawn once. A batch runs
+// its files under one, as it shows nothing between files but its counter.
+class EditorDrawingHold {
+public:
+    EditorDrawingHold();
+    ~EditorDrawingHold();
+    EditorDrawingHold(const EditorDrawingHold&) = delete;
+    EditorDrawingHold& operator=(const EditorDrawingHold&) = delete;
+};
+
 } // namespace zv

@@ -103,6 +103,9 @@ public:
     std::array<int32_t, 3> FlagSavedLeft{};
     // Which number of the display box opened its pop-up menu: 0..2 selection, 3..5 view.
     int32_t DisplayBoxMenuTarget = 0;
+    // Holds on drawing (EditorDrawingHold): while any is held the wave
+    // pictures and scales are not drawn.
+    int32_t DrawingHolds = 0;
 
     // ---- public operations -------------------------------------------------------------
     // Lays the window out for its size and repaints; nothing while minimised.

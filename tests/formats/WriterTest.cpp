@@ -318,12 +318,12 @@ TEST_F(Writers, ProgressBarColours) {
 namespace {
 
 // A canonical file opened in place and written back over several steps gives
-// the same bytes.
+// the same bytes; as 16-bit Sun audio, the same samples big-endian.
 TEST_F(Writers, WriteBackIsByteExact) {
     struct Case {
         int channels, bits;
         int32_t frames;
-    } cases[] = {{2, 16, 600000}, {1, 8, 2100000}, {2, 8, 3}};
+    } cases[] = {{2, 16, 600000}, {1, 16, 5001}, {1, 8, 2100000}, {2, 8, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames);
         std::string data(size_t(c.frames) * c.channels * c.bits / 8, '\0');
@@ -336,6 +336,14 @@ TEST_F(Writers, WriteBackIsByteExact) {
         EXPECT_TRUE(zvtest::ReadBytes(out) == original);
         ASSERT_TRUE(Os.FileWriteRaw(doc, out));
         EXPECT_TRUE(zvtest::ReadBytes(out) == data);
+        if (c.bits != 16) continue;
+        AuSndEncoding = 3;
+        ASSERT_TRUE(Os.FileWriteAuSnd(doc, Home + "/out.au"));
+        std::string be = data;
+        for (size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+        const std::string head = ".snd" + Be32(24) + Be32(static_cast<uint32_t>(data.size())) + Be32(3) + Be32(44100) +
+                                 Be32(static_cast<uint32_t>(c.channels));
+        EXPECT_TRUE(zvtest::ReadBytes(Home + "/out.au") == head + be);
     }
 }
 

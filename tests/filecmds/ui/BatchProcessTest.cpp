@@ -14,6 +14,7 @@
 #include "formats/ui/Mp3ParamFrm.h"
 #include "platform/qt/HelpOpener.h"
 #include "tests/support/ProgramRun.h"
+#include "view/WaveEditor_Frm.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -369,6 +370,34 @@ TEST_F(Batch, OverwritingReplacesOnlyWhatCouldBeWritten) {
     EXPECT_EQ(zvtest::SoxInfo("-c", c), "2");
     EXPECT_EQ(zvtest::FilesIn(In), (std::vector<std::string>{"a.wav", "c.wav", "locked.wav"}));
     EXPECT_NE(Report().find(locked + "\r\n    Could not be saved as " + locked), std::string::npos) << Report();
+}
+
+// Between files the batch draws no file: every step finds the editor's
+// picture hidden or as it was before the batch, and each file is current
+// while it is worked on. A file whose step failed stays open; when it is the last one
+// made current it is the one drawn once the batch ends.
+TEST_F(Batch, NoFileIsDrawnBeforeTheBatchEnds) {
+    const std::string a = Sox("in/a.wav", 8000, 1, 16, 0.3);
+    const std::string b = Sox("in/b.wav", 8000, 2, 16, 0.3);
+    const std::string c = Sox("in/c.wav", 8000, 1, 16, 0.3);
+    PictureBox& pic = *WaveEditorForm->Wave_Pic[1];
+    const QImage before = pic.Image().copy();
+    std::vector<bool> untouched;
+    int32_t failed = 0;
+    const BatchSummary res = RunBatch({a, b, c}, "_x", {.Step = [&](int32_t no, std::string& why) {
+                                          untouched.push_back((!pic.isVisible() || pic.Image() == before) && CurrentFile == no);
+                                          if (FileRecords[no].FileName != "c.wav") return true;
+                                          failed = no;
+                                          why = "refused";
+                                          return false;
+                                      }});
+    EXPECT_EQ(res.Done, 2);
+    EXPECT_EQ(untouched, (std::vector<bool>{true, true, true}));
+    ASSERT_GT(failed, 0);
+    EXPECT_EQ(CurrentFile, failed);
+    EXPECT_TRUE(FileRecords[failed].WavBox->ThisMonkVisible);
+    EXPECT_TRUE(pic.isVisible());
+    EXPECT_NE(pic.Image(), before);
 }
 
 // File > Batch Process > Stretch / Shrink: the stretch window comes with 150
