@@ -84,7 +84,7 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     const std::string path = Wave(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const int32_t no = OpenAndShow(path);
-        benchmark::DoNotOptimize(FileRecords[no].View.PixelsPerSample);
+        benchmark::DoNotOptimize(StateOf(FileRecords[no]).PixelsPerSample);
     }
     if (Editor().Wave_Pic[1]->width() != 1600) state.SkipWithError("pictures are not 1600 wide");
 }

@@ -4,6 +4,7 @@
 // selection marks and guide text, view markers, band display, labels). Every
 // painter draws the file at DisplayFileIndex and reads only the samples the
 // view shows, so a repaint costs the same however long the file is.
+#include "view/ViewState.h"
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -20,9 +21,9 @@ FileRecord* DrawnFile();
 struct ViewInfo;
 // The sample under x of the wave pictures (and the time scale): x / PixelsPerSample
 // + ViewStart, halves to even, kept within 1..N.
-int32_t SampleAtX(const ViewInfo& v, int32_t N, double x);
+int32_t SampleAtX(const ViewInfo& v, const ViewState& vs, int32_t N, double x);
 // x of a sample in the shown view, rounded halves to even.
-int32_t XOfSample(const ViewInfo& v, int64_t sample);
+int32_t XOfSample(const ViewInfo& v, const ViewState& vs, int64_t sample);
 
 // ---- repaint ---------------------------------------------------------------------------------
 void RefreshWaveView();

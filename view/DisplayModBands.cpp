@@ -65,11 +65,12 @@ void ComputeFreqDispBands(int32_t FirstColumn, int32_t ColumnStep) {
     if (!r || ColumnStep < 1) return;
     const FileMemoClass& doc = *r->FileMemo;
     const ViewInfo& v = r->View;
+    const ViewState& vs = StateOf(*r);
     const int32_t N = doc.WavWaveINos;
-    if (N < 1 || v.PixelsPerSample <= 0) return;
+    if (N < 1 || vs.PixelsPerSample <= 0) return;
     const int32_t n = BandWindowLength(doc.WavFmtFreq);
     const int32_t h = CLng(n / 2.0);
-    const int32_t W = v.PicScaleWidth;
+    const int32_t W = vs.PicScaleWidth;
     if (FreqBandValuesUpper == 0) {
         FreqBandValuesUpper = W + 100;
         FreqBandValues.assign(ValueIndex(FreqBandValuesUpper + 1, 0, 0), 0.0f);
@@ -79,7 +80,7 @@ void ComputeFreqDispBands(int32_t FirstColumn, int32_t ColumnStep) {
     for (int32_t c = 1; c <= doc.WavFmtChannel && c <= 2; ++c) {
         for (int32_t x = FirstColumn; x <= W; x += ColumnStep) {
             if (x > FreqBandValuesUpper) continue;
-            const int32_t p = std::clamp(CLngClamp(x / v.PixelsPerSample + v.ViewStart), 1, N);
+            const int32_t p = std::clamp(CLngClamp(x / vs.PixelsPerSample + v.ViewStart), 1, N);
             const std::vector<int32_t> levels = BandLevels(doc, p - h, n, c, 5);
             for (int32_t j = 1; j <= 5; ++j)
                 FreqBandValues[ValueIndex(x, j, c)] = static_cast<float>(double(levels[j]) / F * gains[j]);
@@ -90,7 +91,7 @@ void ComputeFreqDispBands(int32_t FirstColumn, int32_t ColumnStep) {
 void PaintFreqDispStrip(int32_t FirstColumn, int32_t Segment, int32_t ColumnStep) {
     FileRecord* r = DrawnFile();
     if (!r || !WaveEditorForm || Segment < 1 || ColumnStep < 1) return;
-    const int32_t W = r->View.PicScaleWidth;
+    const int32_t W = StateOf(*r).PicScaleWidth;
     for (int32_t c = 1; c <= r->FileMemo->WavFmtChannel && c <= 2; ++c) {
         PictureBox& pic = *WaveEditorForm->Wave_Pic[c];
         for (int32_t j = 1; j <= 5; ++j) {

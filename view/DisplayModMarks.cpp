@@ -58,6 +58,7 @@ void AddToColumn(int32_t column, int32_t bookmark, double y) {
 
 void DrawMountains(FileRecord& r, int32_t W) {
     const ViewInfo& v = r.View;
+    const ViewState& vs = StateOf(r);
     const BookmarkSet& set = r.Bookmarks;
     BookmarkColumnsMax = W;
     BookmarkColumns.assign(static_cast<size_t>(W) + 1, BookmarkColumn{});
@@ -66,10 +67,10 @@ void DrawMountains(FileRecord& r, int32_t W) {
     for (int32_t b = 1; b <= set.Count; ++b) order.push_back(b);
     std::stable_sort(order.begin(), order.end(),
                      [&](int32_t a, int32_t b) { return set.Items[a].Height > set.Items[b].Height; });
-    const float base = static_cast<float>(v.BmStripBaseY);
-    const float S = static_cast<float>(v.BmStripHeight);
+    const float base = static_cast<float>(vs.BmStripBaseY);
+    const float S = static_cast<float>(vs.BmStripHeight);
     const int pics = PictureCount(r);
-    auto xOf = [&](int32_t p) { return (double(p) - v.ViewStart) * v.PixelsPerSample; };
+    auto xOf = [&](int32_t p) { return (double(p) - v.ViewStart) * vs.PixelsPerSample; };
     for (int32_t b : order) {
         const BookmarkInfo& bm = set.Items[b];
         const double x1 = xOf(bm.StartPos);
@@ -106,17 +107,18 @@ void DrawMountains(FileRecord& r, int32_t W) {
 
 void DrawDottedLines(FileRecord& r) {
     const ViewInfo& v = r.View;
+    const ViewState& vs = StateOf(r);
     const BookmarkSet& set = r.Bookmarks;
     const int pics = PictureCount(r);
-    const double C = v.WaveCenterY, B = v.WaveBandHeight;
+    const double C = vs.WaveCenterY, B = vs.WaveBandHeight;
     for (int32_t b = 1; b <= set.Count; ++b) {
         const BookmarkInfo& bm = set.Items[b];
-        const float xs = static_cast<float>((double(bm.StartPos) - v.ViewStart) * v.PixelsPerSample);
+        const float xs = static_cast<float>((double(bm.StartPos) - v.ViewStart) * vs.PixelsPerSample);
         const double hb = bm.Height / 100.0;
         const int32_t yTop = CLngClamp(C - B / 2 * hb), yBot = CLngClamp(C + B / 2 * hb);
         const int32_t yIn1 = CLngClamp(C - 0.9 * B / 2 * hb), yIn2 = CLngClamp(C + 0.9 * B / 2 * hb);
         const bool range = bm.EndPos > bm.StartPos;
-        const double xe = range ? (double(bm.EndPos) - v.ViewStart) * v.PixelsPerSample : xs + 10.0;
+        const double xe = range ? (double(bm.EndPos) - v.ViewStart) * vs.PixelsPerSample : xs + 10.0;
         const double ya = range ? yIn1 : yTop + 10, yb = range ? yIn2 : yBot - 10;
         for (int p = 1; p <= pics; ++p) {
             PictureBox& pic = *WaveEditorForm->Wave_Pic[p];
@@ -181,16 +183,17 @@ void DrawSelectionMarks(int32_t Mode) {
     FileRecord* r = DrawnFile();
     if (!r || !WaveEditorForm) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
     const int32_t H = CLng(WaveEditorForm->Wave_Pic[1]->ScaleHeight());
     const int32_t viewEnd = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
     double yTop = 0, yBot = H;
     if (Mode == 1) {
-        yTop = v.WaveCenterY - v.WaveBandHeight / 2;
-        yBot = yTop + v.WaveBandHeight;
+        yTop = vs.WaveCenterY - vs.WaveBandHeight / 2;
+        yBot = yTop + vs.WaveBandHeight;
     } else if (Mode == 2) {
-        yTop = v.BmStripBaseY - v.BmStripHeight;
-        yBot = v.BmStripBaseY;
+        yTop = vs.BmStripBaseY - vs.BmStripHeight;
+        yBot = vs.BmStripBaseY;
     }
     const int32_t c = MarkerChannel(*r);
     if (v.SelStart > N || v.SelEnd > N) {
@@ -204,7 +207,7 @@ void DrawSelectionMarks(int32_t Mode) {
     };
     if (v.SelStart == v.SelEnd) {
         if (v.SelStart < v.ViewStart || v.SelStart > viewEnd) return;
-        const double x = (double(v.SelStart) - v.ViewStart) * v.PixelsPerSample;
+        const double x = (double(v.SelStart) - v.ViewStart) * vs.PixelsPerSample;
         each([&](PictureBox& pic) {
             pic.SetDrawStyle(vbDash);
             pic.Line(x, yTop, x, yBot, SchemeColors[9]);
@@ -216,8 +219,8 @@ void DrawSelectionMarks(int32_t Mode) {
                        (v.SelEnd >= v.ViewStart && v.SelEnd <= viewEnd) ||
                        (v.SelStart <= v.ViewStart && v.SelEnd >= viewEnd);
     if (!shown) return;
-    const double xs = (double(std::max(v.SelStart, v.ViewStart)) - v.ViewStart) * v.PixelsPerSample;
-    const double xe = (double(std::min(v.SelEnd, viewEnd)) - v.ViewStart) * v.PixelsPerSample;
+    const double xs = (double(std::max(v.SelStart, v.ViewStart)) - v.ViewStart) * vs.PixelsPerSample;
+    const double xe = (double(std::min(v.SelEnd, viewEnd)) - v.ViewStart) * vs.PixelsPerSample;
     each([&](PictureBox& pic) { pic.Line(xs, yTop, xe, yBot, SchemeColors[5], LineBox::BF); });
 }
 
@@ -250,6 +253,7 @@ void PositionViewMarkers() {
     if (!r || !WaveEditorForm) return;
     WaveEditor_Frm& f = *WaveEditorForm;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
     const int32_t L = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
     auto inView = [&](int32_t p) { return v.ViewStart <= p && p <= L; };
@@ -258,7 +262,7 @@ void PositionViewMarkers() {
         v.SelStart = 0;
         v.SelEnd = 0;
     }
-    const float flagY = static_cast<float>(v.WaveCenterY - 10 - v.WaveBandHeight * 0.5 * 0.3);
+    const float flagY = static_cast<float>(vs.WaveCenterY - 10 - vs.WaveBandHeight * 0.5 * 0.3);
     f.FlagHoverOn = false;
     f.FlagMovedAside = false;
     for (int p = 1; p <= 2; ++p) {
@@ -274,8 +278,8 @@ void PositionViewMarkers() {
         Away(flags);
         return;
     }
-    const float xs = static_cast<float>((double(v.SelStart) - v.ViewStart) * v.PixelsPerSample);
-    const float xe = static_cast<float>((double(v.SelEnd) - v.ViewStart) * v.PixelsPerSample);
+    const float xs = static_cast<float>((double(v.SelStart) - v.ViewStart) * vs.PixelsPerSample);
+    const float xe = static_cast<float>((double(v.SelEnd) - v.ViewStart) * vs.PixelsPerSample);
     if (v.SelStart == v.SelEnd) {
         if (inView(v.SelStart)) {
             ShowBy(startLines, c, xs);

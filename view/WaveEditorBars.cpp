@@ -109,8 +109,9 @@ void WaveEditor_Frm::ScalePic_MouseDown(int Button, int, float X, float) {
     FileRecord* r = DrawnFile();
     if (!r || r->FileMemo->WavWaveINos == 0) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
-    const int32_t pos = SampleAtX(v, N, X);
+    const int32_t pos = SampleAtX(v, vs, N, X);
     if (Button == vbLeftButton) {
         ScalePressed = true;
         ScalePressSample = pos;
@@ -147,12 +148,13 @@ void WaveEditor_Frm::ScalePic_MouseMove(int, int, float X, float) {
         return;
     }
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
-    const int32_t pos = SampleAtX(v, N, X);
+    const int32_t pos = SampleAtX(v, vs, N, X);
     ShowReadOutPosition(*r, pos);
     ReadOutPic = ScalePic;
     ReadOutX = X;
-    const int32_t x = XOfSample(v, pos);
+    const int32_t x = XOfSample(v, vs, pos);
     for (int i = 1; i <= 2; ++i) MouseLine[i]->SetPoints(x, MouseLine[i]->Y1(), x, MouseLine[i]->Y2());
     MouseLine[1]->setVisible(v.SelBothChannels || v.SelChannel == 1);
     MouseLine[2]->setVisible(v.SelBothChannels || v.SelChannel != 1);
@@ -174,8 +176,9 @@ void WaveEditor_Frm::ScalePic_MouseUp(int, int, float X, float) {
     FileRecord* r = DrawnFile();
     if (!r || r->FileMemo->WavWaveINos == 0) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
-    const int32_t pos = SampleAtX(v, N, X);
+    const int32_t pos = SampleAtX(v, vs, N, X);
     if (ScalePressed) {
         if (ScaleDragged) {
             // A drag to the left plays its range reversed, from the press.
@@ -340,6 +343,7 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
             return;
         }
         ViewInfo& v = r->View;
+        ViewState& vs = StateOf(*r);
         BookmarkSet& set = r->Bookmarks;
         BookmarkInfo& b = set.Items[static_cast<size_t>(set.CurrentItem)];
         int32_t from = 0, to = 0;
@@ -361,8 +365,7 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
             if (!valid) return;
             v.SelStart = from;
             v.SelEnd = to;
-            v.SelectMouseMode = SelectMouseMode::Select;
-            v.MouseToolMode = MouseToolMode::None;
+            vs.PlainSelecting();
             ResetMousePtrIcon();
             if (box) box->SelectPrevNoteValues();
             RefreshWaveView();

@@ -71,13 +71,13 @@ void WaveEditor_Frm::RegisterKeyCommands() {
 void WaveEditor_Frm::Escape_Key() {
     FileRecord* r = DrawnFile();
     if (!r) return;
-    ViewInfo& v = r->View;
-    if (v.MouseToolMode != MouseToolMode::None) {
-        v.MouseToolMode = MouseToolMode::None;
+    ViewState& vs = StateOf(*r);
+    if (vs.MouseToolMode != MouseToolMode::None) {
+        vs.MouseToolMode = MouseToolMode::None;
         ResetMousePtrIcon();
     } else if (MouseDragged) {
-    } else if (v.SelectMouseMode == SelectMouseMode::Pencil) {
-        v.SelectMouseMode = SelectMouseMode::Select;
+    } else if (vs.SelectMouseMode == SelectMouseMode::Pencil) {
+        vs.SelectMouseMode = SelectMouseMode::Select;
         ResetMousePtrIcon();
         // The draw commands follow, or "Draw with Pencil" stays off.
         MainMenuSetForDraw();

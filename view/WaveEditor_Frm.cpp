@@ -634,7 +634,7 @@ void WaveEditor_Frm::MainMenuSetAllForThisWindow() {
 void WaveEditor_Frm::MainMenuSetForDraw() {
     FileRecord* r = DrawnFile();
     if (!r) return;
-    const bool drawing = r->View.SelectMouseMode == SelectMouseMode::Pencil;
+    const bool drawing = StateOf(*r).SelectMouseMode == SelectMouseMode::Pencil;
     Commands().SetEnabled("Draw with Pencil", !drawing);
     Commands().SetEnabled("Draw Done", drawing);
 }
@@ -661,7 +661,7 @@ void WaveEditor_Frm::ShowFormatOnStatusBar() {
 void WaveEditor_Frm::ResetMousePtrIcon() {
     FileRecord* r = DrawnFile();
     if (!r) return;
-    ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     auto pointer = [&](const QCursor* icon) {
         for (int i = 1; i <= 2; ++i) {
             if (icon) {
@@ -677,13 +677,13 @@ void WaveEditor_Frm::ResetMousePtrIcon() {
     };
     const char* tip = nullptr;
     bool follow = true;
-    switch (v.MouseToolMode) {
+    switch (vs.MouseToolMode) {
     case MouseToolMode::ZoomSelect: pointer(&ZoomStartMouseImg); follow = false; break;
     case MouseToolMode::ZoomSelectEnd: pointer(&ZoomEndMouseImg); follow = false; break;
     case MouseToolMode::ZoomInOut: pointer(&ZoomInMouseImg); follow = false; break;
     case MouseToolMode::Pan: pointer(&PanMouseImg); follow = false; break;
     case MouseToolMode::None:
-        switch (v.SelectMouseMode) {
+        switch (vs.SelectMouseMode) {
         case SelectMouseMode::FirstPoint: pointer(nullptr); lines(8); break;
         case SelectMouseMode::NextSetsStart:
             pointer(&SelStartMouseImg);
@@ -705,9 +705,9 @@ void WaveEditor_Frm::ResetMousePtrIcon() {
         break;
     default: pointer(nullptr); lines(7); break;
     }
-    v.MouseIconFlag = follow;
+    vs.MouseIconFlag = follow;
     if (tip && Random().Rnd() < 0.05) ShowUserGuideTip(tip, "", false);
-    v.IconMouseMode = IconModeOf(v);
+    vs.IconMouseMode = IconModeOf(vs);
 }
 
 void WaveEditor_Frm::SetChannelButton(const std::string& key, bool enabled, bool pressed, const char* image) {
@@ -756,8 +756,7 @@ void WaveEditor_Frm::MainMenuSetForSelSingleOrBothChan() {
 void WaveEditor_Frm::SetObjectColors() {
     for (int i = 1; i <= 2; ++i) Wave_Pic[i]->SetBackColor(SchemeColors[4]);
     if (FileRecord* r = DrawnFile()) {
-        r->View.SelectMouseMode = SelectMouseMode::Select;
-        r->View.MouseToolMode = MouseToolMode::None;
+        StateOf(*r).PlainSelecting();
         ResetMousePtrIcon();
     }
     HScrollPic->SetBackColor(SchemeColors[15]);
@@ -799,8 +798,9 @@ void WaveEditor_Frm::Wave_Pic_DblClick(int Index) {
     FileRecord* r = DrawnFile();
     if (!r) return;
     ViewInfo& v = r->View;
-    if (v.MouseToolMode != MouseToolMode::None || v.LastMouseButton == vbRightButton) return;
-    if (v.SelectMouseMode != SelectMouseMode::Select && v.SelectMouseMode != SelectMouseMode::FirstPoint) return;
+    ViewState& vs = StateOf(*r);
+    if (vs.MouseToolMode != MouseToolMode::None || vs.LastMouseButton == vbRightButton) return;
+    if (vs.SelectMouseMode != SelectMouseMode::Select && vs.SelectMouseMode != SelectMouseMode::FirstPoint) return;
     v.SelChannel = static_cast<int16_t>(Index);
     if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->SelectAllSub();
 }

@@ -42,7 +42,7 @@ TEST_F(BandDisplay, TheWindowIsAFortiethOfASecondWithinLimits) {
 TEST_F(BandDisplay, TheStripIsComputedInPassesAndPaintedAtOnce) {
     const int32_t no = Open(Sox("tone.wav", 8000, 2, 16, {"synth", "2", "sine", "1000", "sine", "0"}));
     EXPECT_TRUE(Form->FreqDispTimer->isActive());
-    EXPECT_EQ(View(no).WaveCenterY, View(no).WaveBandHeight / 2 + 21);
+    EXPECT_EQ(Look(no).WaveCenterY, Look(no).WaveBandHeight / 2 + 21);
     for (int x : {0, 300, 999}) EXPECT_EQ(At(Pic(1), x, 10), 0) << "black while the passes run";
     Form->MouseButtonDown = true;
     Form->FreqDispTimer_Timer();

@@ -66,6 +66,7 @@ protected:
 TEST_F(Marks, TheSelectionIsDrawnAndMarkedAtItsPixels) {
     const int32_t no = Silent();
     const ViewInfo& v = View(no);
+    const zv::ViewState& vs = Look(no);
     Select(no, 2001, 4001);
     const int xs = CLng(static_cast<float>(XOf(v, 2001))), xe = CLng(static_cast<float>(XOf(v, 4001)));
     EXPECT_EQ(At(Pic(1), (xs + xe) / 2, 10), colour::Selected);
@@ -75,7 +76,7 @@ TEST_F(Marks, TheSelectionIsDrawnAndMarkedAtItsPixels) {
     EXPECT_EQ(At(Pic(1), xe + 1, 10), colour::Background);
     EXPECT_EQ(Markers(1), (std::array<int, 3>{xs, xe, xs + 1}));
     EXPECT_EQ(Markers(2), (std::array<int, 3>{-10, -10, -10})) << "a one-channel file marks picture 1 only";
-    EXPECT_EQ(Form->SelFlagSqrPic[1]->y(), CLng(static_cast<float>(v.WaveCenterY - 10 - v.WaveBandHeight * 0.15)));
+    EXPECT_EQ(Form->SelFlagSqrPic[1]->y(), CLng(static_cast<float>(vs.WaveCenterY - 10 - vs.WaveBandHeight * 0.15)));
 
     Select(no, 3001, 3001);
     const int xp = CLng(XOf(v, 3001));
@@ -136,12 +137,13 @@ TEST_F(Marks, MountainsAreDrawnAndIndexedByColumn) {
     const int32_t no = WithBookmarks({Bm("Tall", 1001, 5001, 80, 0x00FFFF), Bm("Low", 3001, 7001, 40, 0xFFFF00),
                                       Bm("Pt", 7501, 7501, 0, 0xFF00FF)});
     const ViewInfo& v = View(no);
+    const zv::ViewState& vs = Look(no);
     const double H = Pic(1).ClientHeight();
-    EXPECT_DOUBLE_EQ(v.BmStripBaseY, H);
-    EXPECT_DOUBLE_EQ(v.BmStripHeight, (H - 1) / 3);
-    EXPECT_DOUBLE_EQ(v.WaveBandHeight, (2.0 / 3.0) * (H - 1));
+    EXPECT_DOUBLE_EQ(vs.BmStripBaseY, H);
+    EXPECT_DOUBLE_EQ(vs.BmStripHeight, (H - 1) / 3);
+    EXPECT_DOUBLE_EQ(vs.WaveBandHeight, (2.0 / 3.0) * (H - 1));
     ASSERT_EQ(BookmarkColumnsMax, 1000);
-    const float base = static_cast<float>(v.BmStripBaseY), S = static_cast<float>(v.BmStripHeight);
+    const float base = static_cast<float>(vs.BmStripBaseY), S = static_cast<float>(vs.BmStripHeight);
 
     const int mid = CLng(XOf(v, 3001));   // the middle of "Tall", the start of "Low"
     const BookmarkColumn& col = BookmarkColumns[static_cast<size_t>(mid)];
@@ -179,9 +181,10 @@ TEST_F(Marks, DottedLinesAndRemarks) {
     r.Remark = "one\r\ntwo\r\nthree";
     const int32_t no = WithBookmarks({r});
     const ViewInfo& v = View(no);
+    const zv::ViewState& vs = Look(no);
     EXPECT_EQ(BookmarkColumnsMax, 0);
     const int xs = CLng(static_cast<float>(XOf(v, 2001))), xe = CLng(XOf(v, 6001));
-    const double C = v.WaveCenterY, B = v.WaveBandHeight;
+    const double C = vs.WaveCenterY, B = vs.WaveBandHeight;
     const std::vector<int> start = RowsIn(Pic(1), xs, 0x00FFFF), end = RowsIn(Pic(1), xe, 0x00FFFF);
     ASSERT_FALSE(start.empty());
     EXPECT_NEAR(start.front(), C - B / 4, 1);
@@ -208,9 +211,10 @@ TEST_F(Marks, AHugeBookmarkHeightIsCorrectedAndNeverStopsThePainters) {
     ASSERT_EQ(Script.Messages().size(), 1u);
     EXPECT_NE(Script.Messages()[0].find("height outside 10 to 100 %"), std::string::npos);
     const ViewInfo& v = View(no);
+    const zv::ViewState& vs = Look(no);
     const std::vector<int> start = RowsIn(Pic(1), CLng(static_cast<float>(XOf(v, 2001))), 0x00FFFF);
     ASSERT_FALSE(start.empty());
-    EXPECT_NEAR(start.front(), v.WaveCenterY - v.WaveBandHeight / 2, 1) << "drawn at its full height";
+    EXPECT_NEAR(start.front(), vs.WaveCenterY - vs.WaveBandHeight / 2, 1) << "drawn at its full height";
 
     for (int32_t height : {INT32_MAX, INT32_MIN})
         for (int style : {1, 2}) {

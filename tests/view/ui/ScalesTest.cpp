@@ -174,7 +174,8 @@ TEST_F(Scales, TheGridFollowsTheTicks) {
     WaveFormDrawStyle = 1;
     const int32_t no = Open(Sox("g.wav", 8000, 2, 16, {"synth", "30", "sine", "0", "sine", "0"}));
     const ViewInfo& v = View(no);
-    const int T = CLng(v.WaveCenterY - v.WaveBandHeight / 2), B = CLng(v.WaveCenterY + v.WaveBandHeight / 2);
+    const zv::ViewState& vs = Look(no);
+    const int T = CLng(vs.WaveCenterY - vs.WaveBandHeight / 2), B = CLng(vs.WaveCenterY + vs.WaveBandHeight / 2);
     for (int p = 1; p <= 2; ++p) {
         for (int t = 3; t <= 30; t += 3) {   // the tick at 0 lies just left of the picture
             const int x = CLng(XOf(v, CLng(t * 8000.0)));
@@ -182,7 +183,7 @@ TEST_F(Scales, TheGridFollowsTheTicks) {
             EXPECT_EQ(At(Pic(p), x, T + 10), colour::Grid) << "picture " << p << " tick " << t;
             EXPECT_EQ(At(Pic(p), x + 2, T + 10), colour::Background);
         }
-        for (int y : {T, B, CLng(T + v.WaveBandHeight / 4), CLng(B - v.WaveBandHeight / 4)})
+        for (int y : {T, B, CLng(T + vs.WaveBandHeight / 4), CLng(B - vs.WaveBandHeight / 4)})
             if (y < Pic(p).ClientHeight()) {
                 EXPECT_EQ(At(Pic(p), 50, y), colour::Grid) << "picture " << p << " row " << y;
             }
