@@ -54,11 +54,11 @@ WaveEditor_Frm& Editor() {
         BmStyle = 2;
         GridShowOnScreen = true;
         FrqScaleVisible = true;
-        BookmarkHelpCount = 40;
-        SelectionGuideCount = 15;
         static QtUserInterface ui;   // view objects made as the program makes them
         SetUserInterface(&ui);
         auto* e = new WaveEditor_Frm();
+        e->Paint.BookmarkHelpCount = 40;
+        e->Paint.SelectionGuideCount = 15;
         WaveEditorForm = e;
         e->resize(1600, 400 + 16 + 49);
         e->show();

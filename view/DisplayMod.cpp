@@ -68,7 +68,7 @@ bool LayOutPictures(WaveEditor_Frm& f, int32_t channels) {
         f.Wave_Pic[2]->Cls();
         return false;
     }
-    auto& bak = WaveEditor2Form->WaveBak_Pic;
+    auto& bak = f.WaveEditor2->WaveBak_Pic;
     if (channels == 1) {
         f.ScalePic->move(f.ScalePic->x(), 0);
         f.Wave_Pic[1]->setGeometry(f.Wave_Pic[1]->x(), f.ScalePic->height(), f.Wave_Pic[1]->width(), A);
@@ -123,29 +123,28 @@ void DrawCurve(PictureBox& pic, const ViewInfo& v, const ViewState& vs, const Di
 
 } // namespace
 
-void RefreshWaveView() {
+void RefreshWaveView(WaveEditor_Frm& f) {
     FileRecord* rec = DrawnFile();
-    if (!rec || !WaveEditorForm) return;
+    if (!rec) return;
     FileRecord& r = *rec;
-    WaveEditor_Frm& f = *WaveEditorForm;
     const FileMemoClass& doc = *r.FileMemo;
     ViewInfo& v = r.View;
     ViewState& vs = StateOf(r);
-    BookmarkColumnsMax = 0;
+    f.Paint.BookmarkColumnsMax = 0;
 
     const int32_t channels = doc.WavFmtChannel;
     if (!LayOutPictures(f, channels)) return;
     const bool two = channels == 2;
 
     r.Bookmarks.CurrentItem = 0;
-    PrepareWaveBackground();
+    PrepareWaveBackground(f);
     const QImage& back = f.BackGroundProcessPic->Image();
     f.Wave_Pic[1]->SetPicture(back);
     if (two) f.Wave_Pic[2]->SetPicture(back);
 
     const int32_t N = doc.WavWaveINos;
     if (N <= 0) {
-        ShowViewSelectionLabels(0);
+        ShowViewSelectionLabels(f, 0);
         f.RefreshPointerReadOut();
         return;
     }
@@ -161,9 +160,9 @@ void RefreshWaveView() {
     ScreenPointerKept pointer(ScreenMousePointer());   // the pointer found, whatever way the repaint ends
     if (v.ViewLength > 7938000) SetScreenMousePointer(vbHourglass);
 
-    DrawSelectionMarks(1);
-    if (BmStyle == 1) DrawSelectionMarks(2);
-    PositionViewMarkers();
+    DrawSelectionMarks(f, 1);
+    if (BmStyle == 1) DrawSelectionMarks(f, 2);
+    PositionViewMarkers(f);
 
     float S = static_cast<float>(0.85 / vs.PixelsPerSample);
     if (S < 1) S = 1;
@@ -176,13 +175,13 @@ void RefreshWaveView() {
 
     DrawBars(*f.Wave_Pic[1], v, vs, left, W);
     if (two) DrawBars(*f.Wave_Pic[2], v, vs, right, W);
-    if (GridShowOnScreen) DrawTimeGridLines();
+    if (GridShowOnScreen) DrawTimeGridLines(f);
     DrawCurve(*f.Wave_Pic[1], v, vs, left);
     if (two) DrawCurve(*f.Wave_Pic[2], v, vs, right);
 
     if (FrqScaleVisible) {
-        FreqPassDone.fill(false);
-        FreqBandValuesUpper = 0;
+        f.Paint.FreqPassDone.fill(false);
+        f.Paint.FreqBandValuesUpper = 0;
         f.Wave_Pic[1]->Line(0, 0, W, 20, 0, LineBox::BF);
         if (two) f.Wave_Pic[2]->Line(0, 0, W, 20, 0, LineBox::BF);
         f.FreqDispTimer->start();
@@ -190,23 +189,21 @@ void RefreshWaveView() {
         f.FreqDispTimer->stop();
     }
 
-    if (BmStyle != 0) DrawBookmarkStrip();
-    DrawSelectionGuideText();
-    DrawScrollScale();
-    DrawPlayScale();
-    ShowViewSelectionLabels(0);
+    if (BmStyle != 0) DrawBookmarkStrip(f);
+    DrawSelectionGuideText(f);
+    DrawScrollScale(f);
+    DrawPlayScale(f);
+    ShowViewSelectionLabels(f, 0);
     f.RefreshPointerReadOut();
     f.update();
 
     if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && vs.SelectMouseMode == SelectMouseMode::Pencil)
         vs.SelectMouseMode = SelectMouseMode::Select;
-    SaveWaveBackPictures();
+    SaveWaveBackPictures(f);
     if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->AnnounceShownRanges();
 }
 
-void PrepareWaveBackground() {
-    if (!WaveEditorForm) return;
-    WaveEditor_Frm& f = *WaveEditorForm;
+void PrepareWaveBackground(WaveEditor_Frm& f) {
     PictureBox& bg = *f.BackGroundProcessPic;
     const int w = f.Wave_Pic[1]->width(), h = f.Wave_Pic[1]->height();
     const int32_t c = SchemeColors[4];
@@ -226,12 +223,32 @@ void PrepareWaveBackground() {
     }
 }
 
-void SaveWaveBackPictures() {
-    if (!WaveEditorForm || !WaveEditor2Form) return;
-    WaveEditor2Form->WaveBak_Pic[1]->SetPicture(WaveEditorForm->Wave_Pic[1]->Image());
+void SaveWaveBackPictures(WaveEditor_Frm& f) {
+    f.WaveEditor2->WaveBak_Pic[1]->SetPicture(f.Wave_Pic[1]->Image());
     FileRecord* r = DrawnFile();
     if (r && r->FileMemo->WavFmtChannel == 2)
-        WaveEditor2Form->WaveBak_Pic[2]->SetPicture(WaveEditorForm->Wave_Pic[2]->Image());
+        f.WaveEditor2->WaveBak_Pic[2]->SetPicture(f.Wave_Pic[2]->Image());
+}
+
+// ---- for callers outside the editor window ----------------------------------------------------
+
+void RefreshWaveView() {
+    if (WaveEditorForm) RefreshWaveView(*WaveEditorForm);
+}
+void DrawPlayScale() {
+    if (WaveEditorForm) DrawPlayScale(*WaveEditorForm);
+}
+void DrawScrollScale() {
+    if (WaveEditorForm) DrawScrollScale(*WaveEditorForm);
+}
+void ShowViewSelectionLabels(int16_t DragMode) {
+    if (WaveEditorForm) ShowViewSelectionLabels(*WaveEditorForm, DragMode);
+}
+void EnterSelectionValues(int16_t Index) {
+    if (WaveEditorForm) EnterSelectionValues(*WaveEditorForm, Index);
+}
+void EnterDisplayBoxValue() {
+    if (WaveEditorForm) EnterDisplayBoxValue(*WaveEditorForm);
 }
 
 } // namespace zv

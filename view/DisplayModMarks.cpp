@@ -12,11 +12,6 @@
 
 namespace zv {
 
-std::vector<BookmarkColumn> BookmarkColumns(1);
-int32_t BookmarkColumnsMax = 0;
-int32_t BookmarkHelpCount = 0;
-int32_t SelectionGuideCount = 0;
-
 namespace {
 
 
@@ -49,19 +44,19 @@ void PrintNameAndRemark(PictureBox& pic, const BookmarkInfo& b, double x, double
     }
 }
 
-void AddToColumn(int32_t column, int32_t bookmark, double y) {
-    if (column < 0 || column > BookmarkColumnsMax) return;
-    BookmarkColumn& col = BookmarkColumns[static_cast<size_t>(column)];
+void AddToColumn(WaveEditor_Frm& f, int32_t column, int32_t bookmark, double y) {
+    if (column < 0 || column > f.Paint.BookmarkColumnsMax) return;
+    BookmarkColumn& col = f.Paint.BookmarkColumns[static_cast<size_t>(column)];
     col.Items.push_back({bookmark, CLngClamp(y)});
     col.Count += 1;
 }
 
-void DrawMountains(FileRecord& r, int32_t W) {
+void DrawMountains(WaveEditor_Frm& f, FileRecord& r, int32_t W) {
     const ViewInfo& v = r.View;
     const ViewState& vs = StateOf(r);
     const BookmarkSet& set = r.Bookmarks;
-    BookmarkColumnsMax = W;
-    BookmarkColumns.assign(static_cast<size_t>(W) + 1, BookmarkColumn{});
+    f.Paint.BookmarkColumnsMax = W;
+    f.Paint.BookmarkColumns.assign(static_cast<size_t>(W) + 1, BookmarkColumn{});
     // Taller mountains first, lower ones over them; equal heights keep their order.
     std::vector<int32_t> order;
     for (int32_t b = 1; b <= set.Count; ++b) order.push_back(b);
@@ -87,25 +82,25 @@ void DrawMountains(FileRecord& r, int32_t W) {
                 const double x = from + double(i);
                 const double t = (x - x1) / half - 1;
                 const double y = base - std::sqrt(std::max(0.0, 1 - t * t)) * h * S;
-                for (int p = 1; p <= pics; ++p) WaveEditorForm->Wave_Pic[p]->Line(x, base, x, y, bm.Color);
-                AddToColumn(CLngClamp(x), b, y);
+                for (int p = 1; p <= pics; ++p) f.Wave_Pic[p]->Line(x, base, x, y, bm.Color);
+                AddToColumn(f, CLngClamp(x), b, y);
             }
         } else {
             for (int p = 1; p <= pics; ++p) {
-                WaveEditorForm->Wave_Pic[p]->Line(x1, base, x1, peak, bm.Color);
-                WaveEditorForm->Wave_Pic[p]->Line(x1 + 1, base, x1 + 1, peak, bm.Color);
+                f.Wave_Pic[p]->Line(x1, base, x1, peak, bm.Color);
+                f.Wave_Pic[p]->Line(x1 + 1, base, x1 + 1, peak, bm.Color);
             }
-            AddToColumn(CLngClamp(x1), b, peak);
-            AddToColumn(CLngClamp(x1 + 1), b, peak);
+            AddToColumn(f, CLngClamp(x1), b, peak);
+            AddToColumn(f, CLngClamp(x1 + 1), b, peak);
         }
         const double mid = range ? (x1 + x2) / 2 : x1 + 5;
         if (mid <= 0 || mid > W) continue;
-        const double nx = mid - CLng(WaveEditorForm->Wave_Pic[1]->TextWidth(bm.Name)) / 2.0;
-        for (int p = 1; p <= pics; ++p) PrintNameAndRemark(*WaveEditorForm->Wave_Pic[p], bm, nx, peak);
+        const double nx = mid - CLng(f.Wave_Pic[1]->TextWidth(bm.Name)) / 2.0;
+        for (int p = 1; p <= pics; ++p) PrintNameAndRemark(*f.Wave_Pic[p], bm, nx, peak);
     }
 }
 
-void DrawDottedLines(FileRecord& r) {
+void DrawDottedLines(WaveEditor_Frm& f, FileRecord& r) {
     const ViewInfo& v = r.View;
     const ViewState& vs = StateOf(r);
     const BookmarkSet& set = r.Bookmarks;
@@ -121,7 +116,7 @@ void DrawDottedLines(FileRecord& r) {
         const double xe = range ? (double(bm.EndPos) - v.ViewStart) * vs.PixelsPerSample : xs + 10.0;
         const double ya = range ? yIn1 : yTop + 10, yb = range ? yIn2 : yBot - 10;
         for (int p = 1; p <= pics; ++p) {
-            PictureBox& pic = *WaveEditorForm->Wave_Pic[p];
+            PictureBox& pic = *f.Wave_Pic[p];
             PrintNameAndRemark(pic, bm, xs + 1.0, yTop + 8);
             pic.SetDrawStyle(vbDot);
             pic.Line(xs, yTop, xs, yBot, bm.Color);
@@ -134,8 +129,8 @@ void DrawDottedLines(FileRecord& r) {
 }
 
 // Lines printed one under another from the help corner of picture 1.
-void PrintHelp(std::initializer_list<const char*> lines) {
-    PictureBox& pic = *WaveEditorForm->Wave_Pic[1];
+void PrintHelp(WaveEditor_Frm& f, std::initializer_list<const char*> lines) {
+    PictureBox& pic = *f.Wave_Pic[1];
     pic.CurrentX = 0;
     pic.CurrentY = FrqScaleVisible ? 21 : 0;
     for (const char* line : lines) pic.Print(line);
@@ -162,30 +157,30 @@ void Away(const SetLeftFn& set) {
 
 } // namespace
 
-void DrawBookmarkStrip() {
+void DrawBookmarkStrip(WaveEditor_Frm& f) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
-    const int32_t W = CLng(WaveEditorForm->Wave_Pic[1]->ScaleWidth());
-    if (BmStyle == 1) DrawMountains(*r, W);
-    else if (BmStyle == 2) DrawDottedLines(*r);
-    if (BookmarkHelpCount >= 40) return;
-    BookmarkHelpCount += 1;
-    if (BookmarkHelpCount <= 30) return;
+    if (!r) return;
+    const int32_t W = CLng(f.Wave_Pic[1]->ScaleWidth());
+    if (BmStyle == 1) DrawMountains(f, *r, W);
+    else if (BmStyle == 2) DrawDottedLines(f, *r);
+    if (f.Paint.BookmarkHelpCount >= 40) return;
+    f.Paint.BookmarkHelpCount += 1;
+    if (f.Paint.BookmarkHelpCount <= 30) return;
     if (r->Bookmarks.Count == 0)
-        PrintHelp({" No bookmark is found - to show here.", " Make a selection and press 'B' to add a bookmark.",
-                   " Press 'M' to manage bookmark."});
+        PrintHelp(f, {" No bookmark is found - to show here.", " Make a selection and press 'B' to add a bookmark.",
+                      " Press 'M' to manage bookmark."});
     else
-        PrintHelp({" Move mouse over bookmark and over small box on it for bookmark buttons.",
-                   " Press 'S' to select a bookmark.", " Press 'M' to manage bookmark."});
+        PrintHelp(f, {" Move mouse over bookmark and over small box on it for bookmark buttons.",
+                      " Press 'S' to select a bookmark.", " Press 'M' to manage bookmark."});
 }
 
-void DrawSelectionMarks(int32_t Mode) {
+void DrawSelectionMarks(WaveEditor_Frm& f, int32_t Mode) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
+    if (!r) return;
     ViewInfo& v = r->View;
     ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
-    const int32_t H = CLng(WaveEditorForm->Wave_Pic[1]->ScaleHeight());
+    const int32_t H = CLng(f.Wave_Pic[1]->ScaleHeight());
     const int32_t viewEnd = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
     double yTop = 0, yBot = H;
     if (Mode == 1) {
@@ -203,7 +198,7 @@ void DrawSelectionMarks(int32_t Mode) {
     if (v.SelStart == 0) return;
     auto each = [&](auto draw) {
         for (int p = 1; p <= 2; ++p)
-            if (c == 0 || c == p) draw(*WaveEditorForm->Wave_Pic[p]);
+            if (c == 0 || c == p) draw(*f.Wave_Pic[p]);
     };
     if (v.SelStart == v.SelEnd) {
         if (v.SelStart < v.ViewStart || v.SelStart > viewEnd) return;
@@ -224,34 +219,33 @@ void DrawSelectionMarks(int32_t Mode) {
     each([&](PictureBox& pic) { pic.Line(xs, yTop, xe, yBot, SchemeColors[5], LineBox::BF); });
 }
 
-void DrawSelectionGuideText() {
+void DrawSelectionGuideText(WaveEditor_Frm& f) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
-    if (SelectionGuideCount >= 15) return;
-    SelectionGuideCount += 1;
+    if (!r) return;
+    if (f.Paint.SelectionGuideCount >= 15) return;
+    f.Paint.SelectionGuideCount += 1;
     const ViewInfo& v = r->View;
     if (v.SelStart == 0)
-        PrintHelp({" No selection is made - to work on.", " Click on the screen to make a selection.",
-                   " You can also do a drag with mouse on the screen to select.",
-                   " Please see 'how to select' - in help, for more info."});
+        PrintHelp(f, {" No selection is made - to work on.", " Click on the screen to make a selection.",
+                      " You can also do a drag with mouse on the screen to select.",
+                      " Please see 'how to select' - in help, for more info."});
     else if (v.SelStart == v.SelEnd)
-        PrintHelp({" One point selection is made. This selection can be used for paste-insert, record, insert-silence "
-                   "etc..",
-                   " Click on the screen again at another place to select a range.",
-                   " You can drag the select boundary line to adjust this selection."});
+        PrintHelp(f, {" One point selection is made. This selection can be used for paste-insert, record, insert-silence "
+                      "etc..",
+                      " Click on the screen again at another place to select a range.",
+                      " You can drag the select boundary line to adjust this selection."});
     else
-        PrintHelp({" Range (two points) selection is made. This selection can be used for most editing operations.",
-                   " You can right mouse click near selection or drag the select boundary line to fine adjust the "
-                   "selection.",
-                   " Click (left mouse) again on the screen for a fresh selection.",
-                   " To test play the current selection - press ~ key, (and use space bar key to stop play).",
-                   " To clear/cancel the current selection - press 'Esc' key."});
+        PrintHelp(f, {" Range (two points) selection is made. This selection can be used for most editing operations.",
+                      " You can right mouse click near selection or drag the select boundary line to fine adjust the "
+                      "selection.",
+                      " Click (left mouse) again on the screen for a fresh selection.",
+                      " To test play the current selection - press ~ key, (and use space bar key to stop play).",
+                      " To clear/cancel the current selection - press 'Esc' key."});
 }
 
-void PositionViewMarkers() {
+void PositionViewMarkers(WaveEditor_Frm& f) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
-    WaveEditor_Frm& f = *WaveEditorForm;
+    if (!r) return;
     ViewInfo& v = r->View;
     ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;

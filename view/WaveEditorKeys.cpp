@@ -104,7 +104,7 @@ void WaveEditor_Frm::MoveViewByKey(const std::function<double(const ViewInfo&, i
         const double s = start(r->View, r->FileMemo->WavWaveINos);
         if (!std::isnan(s)) r->View.ViewStart = CLngClamp(s);
     }
-    RefreshWaveView();
+    RefreshWaveView(*this);
 }
 
 namespace {
@@ -220,7 +220,7 @@ void WaveEditor_Frm::HotKey(int KeyAscii) {
         }
         // Marks made while listening are offered for saving like any other edit.
         set.Changed = true;
-        RefreshWaveView();
+        RefreshWaveView(*this);
     });
 }
 

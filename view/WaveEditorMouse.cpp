@@ -144,7 +144,7 @@ void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int
             }
         } else {
             if (v.SelStart < v.SelEnd) ReplacingRange = true;
-            ShowViewSelectionLabels(1);
+            ShowViewSelectionLabels(*this, 1);
             vs.SelectMouseMode = SelectMouseMode::FirstPoint;
             Record();
         }
@@ -158,7 +158,7 @@ void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int
             v.SelEnd = p;
         }
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
     } else if (stage == SelectMouseMode::FirstPoint && Button == vbLeftButton) {
         StartTracking(p);
         if (HitBoundaries(v, vs, X).Any()) {
@@ -182,7 +182,7 @@ void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int
         else v.SelEnd = p;
         vs.SelectMouseMode = SelectMouseMode::Select;
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
         ShowUserGuideTip("Click at two places with left button to make a fresh selection. After that you can use right "
                          "button to fine adjust the start or end point.",
                          "", Random().Rnd() < 0.01);
@@ -191,13 +191,13 @@ void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int
         if (v.SelEnd < v.SelStart) v.SelEnd = N;
         vs.SelectMouseMode = SelectMouseMode::Select;
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
     } else if (stage == SelectMouseMode::NextSetsEnd) {
         v.SelEnd = p;
         if (v.SelStart == 0 || v.SelStart > v.SelEnd) v.SelStart = 1;
         vs.SelectMouseMode = SelectMouseMode::Select;
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
     }
 }
 
@@ -224,7 +224,7 @@ void WaveEditor_Frm::ToolPress(FileRecord& r, int Index, int Button, float X, fl
         v.ViewStart = vs.MouseDownPos1;
         vs.MouseToolMode = MouseToolMode::None;
         RecordView();
-        RefreshWaveView();
+        RefreshWaveView(*this);
         return;
     case MouseToolMode::ZoomInOut:
         v.ViewIsAll = false;
@@ -236,7 +236,7 @@ void WaveEditor_Frm::ToolPress(FileRecord& r, int Index, int Button, float X, fl
             v.ViewStart = CLngClamp(p - v.ViewLength / 2.0);
         }
         RecordView();
-        RefreshWaveView();
+        RefreshWaveView(*this);
         return;
     case MouseToolMode::Pan:
         StartTracking(p);
@@ -301,7 +301,7 @@ void WaveEditor_Frm::Wave_Pic_MouseMove(int Index, int, int, float X, float Y) {
         if (s + v.ViewLength > N) s = int64_t(N) - v.ViewLength;
         if (s != v.ViewStart) {
             v.ViewStart = static_cast<int32_t>(s);
-            RefreshWaveView();
+            RefreshWaveView(*this);
         }
         return;
     }
@@ -339,7 +339,7 @@ void WaveEditor_Frm::DragFeedback(FileRecord& r, int32_t p) {
     if (x1 > x2) std::swap(x1, x2);
     for (int k : EditedPictures(r)) {
         PictureBox& pic = *Wave_Pic[k];
-        PictureBox& bak = *WaveEditor2Form->WaveBak_Pic[k];
+        PictureBox& bak = *WaveEditor2->WaveBak_Pic[k];
         const int w = CLng(pic.ScaleWidth()), h = CLng(pic.ScaleHeight());
         // The saved drawing wipes the last feedback; the dragged strip shows inverted.
         BitBlt(pic, 0, 0, w, h, bak, 0, 0, SRCCOPY);
@@ -349,7 +349,7 @@ void WaveEditor_Frm::DragFeedback(FileRecord& r, int32_t p) {
     DragSelStart = MouseDownSample;
     DragSelEnd = std::clamp(p, 1, N);
     if (DragSelEnd < DragSelStart) std::swap(DragSelStart, DragSelEnd);
-    ShowViewSelectionLabels(1);
+    ShowViewSelectionLabels(*this, 1);
 }
 
 void WaveEditor_Frm::PencilMove(FileRecord& r, int Index, float Y, int32_t p) {
@@ -419,7 +419,7 @@ void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
             v.SelEnd = DragSelEnd;
         }
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
         if (!MouseDragged && ReplacingRange)
             ShowUserGuideTip("Using left mouse (when a selection is already there) will clear previous selection and "
                              "start a new selection. Drag the select boundary lines or use right mouse button near the "
@@ -435,7 +435,7 @@ void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
         } else {
             v.SelStart = p;
         }
-        RefreshWaveView();
+        RefreshWaveView(*this);
     } else if (EndEdgeGrabbed) {
         if (p < v.SelStart) {
             v.SelEnd = v.SelStart;
@@ -443,7 +443,7 @@ void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
         } else {
             v.SelEnd = p;
         }
-        RefreshWaveView();
+        RefreshWaveView(*this);
     }
     Wave_Pic[Index]->SetMousePointer(vbCrosshair);
     StartEdgeGrabbed = false;
@@ -468,7 +468,7 @@ void WaveEditor_Frm::DrawPencilPoint(int Chn, int32_t Pos, int32_t& Value) {
     PictureBox& pic = *Wave_Pic[Chn];
     // The column shows the last repaint again, so only the newest point of it stays.
     const int column = CLngClamp(x);
-    BitBlt(pic, column, 0, 1, CLng(pic.ScaleHeight()), *WaveEditor2Form->WaveBak_Pic[Chn], column, 0, SRCCOPY);
+    BitBlt(pic, column, 0, 1, CLng(pic.ScaleHeight()), *WaveEditor2->WaveBak_Pic[Chn], column, 0, SRCCOPY);
     pic.PSet(x, y, SchemeColors[3]);
 }
 
@@ -505,7 +505,7 @@ void WaveEditor_Frm::ApplyPencilStroke(int Chn) {
         if (Chn == 2) doc.WaveDataReplace(lowest, Chn, none, drawn, PencilUndoName, true);
         else doc.WaveDataReplace(lowest, Chn, drawn, none, PencilUndoName, true);
     }
-    RefreshWaveView();
+    RefreshWaveView(*this);
 }
 
 // ---- read-out ---------------------------------------------------------------------------------------------
@@ -525,7 +525,7 @@ void WaveEditor_Frm::PointerReadOut(FileRecord& r, int Index, float X, float Y, 
         }
     }
     if (r.Bookmarks.Count > 0) BookmarkHover(r, X, Y);
-    DrawFreqVolAtPosition(p, Index);
+    DrawFreqVolAtPosition(*this, p, Index);
     ShowReadOutLabels(r, Index, Y, p);
     ReadOutPic = Wave_Pic[Index];
     ReadOutX = X;
@@ -612,8 +612,8 @@ void WaveEditor_Frm::BookmarkHover(FileRecord& r, float X, float Y) {
     };
     if (BmStyle == 1) {
         int32_t found = 0;
-        if (X >= 0 && X <= BookmarkColumnsMax && Y >= vs.BmStripBaseY - vs.BmStripHeight && Y <= vs.BmStripBaseY) {
-            const BookmarkColumn& col = BookmarkColumns[static_cast<size_t>(CLngClamp(X))];
+        if (X >= 0 && X <= Paint.BookmarkColumnsMax && Y >= vs.BmStripBaseY - vs.BmStripHeight && Y <= vs.BmStripBaseY) {
+            const BookmarkColumn& col = Paint.BookmarkColumns[static_cast<size_t>(CLngClamp(X))];
             for (int32_t k = col.Count; k >= 1 && found == 0; --k)
                 if (col.Items[static_cast<size_t>(k)].TopY <= Y) found = col.Items[static_cast<size_t>(k)].BookmarkNo;
         }

@@ -56,11 +56,11 @@ protected:
         zv::FrqScaleVisible = false;
         zv::GridShowOnScreen = false;
         zv::ShowHhmmss = 1;
-        zv::BookmarkHelpCount = 40;
-        zv::SelectionGuideCount = 15;
         zv::DisplayFileIndex = 0;
         Windows.emplace(Script);   // view objects made as the program makes them
         Form = std::make_unique<zv::WaveEditor_Frm>();
+        Form->Paint.BookmarkHelpCount = 40;
+        Form->Paint.SelectionGuideCount = 15;
         zv::WaveEditorForm = Form.get();
         SizeForm(1000, 600);
     }

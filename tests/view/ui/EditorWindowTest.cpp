@@ -59,7 +59,7 @@ TEST_F(EditorWindow, TheLayoutFollowsTheWindow) {
     for (const Case& c : cases) {
         SizeForm(c.width, c.height);
         EXPECT_EQ(Pic(1).width(), c.pictures);
-        EXPECT_EQ(WaveEditor2Form->WaveBak_Pic[1]->width(), c.pictures);
+        EXPECT_EQ(Form->WaveEditor2->WaveBak_Pic[1]->width(), c.pictures);
         EXPECT_EQ(Form->ScalePic->geometry(), QRect(-2, 0, c.pictures + 4, 16));
         EXPECT_EQ(Form->HScrollFramPic->geometry(), QRect(-2, c.height - 37 + 5 - 17, c.width + 4, 17));
         EXPECT_EQ(Form->Bottom_Frame->geometry(), QRect(0, c.height - 37, c.width, 37));

@@ -122,7 +122,7 @@ TEST_F(Marks, ASingleChannelSelectionMarksItsPictureOnly) {
 // The guide text shows on the first 15 repaints of a run and never again.
 TEST_F(Marks, TheSelectionGuideTextShowsOnFifteenRepaints) {
     const int32_t no = Silent();
-    SelectionGuideCount = 0;
+    Form->Paint.SelectionGuideCount = 0;
     for (int i = 1; i <= 16; ++i) {
         RefreshWaveView();
         EXPECT_EQ(Ink(1, 0, 0, 150, 12) > 10, i <= 15) << "repaint " << i;
@@ -142,25 +142,25 @@ TEST_F(Marks, MountainsAreDrawnAndIndexedByColumn) {
     EXPECT_DOUBLE_EQ(vs.BmStripBaseY, H);
     EXPECT_DOUBLE_EQ(vs.BmStripHeight, (H - 1) / 3);
     EXPECT_DOUBLE_EQ(vs.WaveBandHeight, (2.0 / 3.0) * (H - 1));
-    ASSERT_EQ(BookmarkColumnsMax, 1000);
+    ASSERT_EQ(Form->Paint.BookmarkColumnsMax, 1000);
     const float base = static_cast<float>(vs.BmStripBaseY), S = static_cast<float>(vs.BmStripHeight);
 
     const int mid = CLng(XOf(v, 3001));   // the middle of "Tall", the start of "Low"
-    const BookmarkColumn& col = BookmarkColumns[static_cast<size_t>(mid)];
+    const BookmarkColumn& col = Form->Paint.BookmarkColumns[static_cast<size_t>(mid)];
     ASSERT_GE(col.Count, 1);
     EXPECT_EQ(col.Items[1].BookmarkNo, 1);
     EXPECT_NEAR(col.Items[1].TopY, base - 0.8 * S, 1.0) << "the peak of the half ellipse";
     EXPECT_EQ(At(Pic(1), mid, CLng(base - 0.8 * S) + 2), 0x00FFFF);
 
     const int shared = CLng(XOf(v, 4501));
-    const BookmarkColumn& both = BookmarkColumns[static_cast<size_t>(shared)];
+    const BookmarkColumn& both = Form->Paint.BookmarkColumns[static_cast<size_t>(shared)];
     ASSERT_EQ(both.Count, 2);
     EXPECT_EQ(both.Items[2].BookmarkNo, 2) << "the lower one was drawn last";
     EXPECT_EQ(At(Pic(1), shared, CLng(base) - 2), 0xFFFF00);
 
     const int xp = CLng(XOf(v, 7501));
     for (int x : {xp, xp + 1}) {
-        const BookmarkColumn& c = BookmarkColumns[static_cast<size_t>(x)];
+        const BookmarkColumn& c = Form->Paint.BookmarkColumns[static_cast<size_t>(x)];
         ASSERT_GE(c.Count, 1);
         EXPECT_EQ(c.Items[c.Count].BookmarkNo, 3);
         EXPECT_EQ(c.Items[c.Count].TopY, CLng(base - 0.1 * S)) << "a height of 0 draws at 10 %";
@@ -182,7 +182,7 @@ TEST_F(Marks, DottedLinesAndRemarks) {
     const int32_t no = WithBookmarks({r});
     const ViewInfo& v = View(no);
     const zv::ViewState& vs = Look(no);
-    EXPECT_EQ(BookmarkColumnsMax, 0);
+    EXPECT_EQ(Form->Paint.BookmarkColumnsMax, 0);
     const int xs = CLng(static_cast<float>(XOf(v, 2001))), xe = CLng(XOf(v, 6001));
     const double C = vs.WaveCenterY, B = vs.WaveBandHeight;
     const std::vector<int> start = RowsIn(Pic(1), xs, 0x00FFFF), end = RowsIn(Pic(1), xe, 0x00FFFF);
@@ -228,7 +228,7 @@ TEST_F(Marks, AHugeBookmarkHeightIsCorrectedAndNeverStopsThePainters) {
 TEST_F(Marks, TheBookmarkHelpShowsOnTheThirtyFirstToFortiethCall) {
     BmStyle = 2;
     Silent();
-    BookmarkHelpCount = 29;
+    Form->Paint.BookmarkHelpCount = 29;
     for (int call = 30; call <= 41; ++call) {
         RefreshWaveView();
         EXPECT_EQ(Ink(1, 0, 0, 150, 12) > 10, call >= 31 && call <= 40) << "call " << call;

@@ -59,7 +59,7 @@ TEST_F(Scales, TheTickRule) {
         View(no).ViewLength = c.length;
         RefreshWaveView();
         float first = -1, step = -1;
-        GetPlayScaleStep(first, step);
+        GetPlayScaleStep(*Form, first, step);
         EXPECT_FLOAT_EQ(step, c.step) << c.start << "/" << c.length;
         EXPECT_NEAR(first, c.first, 1e-3) << c.start << "/" << c.length;
     }
@@ -123,7 +123,7 @@ TEST_F(Scales, AVeryLongFileDrawsItsScale) {
     GridShowOnScreen = true;
     RefreshWaveView();
     float first = 0, step = 0;
-    GetPlayScaleStep(first, step);
+    GetPlayScaleStep(*Form, first, step);
     EXPECT_FLOAT_EQ(step, 0.01f);
     const size_t ticks = TickColumns().size();
     EXPECT_GE(ticks, 8u);
@@ -206,8 +206,8 @@ TEST_F(Scales, TheScrollScaleShowsViewSelectionAndPlayRange) {
     RefreshWaveView();
     const int W1 = CLng(Scroll().ScaleWidth() - 1), H = Scroll().ClientHeight();
     auto x = [&](double p) { return CLng(p / 800000 * W1); };
-    EXPECT_EQ(ScrollViewPixels[1], x(200001));
-    EXPECT_EQ(ScrollViewPixels[2], x(400001));
+    EXPECT_EQ(Form->Paint.ScrollViewPixels[1], x(200001));
+    EXPECT_EQ(Form->Paint.ScrollViewPixels[2], x(400001));
     EXPECT_EQ(At(Scroll(), x(220000), 0), colour::Background) << "the viewed part";
     EXPECT_EQ(At(Scroll(), x(100000), 0), colour::Bottom) << "the rest of the file";
     EXPECT_EQ(At(Scroll(), x(260000), 2), colour::Selected);
@@ -231,8 +231,8 @@ TEST_F(Scales, TheScrollScaleByMouse) {
         RefreshWaveView();
     };
     setView(250001);
-    EXPECT_EQ(ScrollViewPixels[1], 150);
-    EXPECT_EQ(ScrollViewPixels[2], 210);
+    EXPECT_EQ(Form->Paint.ScrollViewPixels[1], 150);
+    EXPECT_EQ(Form->Paint.ScrollViewPixels[2], 210);
     QTest::mouseClick(&Scroll(), Qt::LeftButton, {}, QPoint(149, 5));
     EXPECT_EQ(v.ViewStart, 150001);
     setView(250001);
