@@ -91,7 +91,6 @@ bool ConfirmSelection(int32_t& SelStart, int32_t& SelEnd, int32_t& Channel, int3
             if (v.SelStart != 0) {
                 std::tie(SelStart, SelEnd) = clamped();
                 result = true;
-                v.SelectMouseMode = SelectMouseMode::Select;
             }
         }
         if (result) AnnounceFileChange(CurrentFile, FileChange::Selection);

@@ -54,11 +54,11 @@ WaveEditor_Frm& Editor() {
         BmStyle = 2;
         GridShowOnScreen = true;
         FrqScaleVisible = true;
-        BookmarkHelpCount = 40;
-        SelectionGuideCount = 15;
         static QtUserInterface ui;   // view objects made as the program makes them
         SetUserInterface(&ui);
         auto* e = new WaveEditor_Frm();
+        e->Paint.BookmarkHelpCount = 40;
+        e->Paint.SelectionGuideCount = 15;
         WaveEditorForm = e;
         e->resize(1600, 400 + 16 + 49);
         e->show();
@@ -84,7 +84,7 @@ void BM_OpenToFirstPaint(benchmark::State& state) {
     const std::string path = Wave(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         const int32_t no = OpenAndShow(path);
-        benchmark::DoNotOptimize(FileRecords[no].View.PixelsPerSample);
+        benchmark::DoNotOptimize(StateOf(FileRecords[no]).PixelsPerSample);
     }
     if (Editor().Wave_Pic[1]->width() != 1600) state.SkipWithError("pictures are not 1600 wide");
 }

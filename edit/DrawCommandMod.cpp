@@ -2,6 +2,7 @@
 #include "app/ui/GuideTipMod.h"
 #include "platform/Dialogs.h"
 #include "storage/FileRecords.h"
+#include "view/ViewState.h"
 #include "view/WaveEditor_Frm.h"
 
 namespace zv {
@@ -10,6 +11,7 @@ void DrawWithMouseCommand(int16_t Index) {
     FileRecord* r = FileRecordAt(CurrentFile);
     if (!r || r->IsFree || !r->FileMemo) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     if (Index == 1) {
         // Every sample must be wide enough for the mouse to reach it.
         const double seconds = r->FileMemo->WavFmtFreq > 0 ? double(v.ViewLength) / r->FileMemo->WavFmtFreq : 0;
@@ -19,13 +21,13 @@ void DrawWithMouseCommand(int16_t Index) {
                    vbOKOnly, "Draw with mouse failed");
             return;
         }
-        v.SelectMouseMode = SelectMouseMode::Pencil;
-        v.MouseToolMode = MouseToolMode::None;
+        vs.SelectMouseMode = SelectMouseMode::Pencil;
+        vs.MouseToolMode = MouseToolMode::None;
         if (WaveEditorForm) WaveEditorForm->MainMenuSetForDraw();
         ShowUserGuideTip("With this command scratch with mouse to draw. Use draw done after finishing drawing.", "",
                          false);
     } else if (Index == 2) {
-        v.SelectMouseMode = SelectMouseMode::Select;
+        vs.SelectMouseMode = SelectMouseMode::Select;
         if (WaveEditorForm) WaveEditorForm->MainMenuSetForDraw();
     }
 }

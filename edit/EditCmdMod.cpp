@@ -39,8 +39,6 @@ void MakeNewCurrentFile(EditFrame& f, int32_t rate, int32_t bits, int32_t channe
     int32_t no = 0;
     CreateFileRecord(no, rate, bits, channels, length);
     CurrentFile = no;
-    FileRecords[no].View.SelectMouseMode = SelectMouseMode::Select;
-    FileRecords[no].View.MouseToolMode = MouseToolMode::None;
     if (FileRecords[no].WavBox) FileRecords[no].WavBox->MakeVisible();
     FileTabsRebuild();
     f.UseCurrentFile(undoName);

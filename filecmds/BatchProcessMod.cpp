@@ -362,8 +362,6 @@ bool BatchOpenListFile(const std::string& Path, int32_t& FileNo) {
         ViewInfo& v = FileRecords[FileNo].View;
         v.PlayFrom = 0;
         v.PlayTo = 0;
-        v.SelectMouseMode = SelectMouseMode::Select;
-        v.MouseToolMode = MouseToolMode::None;
         const bool read = OpenAudioOrBookmarkFile(FolderPart(Path), name, FileNo);
         if (FileRecords[FileNo].WavBox) FileRecords[FileNo].WavBox->MakeVisible();
         FileTabsRebuild();

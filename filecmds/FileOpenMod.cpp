@@ -58,8 +58,6 @@ void OpenIntoRecord(const std::string& path) {
     else CreateFileRecord(no, 0, 0, 0, 0);
     CurrentFile = no;
     ViewInfo& v = FileRecords[no].View;
-    v.SelectMouseMode = SelectMouseMode::Select;
-    v.MouseToolMode = MouseToolMode::None;
     v.PlayFrom = 0;
     v.PlayTo = 0;
     OpenAudioOrBookmarkFile(FolderPart(path), NamePart(path), no);
@@ -120,8 +118,6 @@ void OpenDroppedFile(const std::string& FileName, int32_t& Effect) {
     int32_t no = 0;
     CreateFileRecord(no, 0, 0, 0, 0);
     ViewInfo& v = FileRecords[no].View;
-    v.SelectMouseMode = SelectMouseMode::Select;
-    v.MouseToolMode = MouseToolMode::None;
     // The server may hold this very file open.
     try {
         if (PlayObj) PlayObj->ReleasePlayingFiles(false);
@@ -142,8 +138,6 @@ void CreateStartupFile() {
     int32_t n = 0;
     CreateFileRecord(n, 0, 0, 0, 0);
     CurrentFile = n;
-    FileRecords[n].View.SelectMouseMode = SelectMouseMode::Select;
-    FileRecords[n].View.MouseToolMode = MouseToolMode::None;
     ShowRecord(n);
 }
 
@@ -177,8 +171,6 @@ void FileNewCommand() {
     int32_t no = 0;
     CreateFileRecord(no, rate, bits, channels, CLngClamp(double(duration) * rate));
     CurrentFile = no;
-    FileRecords[no].View.SelectMouseMode = SelectMouseMode::Select;
-    FileRecords[no].View.MouseToolMode = MouseToolMode::None;
     ShowRecord(no);
 }
 

@@ -175,14 +175,14 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
     Ui().ReleasePlayingFiles();
     const std::string ext = GetFileExtension(target);
     // A failed write leaves the record changed, under its old name.
-    if (!WriteWhole(*r->FileMemo, target, usePrevious && r->View.Mp3ParamsChosen)) return;
+    if (!WriteWhole(*r->FileMemo, target, usePrevious && r->Mp3ParamsChosen)) return;
     r = InUse(FileNo);
     if (!r) return;
     r->FileMemo->DataChanged = false;
     r->FileName = NamePart(target);
     r->FilePath = target;
     if (r->WavBox) r->WavBox->SetBoxCaption();
-    if (ext == "mp3" && r->View.ID3TagSet) WriteID3V1Tag(target, r->View.ID3Tag);
+    if (ext == "mp3" && r->ID3TagSet) WriteID3V1Tag(target, r->ID3Tag);
     // The bookmarks count as saved only once their file is written: a failure
     // (shown by the writer) leaves them to be offered again at close.
     const bool booked = OpenSaveBookClass().SaveTimeLine(BookmarkCompanionName(target), FileNo);

@@ -52,10 +52,10 @@ FileRecord* CurrentRecord() {
 // Asks the parameters for the current file (with none, at 'docRate').
 bool AskForCurrentFile(int32_t docRate, bool usePrev, int32_t& bitRate) {
     FileRecord* rec = CurrentRecord();
-    bool chosen = rec ? rec->View.Mp3ParamsChosen : false;
+    bool chosen = rec ? rec->Mp3ParamsChosen : false;
     int32_t mode = 0;
     if (!AskMp3Parameters(rec ? rec->FileMemo->WavFmtFreq : docRate, usePrev, bitRate, mode, chosen)) return false;
-    if (rec) rec->View.Mp3ParamsChosen = chosen;
+    if (rec) rec->Mp3ParamsChosen = chosen;
     return true;
 }
 

@@ -36,8 +36,8 @@ bool OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileN
     if (ok) {
         rec->FileName = fileName;
         rec->FilePath = full;
-        ResetViewInfo(rec->View, doc.WavWaveINos);
-        if (ext == "mp3" && FormatDecoders.ReadID3Tag) rec->View.ID3TagSet = FormatDecoders.ReadID3Tag(full, rec->View.ID3Tag);
+        ResetViewInfo(*rec, doc.WavWaveINos);
+        if (ext == "mp3" && FormatDecoders.ReadID3Tag) rec->ID3TagSet = FormatDecoders.ReadID3Tag(full, rec->ID3Tag);
         BookmarkSet& set = rec->Bookmarks;
         set.Items.assign(1, BookmarkInfo{});
         set.Count = 0;

@@ -397,7 +397,7 @@ bool MotherFrm::DispDynEqGrpWaiting() const { return DispDynEqGrpWaitTimer->isAc
 
 void MotherFrm::DispDynEqGrpWaitTimer_Timer() {
     DispDynEqGrpWaitTimer->stop();
-    FreqVolBusy = false;
+    if (WaveEditorForm) WaveEditorForm->Paint.FreqVolBusy = false;
 }
 
 void MotherFrm::PlayPosTimer_Timer() {

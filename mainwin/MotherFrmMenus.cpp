@@ -350,8 +350,7 @@ void ClampSelection(FileRecord& r) {
 // pointer, the selection history and a repaint.
 void SelectionSetByMenu(FileRecord& r) {
     ClampSelection(r);
-    r.View.SelectMouseMode = SelectMouseMode::Select;
-    r.View.MouseToolMode = MouseToolMode::None;
+    StateOf(r).PlainSelecting();
     if (KvWavBoxClass* box = WavBoxOf(CurrentFile)) {
         box->ResetMousePtrIcon();
         box->SelectPrevNoteValues();
@@ -569,8 +568,8 @@ void MotherFrm::SelectMouse_Mnu_Click(int Index) {
     if (!r || Index < 0 || Index > 2) return;
     static const SelectMouseMode modes[3] = {SelectMouseMode::Select, SelectMouseMode::NextSetsStart,
                                              SelectMouseMode::NextSetsEnd};
-    r->View.MouseToolMode = MouseToolMode::None;
-    r->View.SelectMouseMode = modes[Index];
+    StateOf(*r).MouseToolMode = MouseToolMode::None;
+    StateOf(*r).SelectMouseMode = modes[Index];
 }
 
 void MotherFrm::SelectPrev_Mnu_Click() {
@@ -612,8 +611,8 @@ void MotherFrm::Zoom_Mnu_Click(int Index) {
     FileRecord* r = Current();
     if (!r) return;
     switch (Index) {
-    case 0: r->View.MouseToolMode = MouseToolMode::ZoomSelect; break;
-    case 1: r->View.MouseToolMode = MouseToolMode::ZoomInOut; break;
+    case 0: StateOf(*r).MouseToolMode = MouseToolMode::ZoomSelect; break;
+    case 1: StateOf(*r).MouseToolMode = MouseToolMode::ZoomInOut; break;
     case 2: ViewZoomCommand(1); break;
     case 3: ViewZoomCommand(2); break;
     default: break;
@@ -625,7 +624,7 @@ void MotherFrm::ViewPrev_Mnu_Click() {
 }
 
 void MotherFrm::Pan_Mnu_Click() {
-    if (FileRecord* r = Current()) r->View.MouseToolMode = MouseToolMode::Pan;
+    if (FileRecord* r = Current()) StateOf(*r).MouseToolMode = MouseToolMode::Pan;
 }
 
 void MotherFrm::View_ShowGrid_Mnu_Click() {

@@ -153,8 +153,6 @@ void RecordFrmBase::InsertSplitTake(const Take& take) {
         int32_t no = 0;
         CreateFileRecord(no, RecordRate, bits, RecordChannels, 1);
         FileRecord* r = FileRecordAt(no);
-        r->View.SelectMouseMode = SelectMouseMode::Select;
-        r->View.MouseToolMode = MouseToolMode::None;
         FileMemoClass& doc = *r->FileMemo;
         {
             FileMemoClass::ChangeBatch batch(doc);

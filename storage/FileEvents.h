@@ -19,7 +19,7 @@ enum class FileChange : int32_t {
     Format,      // rate, bits or channel count
     UndoState,   // the undo history: its newest name, or whether anything is left to undo
     Opened,      // the record was made anew or a file loaded into it: name, view and bookmarks are fresh
-    Selection,   // the core settled the selection (it enters the selection history)
+    Selection,   // the core settled the selection with the user (it enters the selection history; a mouse selection starts over)
     PlayRange,   // the file's play range changed
     PlayStatus,  // play of this file started, paused, went on or stopped
     Shown,       // the editor made the file current and shows it

@@ -25,30 +25,21 @@ FileRecord* FileRecordAt(int32_t n) {
     return &FileRecords[n];
 }
 
-void ResetViewInfo(ViewInfo& v, int32_t length) {
+void ResetViewInfo(FileRecord& r, int32_t length) {
+    ViewInfo& v = r.View;
     v.ViewLength = length;
     v.ViewStart = 1;
     v.ViewHistPos = 0;
-    v.PicScaleWidth = 0;
     v.ViewIsAll = true;
     v.SelStart = 0;
     v.SelEnd = 0;
     v.SelHistPos = 0;
-    v.MouseDownPos1 = 0;
-    v.MouseDownPos2 = 0;
     v.PlayFrom = 0;
     v.PlayTo = 0;
     v.SelBothChannels = true;
-    v.PixelsPerSample = 0;
-    v.YScale = 0;
-    v.WaveCenterY = 0;
-    v.WaveBandHeight = 0;
     v.SelChannel = 0;
-    v.SelectMouseMode = SelectMouseMode::Select;
-    v.MouseToolMode = MouseToolMode::None;
-    v.MouseIconFlag = true;
-    v.Mp3ParamsChosen = false;
-    v.ID3TagSet = false;
+    r.Mp3ParamsChosen = false;
+    r.ID3TagSet = false;
 }
 
 int32_t NewFileDefaultLength(int32_t freq) {
@@ -97,7 +88,7 @@ void CreateFileRecord(int32_t& FileNo, int32_t Freq, int32_t Bits, int32_t Chann
     doc.WavFmtChannel = Channels != 0 ? Channels : DefaultChannels;
     int32_t n = Length != 0 ? Length : NewFileDefaultLength(doc.WavFmtFreq);
 
-    ResetViewInfo(r.View, n);
+    ResetViewInfo(r, n);
 
     if (n > 0) {
         BlockCarrBuffClass left, right;

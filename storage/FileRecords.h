@@ -1,7 +1,9 @@
 #pragma once
-// One record per open file: its document audio, its view object, the editor
-// window's view and mouse state for it, its bookmarks, name, path and tab. A
-// file is known everywhere by the index of its record.
+// One record per open file: its document audio, its view object, the view and
+// selection of the document, its bookmarks, name, path, tab and the file's own
+// items (its MP3 choice and ID3 tag). A file is known everywhere by the index
+// of its record. The pixel geometry and the mouse state of a view live in the
+// view object (view/ViewState.h), which the core never reads.
 #include "app/BookmarkSet.h"
 #include "storage/FileEvents.h"
 #include "storage/FileMemoClass.h"
@@ -28,65 +30,25 @@ struct ID3V1Tag {
     uint8_t Genre = 0;
 };
 
-// The selection stage of a mouse press on the wave pictures.
-enum class SelectMouseMode : int32_t {
-    Select = 0,          // the next click starts a fresh selection (or grabs a boundary)
-    FirstPoint = 1,      // the first point is placed: the next click ends the range
-    NextSetsStart = 2,   // the next click sets the start (Select Start with Mouse)
-    NextSetsEnd = 3,     // the next click sets the end (Select End with Mouse)
-    Pencil = 7,          // drawing with the pencil
-    EdgeDrag = 9,        // a selection boundary is being dragged
-};
-
-// The mouse tool of the wave pictures.
-enum class MouseToolMode : int32_t {
-    None = 0,            // the mouse selects
-    ZoomSelect = 4,      // zoom to a range: its first click
-    ZoomSelectEnd = 5,   // zoom to a range: its second click
-    ZoomInOut = 6,       // zoom in at a left click, out at a right click
-    Pan = 8,             // drag the view
-};
-
+// The document's part of a view: what is shown and selected, their
+// histories, and the play range.
 struct ViewInfo {
     int32_t ViewLength = 0;
     int32_t ViewStart = 0;
     std::array<int32_t, 51> ViewHistLength{};
     std::array<int32_t, 51> ViewHistStart{};
     int32_t ViewHistPos = 0;
-    int32_t PicScaleWidth = 0;
     bool ViewIsAll = false;
     int32_t SelStart = 0;   // 0 = no selection
     int32_t SelEnd = 0;
     std::array<int32_t, 51> SelHistStart{};
     std::array<int32_t, 51> SelHistEnd{};
     int32_t SelHistPos = 0;
-    int32_t MouseDownPos1 = 0;
-    int32_t MouseDownPos2 = 0;
     int32_t PlayFrom = 0;
     int32_t PlayTo = 0;
     bool SelBothChannels = false;
-    double PixelsPerSample = 0;
-    double YScale = 0;
-    double WaveCenterY = 0;
-    double WaveBandHeight = 0;
-    double BmStripBaseY = 0;    // base line of the bookmark strip
-    double BmStripHeight = 0;
     int16_t SelChannel = 0;   // 1 left, 2 right when SelBothChannels is false
-    zv::SelectMouseMode SelectMouseMode = zv::SelectMouseMode::Select;
-    zv::MouseToolMode MouseToolMode = zv::MouseToolMode::None;
-    int32_t IconMouseMode = 0;   // the tool's number when a tool is active, else the stage's
-    bool MouseIconFlag = false;
-    int32_t LastMouseButton = 0;
-    bool Mp3ParamsChosen = false;
-    bool ID3TagSet = false;
-    ID3V1Tag ID3Tag;
 };
-
-// The mode the pointer shows: the tool's number while a tool is active, else the stage's.
-inline int32_t IconModeOf(const ViewInfo& v) {
-    return v.MouseToolMode != MouseToolMode::None ? static_cast<int32_t>(v.MouseToolMode)
-                                                   : static_cast<int32_t>(v.SelectMouseMode);
-}
 
 // A file's view object (KvWavBoxClass of the editor window) as the windows
 // call it; the record owns it, the core never calls it (the view listens to
@@ -114,6 +76,9 @@ struct FileRecord {
     std::unique_ptr<IKvWavBox> WavBox;         // made by Ui().NewViewObject; none without an editor window
     ViewInfo View;
     BookmarkSet Bookmarks;
+    bool Mp3ParamsChosen = false;   // the MP3 settings were chosen for this file's next save
+    bool ID3TagSet = false;
+    ID3V1Tag ID3Tag;
     std::string FileName;    // "_new" for a file never saved
     std::string FilePath;
     int32_t TabIndex = 0;
@@ -132,9 +97,10 @@ extern int32_t FileActivateCounter;
 // The record numbered n, or nullptr when there is none.
 FileRecord* FileRecordAt(int32_t n);
 
-// The start values a new record gives its view (the histories, the drawing
-// geometry of the bookmark strip, the pointer fields and the ID3 tag are kept).
-void ResetViewInfo(ViewInfo& v, int32_t length);
+// The start values a new or opened file gives its view and its own items (the
+// histories and the ID3 tag's fields are kept). The view object starts its
+// own state afresh when the record announces FileChange::Opened.
+void ResetViewInfo(FileRecord& r, int32_t length);
 // Ten seconds at the rate, at least 10000 samples.
 int32_t NewFileDefaultLength(int32_t freq);
 

@@ -26,18 +26,18 @@ namespace {
 
 // The geometry table of the repaint: the wave band, and the bookmark strip's
 // base line and height.
-void SetBandGeometry(ViewInfo& v, int32_t H, bool bookmarkStrip) {
+void SetBandGeometry(ViewState& vs, int32_t H, bool bookmarkStrip) {
     const double band = FrqScaleVisible ? 21.0 : 0.0;
     if (bookmarkStrip) {
-        v.WaveBandHeight = (2.0 / 3.0) * (H - 1) - band;
-        v.BmStripBaseY = H;
-        v.BmStripHeight = (1.0 / 3.0) * (H - 1);
+        vs.WaveBandHeight = (2.0 / 3.0) * (H - 1) - band;
+        vs.BmStripBaseY = H;
+        vs.BmStripHeight = (1.0 / 3.0) * (H - 1);
     } else {
-        v.WaveBandHeight = H - 1 - band;
-        v.BmStripBaseY = FrqScaleVisible ? H + 1 : H;
-        v.BmStripHeight = FrqScaleVisible ? H : H + 1;
+        vs.WaveBandHeight = H - 1 - band;
+        vs.BmStripBaseY = FrqScaleVisible ? H + 1 : H;
+        vs.BmStripHeight = FrqScaleVisible ? H : H + 1;
     }
-    v.WaveCenterY = v.WaveBandHeight / 2 + band;
+    vs.WaveCenterY = vs.WaveBandHeight / 2 + band;
 }
 
 // Brings a stored view inside a file of N samples, at least 10 samples long.
@@ -68,7 +68,7 @@ bool LayOutPictures(WaveEditor_Frm& f, int32_t channels) {
         f.Wave_Pic[2]->Cls();
         return false;
     }
-    auto& bak = WaveEditor2Form->WaveBak_Pic;
+    auto& bak = f.WaveEditor2->WaveBak_Pic;
     if (channels == 1) {
         f.ScalePic->move(f.ScalePic->x(), 0);
         f.Wave_Pic[1]->setGeometry(f.Wave_Pic[1]->x(), f.ScalePic->height(), f.Wave_Pic[1]->width(), A);
@@ -90,29 +90,29 @@ bool LayOutPictures(WaveEditor_Frm& f, int32_t channels) {
 }
 
 // Bars (styles 2 to 5), then the centre line.
-void DrawBars(PictureBox& pic, const ViewInfo& v, const DisplaySamples& s, int32_t W) {
+void DrawBars(PictureBox& pic, const ViewInfo& v, const ViewState& vs, const DisplaySamples& s, int32_t W) {
     const int32_t style = WaveFormDrawStyle;
     if (style != 1) {
         const bool mirrored = style != 2 && style != 3;
         for (size_t i = 0; i < s.Values.size(); ++i) {
-            const double x = (double(s.Position(i)) - v.ViewStart) * v.PixelsPerSample;
-            const double d = s.Values[i] * v.YScale;
-            if (mirrored) pic.Line(x, v.WaveCenterY + d, x, v.WaveCenterY - d, SchemeColors[2]);
-            else pic.Line(x, v.WaveCenterY, x, v.WaveCenterY - d, SchemeColors[2]);
+            const double x = (double(s.Position(i)) - v.ViewStart) * vs.PixelsPerSample;
+            const double d = s.Values[i] * vs.YScale;
+            if (mirrored) pic.Line(x, vs.WaveCenterY + d, x, vs.WaveCenterY - d, SchemeColors[2]);
+            else pic.Line(x, vs.WaveCenterY, x, vs.WaveCenterY - d, SchemeColors[2]);
         }
     }
-    pic.Line(0, v.WaveCenterY, W, v.WaveCenterY, SchemeColors[6]);
+    pic.Line(0, vs.WaveCenterY, W, vs.WaveCenterY, SchemeColors[6]);
 }
 
 // The curve (styles 1, 3 and 5), with a dot per sample in style 1 when a
 // sample is wider than a pixel.
-void DrawCurve(PictureBox& pic, const ViewInfo& v, const DisplaySamples& s) {
+void DrawCurve(PictureBox& pic, const ViewInfo& v, const ViewState& vs, const DisplaySamples& s) {
     const int32_t style = WaveFormDrawStyle;
     if (style != 1 && style != 3 && style != 5) return;
-    const bool dots = style == 1 && 1.0 / v.PixelsPerSample < 1.0;
+    const bool dots = style == 1 && 1.0 / vs.PixelsPerSample < 1.0;
     if (s.Values.empty()) return;
-    auto xOf = [&](size_t i) { return (double(s.Position(i)) - v.ViewStart) * v.PixelsPerSample; };
-    auto yOf = [&](size_t i) { return v.WaveCenterY - s.Values[i] * v.YScale; };
+    auto xOf = [&](size_t i) { return (double(s.Position(i)) - v.ViewStart) * vs.PixelsPerSample; };
+    auto yOf = [&](size_t i) { return vs.WaveCenterY - s.Values[i] * vs.YScale; };
     size_t p = 0;
     for (size_t k = 0; k < s.Values.size(); ++k) {
         pic.Line(xOf(p), yOf(p), xOf(k), yOf(k), SchemeColors[1]);
@@ -123,28 +123,28 @@ void DrawCurve(PictureBox& pic, const ViewInfo& v, const DisplaySamples& s) {
 
 } // namespace
 
-void RefreshWaveView() {
+void RefreshWaveView(WaveEditor_Frm& f) {
     FileRecord* rec = DrawnFile();
-    if (!rec || !WaveEditorForm || WaveEditorForm->DrawingHolds > 0) return;
+    if (!rec || f.DrawingHolds > 0) return;
     FileRecord& r = *rec;
-    WaveEditor_Frm& f = *WaveEditorForm;
     const FileMemoClass& doc = *r.FileMemo;
     ViewInfo& v = r.View;
-    BookmarkColumnsMax = 0;
+    ViewState& vs = StateOf(r);
+    f.Paint.BookmarkColumnsMax = 0;
 
     const int32_t channels = doc.WavFmtChannel;
     if (!LayOutPictures(f, channels)) return;
     const bool two = channels == 2;
 
     r.Bookmarks.CurrentItem = 0;
-    PrepareWaveBackground();
+    PrepareWaveBackground(f);
     const QImage& back = f.BackGroundProcessPic->Image();
     f.Wave_Pic[1]->SetPicture(back);
     if (two) f.Wave_Pic[2]->SetPicture(back);
 
     const int32_t N = doc.WavWaveINos;
     if (N <= 0) {
-        ShowViewSelectionLabels(0);
+        ShowViewSelectionLabels(f, 0);
         f.RefreshPointerReadOut();
         return;
     }
@@ -152,19 +152,19 @@ void RefreshWaveView() {
 
     const int32_t W = CLng(f.Wave_Pic[1]->ScaleWidth());
     const int32_t H = CLng(f.Wave_Pic[1]->ScaleHeight());
-    v.PicScaleWidth = W;
-    SetBandGeometry(v, H, BmStyle == 1 && r.Bookmarks.Count > 0);
-    v.YScale = std::max(v.WaveBandHeight / (doc.WavFmtBits == 8 ? 256.0 : 65536.0), 0.000001);
-    v.PixelsPerSample = double(W - 1) / v.ViewLength;
+    vs.PicScaleWidth = W;
+    SetBandGeometry(vs, H, BmStyle == 1 && r.Bookmarks.Count > 0);
+    vs.YScale = std::max(vs.WaveBandHeight / (doc.WavFmtBits == 8 ? 256.0 : 65536.0), 0.000001);
+    vs.PixelsPerSample = double(W - 1) / v.ViewLength;
 
     ScreenPointerKept pointer(ScreenMousePointer());   // the pointer found, whatever way the repaint ends
     if (v.ViewLength > 7938000) SetScreenMousePointer(vbHourglass);
 
-    DrawSelectionMarks(1);
-    if (BmStyle == 1) DrawSelectionMarks(2);
-    PositionViewMarkers();
+    DrawSelectionMarks(f, 1);
+    if (BmStyle == 1) DrawSelectionMarks(f, 2);
+    PositionViewMarkers(f);
 
-    float S = static_cast<float>(0.85 / v.PixelsPerSample);
+    float S = static_cast<float>(0.85 / vs.PixelsPerSample);
     if (S < 1) S = 1;
     const int32_t step = CLng(S);
     const int32_t E = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
@@ -173,15 +173,15 @@ void RefreshWaveView() {
     const DisplaySamples left = ReadDisplaySamples(doc, 1, F, step, E);
     const DisplaySamples right = two ? ReadDisplaySamples(doc, 2, F, step, E) : DisplaySamples{};
 
-    DrawBars(*f.Wave_Pic[1], v, left, W);
-    if (two) DrawBars(*f.Wave_Pic[2], v, right, W);
-    if (GridShowOnScreen) DrawTimeGridLines();
-    DrawCurve(*f.Wave_Pic[1], v, left);
-    if (two) DrawCurve(*f.Wave_Pic[2], v, right);
+    DrawBars(*f.Wave_Pic[1], v, vs, left, W);
+    if (two) DrawBars(*f.Wave_Pic[2], v, vs, right, W);
+    if (GridShowOnScreen) DrawTimeGridLines(f);
+    DrawCurve(*f.Wave_Pic[1], v, vs, left);
+    if (two) DrawCurve(*f.Wave_Pic[2], v, vs, right);
 
     if (FrqScaleVisible) {
-        FreqPassDone.fill(false);
-        FreqBandValuesUpper = 0;
+        f.Paint.FreqPassDone.fill(false);
+        f.Paint.FreqBandValuesUpper = 0;
         f.Wave_Pic[1]->Line(0, 0, W, 20, 0, LineBox::BF);
         if (two) f.Wave_Pic[2]->Line(0, 0, W, 20, 0, LineBox::BF);
         f.FreqDispTimer->start();
@@ -189,23 +189,21 @@ void RefreshWaveView() {
         f.FreqDispTimer->stop();
     }
 
-    if (BmStyle != 0) DrawBookmarkStrip();
-    DrawSelectionGuideText();
-    DrawScrollScale();
-    DrawPlayScale();
-    ShowViewSelectionLabels(0);
+    if (BmStyle != 0) DrawBookmarkStrip(f);
+    DrawSelectionGuideText(f);
+    DrawScrollScale(f);
+    DrawPlayScale(f);
+    ShowViewSelectionLabels(f, 0);
     f.RefreshPointerReadOut();
     f.update();
 
-    if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && v.SelectMouseMode == SelectMouseMode::Pencil)
-        v.SelectMouseMode = SelectMouseMode::Select;
-    SaveWaveBackPictures();
+    if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && vs.SelectMouseMode == SelectMouseMode::Pencil)
+        vs.SelectMouseMode = SelectMouseMode::Select;
+    SaveWaveBackPictures(f);
     if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->AnnounceShownRanges();
 }
 
-void PrepareWaveBackground() {
-    if (!WaveEditorForm) return;
-    WaveEditor_Frm& f = *WaveEditorForm;
+void PrepareWaveBackground(WaveEditor_Frm& f) {
     PictureBox& bg = *f.BackGroundProcessPic;
     const int w = f.Wave_Pic[1]->width(), h = f.Wave_Pic[1]->height();
     const int32_t c = SchemeColors[4];
@@ -225,12 +223,32 @@ void PrepareWaveBackground() {
     }
 }
 
-void SaveWaveBackPictures() {
-    if (!WaveEditorForm || !WaveEditor2Form) return;
-    WaveEditor2Form->WaveBak_Pic[1]->SetPicture(WaveEditorForm->Wave_Pic[1]->Image());
+void SaveWaveBackPictures(WaveEditor_Frm& f) {
+    f.WaveEditor2->WaveBak_Pic[1]->SetPicture(f.Wave_Pic[1]->Image());
     FileRecord* r = DrawnFile();
     if (r && r->FileMemo->WavFmtChannel == 2)
-        WaveEditor2Form->WaveBak_Pic[2]->SetPicture(WaveEditorForm->Wave_Pic[2]->Image());
+        f.WaveEditor2->WaveBak_Pic[2]->SetPicture(f.Wave_Pic[2]->Image());
+}
+
+// ---- for callers outside the editor window ----------------------------------------------------
+
+void RefreshWaveView() {
+    if (WaveEditorForm) RefreshWaveView(*WaveEditorForm);
+}
+void DrawPlayScale() {
+    if (WaveEditorForm) DrawPlayScale(*WaveEditorForm);
+}
+void DrawScrollScale() {
+    if (WaveEditorForm) DrawScrollScale(*WaveEditorForm);
+}
+void ShowViewSelectionLabels(int16_t DragMode) {
+    if (WaveEditorForm) ShowViewSelectionLabels(*WaveEditorForm, DragMode);
+}
+void EnterSelectionValues(int16_t Index) {
+    if (WaveEditorForm) EnterSelectionValues(*WaveEditorForm, Index);
+}
+void EnterDisplayBoxValue() {
+    if (WaveEditorForm) EnterDisplayBoxValue(*WaveEditorForm);
 }
 
 } // namespace zv

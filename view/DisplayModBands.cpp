@@ -14,14 +14,7 @@
 
 namespace zv {
 
-std::array<bool, 101> FreqPassDone{};
-int32_t FreqBandValuesUpper = 0;
-bool FreqVolBusy = false;
-
 namespace {
-
-// Columns 0..FreqBandValuesUpper, bands 0..5, channels 0..2.
-std::vector<float> FreqBandValues;
 
 size_t ValueIndex(int32_t x, int32_t j, int32_t c) { return (static_cast<size_t>(x) * 6 + j) * 3 + c; }
 
@@ -55,48 +48,49 @@ std::array<float, 6> StripGains() {
 
 int32_t BandWindowLength(int32_t Rate) { return std::clamp(CLng(Rate / 40.0), 512, 4096); }
 
-float FreqBandValue(int32_t x, int32_t j, int32_t c) {
-    if (x < 0 || x > FreqBandValuesUpper || FreqBandValues.empty()) return 0;
-    return FreqBandValues[ValueIndex(x, j, c)];
+float FreqBandValue(WaveEditor_Frm& f, int32_t x, int32_t j, int32_t c) {
+    if (x < 0 || x > f.Paint.FreqBandValuesUpper || f.Paint.FreqBandValues.empty()) return 0;
+    return f.Paint.FreqBandValues[ValueIndex(x, j, c)];
 }
 
-void ComputeFreqDispBands(int32_t FirstColumn, int32_t ColumnStep) {
+void ComputeFreqDispBands(WaveEditor_Frm& f, int32_t FirstColumn, int32_t ColumnStep) {
     FileRecord* r = DrawnFile();
     if (!r || ColumnStep < 1) return;
     const FileMemoClass& doc = *r->FileMemo;
     const ViewInfo& v = r->View;
+    const ViewState& vs = StateOf(*r);
     const int32_t N = doc.WavWaveINos;
-    if (N < 1 || v.PixelsPerSample <= 0) return;
+    if (N < 1 || vs.PixelsPerSample <= 0) return;
     const int32_t n = BandWindowLength(doc.WavFmtFreq);
     const int32_t h = CLng(n / 2.0);
-    const int32_t W = v.PicScaleWidth;
-    if (FreqBandValuesUpper == 0) {
-        FreqBandValuesUpper = W + 100;
-        FreqBandValues.assign(ValueIndex(FreqBandValuesUpper + 1, 0, 0), 0.0f);
+    const int32_t W = vs.PicScaleWidth;
+    if (f.Paint.FreqBandValuesUpper == 0) {
+        f.Paint.FreqBandValuesUpper = W + 100;
+        f.Paint.FreqBandValues.assign(ValueIndex(f.Paint.FreqBandValuesUpper + 1, 0, 0), 0.0f);
     }
     const std::array<float, 6> gains = StripGains();
     const int32_t F = FullScale(doc);
     for (int32_t c = 1; c <= doc.WavFmtChannel && c <= 2; ++c) {
         for (int32_t x = FirstColumn; x <= W; x += ColumnStep) {
-            if (x > FreqBandValuesUpper) continue;
-            const int32_t p = std::clamp(CLngClamp(x / v.PixelsPerSample + v.ViewStart), 1, N);
+            if (x > f.Paint.FreqBandValuesUpper) continue;
+            const int32_t p = std::clamp(CLngClamp(x / vs.PixelsPerSample + v.ViewStart), 1, N);
             const std::vector<int32_t> levels = BandLevels(doc, p - h, n, c, 5);
             for (int32_t j = 1; j <= 5; ++j)
-                FreqBandValues[ValueIndex(x, j, c)] = static_cast<float>(double(levels[j]) / F * gains[j]);
+                f.Paint.FreqBandValues[ValueIndex(x, j, c)] = static_cast<float>(double(levels[j]) / F * gains[j]);
         }
     }
 }
 
-void PaintFreqDispStrip(int32_t FirstColumn, int32_t Segment, int32_t ColumnStep) {
+void PaintFreqDispStrip(WaveEditor_Frm& f, int32_t FirstColumn, int32_t Segment, int32_t ColumnStep) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm || Segment < 1 || ColumnStep < 1) return;
-    const int32_t W = r->View.PicScaleWidth;
+    if (!r || Segment < 1 || ColumnStep < 1) return;
+    const int32_t W = StateOf(*r).PicScaleWidth;
     for (int32_t c = 1; c <= r->FileMemo->WavFmtChannel && c <= 2; ++c) {
-        PictureBox& pic = *WaveEditorForm->Wave_Pic[c];
+        PictureBox& pic = *f.Wave_Pic[c];
         for (int32_t j = 1; j <= 5; ++j) {
             int32_t x0 = FirstColumn;
             do {
-                const float a = FreqBandValue(x0, j, c), b = FreqBandValue(x0 + Segment, j, c);
+                const float a = FreqBandValue(f, x0, j, c), b = FreqBandValue(f, x0 + Segment, j, c);
                 for (int32_t k = 1; k <= Segment; ++k) {
                     const double level = std::clamp(double(a) * (Segment - k) / Segment + double(b) * k / Segment, 0.0, 1.0);
                     const int32_t colour = VbRGB(CLng(Stripes[j].Red * level), CLng(Stripes[j].Green * level), 0);
@@ -108,11 +102,11 @@ void PaintFreqDispStrip(int32_t FirstColumn, int32_t Segment, int32_t ColumnStep
     }
 }
 
-void DrawFreqVolAtPosition(int32_t Position, int32_t Channel) {
-    if (FreqVolBusy) return;
+void DrawFreqVolAtPosition(WaveEditor_Frm& f, int32_t Position, int32_t Channel) {
+    if (f.Paint.FreqVolBusy) return;
     FileRecord* r = DrawnFile();
     if (!r || !MotherForm) return;
-    FreqVolBusy = true;
+    f.Paint.FreqVolBusy = true;
     const FileMemoClass& doc = *r->FileMemo;
     const int32_t n = BandWindowLength(doc.WavFmtFreq);
     const int32_t F = FullScale(doc);

@@ -39,40 +39,40 @@ std::string TimeOf(int32_t n, int32_t rate) { return SamplesToDurationText(n, ra
 
 } // namespace
 
-void EnterSelectionValues(int16_t Index) {
+void EnterSelectionValues(WaveEditor_Frm& f, int16_t Index) {
     FileRecord* r = DrawnFile();
     if (!r || Index < 0 || Index > 3) return;
     ViewInfo& v = r->View;
     const int32_t N = r->FileMemo->WavWaveINos, rate = r->FileMemo->WavFmtFreq;
     KvWavBoxClass* box = WavBoxOf(DisplayFileIndex);
     if (Index == 3) {
-        EntStEndFrm& f = EntStEndForm();
-        f.WaiteForUpdateDur = f.WaiteForUpdateSamp = true;
-        f.EnterDur1Txt->setText(QString::fromStdString(TimeOf(v.SelStart, rate)));
-        f.EnterSmp1Txt->setText(QString::fromStdString(NumText(v.SelStart)));
-        f.EnterDur2Txt->setText(QString::fromStdString(TimeOf(v.SelEnd, rate)));
-        f.EnterSmp2Txt->setText(QString::fromStdString(NumText(v.SelEnd)));
-        f.WaiteForUpdateDur = f.WaiteForUpdateSamp = false;
-        f.CurSizeDurLbl->setText(QString::fromStdString(TimeOf(N, rate)));
-        f.CurSizeSmpLbl->setText(QString::fromStdString(NumText(N)));
+        EntStEndFrm& form = EntStEndForm();
+        form.WaiteForUpdateDur = form.WaiteForUpdateSamp = true;
+        form.EnterDur1Txt->setText(QString::fromStdString(TimeOf(v.SelStart, rate)));
+        form.EnterSmp1Txt->setText(QString::fromStdString(NumText(v.SelStart)));
+        form.EnterDur2Txt->setText(QString::fromStdString(TimeOf(v.SelEnd, rate)));
+        form.EnterSmp2Txt->setText(QString::fromStdString(NumText(v.SelEnd)));
+        form.WaiteForUpdateDur = form.WaiteForUpdateSamp = false;
+        form.CurSizeDurLbl->setText(QString::fromStdString(TimeOf(N, rate)));
+        form.CurSizeSmpLbl->setText(QString::fromStdString(NumText(N)));
         int32_t start = 0, end = 0;
         // Shown again with the user's texts until both ends lie in the file.
         for (;;) {
-            f.ShowModal();
-            if (!f.OkClicked) return;
-            start = CLngClamp(Val(f.EnterSmp1Txt->text().toStdString()));
-            end = CLngClamp(Val(f.EnterSmp2Txt->text().toStdString()));
+            form.ShowModal();
+            if (!form.OkClicked) return;
+            start = CLngClamp(Val(form.EnterSmp1Txt->text().toStdString()));
+            end = CLngClamp(Val(form.EnterSmp2Txt->text().toStdString()));
             if (start == 0) start = 1;
             if (end == 0) end = 1;
             if (start > N || start < 1) OutOfLimit("Start value is out of limit.");
             else if (end > N || end < 1) OutOfLimit("End value is out of limit.");
             else break;
-            f.OkClicked = false;
+            form.OkClicked = false;
         }
         v.SelStart = std::min(start, end);
         v.SelEnd = std::max(start, end);
         if (box) box->SelectPrevNoteValues();
-        RefreshWaveView();
+        RefreshWaveView(f);
         return;
     }
     static const char* const captions[3] = {" Change Selection (Total)", " Change Selection (From)",
@@ -99,10 +99,10 @@ void EnterSelectionValues(int16_t Index) {
         if (v.SelStart > v.SelEnd) std::swap(v.SelStart, v.SelEnd);
     }
     if (box) box->SelectPrevNoteValues();
-    RefreshWaveView();
+    RefreshWaveView(f);
 }
 
-void EnterViewValues(int16_t Index) {
+void EnterViewValues(WaveEditor_Frm& f, int16_t Index) {
     FileRecord* r = DrawnFile();
     if (!r || Index < 0 || Index > 2) return;
     ViewInfo& v = r->View;
@@ -128,15 +128,14 @@ void EnterViewValues(int16_t Index) {
     }
     v.ViewIsAll = false;
     if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->ViewPrevNoteValues();
-    RefreshWaveView();
+    RefreshWaveView(f);
 }
 
-void EnterDisplayBoxValue() {
-    if (!WaveEditorForm) return;
-    const int32_t DisplayBoxMenuTarget = WaveEditorForm->DisplayBoxMenuTarget;
-    if (DisplayBoxMenuTarget >= 0 && DisplayBoxMenuTarget <= 2) EnterSelectionValues(static_cast<int16_t>(DisplayBoxMenuTarget));
+void EnterDisplayBoxValue(WaveEditor_Frm& f) {
+    const int32_t DisplayBoxMenuTarget = f.DisplayBoxMenuTarget;
+    if (DisplayBoxMenuTarget >= 0 && DisplayBoxMenuTarget <= 2) EnterSelectionValues(f, static_cast<int16_t>(DisplayBoxMenuTarget));
     else if (DisplayBoxMenuTarget >= 3 && DisplayBoxMenuTarget <= 5)
-        EnterViewValues(static_cast<int16_t>(DisplayBoxMenuTarget - 3));
+        EnterViewValues(f, static_cast<int16_t>(DisplayBoxMenuTarget - 3));
 }
 
 } // namespace zv

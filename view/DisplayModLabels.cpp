@@ -27,10 +27,9 @@ void PutRow(const std::array<QLabel*, 4>& row, int64_t from, int64_t to, int64_t
 
 } // namespace
 
-void ShowViewSelectionLabels(int16_t DragMode) {
+void ShowViewSelectionLabels(WaveEditor_Frm& f, int16_t DragMode) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
-    WaveEditor_Frm& f = *WaveEditorForm;
+    if (!r) return;
     const FileMemoClass& doc = *r->FileMemo;
     const ViewInfo& v = r->View;
     const int32_t rate = std::max(doc.WavFmtFreq, 1);

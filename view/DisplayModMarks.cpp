@@ -12,11 +12,6 @@
 
 namespace zv {
 
-std::vector<BookmarkColumn> BookmarkColumns(1);
-int32_t BookmarkColumnsMax = 0;
-int32_t BookmarkHelpCount = 0;
-int32_t SelectionGuideCount = 0;
-
 namespace {
 
 
@@ -49,27 +44,28 @@ void PrintNameAndRemark(PictureBox& pic, const BookmarkInfo& b, double x, double
     }
 }
 
-void AddToColumn(int32_t column, int32_t bookmark, double y) {
-    if (column < 0 || column > BookmarkColumnsMax) return;
-    BookmarkColumn& col = BookmarkColumns[static_cast<size_t>(column)];
+void AddToColumn(WaveEditor_Frm& f, int32_t column, int32_t bookmark, double y) {
+    if (column < 0 || column > f.Paint.BookmarkColumnsMax) return;
+    BookmarkColumn& col = f.Paint.BookmarkColumns[static_cast<size_t>(column)];
     col.Items.push_back({bookmark, CLngClamp(y)});
     col.Count += 1;
 }
 
-void DrawMountains(FileRecord& r, int32_t W) {
+void DrawMountains(WaveEditor_Frm& f, FileRecord& r, int32_t W) {
     const ViewInfo& v = r.View;
+    const ViewState& vs = StateOf(r);
     const BookmarkSet& set = r.Bookmarks;
-    BookmarkColumnsMax = W;
-    BookmarkColumns.assign(static_cast<size_t>(W) + 1, BookmarkColumn{});
+    f.Paint.BookmarkColumnsMax = W;
+    f.Paint.BookmarkColumns.assign(static_cast<size_t>(W) + 1, BookmarkColumn{});
     // Taller mountains first, lower ones over them; equal heights keep their order.
     std::vector<int32_t> order;
     for (int32_t b = 1; b <= set.Count; ++b) order.push_back(b);
     std::stable_sort(order.begin(), order.end(),
                      [&](int32_t a, int32_t b) { return set.Items[a].Height > set.Items[b].Height; });
-    const float base = static_cast<float>(v.BmStripBaseY);
-    const float S = static_cast<float>(v.BmStripHeight);
+    const float base = static_cast<float>(vs.BmStripBaseY);
+    const float S = static_cast<float>(vs.BmStripHeight);
     const int pics = PictureCount(r);
-    auto xOf = [&](int32_t p) { return (double(p) - v.ViewStart) * v.PixelsPerSample; };
+    auto xOf = [&](int32_t p) { return (double(p) - v.ViewStart) * vs.PixelsPerSample; };
     for (int32_t b : order) {
         const BookmarkInfo& bm = set.Items[b];
         const double x1 = xOf(bm.StartPos);
@@ -86,40 +82,41 @@ void DrawMountains(FileRecord& r, int32_t W) {
                 const double x = from + double(i);
                 const double t = (x - x1) / half - 1;
                 const double y = base - std::sqrt(std::max(0.0, 1 - t * t)) * h * S;
-                for (int p = 1; p <= pics; ++p) WaveEditorForm->Wave_Pic[p]->Line(x, base, x, y, bm.Color);
-                AddToColumn(CLngClamp(x), b, y);
+                for (int p = 1; p <= pics; ++p) f.Wave_Pic[p]->Line(x, base, x, y, bm.Color);
+                AddToColumn(f, CLngClamp(x), b, y);
             }
         } else {
             for (int p = 1; p <= pics; ++p) {
-                WaveEditorForm->Wave_Pic[p]->Line(x1, base, x1, peak, bm.Color);
-                WaveEditorForm->Wave_Pic[p]->Line(x1 + 1, base, x1 + 1, peak, bm.Color);
+                f.Wave_Pic[p]->Line(x1, base, x1, peak, bm.Color);
+                f.Wave_Pic[p]->Line(x1 + 1, base, x1 + 1, peak, bm.Color);
             }
-            AddToColumn(CLngClamp(x1), b, peak);
-            AddToColumn(CLngClamp(x1 + 1), b, peak);
+            AddToColumn(f, CLngClamp(x1), b, peak);
+            AddToColumn(f, CLngClamp(x1 + 1), b, peak);
         }
         const double mid = range ? (x1 + x2) / 2 : x1 + 5;
         if (mid <= 0 || mid > W) continue;
-        const double nx = mid - CLng(WaveEditorForm->Wave_Pic[1]->TextWidth(bm.Name)) / 2.0;
-        for (int p = 1; p <= pics; ++p) PrintNameAndRemark(*WaveEditorForm->Wave_Pic[p], bm, nx, peak);
+        const double nx = mid - CLng(f.Wave_Pic[1]->TextWidth(bm.Name)) / 2.0;
+        for (int p = 1; p <= pics; ++p) PrintNameAndRemark(*f.Wave_Pic[p], bm, nx, peak);
     }
 }
 
-void DrawDottedLines(FileRecord& r) {
+void DrawDottedLines(WaveEditor_Frm& f, FileRecord& r) {
     const ViewInfo& v = r.View;
+    const ViewState& vs = StateOf(r);
     const BookmarkSet& set = r.Bookmarks;
     const int pics = PictureCount(r);
-    const double C = v.WaveCenterY, B = v.WaveBandHeight;
+    const double C = vs.WaveCenterY, B = vs.WaveBandHeight;
     for (int32_t b = 1; b <= set.Count; ++b) {
         const BookmarkInfo& bm = set.Items[b];
-        const float xs = static_cast<float>((double(bm.StartPos) - v.ViewStart) * v.PixelsPerSample);
+        const float xs = static_cast<float>((double(bm.StartPos) - v.ViewStart) * vs.PixelsPerSample);
         const double hb = bm.Height / 100.0;
         const int32_t yTop = CLngClamp(C - B / 2 * hb), yBot = CLngClamp(C + B / 2 * hb);
         const int32_t yIn1 = CLngClamp(C - 0.9 * B / 2 * hb), yIn2 = CLngClamp(C + 0.9 * B / 2 * hb);
         const bool range = bm.EndPos > bm.StartPos;
-        const double xe = range ? (double(bm.EndPos) - v.ViewStart) * v.PixelsPerSample : xs + 10.0;
+        const double xe = range ? (double(bm.EndPos) - v.ViewStart) * vs.PixelsPerSample : xs + 10.0;
         const double ya = range ? yIn1 : yTop + 10, yb = range ? yIn2 : yBot - 10;
         for (int p = 1; p <= pics; ++p) {
-            PictureBox& pic = *WaveEditorForm->Wave_Pic[p];
+            PictureBox& pic = *f.Wave_Pic[p];
             PrintNameAndRemark(pic, bm, xs + 1.0, yTop + 8);
             pic.SetDrawStyle(vbDot);
             pic.Line(xs, yTop, xs, yBot, bm.Color);
@@ -132,8 +129,8 @@ void DrawDottedLines(FileRecord& r) {
 }
 
 // Lines printed one under another from the help corner of picture 1.
-void PrintHelp(std::initializer_list<const char*> lines) {
-    PictureBox& pic = *WaveEditorForm->Wave_Pic[1];
+void PrintHelp(WaveEditor_Frm& f, std::initializer_list<const char*> lines) {
+    PictureBox& pic = *f.Wave_Pic[1];
     pic.CurrentX = 0;
     pic.CurrentY = FrqScaleVisible ? 21 : 0;
     for (const char* line : lines) pic.Print(line);
@@ -160,37 +157,38 @@ void Away(const SetLeftFn& set) {
 
 } // namespace
 
-void DrawBookmarkStrip() {
+void DrawBookmarkStrip(WaveEditor_Frm& f) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
-    const int32_t W = CLng(WaveEditorForm->Wave_Pic[1]->ScaleWidth());
-    if (BmStyle == 1) DrawMountains(*r, W);
-    else if (BmStyle == 2) DrawDottedLines(*r);
-    if (BookmarkHelpCount >= 40) return;
-    BookmarkHelpCount += 1;
-    if (BookmarkHelpCount <= 30) return;
+    if (!r) return;
+    const int32_t W = CLng(f.Wave_Pic[1]->ScaleWidth());
+    if (BmStyle == 1) DrawMountains(f, *r, W);
+    else if (BmStyle == 2) DrawDottedLines(f, *r);
+    if (f.Paint.BookmarkHelpCount >= 40) return;
+    f.Paint.BookmarkHelpCount += 1;
+    if (f.Paint.BookmarkHelpCount <= 30) return;
     if (r->Bookmarks.Count == 0)
-        PrintHelp({" No bookmark is found - to show here.", " Make a selection and press 'B' to add a bookmark.",
-                   " Press 'M' to manage bookmark."});
+        PrintHelp(f, {" No bookmark is found - to show here.", " Make a selection and press 'B' to add a bookmark.",
+                      " Press 'M' to manage bookmark."});
     else
-        PrintHelp({" Move mouse over bookmark and over small box on it for bookmark buttons.",
-                   " Press 'S' to select a bookmark.", " Press 'M' to manage bookmark."});
+        PrintHelp(f, {" Move mouse over bookmark and over small box on it for bookmark buttons.",
+                      " Press 'S' to select a bookmark.", " Press 'M' to manage bookmark."});
 }
 
-void DrawSelectionMarks(int32_t Mode) {
+void DrawSelectionMarks(WaveEditor_Frm& f, int32_t Mode) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
+    if (!r) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
-    const int32_t H = CLng(WaveEditorForm->Wave_Pic[1]->ScaleHeight());
+    const int32_t H = CLng(f.Wave_Pic[1]->ScaleHeight());
     const int32_t viewEnd = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
     double yTop = 0, yBot = H;
     if (Mode == 1) {
-        yTop = v.WaveCenterY - v.WaveBandHeight / 2;
-        yBot = yTop + v.WaveBandHeight;
+        yTop = vs.WaveCenterY - vs.WaveBandHeight / 2;
+        yBot = yTop + vs.WaveBandHeight;
     } else if (Mode == 2) {
-        yTop = v.BmStripBaseY - v.BmStripHeight;
-        yBot = v.BmStripBaseY;
+        yTop = vs.BmStripBaseY - vs.BmStripHeight;
+        yBot = vs.BmStripBaseY;
     }
     const int32_t c = MarkerChannel(*r);
     if (v.SelStart > N || v.SelEnd > N) {
@@ -200,11 +198,11 @@ void DrawSelectionMarks(int32_t Mode) {
     if (v.SelStart == 0) return;
     auto each = [&](auto draw) {
         for (int p = 1; p <= 2; ++p)
-            if (c == 0 || c == p) draw(*WaveEditorForm->Wave_Pic[p]);
+            if (c == 0 || c == p) draw(*f.Wave_Pic[p]);
     };
     if (v.SelStart == v.SelEnd) {
         if (v.SelStart < v.ViewStart || v.SelStart > viewEnd) return;
-        const double x = (double(v.SelStart) - v.ViewStart) * v.PixelsPerSample;
+        const double x = (double(v.SelStart) - v.ViewStart) * vs.PixelsPerSample;
         each([&](PictureBox& pic) {
             pic.SetDrawStyle(vbDash);
             pic.Line(x, yTop, x, yBot, SchemeColors[9]);
@@ -216,40 +214,40 @@ void DrawSelectionMarks(int32_t Mode) {
                        (v.SelEnd >= v.ViewStart && v.SelEnd <= viewEnd) ||
                        (v.SelStart <= v.ViewStart && v.SelEnd >= viewEnd);
     if (!shown) return;
-    const double xs = (double(std::max(v.SelStart, v.ViewStart)) - v.ViewStart) * v.PixelsPerSample;
-    const double xe = (double(std::min(v.SelEnd, viewEnd)) - v.ViewStart) * v.PixelsPerSample;
+    const double xs = (double(std::max(v.SelStart, v.ViewStart)) - v.ViewStart) * vs.PixelsPerSample;
+    const double xe = (double(std::min(v.SelEnd, viewEnd)) - v.ViewStart) * vs.PixelsPerSample;
     each([&](PictureBox& pic) { pic.Line(xs, yTop, xe, yBot, SchemeColors[5], LineBox::BF); });
 }
 
-void DrawSelectionGuideText() {
+void DrawSelectionGuideText(WaveEditor_Frm& f) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
-    if (SelectionGuideCount >= 15) return;
-    SelectionGuideCount += 1;
+    if (!r) return;
+    if (f.Paint.SelectionGuideCount >= 15) return;
+    f.Paint.SelectionGuideCount += 1;
     const ViewInfo& v = r->View;
     if (v.SelStart == 0)
-        PrintHelp({" No selection is made - to work on.", " Click on the screen to make a selection.",
-                   " You can also do a drag with mouse on the screen to select.",
-                   " Please see 'how to select' - in help, for more info."});
+        PrintHelp(f, {" No selection is made - to work on.", " Click on the screen to make a selection.",
+                      " You can also do a drag with mouse on the screen to select.",
+                      " Please see 'how to select' - in help, for more info."});
     else if (v.SelStart == v.SelEnd)
-        PrintHelp({" One point selection is made. This selection can be used for paste-insert, record, insert-silence "
-                   "etc..",
-                   " Click on the screen again at another place to select a range.",
-                   " You can drag the select boundary line to adjust this selection."});
+        PrintHelp(f, {" One point selection is made. This selection can be used for paste-insert, record, insert-silence "
+                      "etc..",
+                      " Click on the screen again at another place to select a range.",
+                      " You can drag the select boundary line to adjust this selection."});
     else
-        PrintHelp({" Range (two points) selection is made. This selection can be used for most editing operations.",
-                   " You can right mouse click near selection or drag the select boundary line to fine adjust the "
-                   "selection.",
-                   " Click (left mouse) again on the screen for a fresh selection.",
-                   " To test play the current selection - press ~ key, (and use space bar key to stop play).",
-                   " To clear/cancel the current selection - press 'Esc' key."});
+        PrintHelp(f, {" Range (two points) selection is made. This selection can be used for most editing operations.",
+                      " You can right mouse click near selection or drag the select boundary line to fine adjust the "
+                      "selection.",
+                      " Click (left mouse) again on the screen for a fresh selection.",
+                      " To test play the current selection - press ~ key, (and use space bar key to stop play).",
+                      " To clear/cancel the current selection - press 'Esc' key."});
 }
 
-void PositionViewMarkers() {
+void PositionViewMarkers(WaveEditor_Frm& f) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
-    WaveEditor_Frm& f = *WaveEditorForm;
+    if (!r) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
     const int32_t L = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
     auto inView = [&](int32_t p) { return v.ViewStart <= p && p <= L; };
@@ -258,7 +256,7 @@ void PositionViewMarkers() {
         v.SelStart = 0;
         v.SelEnd = 0;
     }
-    const float flagY = static_cast<float>(v.WaveCenterY - 10 - v.WaveBandHeight * 0.5 * 0.3);
+    const float flagY = static_cast<float>(vs.WaveCenterY - 10 - vs.WaveBandHeight * 0.5 * 0.3);
     f.FlagHoverOn = false;
     f.FlagMovedAside = false;
     for (int p = 1; p <= 2; ++p) {
@@ -274,8 +272,8 @@ void PositionViewMarkers() {
         Away(flags);
         return;
     }
-    const float xs = static_cast<float>((double(v.SelStart) - v.ViewStart) * v.PixelsPerSample);
-    const float xe = static_cast<float>((double(v.SelEnd) - v.ViewStart) * v.PixelsPerSample);
+    const float xs = static_cast<float>((double(v.SelStart) - v.ViewStart) * vs.PixelsPerSample);
+    const float xe = static_cast<float>((double(v.SelEnd) - v.ViewStart) * vs.PixelsPerSample);
     if (v.SelStart == v.SelEnd) {
         if (inView(v.SelStart)) {
             ShowBy(startLines, c, xs);

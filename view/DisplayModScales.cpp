@@ -12,7 +12,6 @@
 
 namespace zv {
 
-std::array<int32_t, 3> ScrollViewPixels{};
 
 namespace {
 
@@ -21,17 +20,17 @@ constexpr const char* ScaleHint = "Click or drag on this scale to play";
 
 
 // x of the sample nearest to t seconds.
-double TickX(const ViewInfo& v, int32_t rate, double t) {
-    return (double(CLngClamp(t * rate)) - v.ViewStart) * v.PixelsPerSample;
+double TickX(const ViewInfo& v, const ViewState& vs, int32_t rate, double t) {
+    return (double(CLngClamp(t * rate)) - v.ViewStart) * vs.PixelsPerSample;
 }
 
 // Calls fn with the time of every tick of the view: the first tick, then one
 // step after another while not past the view's end. Times are counted from a
 // tick index, so no tick can repeat on rounding, however long the file.
 template <class Fn>
-void ForEachTick(const ViewInfo& v, int32_t rate, Fn fn) {
+void ForEachTick(WaveEditor_Frm& f, const ViewInfo& v, int32_t rate, Fn fn) {
     float first = 0, step = 0;
-    GetPlayScaleStep(first, step);
+    GetPlayScaleStep(f, first, step);
     const double end = static_cast<float>((double(v.ViewStart) + v.ViewLength) / rate);
     for (int64_t i = 0;; ++i) {
         const double t = double(first) + double(i) * step;
@@ -42,14 +41,14 @@ void ForEachTick(const ViewInfo& v, int32_t rate, Fn fn) {
 
 } // namespace
 
-void GetPlayScaleStep(float& FirstTick, float& Step) {
+void GetPlayScaleStep(WaveEditor_Frm& f, float& FirstTick, float& Step) {
     FirstTick = 0;
     Step = ScaleStepTable[0];
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm || r->FileMemo->WavFmtFreq <= 0) return;
+    if (!r || r->FileMemo->WavFmtFreq <= 0) return;
     const ViewInfo& v = r->View;
     const int32_t rate = r->FileMemo->WavFmtFreq;
-    const int32_t W = CLng(WaveEditorForm->Wave_Pic[1]->ScaleWidth());
+    const int32_t W = CLng(f.Wave_Pic[1]->ScaleWidth());
     // The layout keeps the picture at least 250 pixels wide: three intervals or more.
     const int32_t n = std::max(W / 65, 1);
     const float seconds = static_cast<float>(double(v.ViewLength) / rate);
@@ -62,9 +61,9 @@ void GetPlayScaleStep(float& FirstTick, float& Step) {
     FirstTick = static_cast<float>(std::floor(double(start) / Step) * Step);
 }
 
-void DrawPlayScale() {
-    if (!WaveEditorForm || WaveEditorForm->DrawingHolds > 0) return;
-    PictureBox& sc = *WaveEditorForm->ScalePic;
+void DrawPlayScale(WaveEditor_Frm& f) {
+    if (f.DrawingHolds > 0) return;
+    PictureBox& sc = *f.ScalePic;
     int32_t hintLeft = 0, hintRight = 0;
     if (ScaleUsed) {
         sc.SetFontBold(true);
@@ -80,7 +79,8 @@ void DrawPlayScale() {
     const int32_t rate = r->FileMemo->WavFmtFreq;
     if (N < 1 || rate <= 0) return;
     ViewInfo& v = r->View;
-    const int32_t W = CLng(WaveEditorForm->Wave_Pic[1]->ScaleWidth());
+    ViewState& vs = StateOf(*r);
+    const int32_t W = CLng(f.Wave_Pic[1]->ScaleWidth());
     const int32_t H = CLng(sc.ScaleHeight());
     const int32_t E = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
 
@@ -96,22 +96,22 @@ void DrawPlayScale() {
             if (shown) {
                 a = std::max(a, v.ViewStart);
                 b = std::min(b, E);
-                const double x1 = (double(a) - v.ViewStart) * v.PixelsPerSample;
-                double x2 = (double(b) - v.ViewStart) * v.PixelsPerSample;
+                const double x1 = (double(a) - v.ViewStart) * vs.PixelsPerSample;
+                double x2 = (double(b) - v.ViewStart) * vs.PixelsPerSample;
                 if (x2 - x1 < 2) x2 = x1 + 1;
                 sc.Line(x1, 0, x2, H, Grey, LineBox::BF);
                 sc.Line(x1, 0, x2, H - 1, vbRed, LineBox::B);
             }
         } else if (v.PlayFrom >= v.ViewStart && v.PlayFrom <= E) {
-            const double x = (double(v.PlayFrom) - v.ViewStart) * v.PixelsPerSample;
+            const double x = (double(v.PlayFrom) - v.ViewStart) * vs.PixelsPerSample;
             for (int32_t i = 0; i <= H / 2; ++i) sc.Line(x + i, i, x + i, H - i, vbRed);
         }
     }
 
     int32_t drawn = 0;
-    ForEachTick(v, rate, [&](double t) {
+    ForEachTick(f, v, rate, [&](double t) {
         std::string label = SecondsToTimeText(static_cast<float>(t));
-        const double x = TickX(v, rate, t);
+        const double x = TickX(v, vs, rate, t);
         if (!(x > -5 && x < W - 30)) return;
         ++drawn;
         sc.Line(x, 0, x, sc.ScaleHeight());
@@ -140,36 +140,37 @@ void DrawPlayScale() {
     }
 }
 
-void DrawTimeGridLines() {
+void DrawTimeGridLines(WaveEditor_Frm& f) {
     FileRecord* r = DrawnFile();
-    if (!r || !WaveEditorForm) return;
+    if (!r) return;
     const FileMemoClass& doc = *r->FileMemo;
     if (doc.WavWaveINos < 1 || doc.WavFmtFreq <= 0) return;
     const ViewInfo& v = r->View;
-    const int32_t W = CLng(WaveEditorForm->Wave_Pic[1]->ScaleWidth());
-    const float T = static_cast<float>(v.WaveCenterY - v.WaveBandHeight / 2);
-    const float B = static_cast<float>(v.WaveCenterY + v.WaveBandHeight / 2);
+    const ViewState& vs = StateOf(*r);
+    const int32_t W = CLng(f.Wave_Pic[1]->ScaleWidth());
+    const float T = static_cast<float>(vs.WaveCenterY - vs.WaveBandHeight / 2);
+    const float B = static_cast<float>(vs.WaveCenterY + vs.WaveBandHeight / 2);
     const bool strip = BmStyle == 1 && r->Bookmarks.Count > 0;
-    const double lower = strip ? v.BmStripBaseY : B;
-    const double M = v.BmStripBaseY - v.BmStripHeight / 2;
+    const double lower = strip ? vs.BmStripBaseY : B;
+    const double M = vs.BmStripBaseY - vs.BmStripHeight / 2;
     const int32_t c = SchemeColors[16];
     std::vector<double> xs;
-    ForEachTick(v, doc.WavFmtFreq, [&](double t) {
-        const double x = TickX(v, doc.WavFmtFreq, t);
+    ForEachTick(f, v, doc.WavFmtFreq, [&](double t) {
+        const double x = TickX(v, vs, doc.WavFmtFreq, t);
         if (!(x < 0 || x > W)) xs.push_back(x);
     });
     for (int i = 1; i <= (doc.WavFmtChannel == 2 ? 2 : 1); ++i) {
-        PictureBox& pic = *WaveEditorForm->Wave_Pic[i];
+        PictureBox& pic = *f.Wave_Pic[i];
         for (double x : xs) pic.Line(x, T, x, lower, c);
-        for (double y : {double(T), double(B), T + v.WaveBandHeight / 4, B - v.WaveBandHeight / 4})
+        for (double y : {double(T), double(B), T + vs.WaveBandHeight / 4, B - vs.WaveBandHeight / 4})
             pic.Line(W, y, 0, y, c);
         if (strip) pic.Line(W, M, 0, M, c);
     }
 }
 
-void DrawScrollScale() {
-    if (!WaveEditorForm || WaveEditorForm->DrawingHolds > 0) return;
-    PictureBox& sc = *WaveEditorForm->HScrollPic;
+void DrawScrollScale(WaveEditor_Frm& f) {
+    if (f.DrawingHolds > 0) return;
+    PictureBox& sc = *f.HScrollPic;
     sc.Cls();
     FileRecord* r = DrawnFile();
     if (!r) return;
@@ -182,8 +183,8 @@ void DrawScrollScale() {
 
     const float x1 = xOf(v.ViewStart);
     const float x2 = x1 + xOf(v.ViewLength);
-    ScrollViewPixels[1] = CLng(x1);
-    ScrollViewPixels[2] = CLng(x2);
+    f.Paint.ScrollViewPixels[1] = CLng(x1);
+    f.Paint.ScrollViewPixels[2] = CLng(x2);
     sc.Line(x1, 0, x2, H - 1, SchemeColors[4], LineBox::BF);
 
     if (v.SelStart != 0) {

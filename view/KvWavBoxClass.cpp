@@ -44,6 +44,7 @@ void KvWavBoxClass::FileChanged(const FileEvent& e) {
     if (e.FileNo != ThisMonkNo) return;
     switch (e.What) {
     case FileChange::Opened:
+        State.ResetForOpen();
         SetBoxCaption();
         SetMainMenuForThis();
         RefreshView();
@@ -59,6 +60,7 @@ void KvWavBoxClass::FileChanged(const FileEvent& e) {
         }
         break;
     case FileChange::Selection:
+        State.SelectMouseMode = SelectMouseMode::Select;
         RefreshView();
         SelectPrevNoteValues();
         break;
@@ -99,6 +101,27 @@ FileRecord* KvWavBoxClass::Record() const {
 KvWavBoxClass* WavBoxOf(int32_t FileNo) {
     FileRecord* r = FileRecordAt(FileNo);
     return r ? dynamic_cast<KvWavBoxClass*>(r->WavBox.get()) : nullptr;
+}
+
+void ViewState::ResetForOpen() {
+    PicScaleWidth = 0;
+    PixelsPerSample = 0;
+    YScale = 0;
+    WaveCenterY = 0;
+    WaveBandHeight = 0;
+    MouseDownPos1 = 0;
+    MouseDownPos2 = 0;
+    PlainSelecting();
+    MouseIconFlag = true;
+}
+
+ViewState& StateOf(const FileRecord& r) {
+    if (auto* box = dynamic_cast<KvWavBoxClass*>(r.WavBox.get())) return box->State;
+    // Every record of the program has its view object; one made without it
+    // (a test's record) gets a state of its own that nothing keeps.
+    static ViewState loose;
+    loose = ViewState{};
+    return loose;
 }
 
 // ---- forwarding operations: only while this file is shown ------------------------------------
@@ -187,10 +210,10 @@ void KvWavBoxClass::ClearSelection() {
     FileRecord* r = Record();
     if (!r) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     v.SelStart = 0;
     v.SelEnd = 0;
-    v.SelectMouseMode = SelectMouseMode::Select;
-    v.MouseToolMode = MouseToolMode::None;
+    vs.PlainSelecting();
     if (!ThisMonkVisible || !WaveEditorForm) return;
     WaveEditorForm->ClearSelectionSub();
     WaveEditorForm->ResetMousePtrIcon();
@@ -201,10 +224,10 @@ void KvWavBoxClass::SelectAllSub() {
     FileRecord* r = Record();
     if (!r) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     v.SelStart = 1;
     v.SelEnd = r->FileMemo->WavWaveINos;
-    v.SelectMouseMode = SelectMouseMode::Select;
-    v.MouseToolMode = MouseToolMode::None;
+    vs.PlainSelecting();
     ResetMousePtrIcon();
     RefreshView();
     SelectPrevNoteValues();
@@ -240,11 +263,11 @@ void KvWavBoxClass::SelectPrevious() {
     FileRecord* r = Record();
     if (!r) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     v.SelHistPos = RingBack(v.SelHistPos);
     v.SelStart = v.SelHistStart[static_cast<size_t>(v.SelHistPos)];
     v.SelEnd = v.SelHistEnd[static_cast<size_t>(v.SelHistPos)];
-    v.SelectMouseMode = SelectMouseMode::Select;
-    v.MouseToolMode = MouseToolMode::None;
+    vs.PlainSelecting();
     if (!ThisMonkVisible || !WaveEditorForm) return;
     WaveEditorForm->ResetMousePtrIcon();
     RefreshWaveView();
@@ -272,6 +295,7 @@ void KvWavBoxClass::PlayCursorPositioning(const PlaySnapshot& now) {
     if (!r) return;
     WaveEditor_Frm& f = *WaveEditorForm;
     const ViewInfo& v = r->View;
+    const ViewState& vs = StateOf(*r);
     const int64_t P = now.FilePosition();
     auto hide = [&] {
         for (int i = 1; i <= 2; ++i) f.PlayPosShp[i]->move(-2, 0);
@@ -288,7 +312,7 @@ void KvWavBoxClass::PlayCursorPositioning(const PlaySnapshot& now) {
         return;
     }
     const int64_t Q = P >= PlayDataTo ? PlayDataTo : P;
-    const int32_t x = CLngClamp((double(Q) - v.ViewStart) * v.PixelsPerSample);
+    const int32_t x = CLngClamp((double(Q) - v.ViewStart) * vs.PixelsPerSample);
     const std::string text = SecondsToTimeText(static_cast<float>(double(Q) / rate));
     auto place = [&](int i, int32_t at) {
         f.PlayPosShp[i]->move(at, 0);

@@ -3,9 +3,12 @@
 // makes its file the one shown, forwards repaints while its file is shown,
 // keeps the file's 50-entry histories of views and selections, moves the play
 // cursor while its file plays and decides with the user whether its file may
-// close. All of the file's view state lives in the record's ViewInfo. It
-// listens to its file's events and redraws what they touch.
+// close. The document's view and selection live in the record's ViewInfo;
+// the pictures' geometry and the mouse's state live here (State). It listens
+// to its file's events, redraws what they touch and starts its own state
+// afresh when a file is opened into the record.
 #include "storage/FileRecords.h"
+#include "view/ViewState.h"
 #include <array>
 #include <cstdint>
 
@@ -17,6 +20,7 @@ struct PlayReport;
 class KvWavBoxClass : public IKvWavBox {
 public:
     explicit KvWavBoxClass(int32_t FileNo);
+    ViewState State;
     void ClearSelection();
     void MainMenuSetForSelSingleOrBothChan();
     void MakeInvisible();

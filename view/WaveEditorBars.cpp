@@ -109,8 +109,9 @@ void WaveEditor_Frm::ScalePic_MouseDown(int Button, int, float X, float) {
     FileRecord* r = DrawnFile();
     if (!r || r->FileMemo->WavWaveINos == 0) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
-    const int32_t pos = SampleAtX(v, N, X);
+    const int32_t pos = SampleAtX(v, vs, N, X);
     if (Button == vbLeftButton) {
         ScalePressed = true;
         ScalePressSample = pos;
@@ -126,8 +127,8 @@ void WaveEditor_Frm::ScalePic_MouseDown(int Button, int, float X, float) {
             if (v.PlayTo < v.PlayFrom) std::swap(v.PlayFrom, v.PlayTo);
         }
         PlayChannelRule(*r);
-        DrawPlayScale();
-        DrawScrollScale();
+        DrawPlayScale(*this);
+        DrawScrollScale(*this);
         if (QuickPlay) Play(PlayDirection == -1 ? PlayAction::ReplayReversed : PlayAction::Replay);
         else if (Random().Rnd() < 0.05)
             ShowUserGuideTip("See options for \"Quick play\" when you click or select on this scale.", "", false);
@@ -147,17 +148,18 @@ void WaveEditor_Frm::ScalePic_MouseMove(int, int, float X, float) {
         return;
     }
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
-    const int32_t pos = SampleAtX(v, N, X);
+    const int32_t pos = SampleAtX(v, vs, N, X);
     ShowReadOutPosition(*r, pos);
     ReadOutPic = ScalePic;
     ReadOutX = X;
-    const int32_t x = XOfSample(v, pos);
+    const int32_t x = XOfSample(v, vs, pos);
     for (int i = 1; i <= 2; ++i) MouseLine[i]->SetPoints(x, MouseLine[i]->Y1(), x, MouseLine[i]->Y2());
     MouseLine[1]->setVisible(v.SelBothChannels || v.SelChannel == 1);
     MouseLine[2]->setVisible(v.SelBothChannels || v.SelChannel != 1);
     const bool one = r->FileMemo->WavFmtChannel == 1 || v.SelBothChannels;
-    DrawFreqVolAtPosition(pos, one ? 1 : v.SelChannel);
+    DrawFreqVolAtPosition(*this, pos, one ? 1 : v.SelChannel);
     if (!ScalePressed) return;
     ScaleDragged = true;
     if (pos == ScalePressSample) {
@@ -167,15 +169,16 @@ void WaveEditor_Frm::ScalePic_MouseMove(int, int, float X, float) {
         v.PlayTo = std::clamp(pos, 1, N);
         if (v.PlayTo < v.PlayFrom) std::swap(v.PlayFrom, v.PlayTo);
     }
-    DrawPlayScale();
+    DrawPlayScale(*this);
 }
 
 void WaveEditor_Frm::ScalePic_MouseUp(int, int, float X, float) {
     FileRecord* r = DrawnFile();
     if (!r || r->FileMemo->WavWaveINos == 0) return;
     ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     const int32_t N = r->FileMemo->WavWaveINos;
-    const int32_t pos = SampleAtX(v, N, X);
+    const int32_t pos = SampleAtX(v, vs, N, X);
     if (ScalePressed) {
         if (ScaleDragged) {
             // A drag to the left plays its range reversed, from the press.
@@ -191,22 +194,22 @@ void WaveEditor_Frm::ScalePic_MouseUp(int, int, float X, float) {
                 }
             }
             PlayChannelRule(*r);
-            DrawPlayScale();
-            DrawScrollScale();
+            DrawPlayScale(*this);
+            DrawScrollScale(*this);
             if (QuickPlay) Play(exchanged ? PlayAction::ReplayReversed : PlayAction::Replay);
         } else {
             PlayChannelRule(*r);
             if (v.PlayFrom <= pos && pos <= v.PlayTo) {
                 // Within the range: play on from the click in the last direction.
-                DrawPlayScale();
-                DrawScrollScale();
+                DrawPlayScale(*this);
+                DrawScrollScale(*this);
                 if (QuickPlay)
                     Play(PlayDirection == -1 ? PlayAction::PlayReversedFromPosition : PlayAction::PlayFromPosition,
                          pos - v.PlayFrom);
             } else {
                 v.PlayFrom = v.PlayTo = ScalePressSample;
-                DrawPlayScale();
-                DrawScrollScale();
+                DrawPlayScale(*this);
+                DrawScrollScale(*this);
                 if (QuickPlay) Play(PlayDirection == -1 ? PlayAction::ReplayReversed : PlayAction::Replay);
             }
         }
@@ -264,7 +267,7 @@ void WaveEditor_Frm::ShiftViewByArrow(int32_t Index, int32_t X, int32_t Y) {
     } else {
         v.ViewStart = CLngClamp(v.ViewStart + sign * (v.ViewLength / 10.0));
     }
-    RefreshWaveView();
+    RefreshWaveView(*this);
 }
 
 void WaveEditor_Frm::ScrollingTimer_Timer() {
@@ -340,6 +343,7 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
             return;
         }
         ViewInfo& v = r->View;
+        ViewState& vs = StateOf(*r);
         BookmarkSet& set = r->Bookmarks;
         BookmarkInfo& b = set.Items[static_cast<size_t>(set.CurrentItem)];
         int32_t from = 0, to = 0;
@@ -354,18 +358,17 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
             v.PlayFrom = from;
             v.PlayTo = to;
             PlayChannel = r->FileMemo->WavFmtChannel == 1 || v.SelBothChannels ? 0 : bar;
-            DrawPlayScale();
+            DrawPlayScale(*this);
             PlayCommand(button == 0 ? PlayAction::Replay : PlayAction::ReplayReversed);
             return;
         case 1:
             if (!valid) return;
             v.SelStart = from;
             v.SelEnd = to;
-            v.SelectMouseMode = SelectMouseMode::Select;
-            v.MouseToolMode = MouseToolMode::None;
+            vs.PlainSelecting();
             ResetMousePtrIcon();
             if (box) box->SelectPrevNoteValues();
-            RefreshWaveView();
+            RefreshWaveView(*this);
             return;
         case 2:
             if (!valid) return;
@@ -373,14 +376,14 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
             v.ViewStart = from;
             v.ViewLength = to - from + 1;
             if (box) box->ViewPrevNoteValues();
-            RefreshWaveView();
+            RefreshWaveView(*this);
             return;
         case 3: {
             BookmarkInfo copy = b;
             if (EditBookmark(copy)) {
                 set.Items[static_cast<size_t>(set.CurrentItem)] = copy;
                 set.Changed = true;
-                RefreshWaveView();
+                RefreshWaveView(*this);
             }
             HideBookmarkSquares();
             return;
@@ -388,7 +391,7 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
         case 4:
             if (const auto chosen = ShowColorDialog(b.Color, "Select Color for Bookmark")) b.Color = *chosen;
             set.Changed = true;
-            RefreshWaveView();
+            RefreshWaveView(*this);
             return;
         case 5: {
             std::vector<std::string> names;
@@ -409,7 +412,7 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
             set.Items.erase(set.Items.begin() + set.CurrentItem);
             set.Count -= 1;
             set.Changed = true;
-            RefreshWaveView();
+            RefreshWaveView(*this);
             HideBookmarkSquares();
             return;
         case 9: PlayCommand(PlayAction::UTurn); return;
@@ -432,7 +435,7 @@ void WaveEditor_Frm::BookmrkHeightPopMnu_Click(int Index) {
     r->Bookmarks.Changed = true;
     BmToolBarPic[1]->hide();
     BmToolBarPic[2]->hide();
-    RefreshWaveView();
+    RefreshWaveView(*this);
 }
 
 // ---- selection tool bar -------------------------------------------------------------------------------------
@@ -444,7 +447,7 @@ void WaveEditor_Frm::FlagToolBtnPic_Click(int Index) {
         case 0: PlayCommand(PlayAction::PlaySelection); return;
         case 1: ViewZoomCommand(5); return;
         case 2: Commands().Run("Bookmark Add Selection"); return;
-        case 3: EnterSelectionValues(3); return;
+        case 3: EnterSelectionValues(*this, 3); return;
         case 4:
             if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->ClearSelection();
             return;
@@ -514,11 +517,11 @@ void WaveEditor_Frm::HeightDisplayToggleMnu_Click(int Index) {
 }
 
 void WaveEditor_Frm::SelectLbl_Click(int Index) {
-    if (Index >= 0 && Index <= 2) TrapCommand("Selection", [&] { EnterSelectionValues(static_cast<int16_t>(Index)); });
+    if (Index >= 0 && Index <= 2) TrapCommand("Selection", [&] { EnterSelectionValues(*this, static_cast<int16_t>(Index)); });
 }
 
 void WaveEditor_Frm::ViewLbl_Click(int Index) {
-    if (Index >= 0 && Index <= 2) TrapCommand("View", [&] { EnterViewValues(static_cast<int16_t>(Index)); });
+    if (Index >= 0 && Index <= 2) TrapCommand("View", [&] { EnterViewValues(*this, static_cast<int16_t>(Index)); });
 }
 
 } // namespace zv

@@ -71,13 +71,13 @@ void WaveEditor_Frm::RegisterKeyCommands() {
 void WaveEditor_Frm::Escape_Key() {
     FileRecord* r = DrawnFile();
     if (!r) return;
-    ViewInfo& v = r->View;
-    if (v.MouseToolMode != MouseToolMode::None) {
-        v.MouseToolMode = MouseToolMode::None;
+    ViewState& vs = StateOf(*r);
+    if (vs.MouseToolMode != MouseToolMode::None) {
+        vs.MouseToolMode = MouseToolMode::None;
         ResetMousePtrIcon();
     } else if (MouseDragged) {
-    } else if (v.SelectMouseMode == SelectMouseMode::Pencil) {
-        v.SelectMouseMode = SelectMouseMode::Select;
+    } else if (vs.SelectMouseMode == SelectMouseMode::Pencil) {
+        vs.SelectMouseMode = SelectMouseMode::Select;
         ResetMousePtrIcon();
         // The draw commands follow, or "Draw with Pencil" stays off.
         MainMenuSetForDraw();
@@ -104,7 +104,7 @@ void WaveEditor_Frm::MoveViewByKey(const std::function<double(const ViewInfo&, i
         const double s = start(r->View, r->FileMemo->WavWaveINos);
         if (!std::isnan(s)) r->View.ViewStart = CLngClamp(s);
     }
-    RefreshWaveView();
+    RefreshWaveView(*this);
 }
 
 namespace {
@@ -220,7 +220,7 @@ void WaveEditor_Frm::HotKey(int KeyAscii) {
         }
         // Marks made while listening are offered for saving like any other edit.
         set.Changed = true;
-        RefreshWaveView();
+        RefreshWaveView(*this);
     });
 }
 

@@ -25,13 +25,13 @@
 
 namespace zv {
 
-int32_t SampleAtX(const ViewInfo& v, int32_t N, double x) {
-    const double p = v.PixelsPerSample > 0 ? x / v.PixelsPerSample + v.ViewStart : v.ViewStart;
+int32_t SampleAtX(const ViewInfo& v, const ViewState& vs, int32_t N, double x) {
+    const double p = vs.PixelsPerSample > 0 ? x / vs.PixelsPerSample + v.ViewStart : v.ViewStart;
     return std::clamp(CLngClamp(p), 1, std::max(N, 1));
 }
 
-int32_t XOfSample(const ViewInfo& v, int64_t sample) {
-    return CLngClamp((double(sample) - v.ViewStart) * v.PixelsPerSample);
+int32_t XOfSample(const ViewInfo& v, const ViewState& vs, int64_t sample) {
+    return CLngClamp((double(sample) - v.ViewStart) * vs.PixelsPerSample);
 }
 
 namespace {
@@ -39,8 +39,8 @@ namespace {
 constexpr const char* PencilUndoName = "Draw - with mouse";
 
 // The value under y, halves to even, unbounded.
-int32_t ValueAtY(const ViewInfo& v, double y) {
-    return v.YScale > 0 ? CLngClamp((v.WaveCenterY - y) / v.YScale) : 0;
+int32_t ValueAtY(const ViewState& vs, double y) {
+    return vs.YScale > 0 ? CLngClamp((vs.WaveCenterY - y) / vs.YScale) : 0;
 }
 
 // The sample range of a bit depth; 16-bit values stop at -32767.
@@ -62,10 +62,10 @@ struct BoundaryHit {
     bool Start = false, End = false;
     bool Any() const { return Start || End; }
 };
-BoundaryHit HitBoundaries(const ViewInfo& v, double x) {
+BoundaryHit HitBoundaries(const ViewInfo& v, const ViewState& vs, double x) {
     BoundaryHit h;
     if (!InView(v, v.SelStart) && !InView(v, v.SelEnd)) return h;
-    const int32_t xs = XOfSample(v, v.SelStart), xe = XOfSample(v, v.SelEnd);
+    const int32_t xs = XOfSample(v, vs, v.SelStart), xe = XOfSample(v, vs, v.SelEnd);
     h.Start = xs - 2 < x && x < xs + 2;
     h.End = xe - 2 < x && x < xe + 2;
     return h;
@@ -102,15 +102,16 @@ void WaveEditor_Frm::Wave_Pic_MouseDown(int Index, int Button, int, float X, flo
     FileRecord* r = DrawnFile();
     if (!r || r->FileMemo->WavWaveINos == 0) return;
     ViewInfo& v = r->View;
-    v.LastMouseButton = Button;
+    ViewState& vs = StateOf(*r);
+    vs.LastMouseButton = Button;
     if (!v.SelBothChannels && v.SelChannel != Index) {
         v.SelChannel = static_cast<int16_t>(Index);
         MainMenuSetForSelSingleOrBothChan();
     }
-    const int32_t p = SampleAtX(v, r->FileMemo->WavWaveINos, X);
-    switch (v.MouseToolMode) {
+    const int32_t p = SampleAtX(v, vs, r->FileMemo->WavWaveINos, X);
+    switch (vs.MouseToolMode) {
     case MouseToolMode::None:
-        if (v.SelectMouseMode == SelectMouseMode::Pencil) PencilPress(*r, Index, Button, Y, p);
+        if (vs.SelectMouseMode == SelectMouseMode::Pencil) PencilPress(*r, Index, Button, Y, p);
         else SelectionPress(*r, Index, Button, X, p);
         return;
     case MouseToolMode::ZoomSelect:
@@ -123,14 +124,15 @@ void WaveEditor_Frm::Wave_Pic_MouseDown(int Index, int Button, int, float X, flo
 
 void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int32_t p) {
     ViewInfo& v = r.View;
+    ViewState& vs = StateOf(r);
     const int32_t N = r.FileMemo->WavWaveINos;
-    const SelectMouseMode stage = v.SelectMouseMode;
+    const SelectMouseMode stage = vs.SelectMouseMode;
     if (stage == SelectMouseMode::Select && Button == vbLeftButton) {
         DragSelStart = DragSelEnd = p;
         StartTracking(p);
-        const BoundaryHit hit = HitBoundaries(v, X);
+        const BoundaryHit hit = HitBoundaries(v, vs, X);
         if (hit.Any()) {
-            v.SelectMouseMode = SelectMouseMode::EdgeDrag;
+            vs.SelectMouseMode = SelectMouseMode::EdgeDrag;
             Record();
             if (hit.Start) {
                 StartEdgeGrabbed = true;
@@ -142,8 +144,8 @@ void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int
             }
         } else {
             if (v.SelStart < v.SelEnd) ReplacingRange = true;
-            ShowViewSelectionLabels(1);
-            v.SelectMouseMode = SelectMouseMode::FirstPoint;
+            ShowViewSelectionLabels(*this, 1);
+            vs.SelectMouseMode = SelectMouseMode::FirstPoint;
             Record();
         }
     } else if (stage == SelectMouseMode::Select && Button == vbRightButton) {
@@ -156,72 +158,73 @@ void WaveEditor_Frm::SelectionPress(FileRecord& r, int, int Button, float X, int
             v.SelEnd = p;
         }
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
     } else if (stage == SelectMouseMode::FirstPoint && Button == vbLeftButton) {
         StartTracking(p);
-        if (HitBoundaries(v, X).Any()) {
+        if (HitBoundaries(v, vs, X).Any()) {
             // A second click on the first point's line drags its end.
-            v.SelectMouseMode = SelectMouseMode::EdgeDrag;
+            vs.SelectMouseMode = SelectMouseMode::EdgeDrag;
             Record();
             EndEdgeGrabbed = true;
             WidenShapes(SelectEndLine);
         } else if (p < v.SelStart) {
             DragSelEnd = v.SelStart;
             DragSelStart = p;
-            v.SelectMouseMode = SelectMouseMode::Select;
+            vs.SelectMouseMode = SelectMouseMode::Select;
             Record();
         } else if (p > v.SelStart) {
             DragSelEnd = p;
-            v.SelectMouseMode = SelectMouseMode::Select;
+            vs.SelectMouseMode = SelectMouseMode::Select;
             Record();
         }
     } else if (stage == SelectMouseMode::FirstPoint && Button == vbRightButton) {
         if (std::abs(int64_t(v.SelStart) - p) < std::abs(int64_t(v.SelEnd) - p)) v.SelStart = p;
         else v.SelEnd = p;
-        v.SelectMouseMode = SelectMouseMode::Select;
+        vs.SelectMouseMode = SelectMouseMode::Select;
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
         ShowUserGuideTip("Click at two places with left button to make a fresh selection. After that you can use right "
                          "button to fine adjust the start or end point.",
                          "", Random().Rnd() < 0.01);
     } else if (stage == SelectMouseMode::NextSetsStart) {
         v.SelStart = p;
         if (v.SelEnd < v.SelStart) v.SelEnd = N;
-        v.SelectMouseMode = SelectMouseMode::Select;
+        vs.SelectMouseMode = SelectMouseMode::Select;
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
     } else if (stage == SelectMouseMode::NextSetsEnd) {
         v.SelEnd = p;
         if (v.SelStart == 0 || v.SelStart > v.SelEnd) v.SelStart = 1;
-        v.SelectMouseMode = SelectMouseMode::Select;
+        vs.SelectMouseMode = SelectMouseMode::Select;
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
     }
 }
 
 void WaveEditor_Frm::ToolPress(FileRecord& r, int Index, int Button, float X, float Y, int32_t p) {
     ViewInfo& v = r.View;
+    ViewState& vs = StateOf(r);
     const int32_t N = r.FileMemo->WavWaveINos;
-    switch (v.MouseToolMode) {
+    switch (vs.MouseToolMode) {
     case MouseToolMode::ZoomSelect:
         v.ViewIsAll = false;
-        v.MouseDownPos1 = p;
-        v.MouseToolMode = MouseToolMode::ZoomSelectEnd;
+        vs.MouseDownPos1 = p;
+        vs.MouseToolMode = MouseToolMode::ZoomSelectEnd;
         Wave_Pic[Index]->PaintPicture(EditorImages::ZoomStartMark(), CLngClamp(X - 10.0), CLngClamp(Y - 14.0));
         return;
     case MouseToolMode::ZoomSelectEnd:
         v.ViewIsAll = false;
-        if (v.MouseDownPos1 > p) {
-            v.MouseDownPos2 = v.MouseDownPos1;
-            v.MouseDownPos1 = p;
+        if (vs.MouseDownPos1 > p) {
+            vs.MouseDownPos2 = vs.MouseDownPos1;
+            vs.MouseDownPos1 = p;
         } else {
-            v.MouseDownPos2 = p;
+            vs.MouseDownPos2 = p;
         }
-        v.ViewLength = v.MouseDownPos2 - v.MouseDownPos1;
-        v.ViewStart = v.MouseDownPos1;
-        v.MouseToolMode = MouseToolMode::None;
+        v.ViewLength = vs.MouseDownPos2 - vs.MouseDownPos1;
+        v.ViewStart = vs.MouseDownPos1;
+        vs.MouseToolMode = MouseToolMode::None;
         RecordView();
-        RefreshWaveView();
+        RefreshWaveView(*this);
         return;
     case MouseToolMode::ZoomInOut:
         v.ViewIsAll = false;
@@ -233,11 +236,11 @@ void WaveEditor_Frm::ToolPress(FileRecord& r, int Index, int Button, float X, fl
             v.ViewStart = CLngClamp(p - v.ViewLength / 2.0);
         }
         RecordView();
-        RefreshWaveView();
+        RefreshWaveView(*this);
         return;
     case MouseToolMode::Pan:
         StartTracking(p);
-        MouseDownValue = ValueAtY(v, Y);
+        MouseDownValue = ValueAtY(vs, Y);
         return;
     default: return;
     }
@@ -255,8 +258,8 @@ void WaveEditor_Frm::StartStroke(int Index, int32_t p, int32_t value) {
 }
 
 void WaveEditor_Frm::PencilPress(FileRecord& r, int Index, int Button, float Y, int32_t p) {
-    const ViewInfo& v = r.View;
-    const int32_t v0 = ValueAtY(v, Y);
+    const ViewState& vs = StateOf(r);
+    const int32_t v0 = ValueAtY(vs, Y);
     if (Button == vbLeftButton) {
         StartTracking(p);
         MouseDownValue = v0;
@@ -288,27 +291,28 @@ void WaveEditor_Frm::Wave_Pic_MouseMove(int Index, int, int, float X, float Y) {
         return;
     }
     ViewInfo& v = r->View;
-    const int32_t p = SampleAtX(v, N, X);
+    ViewState& vs = StateOf(*r);
+    const int32_t p = SampleAtX(v, vs, N, X);
     PointerReadOut(*r, Index, X, Y, p);
-    if (v.MouseToolMode == MouseToolMode::Pan) {
+    if (vs.MouseToolMode == MouseToolMode::Pan) {
         if (!MouseButtonDown) return;
         int64_t s = int64_t(v.ViewStart) - (int64_t(p) - MouseDownSample);
         if (s < 1) s = 1;
         if (s + v.ViewLength > N) s = int64_t(N) - v.ViewLength;
         if (s != v.ViewStart) {
             v.ViewStart = static_cast<int32_t>(s);
-            RefreshWaveView();
+            RefreshWaveView(*this);
         }
         return;
     }
-    if (v.MouseToolMode != MouseToolMode::None) return;
-    switch (v.SelectMouseMode) {
+    if (vs.MouseToolMode != MouseToolMode::None) return;
+    switch (vs.SelectMouseMode) {
     case SelectMouseMode::Select:
     case SelectMouseMode::FirstPoint:
         if (MouseButtonDown) {
             DragFeedback(*r, p);
         } else {
-            Wave_Pic[Index]->SetMousePointer(HitBoundaries(v, X).Any() ? vbSizeWE : vbCrosshair);
+            Wave_Pic[Index]->SetMousePointer(HitBoundaries(v, vs, X).Any() ? vbSizeWE : vbCrosshair);
         }
         return;
     case SelectMouseMode::Pencil:
@@ -328,13 +332,14 @@ void WaveEditor_Frm::Wave_Pic_MouseMove(int Index, int, int, float X, float Y) {
 
 void WaveEditor_Frm::DragFeedback(FileRecord& r, int32_t p) {
     const ViewInfo& v = r.View;
+    const ViewState& vs = StateOf(r);
     const int32_t N = r.FileMemo->WavWaveINos;
     MouseDragged = true;
-    int32_t x1 = XOfSample(v, MouseDownSample), x2 = XOfSample(v, p);
+    int32_t x1 = XOfSample(v, vs, MouseDownSample), x2 = XOfSample(v, vs, p);
     if (x1 > x2) std::swap(x1, x2);
     for (int k : EditedPictures(r)) {
         PictureBox& pic = *Wave_Pic[k];
-        PictureBox& bak = *WaveEditor2Form->WaveBak_Pic[k];
+        PictureBox& bak = *WaveEditor2->WaveBak_Pic[k];
         const int w = CLng(pic.ScaleWidth()), h = CLng(pic.ScaleHeight());
         // The saved drawing wipes the last feedback; the dragged strip shows inverted.
         BitBlt(pic, 0, 0, w, h, bak, 0, 0, SRCCOPY);
@@ -344,12 +349,12 @@ void WaveEditor_Frm::DragFeedback(FileRecord& r, int32_t p) {
     DragSelStart = MouseDownSample;
     DragSelEnd = std::clamp(p, 1, N);
     if (DragSelEnd < DragSelStart) std::swap(DragSelStart, DragSelEnd);
-    ShowViewSelectionLabels(1);
+    ShowViewSelectionLabels(*this, 1);
 }
 
 void WaveEditor_Frm::PencilMove(FileRecord& r, int Index, float Y, int32_t p) {
     const int32_t bits = r.FileMemo->WavFmtBits;
-    const int32_t v0 = std::clamp(ValueAtY(r.View, Y), LowestValue(bits), HighestValue(bits));
+    const int32_t v0 = std::clamp(ValueAtY(StateOf(r), Y), LowestValue(bits), HighestValue(bits));
     const int32_t dx = p - MouseDownSample;
     const int32_t dy = v0 - MouseDownValue;
     // A stroke covers about one second at most.
@@ -383,11 +388,12 @@ void WaveEditor_Frm::Wave_Pic_MouseUp(int Index, int, int, float X, float) {
     FileRecord* r = DrawnFile();
     if (r && r->FileMemo->WavWaveINos > 0) {
         ViewInfo& v = r->View;
-        const int32_t p = SampleAtX(v, r->FileMemo->WavWaveINos, X);
-        if (v.MouseToolMode == MouseToolMode::None) {
+        ViewState& vs = StateOf(*r);
+        const int32_t p = SampleAtX(v, vs, r->FileMemo->WavWaveINos, X);
+        if (vs.MouseToolMode == MouseToolMode::None) {
             // Only a stroke begun by a left press is written: a release after the
             // value box or a middle press would write the last stroke again.
-            if (v.SelectMouseMode == SelectMouseMode::Pencil && MouseButtonDown) ApplyPencilStroke(Index);
+            if (vs.SelectMouseMode == SelectMouseMode::Pencil && MouseButtonDown) ApplyPencilStroke(Index);
             else SelectionRelease(*r, Index, p);
         }
     }
@@ -399,20 +405,21 @@ void WaveEditor_Frm::Wave_Pic_MouseUp(int Index, int, int, float X, float) {
 
 void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
     ViewInfo& v = r.View;
+    ViewState& vs = StateOf(r);
     const int32_t N = r.FileMemo->WavWaveINos;
-    if (v.SelectMouseMode == SelectMouseMode::Select || v.SelectMouseMode == SelectMouseMode::FirstPoint) {
+    if (vs.SelectMouseMode == SelectMouseMode::Select || vs.SelectMouseMode == SelectMouseMode::FirstPoint) {
         if (!MouseButtonDown) return;
         if (MouseDragged && MouseDownSample != p) {
             v.SelStart = MouseDownSample;
             v.SelEnd = std::clamp(p, 1, N);
-            v.SelectMouseMode = SelectMouseMode::Select;
+            vs.SelectMouseMode = SelectMouseMode::Select;
             if (v.SelEnd < v.SelStart) std::swap(v.SelStart, v.SelEnd);
         } else if (!MouseDragged) {
             v.SelStart = DragSelStart;
             v.SelEnd = DragSelEnd;
         }
         Record();
-        RefreshWaveView();
+        RefreshWaveView(*this);
         if (!MouseDragged && ReplacingRange)
             ShowUserGuideTip("Using left mouse (when a selection is already there) will clear previous selection and "
                              "start a new selection. Drag the select boundary lines or use right mouse button near the "
@@ -420,7 +427,7 @@ void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
                              "", false);
         return;
     }
-    if (v.SelectMouseMode != SelectMouseMode::EdgeDrag) return;
+    if (vs.SelectMouseMode != SelectMouseMode::EdgeDrag) return;
     if (StartEdgeGrabbed) {
         if (p > v.SelEnd) {
             v.SelStart = v.SelEnd;
@@ -428,7 +435,7 @@ void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
         } else {
             v.SelStart = p;
         }
-        RefreshWaveView();
+        RefreshWaveView(*this);
     } else if (EndEdgeGrabbed) {
         if (p < v.SelStart) {
             v.SelEnd = v.SelStart;
@@ -436,14 +443,14 @@ void WaveEditor_Frm::SelectionRelease(FileRecord& r, int Index, int32_t p) {
         } else {
             v.SelEnd = p;
         }
-        RefreshWaveView();
+        RefreshWaveView(*this);
     }
     Wave_Pic[Index]->SetMousePointer(vbCrosshair);
     StartEdgeGrabbed = false;
     NarrowShapes(SelectStartLine);
     EndEdgeGrabbed = false;
     NarrowShapes(SelectEndLine);
-    v.SelectMouseMode = SelectMouseMode::Select;
+    vs.SelectMouseMode = SelectMouseMode::Select;
 }
 
 // ---- pencil ------------------------------------------------------------------------------------------------
@@ -455,12 +462,13 @@ void WaveEditor_Frm::DrawPencilPoint(int Chn, int32_t Pos, int32_t& Value) {
     const int32_t full = r->FileMemo->WavFmtBits == 8 ? 127 : 32767;
     Value = std::clamp(Value, -full, full);
     const ViewInfo& v = r->View;
-    const float x = static_cast<float>((double(Pos) - v.ViewStart) * v.PixelsPerSample);
-    const float y = static_cast<float>(v.WaveCenterY - Value * v.YScale);
+    const ViewState& vs = StateOf(*r);
+    const float x = static_cast<float>((double(Pos) - v.ViewStart) * vs.PixelsPerSample);
+    const float y = static_cast<float>(vs.WaveCenterY - Value * vs.YScale);
     PictureBox& pic = *Wave_Pic[Chn];
     // The column shows the last repaint again, so only the newest point of it stays.
     const int column = CLngClamp(x);
-    BitBlt(pic, column, 0, 1, CLng(pic.ScaleHeight()), *WaveEditor2Form->WaveBak_Pic[Chn], column, 0, SRCCOPY);
+    BitBlt(pic, column, 0, 1, CLng(pic.ScaleHeight()), *WaveEditor2->WaveBak_Pic[Chn], column, 0, SRCCOPY);
     pic.PSet(x, y, SchemeColors[3]);
 }
 
@@ -497,13 +505,14 @@ void WaveEditor_Frm::ApplyPencilStroke(int Chn) {
         if (Chn == 2) doc.WaveDataReplace(lowest, Chn, none, drawn, PencilUndoName, true);
         else doc.WaveDataReplace(lowest, Chn, drawn, none, PencilUndoName, true);
     }
-    RefreshWaveView();
+    RefreshWaveView(*this);
 }
 
 // ---- read-out ---------------------------------------------------------------------------------------------
 
 void WaveEditor_Frm::PointerReadOut(FileRecord& r, int Index, float X, float Y, int32_t p) {
     ViewInfo& v = r.View;
+    ViewState& vs = StateOf(r);
     if (FlagHoverOn) {
         if (FlagMovedAside) {
             for (int i = 1; i <= 2; ++i) SelFlagSqrPic[i]->move(FlagSavedLeft[static_cast<size_t>(i)], SelFlagSqrPic[i]->y());
@@ -516,15 +525,15 @@ void WaveEditor_Frm::PointerReadOut(FileRecord& r, int Index, float X, float Y, 
         }
     }
     if (r.Bookmarks.Count > 0) BookmarkHover(r, X, Y);
-    DrawFreqVolAtPosition(p, Index);
+    DrawFreqVolAtPosition(*this, p, Index);
     ShowReadOutLabels(r, Index, Y, p);
     ReadOutPic = Wave_Pic[Index];
     ReadOutX = X;
     ReadOutY = Y;
 
-    const int32_t x = XOfSample(v, p);
+    const int32_t x = XOfSample(v, vs, p);
     for (int i = 1; i <= 2; ++i) MouseLine[i]->SetPoints(x, MouseLine[i]->Y1(), x, MouseLine[i]->Y2());
-    if (!v.MouseIconFlag) {
+    if (!vs.MouseIconFlag) {
         MouseLine[1]->hide();
         MouseLine[2]->hide();
     } else if (v.SelBothChannels) {
@@ -534,17 +543,17 @@ void WaveEditor_Frm::PointerReadOut(FileRecord& r, int Index, float X, float Y, 
         MouseLine[Index]->show();
         MouseLine[3 - Index]->hide();
     }
-    const int32_t active = IconModeOf(v);
-    if (v.IconMouseMode != active) ResetMousePtrIcon();
+    const int32_t active = IconModeOf(vs);
+    if (vs.IconMouseMode != active) ResetMousePtrIcon();
 }
 
 void WaveEditor_Frm::ShowReadOutLabels(const FileRecord& r, int Index, float Y, int32_t p) {
-    const ViewInfo& v = r.View;
+    const ViewState& vs = StateOf(r);
     const FileMemoClass& doc = *r.FileMemo;
     ShowReadOutPosition(r, p);
     const double F = doc.WavFmtBits == 8 ? 127 : 32767;
     const int32_t s = Index == 2 ? doc.WaveR(p) : doc.WaveL(p);
-    const int32_t val = std::clamp(ValueAtY(v, Y), LowestValue(doc.WavFmtBits), HighestValue(doc.WavFmtBits));
+    const int32_t val = std::clamp(ValueAtY(vs, Y), LowestValue(doc.WavFmtBits), HighestValue(doc.WavFmtBits));
     auto decibels = [&](int32_t x) {
         return x == 0 ? std::string() : Format(DisplayYHeightFactor * std::log(std::abs(x) * 10.0 / F), "00.00");
     };
@@ -574,7 +583,7 @@ void WaveEditor_Frm::RefreshPointerReadOut() {
         for (int i = 1; i <= 4; ++i) SetReadOutText(i, "");
         return;
     }
-    const int32_t p = SampleAtX(r->View, N, ReadOutX);
+    const int32_t p = SampleAtX(r->View, StateOf(*r), N, ReadOutX);
     if (pic == ScalePic) {
         SetReadOutText(2, "");
         SetReadOutText(4, "");
@@ -591,6 +600,7 @@ void WaveEditor_Frm::HideBookmarkSquares() {
 
 void WaveEditor_Frm::BookmarkHover(FileRecord& r, float X, float Y) {
     const ViewInfo& v = r.View;
+    const ViewState& vs = StateOf(r);
     BookmarkSet& set = r.Bookmarks;
     auto showSquares = [&](int32_t x, int32_t y) {
         for (int i = 1; i <= 2; ++i) {
@@ -602,8 +612,8 @@ void WaveEditor_Frm::BookmarkHover(FileRecord& r, float X, float Y) {
     };
     if (BmStyle == 1) {
         int32_t found = 0;
-        if (X >= 0 && X <= BookmarkColumnsMax && Y >= v.BmStripBaseY - v.BmStripHeight && Y <= v.BmStripBaseY) {
-            const BookmarkColumn& col = BookmarkColumns[static_cast<size_t>(CLngClamp(X))];
+        if (X >= 0 && X <= Paint.BookmarkColumnsMax && Y >= vs.BmStripBaseY - vs.BmStripHeight && Y <= vs.BmStripBaseY) {
+            const BookmarkColumn& col = Paint.BookmarkColumns[static_cast<size_t>(CLngClamp(X))];
             for (int32_t k = col.Count; k >= 1 && found == 0; --k)
                 if (col.Items[static_cast<size_t>(k)].TopY <= Y) found = col.Items[static_cast<size_t>(k)].BookmarkNo;
         }
@@ -615,18 +625,18 @@ void WaveEditor_Frm::BookmarkHover(FileRecord& r, float X, float Y) {
         const BookmarkInfo& b = set.Items[static_cast<size_t>(found)];
         const bool point = b.PointKind == PointKind::Flag;
         const int32_t a = point ? b.StartPos : CLngClamp((double(b.StartPos) + b.EndPos) / 2);
-        const int32_t x = CLngClamp((double(a) - v.ViewStart) * v.PixelsPerSample - (point ? 4 : 5));
-        const int32_t y = CLngClamp(v.BmStripBaseY - b.Height * v.BmStripHeight / 100) - 5;
+        const int32_t x = CLngClamp((double(a) - v.ViewStart) * vs.PixelsPerSample - (point ? 4 : 5));
+        const int32_t y = CLngClamp(vs.BmStripBaseY - b.Height * vs.BmStripHeight / 100) - 5;
         if (InView(v, a)) showSquares(x, y);
         else HideBookmarkSquares();
     } else if (BmStyle == 2) {
         set.CurrentItem = 0;
         for (int32_t i = set.Count; i >= 1; --i) {
             const BookmarkInfo& b = set.Items[static_cast<size_t>(i)];
-            const int32_t bx = XOfSample(v, b.StartPos);
+            const int32_t bx = XOfSample(v, vs, b.StartPos);
             if (bx <= X && X <= bx + 4) {
                 set.CurrentItem = i;
-                showSquares(bx, CLngClamp(v.WaveCenterY - (v.WaveBandHeight / 2) * (b.Height / 100.0)));
+                showSquares(bx, CLngClamp(vs.WaveCenterY - (vs.WaveBandHeight / 2) * (b.Height / 100.0)));
                 return;
             }
         }

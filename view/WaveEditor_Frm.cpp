@@ -39,7 +39,6 @@
 namespace zv {
 
 WaveEditor_Frm* WaveEditorForm = nullptr;
-WaveEditor2_Frm* WaveEditor2Form = nullptr;
 
 namespace {
 
@@ -206,7 +205,7 @@ WaveEditor_Frm::WaveEditor_Frm() {
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     setMouseTracking(true);
-    if (!WaveEditor2Form) WaveEditor2Form = new WaveEditor2_Frm();
+    WaveEditor2 = std::make_unique<WaveEditor2_Frm>();
     BuildControls();
     RegisterCommands();
     resize(800, 500);
@@ -215,8 +214,6 @@ WaveEditor_Frm::WaveEditor_Frm() {
 
 WaveEditor_Frm::~WaveEditor_Frm() {
     if (WaveEditorForm == this) WaveEditorForm = nullptr;
-    delete WaveEditor2Form;
-    WaveEditor2Form = nullptr;
 }
 
 void WaveEditor_Frm::PlaceInside(PictureBox* box, QWidget* child, int x, int y) {
@@ -567,7 +564,7 @@ void WaveEditor_Frm::ForcedFormResize() {
     const int W = std::max(innerW, 250);
     for (int i = 1; i <= 2; ++i) {
         Wave_Pic[i]->resize(W, Wave_Pic[i]->height());
-        if (WaveEditor2Form) WaveEditor2Form->WaveBak_Pic[i]->resize(W, WaveEditor2Form->WaveBak_Pic[i]->height());
+        WaveEditor2->WaveBak_Pic[i]->resize(W, WaveEditor2->WaveBak_Pic[i]->height());
     }
     ScalePic->resize(W + 4, ScalePic->height());
     HScrollFramPic->setGeometry(-2, innerH - Bottom_Frame->height() + 5 - HScrollFramPic->height(), innerW + 4,
@@ -585,7 +582,7 @@ void WaveEditor_Frm::ForcedFormResize() {
     DisplayFrame3->move(std::max(DisplayFrame3->x(), DisplayFrame2->x() + DisplayFrame2->width() + FrameGapPx),
                         DisplayFrame3->y());
     update();
-    RefreshWaveView();
+    RefreshWaveView(*this);
     if (MotherForm) MotherForm->QueueMinimumSize();
 }
 
@@ -634,7 +631,7 @@ void WaveEditor_Frm::MainMenuSetAllForThisWindow() {
 void WaveEditor_Frm::MainMenuSetForDraw() {
     FileRecord* r = DrawnFile();
     if (!r) return;
-    const bool drawing = r->View.SelectMouseMode == SelectMouseMode::Pencil;
+    const bool drawing = StateOf(*r).SelectMouseMode == SelectMouseMode::Pencil;
     Commands().SetEnabled("Draw with Pencil", !drawing);
     Commands().SetEnabled("Draw Done", drawing);
 }
@@ -661,7 +658,7 @@ void WaveEditor_Frm::ShowFormatOnStatusBar() {
 void WaveEditor_Frm::ResetMousePtrIcon() {
     FileRecord* r = DrawnFile();
     if (!r) return;
-    ViewInfo& v = r->View;
+    ViewState& vs = StateOf(*r);
     auto pointer = [&](const QCursor* icon) {
         for (int i = 1; i <= 2; ++i) {
             if (icon) {
@@ -677,13 +674,13 @@ void WaveEditor_Frm::ResetMousePtrIcon() {
     };
     const char* tip = nullptr;
     bool follow = true;
-    switch (v.MouseToolMode) {
+    switch (vs.MouseToolMode) {
     case MouseToolMode::ZoomSelect: pointer(&ZoomStartMouseImg); follow = false; break;
     case MouseToolMode::ZoomSelectEnd: pointer(&ZoomEndMouseImg); follow = false; break;
     case MouseToolMode::ZoomInOut: pointer(&ZoomInMouseImg); follow = false; break;
     case MouseToolMode::Pan: pointer(&PanMouseImg); follow = false; break;
     case MouseToolMode::None:
-        switch (v.SelectMouseMode) {
+        switch (vs.SelectMouseMode) {
         case SelectMouseMode::FirstPoint: pointer(nullptr); lines(8); break;
         case SelectMouseMode::NextSetsStart:
             pointer(&SelStartMouseImg);
@@ -705,9 +702,9 @@ void WaveEditor_Frm::ResetMousePtrIcon() {
         break;
     default: pointer(nullptr); lines(7); break;
     }
-    v.MouseIconFlag = follow;
+    vs.MouseIconFlag = follow;
     if (tip && Random().Rnd() < 0.05) ShowUserGuideTip(tip, "", false);
-    v.IconMouseMode = IconModeOf(v);
+    vs.IconMouseMode = IconModeOf(vs);
 }
 
 void WaveEditor_Frm::SetChannelButton(const std::string& key, bool enabled, bool pressed, const char* image) {
@@ -756,8 +753,7 @@ void WaveEditor_Frm::MainMenuSetForSelSingleOrBothChan() {
 void WaveEditor_Frm::SetObjectColors() {
     for (int i = 1; i <= 2; ++i) Wave_Pic[i]->SetBackColor(SchemeColors[4]);
     if (FileRecord* r = DrawnFile()) {
-        r->View.SelectMouseMode = SelectMouseMode::Select;
-        r->View.MouseToolMode = MouseToolMode::None;
+        StateOf(*r).PlainSelecting();
         ResetMousePtrIcon();
     }
     HScrollPic->SetBackColor(SchemeColors[15]);
@@ -799,8 +795,9 @@ void WaveEditor_Frm::Wave_Pic_DblClick(int Index) {
     FileRecord* r = DrawnFile();
     if (!r) return;
     ViewInfo& v = r->View;
-    if (v.MouseToolMode != MouseToolMode::None || v.LastMouseButton == vbRightButton) return;
-    if (v.SelectMouseMode != SelectMouseMode::Select && v.SelectMouseMode != SelectMouseMode::FirstPoint) return;
+    ViewState& vs = StateOf(*r);
+    if (vs.MouseToolMode != MouseToolMode::None || vs.LastMouseButton == vbRightButton) return;
+    if (vs.SelectMouseMode != SelectMouseMode::Select && vs.SelectMouseMode != SelectMouseMode::FirstPoint) return;
     v.SelChannel = static_cast<int16_t>(Index);
     if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->SelectAllSub();
 }
@@ -818,7 +815,7 @@ void WaveEditor_Frm::MouseToolbar_ButtonClick(const std::string& key) {
         return;
     }
     MainMenuSetForSelSingleOrBothChan();
-    RefreshWaveView();
+    RefreshWaveView(*this);
 }
 
 void WaveEditor_Frm::MouseToolbar_MouseMove(float X) {
@@ -944,20 +941,20 @@ void WaveEditor_Frm::HScrollPic_MouseDown(int, int, float X, float) {
     FileRecord* r = DrawnFile();
     if (!r) return;
     ViewInfo& v = r->View;
-    if (X < ScrollViewPixels[1]) {
+    if (X < Paint.ScrollViewPixels[1]) {
         v.ViewStart = static_cast<int32_t>(std::max<int64_t>(int64_t(v.ViewStart) - v.ViewLength, INT32_MIN));
-        RefreshWaveView();
-    } else if (X > ScrollViewPixels[2]) {
+        RefreshWaveView(*this);
+    } else if (X > Paint.ScrollViewPixels[2]) {
         v.ViewStart = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, INT32_MAX));
-        RefreshWaveView();
+        RefreshWaveView(*this);
     } else {
         ScrollDragging = true;
-        ScrollViewPixels[0] = CLngClamp(X);
+        Paint.ScrollViewPixels[0] = CLngClamp(X);
     }
 }
 
 void WaveEditor_Frm::HScrollPic_MouseMove(int, int, float X, float) {
-    if (ScrollViewPixels[1] <= X && X <= ScrollViewPixels[2]) {
+    if (Paint.ScrollViewPixels[1] <= X && X <= Paint.ScrollViewPixels[2]) {
         HScrollPic->SetMousePointer(vbCustom);
         ShowStatusText("View/selection range shown here, Hold and drag to drag view");
     } else {
@@ -971,13 +968,13 @@ void WaveEditor_Frm::HScrollPic_MouseMove(int, int, float X, float) {
     if (!r) return;
     ViewInfo& v = r->View;
     const int32_t N = r->FileMemo->WavWaveINos;
-    const int32_t d = CLngClamp((X - ScrollViewPixels[0]) * (double(N) / HScrollPic->ScaleWidth()));
+    const int32_t d = CLngClamp((X - Paint.ScrollViewPixels[0]) * (double(N) / HScrollPic->ScaleWidth()));
     const int64_t s = int64_t(v.ViewStart) + d;
     if (v.ViewStart == 1 && s < v.ViewStart) return;
     if (int64_t(v.ViewStart) + v.ViewLength >= N && s > v.ViewStart) return;
     v.ViewStart = static_cast<int32_t>(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
-    ScrollViewPixels[0] = CLngClamp(X);
-    RefreshWaveView();
+    Paint.ScrollViewPixels[0] = CLngClamp(X);
+    RefreshWaveView(*this);
 }
 
 void WaveEditor_Frm::HScrollPic_MouseUp(int, int, float, float) { ScrollDragging = false; }
@@ -1029,15 +1026,15 @@ void WaveEditor_Frm::BookMrkSqrPic_MouseMove(int Index) {
 void WaveEditor_Frm::FreqDispTimer_Timer() {
     if (MouseButtonDown) return;
     for (int32_t pass : {0, 20, 40, 60, 80}) {
-        if (!FreqPassDone[static_cast<size_t>(pass)]) {
-            FreqPassDone[static_cast<size_t>(pass)] = true;
-            ComputeFreqDispBands(pass, 100);
+        if (!Paint.FreqPassDone[static_cast<size_t>(pass)]) {
+            Paint.FreqPassDone[static_cast<size_t>(pass)] = true;
+            ComputeFreqDispBands(*this, pass, 100);
             return;
         }
     }
     FreqDispTimer->stop();
-    PaintFreqDispStrip(0, 20, 20);
-    SaveWaveBackPictures();
+    PaintFreqDispStrip(*this, 0, 20, 20);
+    SaveWaveBackPictures(*this);
 }
 
 // ---- drop ------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // carries the small handlers of its own controls.
 #include "platform/qt/PictureBox.h"
 #include "app/BookmarkSet.h"
+#include "view/DisplayMod.h"
 #include "view/EditorKeys.h"
 #include "view/ViewControls.h"
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,10 @@ public:
     // The pointer icons kept in the hidden container.
     QCursor ZoomStartMouseImg, ZoomEndMouseImg, ZoomInMouseImg, PanMouseImg, SelStartMouseImg,
         SelEndMouseImg, DrawMouseImg;
+
+    // The hidden second form with the back pictures, and the painters' own state.
+    std::unique_ptr<WaveEditor2_Frm> WaveEditor2;
+    PaintState Paint;
 
     // ---- form state -----------------------------------------------------------------------
     bool MouseButtonDown = false;   // a press on a wave picture is being tracked
@@ -275,7 +281,6 @@ private:
 };
 
 extern WaveEditor_Frm* WaveEditorForm;
-extern WaveEditor2_Frm* WaveEditor2Form;
 
 // The names of the height pop-ups' commands (HeightDisplayToggleMnu0..2,
 // BookmrkHeightPopMnu1..10).

@@ -81,15 +81,14 @@ void ID3Frm::UseId3V1Chk_Click() {
 void ID3Frm::ShowID3V1Tags() {
     FileRecord* rec = CurrentRecord();
     if (!rec) return;
-    const ViewInfo& v = rec->View;
-    UseId3V1Chk->setChecked(v.ID3TagSet);
+    UseId3V1Chk->setChecked(rec->ID3TagSet);
     UseId3V1Chk_Click();
-    if (!v.ID3TagSet) {
+    if (!rec->ID3TagSet) {
         for (QLineEdit* t : {TitleTxt, ArtistTxt, AlbumTxt, YearTxt, CommentTxt, TrackTxt}) t->clear();
         GenreCmb->setCurrentIndex(-1);
         return;
     }
-    const ID3V1Tag& tag = v.ID3Tag;
+    const ID3V1Tag& tag = rec->ID3Tag;
     TitleTxt->setText(Q(ID3ShownText(tag.Title)));
     ArtistTxt->setText(Q(ID3ShownText(tag.Artist)));
     AlbumTxt->setText(Q(ID3ShownText(tag.Album)));
@@ -102,10 +101,9 @@ void ID3Frm::ShowID3V1Tags() {
 void ID3Frm::SetID3V1Tags() {
     FileRecord* rec = CurrentRecord();
     if (!rec) return;
-    ViewInfo& v = rec->View;
-    v.ID3TagSet = UseId3V1Chk->isChecked();
-    if (!v.ID3TagSet) return;   // the stored fields stay for a later use
-    ID3V1Tag& tag = v.ID3Tag;
+    rec->ID3TagSet = UseId3V1Chk->isChecked();
+    if (!rec->ID3TagSet) return;   // the stored fields stay for a later use
+    ID3V1Tag& tag = rec->ID3Tag;
     tag.Title = ID3FixedText(S(TitleTxt), 30);
     tag.Artist = ID3FixedText(S(ArtistTxt), 30);
     tag.Album = ID3FixedText(S(AlbumTxt), 30);

@@ -287,10 +287,10 @@ TEST_F(ID3, OpenReadsTheTagOfAnMp3File) {
     File("song.mp3", Audio(900) + ID3V1TagToBytes(EditedTag()));
     File("plain.mp3", Audio(900));
     OpenAudioOrBookmarkFile(Home, "song.mp3", No);
-    EXPECT_TRUE(FileRecords[No].View.ID3TagSet);
-    EXPECT_EQ(FileRecords[No].View.ID3Tag.Genre, 101);
+    EXPECT_TRUE(FileRecords[No].ID3TagSet);
+    EXPECT_EQ(FileRecords[No].ID3Tag.Genre, 101);
     OpenAudioOrBookmarkFile(Home, "plain.mp3", No);
-    EXPECT_FALSE(FileRecords[No].View.ID3TagSet);
+    EXPECT_FALSE(FileRecords[No].ID3TagSet);
     FormatDecoders = {};
 }
 

@@ -133,9 +133,9 @@ TEST_F(Mp3, OpensIntoARecordWithItsTag) {
     EXPECT_EQ(r.FileName, "talk & more.mp3");
     EXPECT_EQ(r.FilePath, mp3);
     EXPECT_NEAR(r.FileMemo->WavWaveINos, 22050, LameSlack);
-    EXPECT_TRUE(r.View.ID3TagSet);
-    EXPECT_EQ(r.View.ID3Tag.Title.substr(0, 6), "Spoken");
-    EXPECT_FALSE(r.View.Mp3ParamsChosen);
+    EXPECT_TRUE(r.ID3TagSet);
+    EXPECT_EQ(r.ID3Tag.Title.substr(0, 6), "Spoken");
+    EXPECT_FALSE(r.Mp3ParamsChosen);
 }
 
 TEST_F(Mp3, DecodingFailureIsReportedAndLeavesNoIntermediate) {
@@ -220,7 +220,7 @@ TEST_F(Mp3, ParametersAskedWhenNeeded) {
         std::string target = JoinPath(Dir, "p.mp3");
         ASSERT_TRUE(c.part ? Os.FileWriteMp3Part(doc, 1, 2000, 0, target) : Os.FileWriteMp3(doc, target, true));
         EXPECT_EQ(Asked, c.expectAsk ? 1 : 0);
-        EXPECT_EQ(FileRecords[rec].View.Mp3ParamsChosen, c.expectAsk);
+        EXPECT_EQ(FileRecords[rec].Mp3ParamsChosen, c.expectAsk);
         if (c.expectAsk) {
             EXPECT_EQ(AskedFreq, c.rate);
             EXPECT_EQ(ReadSetting("Mp3", "BitRate", ""), "96");

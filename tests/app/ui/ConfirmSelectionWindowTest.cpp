@@ -78,7 +78,10 @@ TEST_F(ConfirmWindow, EveryQuestionAndOption) {
         SCOPED_TRACE(std::string(c.frame) + " option " + std::to_string(c.pick));
         View(File).SelStart = c.selStart;
         View(File).SelEnd = c.selEnd;
-        View(File).SelectMouseMode = SelectMouseMode::NextSetsEnd;
+        std::vector<FileChange> heard;
+        Subscription listening(FileEvents(), [&](const FileEvent& e) {
+            if (e.FileNo == File) heard.push_back(e.What);
+        });
         Shown = 0;
         Answer(c.pick, true);
         int32_t s = 0, e = 0, ch = 0;
@@ -90,7 +93,8 @@ TEST_F(ConfirmWindow, EveryQuestionAndOption) {
         EXPECT_EQ(e, c.wantEnd);
         EXPECT_EQ(View(File).SelStart, c.wantStart);
         EXPECT_EQ(View(File).SelEnd, c.wantEnd);
-        EXPECT_EQ(View(File).SelectMouseMode, SelectMouseMode::Select);
+        // The view hears the settled selection and starts its mouse selection over.
+        EXPECT_EQ(heard, std::vector<FileChange>{FileChange::Selection});
         EXPECT_EQ(Debug(), (std::vector<std::string>{std::to_string(c.wantStart), std::to_string(c.wantEnd), "Cut"}));
     }
 }

@@ -32,7 +32,7 @@ protected:
         });
         EditID3V1Tags();
     }
-    ViewInfo& View() { return FileRecords[No].View; }
+    FileRecord& Record() { return FileRecords[No]; }
     int32_t No = 0;
     std::string Shown;
 };
@@ -40,8 +40,8 @@ protected:
 // A tag read from a file shows trimmed texts, its genre and a two-digit track;
 // OK stores blank-padded texts, a cut comment and the parsed track.
 TEST_F(ID3Window, ShowsAndStoresTheTag) {
-    View().ID3TagSet = true;
-    ID3V1Tag& t = View().ID3Tag;
+    Record().ID3TagSet = true;
+    ID3V1Tag& t = Record().ID3Tag;
     t.Tag = "TAG";
     t.Title = "  Title";
     t.Title.resize(30, '\0');
@@ -67,7 +67,7 @@ TEST_F(ID3Window, ShowsAndStoresTheTag) {
         f.OkBtn->click();
     });
     EXPECT_EQ(Shown, "ID3Frm");
-    EXPECT_TRUE(View().ID3TagSet);
+    EXPECT_TRUE(Record().ID3TagSet);
     EXPECT_EQ(t.Title, ID3FixedText("Title", 30));
     EXPECT_EQ(t.Comment, "1234567890123456789012345678");
     EXPECT_EQ(t.Year, "2024");
@@ -81,8 +81,8 @@ TEST_F(ID3Window, ShowsAndStoresTheTag) {
 // Turning the tag on for a file without one: empty boxes, no genre; OK with
 // no genre stores Blues (0). Cancel and unchecking keep the stored fields.
 TEST_F(ID3Window, OnOffAndCancel) {
-    View().ID3TagSet = false;
-    View().ID3Tag.Genre = 255;
+    Record().ID3TagSet = false;
+    Record().ID3Tag.Genre = 255;
     Edit([](ID3Frm& f) {
         EXPECT_FALSE(f.UseId3V1Chk->isChecked());
         EXPECT_FALSE(f.GenreCmb->isEnabled());
@@ -93,34 +93,34 @@ TEST_F(ID3Window, OnOffAndCancel) {
         f.TrackTxt->setText("007");
         f.OkBtn->click();
     });
-    EXPECT_TRUE(View().ID3TagSet);
-    EXPECT_EQ(View().ID3Tag.Genre, 0);
-    EXPECT_EQ(View().ID3Tag.Track, 7);
+    EXPECT_TRUE(Record().ID3TagSet);
+    EXPECT_EQ(Record().ID3Tag.Genre, 0);
+    EXPECT_EQ(Record().ID3Tag.Track, 7);
 
-    ID3V1Tag before = View().ID3Tag;
+    ID3V1Tag before = Record().ID3Tag;
     Edit([](ID3Frm& f) {
         f.TitleTxt->setText("Changed");
         f.CancelBtn->click();
     });
-    EXPECT_EQ(View().ID3Tag.Title, before.Title);
-    EXPECT_TRUE(View().ID3TagSet);
+    EXPECT_EQ(Record().ID3Tag.Title, before.Title);
+    EXPECT_TRUE(Record().ID3TagSet);
 
     Edit([](ID3Frm& f) {
         f.UseId3V1Chk->click();
         EXPECT_FALSE(f.TitleTxt->isEnabled());
         f.OkBtn->click();
     });
-    EXPECT_FALSE(View().ID3TagSet);
-    EXPECT_EQ(View().ID3Tag.Title, before.Title);
+    EXPECT_FALSE(Record().ID3TagSet);
+    EXPECT_EQ(Record().ID3Tag.Title, before.Title);
 
     // Genre 255 shows no genre.
-    View().ID3TagSet = true;
-    View().ID3Tag.Genre = 255;
+    Record().ID3TagSet = true;
+    Record().ID3Tag.Genre = 255;
     Edit([](ID3Frm& f) {
         EXPECT_EQ(f.GenreCmb->currentIndex(), -1);
         f.close();   // the close box is Cancel
     });
-    EXPECT_EQ(View().ID3Tag.Genre, 255);
+    EXPECT_EQ(Record().ID3Tag.Genre, 255);
 }
 
 } // namespace

@@ -270,6 +270,7 @@ TEST_F(MainWindow, ViewAndZoomCommandsGiveTheDesignedViews) {
     Choose(Sox("long.wav", 10000, 1, 16, 10.0));
     Click("File Open");
     ViewInfo& v = Current().View;
+    zv::ViewState& vs = zv::StateOf(Current());
     ASSERT_EQ(Doc().WavWaveINos, 100000);
     struct Case {
         int32_t start, length;
@@ -320,17 +321,18 @@ TEST_F(MainWindow, ViewAndZoomCommandsGiveTheDesignedViews) {
     EXPECT_EQ(Script.Messages(), (std::vector<std::string>{"No selection found", "No playing range found"}));
     // The mouse tools only set the mode.
     Click("View Zoom Mouse");
-    EXPECT_EQ(v.MouseToolMode, MouseToolMode::ZoomSelect);
+    EXPECT_EQ(vs.MouseToolMode, MouseToolMode::ZoomSelect);
     Click("View Zoom InOut");
-    EXPECT_EQ(v.MouseToolMode, MouseToolMode::ZoomInOut);
+    EXPECT_EQ(vs.MouseToolMode, MouseToolMode::ZoomInOut);
     Click("View Pan");
-    EXPECT_EQ(v.MouseToolMode, MouseToolMode::Pan);
+    EXPECT_EQ(vs.MouseToolMode, MouseToolMode::Pan);
 }
 
 // Selections made from the view and the play range lie inside the file.
 TEST_F(MainWindow, SelectionsFromViewAndPlayRange) {
     OpenTake();
     ViewInfo& v = Current().View;
+    zv::ViewState& vs = zv::StateOf(Current());
     const int32_t L = Doc().WavWaveINos;
     v.ViewStart = 1001;
     v.ViewLength = 2000;
@@ -354,7 +356,7 @@ TEST_F(MainWindow, SelectionsFromViewAndPlayRange) {
     Click("Select Playing Area");
     EXPECT_EQ(std::make_pair(v.SelStart, v.SelEnd), std::make_pair(200, 400));
     Click("Select Start With Mouse");
-    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::NextSetsStart);
+    EXPECT_EQ(vs.SelectMouseMode, SelectMouseMode::NextSetsStart);
     Click("Select Reset");
     EXPECT_EQ(v.SelStart, 0);
 }
@@ -524,25 +526,26 @@ TEST_F(MainWindow, NoToAllClosesEverythingUnsaved) {
 TEST_F(MainWindow, DrawSaveCloseAndReopenWithTheMenus) {
     OpenTake("voice.wav", 8000, 1, 2.5);
     ViewInfo& v = Current().View;
+    zv::ViewState& vs = zv::StateOf(Current());
     Script.Clear();
     Click("Draw with Pencil");
     EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Zoom in (+) to draw with mouse.\r\nView less then one second "
                                                           "duration\r\non screen and try again to draw\r\n\r\nIt is "
                                                           "better to draw viewing 1:1"});
     EXPECT_EQ(Script.Shown.back().Title, "Draw with mouse failed");
-    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::Select);
+    EXPECT_EQ(vs.SelectMouseMode, SelectMouseMode::Select);
     EXPECT_FALSE(Commands().Enabled("Draw Done"));
 
     Click("View 1");
     ASSERT_LE(v.ViewLength, 8000) << "one second or less on screen";
     Click("Draw with Pencil");
-    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::Pencil);
+    EXPECT_EQ(vs.SelectMouseMode, SelectMouseMode::Pencil);
     EXPECT_FALSE(Commands().Enabled("Draw with Pencil"));
     EXPECT_TRUE(Commands().Enabled("Draw Done"));
     // A stroke at +20000 over samples view start + 100 .. + 140.
     PictureBox& pic = *WaveEditorForm->Wave_Pic[1];
     auto at = [&](int32_t k) {
-        return QPoint(CLng((k - v.ViewStart) * v.PixelsPerSample), CLng(v.WaveCenterY - 20000 * v.YScale));
+        return QPoint(CLng((k - v.ViewStart) * vs.PixelsPerSample), CLng(vs.WaveCenterY - 20000 * vs.YScale));
     };
     const int32_t from = v.ViewStart + 100, to = v.ViewStart + 140;
     QTest::mousePress(&pic, Qt::LeftButton, {}, at(from));
@@ -554,7 +557,7 @@ TEST_F(MainWindow, DrawSaveCloseAndReopenWithTheMenus) {
     const int16_t drawn = Doc().WaveL(from + 20);
     EXPECT_NEAR(drawn, 20000, 200);
     Click("Draw Done");
-    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::Select);
+    EXPECT_EQ(vs.SelectMouseMode, SelectMouseMode::Select);
 
     Choose(Home + "/drawn.wav");
     Click("File Save As");

@@ -1,5 +1,7 @@
 #include "filecmds/FileCmdsMod.h"
 #include "tests/storage/DocTestSupport.h"
+#include <algorithm>
+#include <vector>
 
 using namespace zv;
 
@@ -20,6 +22,8 @@ TEST_F(StartupFile, IsAnUntouchedNewRecordOneMadeCurrent) {
     DefaultBits = 8;
     int made = 0;
     Ui.ViewObject = [&](int32_t) { return std::make_unique<VisibleBox>(&made); };
+    std::vector<FileEvent> heard;
+    Subscription listening(FileEvents(), [&](const FileEvent& e) { heard.push_back(e); });
     CreateStartupFile();
     EXPECT_EQ(CurrentFile, 1);
     ASSERT_EQ(FileRecordsMax, 1);
@@ -28,8 +32,9 @@ TEST_F(StartupFile, IsAnUntouchedNewRecordOneMadeCurrent) {
     EXPECT_EQ(r.FileMemo->WavWaveINos, 80000);
     EXPECT_EQ(r.FileMemo->WavFmtChannel, 2);
     EXPECT_EQ(r.FileMemo->WavFmtBits, 8);
-    EXPECT_EQ(r.View.SelectMouseMode, SelectMouseMode::Select);
-    EXPECT_EQ(r.View.MouseToolMode, MouseToolMode::None);
+    // Its view starts its mouse state afresh when the record announces itself.
+    EXPECT_TRUE(std::any_of(heard.begin(), heard.end(),
+                            [](const FileEvent& e) { return e.FileNo == 1 && e.What == FileChange::Opened; }));
     EXPECT_TRUE(IsUntouchedNewFile(1));
     EXPECT_EQ(made, 1);
 }

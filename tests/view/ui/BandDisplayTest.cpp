@@ -17,7 +17,7 @@ protected:
         FrqScaleVisible = true;
         Mother = std::make_unique<MotherFrm>();
         MotherForm = Mother.get();
-        FreqVolBusy = false;
+        Form->Paint.FreqVolBusy = false;
         Mother->SetObjectColors();
     }
     void TearDown() override {
@@ -42,21 +42,21 @@ TEST_F(BandDisplay, TheWindowIsAFortiethOfASecondWithinLimits) {
 TEST_F(BandDisplay, TheStripIsComputedInPassesAndPaintedAtOnce) {
     const int32_t no = Open(Sox("tone.wav", 8000, 2, 16, {"synth", "2", "sine", "1000", "sine", "0"}));
     EXPECT_TRUE(Form->FreqDispTimer->isActive());
-    EXPECT_EQ(View(no).WaveCenterY, View(no).WaveBandHeight / 2 + 21);
+    EXPECT_EQ(Look(no).WaveCenterY, Look(no).WaveBandHeight / 2 + 21);
     for (int x : {0, 300, 999}) EXPECT_EQ(At(Pic(1), x, 10), 0) << "black while the passes run";
     Form->MouseButtonDown = true;
     Form->FreqDispTimer_Timer();
-    EXPECT_FALSE(FreqPassDone[0]) << "no pass while a press is tracked";
+    EXPECT_FALSE(Form->Paint.FreqPassDone[0]) << "no pass while a press is tracked";
     Form->MouseButtonDown = false;
     for (int tick = 1; tick <= 5; ++tick) {
         Form->FreqDispTimer_Timer();
-        EXPECT_TRUE(FreqPassDone[static_cast<size_t>((tick - 1) * 20)]);
+        EXPECT_TRUE(Form->Paint.FreqPassDone[static_cast<size_t>((tick - 1) * 20)]);
         EXPECT_EQ(Stripe(1, 300, 3), 0) << "tick " << tick;
     }
-    EXPECT_EQ(FreqBandValuesUpper, 1000 + 100);
-    EXPECT_GT(FreqBandValue(300, 3, 1), 0.3f);
-    EXPECT_EQ(FreqBandValue(300, 5, 1), 0.0f);
-    EXPECT_EQ(FreqBandValue(301, 3, 1), 0.0f) << "only every twentieth column is measured";
+    EXPECT_EQ(Form->Paint.FreqBandValuesUpper, 1000 + 100);
+    EXPECT_GT(FreqBandValue(*Form, 300, 3, 1), 0.3f);
+    EXPECT_EQ(FreqBandValue(*Form, 300, 5, 1), 0.0f);
+    EXPECT_EQ(FreqBandValue(*Form, 301, 3, 1), 0.0f) << "only every twentieth column is measured";
     Form->FreqDispTimer_Timer();
     EXPECT_FALSE(Form->FreqDispTimer->isActive());
     const int32_t lit = Stripe(1, 301, 3);
@@ -64,7 +64,7 @@ TEST_F(BandDisplay, TheStripIsComputedInPassesAndPaintedAtOnce) {
     EXPECT_EQ(lit & 0xFF0000, 0) << "no blue in the stripes";
     EXPECT_EQ(Stripe(1, 301, 5), 0) << "the top band lies above what 8 kHz holds";
     EXPECT_EQ(Stripe(2, 301, 3), 0) << "the silent right channel stays black";
-    EXPECT_EQ(WaveEditor2Form->WaveBak_Pic[1]->Image().pixel(301, 9), Pic(1).Image().pixel(301, 9))
+    EXPECT_EQ(Form->WaveEditor2->WaveBak_Pic[1]->Image().pixel(301, 9), Pic(1).Image().pixel(301, 9))
         << "the painted strip went into the back picture";
 
     FrqScaleVisible = false;
@@ -81,8 +81,8 @@ TEST_F(BandDisplay, TheBarsShowTheBandsUnderThePointer) {
     const int H = bars.ClientHeight();
     const double b = bars.ScaleWidth() / 10;
     auto column = [&](int j) { return CLng(b * j - b / 2); };
-    DrawFreqVolAtPosition(4000, 1);
-    EXPECT_TRUE(FreqVolBusy);
+    DrawFreqVolAtPosition(*Form, 4000, 1);
+    EXPECT_TRUE(Form->Paint.FreqVolBusy);
     EXPECT_TRUE(Mother->DispDynEqGrpWaiting());
     EXPECT_EQ(At(bars, column(6), H - 2), VbRGB(255, 255, 0)) << "1.4 kHz lies in the sixth band";
     auto top = [&](int j) {
@@ -94,11 +94,11 @@ TEST_F(BandDisplay, TheBarsShowTheBandsUnderThePointer) {
     EXPECT_EQ(At(bars, column(10), H - 2), colour::Background) << "nothing above 8 kHz";
     EXPECT_EQ(At(bars, column(10), H - 1), colour::Grid);
 
-    DrawFreqVolAtPosition(12000, 1);   // the silent second
+    DrawFreqVolAtPosition(*Form, 12000, 1);   // the silent second
     EXPECT_EQ(At(bars, column(6), H - 2), VbRGB(255, 255, 0)) << "busy: the bars stay";
     Mother->DispDynEqGrpWaitTimer_Timer();
-    EXPECT_FALSE(FreqVolBusy);
-    DrawFreqVolAtPosition(12000, 1);
+    EXPECT_FALSE(Form->Paint.FreqVolBusy);
+    DrawFreqVolAtPosition(*Form, 12000, 1);
     EXPECT_EQ(At(bars, column(6), H - 2), colour::Background);
     (void)no;
 }

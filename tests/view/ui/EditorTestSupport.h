@@ -19,6 +19,7 @@
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,11 @@ protected:
         zv::FrqScaleVisible = false;
         zv::GridShowOnScreen = false;
         zv::ShowHhmmss = 1;
-        zv::BookmarkHelpCount = 40;
-        zv::SelectionGuideCount = 15;
         zv::DisplayFileIndex = 0;
         Windows.emplace(Script);   // view objects made as the program makes them
         Form = std::make_unique<zv::WaveEditor_Frm>();
+        Form->Paint.BookmarkHelpCount = 40;
+        Form->Paint.SelectionGuideCount = 15;
         zv::WaveEditorForm = Form.get();
         SizeForm(1000, 600);
     }
@@ -102,6 +103,14 @@ protected:
     static zv::FileRecord& Rec(int32_t no) { return zv::FileRecords[no]; }
     static zv::ViewInfo& View(int32_t no) { return zv::FileRecords[no].View; }
     static zv::KvWavBoxClass& Box(int32_t no) { return *zv::WavBoxOf(no); }
+    // The pictures' geometry and the mouse state of a file's view.
+    static zv::ViewState& Look(int32_t no) { return Box(no).State; }
+    // The view state of the record whose document view v is.
+    static const zv::ViewState& LookOf(const zv::ViewInfo& v) {
+        for (int32_t i = 1; i <= zv::FileRecordsMax; ++i)
+            if (&zv::FileRecords[i].View == &v) return Look(i);
+        throw std::logic_error("a view of no record");
+    }
     zv::PictureBox& Pic(int i) { return *Form->Wave_Pic[i]; }
     // The colour at a pixel of a picture, -1 outside it.
     static int32_t At(zv::PictureBox& p, int x, int y) { return p.Point(x, y); }
@@ -113,7 +122,9 @@ protected:
         return rows;
     }
     // x of sample k in the shown view.
-    static double XOf(const zv::ViewInfo& v, int64_t k) { return (double(k) - v.ViewStart) * v.PixelsPerSample; }
+    static double XOf(const zv::ViewInfo& v, int64_t k) {
+        return (double(k) - v.ViewStart) * LookOf(v).PixelsPerSample;
+    }
 
     std::unique_ptr<zv::WaveEditor_Frm> Form;
     std::optional<WindowsAnswer> Windows;

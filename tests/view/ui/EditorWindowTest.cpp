@@ -59,7 +59,7 @@ TEST_F(EditorWindow, TheLayoutFollowsTheWindow) {
     for (const Case& c : cases) {
         SizeForm(c.width, c.height);
         EXPECT_EQ(Pic(1).width(), c.pictures);
-        EXPECT_EQ(WaveEditor2Form->WaveBak_Pic[1]->width(), c.pictures);
+        EXPECT_EQ(Form->WaveEditor2->WaveBak_Pic[1]->width(), c.pictures);
         EXPECT_EQ(Form->ScalePic->geometry(), QRect(-2, 0, c.pictures + 4, 16));
         EXPECT_EQ(Form->HScrollFramPic->geometry(), QRect(-2, c.height - 37 + 5 - 17, c.width + 4, 17));
         EXPECT_EQ(Form->Bottom_Frame->geometry(), QRect(0, c.height - 37, c.width, 37));
@@ -94,7 +94,7 @@ TEST_F(EditorWindow, DrawAndPlayCommandsFollowTheShownFile) {
     EXPECT_FALSE(done->isEnabled());
     EXPECT_FALSE(replay->isEnabled()) << "a file never played has no play range";
     EXPECT_FALSE(stop->isEnabled());
-    View(no).SelectMouseMode = SelectMouseMode::Pencil;
+    Look(no).SelectMouseMode = SelectMouseMode::Pencil;
     View(no).PlayFrom = View(no).PlayTo = 100;
     Form->MainMenuSetAllForThisWindow();
     EXPECT_FALSE(draw->isEnabled());
@@ -136,14 +136,14 @@ TEST_F(EditorWindow, PointerIconsFollowTheMouseModes) {
             Dice.Value = roll;
             tips.clear();
             Form->MouseLine[1]->SetBorderColor(0x123456);
-            View(no).MouseToolMode = static_cast<MouseToolMode>(c.tool);
-            View(no).SelectMouseMode = static_cast<SelectMouseMode>(c.sel);
+            Look(no).MouseToolMode = static_cast<MouseToolMode>(c.tool);
+            Look(no).SelectMouseMode = static_cast<SelectMouseMode>(c.sel);
             Form->ResetMousePtrIcon();
             const std::string what = std::to_string(c.tool) + "/" + std::to_string(c.sel);
             for (int p = 1; p <= 2; ++p)
                 EXPECT_EQ(Pic(p).MousePointer(), c.custom ? vbCustom : vbCrosshair) << what;
-            EXPECT_EQ(View(no).MouseIconFlag, c.follow) << what;
-            EXPECT_EQ(View(no).IconMouseMode, c.icon) << what;
+            EXPECT_EQ(Look(no).MouseIconFlag, c.follow) << what;
+            EXPECT_EQ(Look(no).IconMouseMode, c.icon) << what;
             EXPECT_EQ(Form->MouseLine[1]->BorderColor(), c.lineColour ? c.lineColour : 0x123456) << what;
             const bool tipShown = c.tip && roll < 0.05f;
             EXPECT_EQ(tips, tipShown ? std::vector<std::string>{c.tip} : std::vector<std::string>{}) << what;
@@ -189,9 +189,9 @@ TEST_F(EditorWindow, TheChannelTools) {
 // file's mouse modes go back to plain selection.
 TEST_F(EditorWindow, ColoursComeFromTheScheme) {
     const int32_t no = OpenTake();
-    View(no).MouseToolMode = MouseToolMode::Pan;
+    Look(no).MouseToolMode = MouseToolMode::Pan;
     Form->SetObjectColors();
-    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::None);
+    EXPECT_EQ(Look(no).MouseToolMode, MouseToolMode::None);
     auto back = [](QLabel* l) { return QColorToWinColor(l->palette().color(QPalette::Window)); };
     auto fore = [](QLabel* l) { return QColorToWinColor(l->palette().color(QPalette::WindowText)); };
     EXPECT_EQ(back(Form->SelectLbl[1]), colour::Selected);

@@ -26,8 +26,8 @@ protected:
         ShowView(No, 3001, 999);
         View(No).SelStart = 1501;
         View(No).SelEnd = 2500;
-        View(No).MouseToolMode = MouseToolMode::None;
-        View(No).SelectMouseMode = SelectMouseMode::Select;
+        Look(No).MouseToolMode = MouseToolMode::None;
+        Look(No).SelectMouseMode = SelectMouseMode::Select;
         Fake->Calls.clear();
         Fake->State = 0;
         Ran.clear();
@@ -100,7 +100,7 @@ TEST_F(Keys, TheKeyDownTable) {
         Type(c.key, c.mods);
         const std::string what = QKeySequence(c.key | c.mods).toString().toStdString();
         EXPECT_EQ(ViewOf(), c.view.first ? c.view : std::make_pair(3001, 999)) << what;
-        EXPECT_EQ(View(No).MouseToolMode, static_cast<MouseToolMode>(c.tool < 0 ? 0 : c.tool)) << what;
+        EXPECT_EQ(Look(No).MouseToolMode, static_cast<MouseToolMode>(c.tool < 0 ? 0 : c.tool)) << what;
         EXPECT_EQ(LastPlay(), c.play) << what;
         EXPECT_EQ(Ran, c.ran.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.ran}) << what;
         EXPECT_EQ(View(No).SelStart, 1501) << what;
@@ -152,14 +152,14 @@ TEST_F(Keys, SpacePlaysReplaysOrStops) {
 TEST_F(Keys, EscapeStepsBack) {
     QAction* draw = Entry("Draw with Pencil");
     Reset();
-    View(No).MouseToolMode = MouseToolMode::Pan;
-    View(No).SelectMouseMode = SelectMouseMode::Pencil;
+    Look(No).MouseToolMode = MouseToolMode::Pan;
+    Look(No).SelectMouseMode = SelectMouseMode::Pencil;
     Type(Qt::Key_Escape);
-    EXPECT_EQ(View(No).MouseToolMode, MouseToolMode::None);
-    EXPECT_EQ(View(No).SelectMouseMode, SelectMouseMode::Pencil);
+    EXPECT_EQ(Look(No).MouseToolMode, MouseToolMode::None);
+    EXPECT_EQ(Look(No).SelectMouseMode, SelectMouseMode::Pencil);
     draw->setEnabled(false);
     Type(Qt::Key_Escape);
-    EXPECT_EQ(View(No).SelectMouseMode, SelectMouseMode::Select);
+    EXPECT_EQ(Look(No).SelectMouseMode, SelectMouseMode::Select);
     EXPECT_TRUE(draw->isEnabled()) << "the draw commands follow";
     EXPECT_EQ(View(No).SelStart, 1501);
     Press(&Pic(1), {600, 40});

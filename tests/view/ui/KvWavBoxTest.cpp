@@ -89,6 +89,35 @@ protected:
     std::unique_ptr<MotherFrm> Mother;
 };
 
+// A file's mouse mode and tool belong to its own view: they stay while
+// another file is shown, and start afresh when a file is opened into the
+// record or the core settles the selection with the user.
+TEST_F(ViewObject, EachFileKeepsItsOwnMouseStateUntilItStartsAfresh) {
+    const int32_t a = OpenTake("a.wav"), b = OpenTake("b.wav");
+    Look(a).SelectMouseMode = SelectMouseMode::NextSetsEnd;
+    Look(a).MouseToolMode = MouseToolMode::Pan;
+    Look(a).MouseDownPos1 = 77;
+    Box(b).MakeVisible();
+    EXPECT_EQ(Look(b).SelectMouseMode, SelectMouseMode::Select);
+    EXPECT_EQ(Look(b).MouseToolMode, MouseToolMode::None);
+    Box(a).MakeVisible();
+    EXPECT_EQ(Look(a).SelectMouseMode, SelectMouseMode::NextSetsEnd) << "kept while b was shown";
+    EXPECT_EQ(Look(a).MouseToolMode, MouseToolMode::Pan);
+
+    AnnounceFileChange(a, FileChange::Selection);
+    EXPECT_EQ(Look(a).SelectMouseMode, SelectMouseMode::Select) << "a settled selection ends the stage";
+    EXPECT_EQ(Look(a).MouseToolMode, MouseToolMode::Pan) << "the tool stays";
+
+    Look(a).SelectMouseMode = SelectMouseMode::Pencil;
+    Look(a).MouseIconFlag = false;
+    ASSERT_TRUE(OpenAudioOrBookmarkFile(Home, "b.wav", a));
+    EXPECT_EQ(Look(a).SelectMouseMode, SelectMouseMode::Select);
+    EXPECT_EQ(Look(a).MouseToolMode, MouseToolMode::None);
+    EXPECT_EQ(Look(a).MouseDownPos1, 0);
+    EXPECT_TRUE(Look(a).MouseIconFlag);
+    EXPECT_DOUBLE_EQ(Look(a).PixelsPerSample, 999.0 / 8000) << "drawn again for the file opened";
+}
+
 // Showing a file makes it the only one shown, the current one and the one
 // drawn; the window names it and shows its format.
 TEST_F(ViewObject, MakeVisibleShowsOneFileAtATime) {
@@ -120,6 +149,7 @@ TEST_F(ViewObject, TheSelectionHistory) {
     const int32_t no = OpenTake();
     KvWavBoxClass& box = Box(no);
     ViewInfo& v = View(no);
+    ViewState& vs = Look(no);
     auto select = [&](int32_t s, int32_t e) {
         v.SelStart = s;
         v.SelEnd = e;
@@ -130,11 +160,11 @@ TEST_F(ViewObject, TheSelectionHistory) {
     select(900, 1000);
     select(900, 1000);
     EXPECT_EQ(v.SelHistPos, 2);
-    v.SelectMouseMode = SelectMouseMode::NextSetsStart;
+    vs.SelectMouseMode = SelectMouseMode::NextSetsStart;
     box.SelectPrevious();
     EXPECT_EQ(v.SelStart, 1);
     EXPECT_EQ(v.SelEnd, 800);
-    EXPECT_EQ(v.SelectMouseMode, SelectMouseMode::Select);
+    EXPECT_EQ(vs.SelectMouseMode, SelectMouseMode::Select);
     EXPECT_EQ(Form->SelectStartLine[1]->x(), 0) << "the window shows the restored selection";
     box.SelectPrevious();
     EXPECT_EQ(v.SelHistPos, 50) << "from 1 back to 50";
@@ -183,7 +213,7 @@ TEST_F(ViewObject, ADoubleClickSelectsAllInItsChannel) {
     EXPECT_EQ(View(no).SelStart, 1);
     EXPECT_EQ(View(no).SelEnd, 8000);
     View(no).SelStart = View(no).SelEnd = 0;
-    View(no).MouseToolMode = MouseToolMode::Pan;
+    Look(no).MouseToolMode = MouseToolMode::Pan;
     QTest::mouseDClick(&Pic(1), Qt::LeftButton, {}, QPoint(300, 40));
     EXPECT_EQ(View(no).SelStart, 0) << "not while a mouse tool is active";
 }
@@ -334,11 +364,12 @@ TEST_F(ViewObject, ThePlayCursorFollowsThePlayPosition) {
     SizeForm(1001, 600);
     const int32_t no = OpenTake("two.wav", 2);
     ViewInfo& v = View(no);
+    zv::ViewState& vs = Look(no);
     v.ViewIsAll = false;
     v.ViewStart = 5000;
     v.ViewLength = 1000;
     RefreshWaveView();
-    ASSERT_DOUBLE_EQ(v.PixelsPerSample, 1.0);
+    ASSERT_DOUBLE_EQ(vs.PixelsPerSample, 1.0);
     PlayFileNo = no;
     PlayDataFrom = 5001;
     PlayDataTo = 6000;

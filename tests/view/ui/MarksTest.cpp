@@ -66,6 +66,7 @@ protected:
 TEST_F(Marks, TheSelectionIsDrawnAndMarkedAtItsPixels) {
     const int32_t no = Silent();
     const ViewInfo& v = View(no);
+    const zv::ViewState& vs = Look(no);
     Select(no, 2001, 4001);
     const int xs = CLng(static_cast<float>(XOf(v, 2001))), xe = CLng(static_cast<float>(XOf(v, 4001)));
     EXPECT_EQ(At(Pic(1), (xs + xe) / 2, 10), colour::Selected);
@@ -75,7 +76,7 @@ TEST_F(Marks, TheSelectionIsDrawnAndMarkedAtItsPixels) {
     EXPECT_EQ(At(Pic(1), xe + 1, 10), colour::Background);
     EXPECT_EQ(Markers(1), (std::array<int, 3>{xs, xe, xs + 1}));
     EXPECT_EQ(Markers(2), (std::array<int, 3>{-10, -10, -10})) << "a one-channel file marks picture 1 only";
-    EXPECT_EQ(Form->SelFlagSqrPic[1]->y(), CLng(static_cast<float>(v.WaveCenterY - 10 - v.WaveBandHeight * 0.15)));
+    EXPECT_EQ(Form->SelFlagSqrPic[1]->y(), CLng(static_cast<float>(vs.WaveCenterY - 10 - vs.WaveBandHeight * 0.15)));
 
     Select(no, 3001, 3001);
     const int xp = CLng(XOf(v, 3001));
@@ -121,7 +122,7 @@ TEST_F(Marks, ASingleChannelSelectionMarksItsPictureOnly) {
 // The guide text shows on the first 15 repaints of a run and never again.
 TEST_F(Marks, TheSelectionGuideTextShowsOnFifteenRepaints) {
     const int32_t no = Silent();
-    SelectionGuideCount = 0;
+    Form->Paint.SelectionGuideCount = 0;
     for (int i = 1; i <= 16; ++i) {
         RefreshWaveView();
         EXPECT_EQ(Ink(1, 0, 0, 150, 12) > 10, i <= 15) << "repaint " << i;
@@ -136,29 +137,30 @@ TEST_F(Marks, MountainsAreDrawnAndIndexedByColumn) {
     const int32_t no = WithBookmarks({Bm("Tall", 1001, 5001, 80, 0x00FFFF), Bm("Low", 3001, 7001, 40, 0xFFFF00),
                                       Bm("Pt", 7501, 7501, 0, 0xFF00FF)});
     const ViewInfo& v = View(no);
+    const zv::ViewState& vs = Look(no);
     const double H = Pic(1).ClientHeight();
-    EXPECT_DOUBLE_EQ(v.BmStripBaseY, H);
-    EXPECT_DOUBLE_EQ(v.BmStripHeight, (H - 1) / 3);
-    EXPECT_DOUBLE_EQ(v.WaveBandHeight, (2.0 / 3.0) * (H - 1));
-    ASSERT_EQ(BookmarkColumnsMax, 1000);
-    const float base = static_cast<float>(v.BmStripBaseY), S = static_cast<float>(v.BmStripHeight);
+    EXPECT_DOUBLE_EQ(vs.BmStripBaseY, H);
+    EXPECT_DOUBLE_EQ(vs.BmStripHeight, (H - 1) / 3);
+    EXPECT_DOUBLE_EQ(vs.WaveBandHeight, (2.0 / 3.0) * (H - 1));
+    ASSERT_EQ(Form->Paint.BookmarkColumnsMax, 1000);
+    const float base = static_cast<float>(vs.BmStripBaseY), S = static_cast<float>(vs.BmStripHeight);
 
     const int mid = CLng(XOf(v, 3001));   // the middle of "Tall", the start of "Low"
-    const BookmarkColumn& col = BookmarkColumns[static_cast<size_t>(mid)];
+    const BookmarkColumn& col = Form->Paint.BookmarkColumns[static_cast<size_t>(mid)];
     ASSERT_GE(col.Count, 1);
     EXPECT_EQ(col.Items[1].BookmarkNo, 1);
     EXPECT_NEAR(col.Items[1].TopY, base - 0.8 * S, 1.0) << "the peak of the half ellipse";
     EXPECT_EQ(At(Pic(1), mid, CLng(base - 0.8 * S) + 2), 0x00FFFF);
 
     const int shared = CLng(XOf(v, 4501));
-    const BookmarkColumn& both = BookmarkColumns[static_cast<size_t>(shared)];
+    const BookmarkColumn& both = Form->Paint.BookmarkColumns[static_cast<size_t>(shared)];
     ASSERT_EQ(both.Count, 2);
     EXPECT_EQ(both.Items[2].BookmarkNo, 2) << "the lower one was drawn last";
     EXPECT_EQ(At(Pic(1), shared, CLng(base) - 2), 0xFFFF00);
 
     const int xp = CLng(XOf(v, 7501));
     for (int x : {xp, xp + 1}) {
-        const BookmarkColumn& c = BookmarkColumns[static_cast<size_t>(x)];
+        const BookmarkColumn& c = Form->Paint.BookmarkColumns[static_cast<size_t>(x)];
         ASSERT_GE(c.Count, 1);
         EXPECT_EQ(c.Items[c.Count].BookmarkNo, 3);
         EXPECT_EQ(c.Items[c.Count].TopY, CLng(base - 0.1 * S)) << "a height of 0 draws at 10 %";
@@ -179,9 +181,10 @@ TEST_F(Marks, DottedLinesAndRemarks) {
     r.Remark = "one\r\ntwo\r\nthree";
     const int32_t no = WithBookmarks({r});
     const ViewInfo& v = View(no);
-    EXPECT_EQ(BookmarkColumnsMax, 0);
+    const zv::ViewState& vs = Look(no);
+    EXPECT_EQ(Form->Paint.BookmarkColumnsMax, 0);
     const int xs = CLng(static_cast<float>(XOf(v, 2001))), xe = CLng(XOf(v, 6001));
-    const double C = v.WaveCenterY, B = v.WaveBandHeight;
+    const double C = vs.WaveCenterY, B = vs.WaveBandHeight;
     const std::vector<int> start = RowsIn(Pic(1), xs, 0x00FFFF), end = RowsIn(Pic(1), xe, 0x00FFFF);
     ASSERT_FALSE(start.empty());
     EXPECT_NEAR(start.front(), C - B / 4, 1);
@@ -208,9 +211,10 @@ TEST_F(Marks, AHugeBookmarkHeightIsCorrectedAndNeverStopsThePainters) {
     ASSERT_EQ(Script.Messages().size(), 1u);
     EXPECT_NE(Script.Messages()[0].find("height outside 10 to 100 %"), std::string::npos);
     const ViewInfo& v = View(no);
+    const zv::ViewState& vs = Look(no);
     const std::vector<int> start = RowsIn(Pic(1), CLng(static_cast<float>(XOf(v, 2001))), 0x00FFFF);
     ASSERT_FALSE(start.empty());
-    EXPECT_NEAR(start.front(), v.WaveCenterY - v.WaveBandHeight / 2, 1) << "drawn at its full height";
+    EXPECT_NEAR(start.front(), vs.WaveCenterY - vs.WaveBandHeight / 2, 1) << "drawn at its full height";
 
     for (int32_t height : {INT32_MAX, INT32_MIN})
         for (int style : {1, 2}) {
@@ -224,7 +228,7 @@ TEST_F(Marks, AHugeBookmarkHeightIsCorrectedAndNeverStopsThePainters) {
 TEST_F(Marks, TheBookmarkHelpShowsOnTheThirtyFirstToFortiethCall) {
     BmStyle = 2;
     Silent();
-    BookmarkHelpCount = 29;
+    Form->Paint.BookmarkHelpCount = 29;
     for (int call = 30; call <= 41; ++call) {
         RefreshWaveView();
         EXPECT_EQ(Ink(1, 0, 0, 150, 12) > 10, call >= 31 && call <= 40) << "call " << call;

@@ -15,7 +15,7 @@ protected:
     int32_t OpenAtOnePerPixel(int channels = 1) {
         const int32_t no = OpenTake(channels);
         ShowView(no, 1001, 999);
-        EXPECT_DOUBLE_EQ(View(no).PixelsPerSample, 1.0);
+        EXPECT_DOUBLE_EQ(Look(no).PixelsPerSample, 1.0);
         return no;
     }
     std::pair<int32_t, int32_t> Sel(int32_t no) { return {View(no).SelStart, View(no).SelEnd}; }
@@ -40,10 +40,10 @@ TEST_F(MouseSelection, TwoClicksMakeARangeInEitherOrder) {
     for (const Case& c : cases) {
         Click(&Pic(1), {c.first, 40});
         EXPECT_EQ(Sel(no), std::make_pair(int32_t(1001 + c.first), int32_t(1001 + c.first)));
-        EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::FirstPoint) << "waiting for the second click";
+        EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::FirstPoint) << "waiting for the second click";
         Click(&Pic(1), {c.second, 40});
         EXPECT_EQ(Sel(no), std::make_pair(c.from, c.to));
-        EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::Select);
+        EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::Select);
     }
     EXPECT_EQ(View(no).SelHistStart[static_cast<size_t>(View(no).SelHistPos)], 1201) << "noted in the history";
     EXPECT_EQ(Tips, std::vector<std::string>{ReplaceTip}) << "only the first click over a range says so";
@@ -59,12 +59,12 @@ TEST_F(MouseSelection, TwoClicksMakeARangeInEitherOrder) {
 TEST_F(MouseSelection, ASecondClickOnTheFirstSampleChangesNothing) {
     const int32_t no = OpenTake();
     ShowView(no, 1001, 111);   // 9 pixels a sample
-    ASSERT_DOUBLE_EQ(View(no).PixelsPerSample, 9.0);
+    ASSERT_DOUBLE_EQ(Look(no).PixelsPerSample, 9.0);
     Click(&Pic(1), {45, 40});
     ASSERT_EQ(Sel(no), std::make_pair(1006, 1006));
     Click(&Pic(1), {47.9, 40});
     EXPECT_EQ(Sel(no), std::make_pair(1006, 1006));
-    EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::FirstPoint);
+    EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::FirstPoint);
     Click(&Pic(1), {94, 40});
     EXPECT_EQ(Sel(no), std::make_pair(1006, 1011));
 }
@@ -93,7 +93,7 @@ TEST_F(MouseSelection, ADragSelectsWithInvertedFeedback) {
     EXPECT_EQ(Label(Form->SelectLbl[1]), "1051") << "a backward drag shows its ends in order";
     Release(&Pic(1), {50, 40});
     EXPECT_EQ(Sel(no), std::make_pair(1051, 1101));
-    EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::Select);
+    EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::Select);
     EXPECT_FALSE(Form->MouseButtonDown);
     EXPECT_FALSE(Form->MouseDragged);
 
@@ -102,7 +102,7 @@ TEST_F(MouseSelection, ADragSelectsWithInvertedFeedback) {
 
     ShowView(no, 1, 8000);
     DragAcross(&Pic(1), {{500, 40}, {2500, 40}});
-    EXPECT_EQ(Sel(no), std::make_pair(SampleAtX(View(no), 8000, 500), 8000)) << "beyond the picture: the file's end";
+    EXPECT_EQ(Sel(no), std::make_pair(SampleAtX(View(no), Look(no), 8000, 500), 8000)) << "beyond the picture: the file's end";
     EXPECT_EQ(View(no).ViewStart, 1) << "the view does not scroll";
 }
 
@@ -149,7 +149,7 @@ TEST_F(MouseSelection, AGrabbedBoundaryFollowsAndMovesItsEnd) {
         RefreshWaveView();
         const int32_t history = View(no).SelHistPos;
         Press(&Pic(1), {c.press, 40});
-        EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::EdgeDrag) << c.press;
+        EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::EdgeDrag) << c.press;
         EXPECT_EQ(Form->StartEdgeGrabbed, c.start);
         EXPECT_EQ(Form->EndEdgeGrabbed, c.end);
         if (c.start) {
@@ -167,7 +167,7 @@ TEST_F(MouseSelection, AGrabbedBoundaryFollowsAndMovesItsEnd) {
         EXPECT_EQ(Sel(no), std::make_pair(c.from, c.to)) << "nothing changes before the release";
         Release(&Pic(1), {c.release, 40});
         EXPECT_EQ(Sel(no), std::make_pair(c.wantFrom, c.wantTo)) << c.press << " to " << c.release;
-        EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::Select);
+        EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::Select);
         EXPECT_EQ(Form->SelectStartLine[1]->width(), 1);
         EXPECT_EQ(Form->SelectEndLine[1]->width(), 1);
         EXPECT_FALSE(Form->StartEdgeGrabbed || Form->EndEdgeGrabbed);
@@ -178,10 +178,10 @@ TEST_F(MouseSelection, AGrabbedBoundaryFollowsAndMovesItsEnd) {
     View(no).SelEnd = 1401;
     RefreshWaveView();
     Press(&Pic(1), {102, 40});
-    EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::FirstPoint);
+    EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::FirstPoint);
     Release(&Pic(1), {102, 40});
     // Without a press the pointer says where a boundary can be grabbed.
-    View(no).SelectMouseMode = SelectMouseMode::Select;
+    Look(no).SelectMouseMode = SelectMouseMode::Select;
     View(no).SelStart = 1101;
     View(no).SelEnd = 1401;
     RefreshWaveView();
@@ -215,14 +215,14 @@ TEST_F(MouseSelection, TheRightButtonAndTheSelectEndStages) {
         {0, 1101, 1301, Qt::MiddleButton, 500, 1101, 1301},
     };
     for (const Case& c : cases) {
-        View(no).SelectMouseMode = static_cast<SelectMouseMode>(c.stage);
+        Look(no).SelectMouseMode = static_cast<SelectMouseMode>(c.stage);
         View(no).SelStart = c.from;
         View(no).SelEnd = c.to;
         Click(&Pic(1), {c.x, 40}, c.button);
         EXPECT_EQ(Sel(no), std::make_pair(c.wantFrom, c.wantTo)) << "stage " << c.stage << " at " << c.x;
-        EXPECT_EQ(View(no).SelectMouseMode, static_cast<SelectMouseMode>(c.button == Qt::MiddleButton ? c.stage : 0));
+        EXPECT_EQ(Look(no).SelectMouseMode, static_cast<SelectMouseMode>(c.button == Qt::MiddleButton ? c.stage : 0));
     }
-    EXPECT_EQ(View(no).LastMouseButton, vbMiddleButton);
+    EXPECT_EQ(Look(no).LastMouseButton, vbMiddleButton);
 }
 
 // With one channel chosen, a press on the other channel's picture chooses it
@@ -244,10 +244,10 @@ TEST_F(MouseSelection, ThePicturePressedChoosesTheChannel) {
     ASSERT_TRUE(Rec(no).FileMemo->WaveDataDelete(1, 0, 8000, "Delete", true));
     ASSERT_EQ(Rec(no).FileMemo->WavWaveINos, 0);
     View(no).SelStart = View(no).SelEnd = 0;
-    View(no).SelectMouseMode = SelectMouseMode::Select;
-    View(no).LastMouseButton = 0;
+    Look(no).SelectMouseMode = SelectMouseMode::Select;
+    Look(no).LastMouseButton = 0;
     for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) Click(&Pic(1), {100, 40}, b);
     EXPECT_EQ(View(no).SelStart, 0);
-    EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::Select);
-    EXPECT_EQ(View(no).LastMouseButton, 0);
+    EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::Select);
+    EXPECT_EQ(Look(no).LastMouseButton, 0);
 }

@@ -14,7 +14,10 @@ namespace {
 class MouseTools : public EditorInput {
 protected:
     // y of a sample value on the shown view.
-    static double YOf(const ViewInfo& v, double value) { return v.WaveCenterY - value * v.YScale; }
+    static double YOf(const ViewInfo& v, double value) {
+        const ViewState& vs = LookOf(v);
+        return vs.WaveCenterY - value * vs.YScale;
+    }
     static QPointF Pt(const ViewInfo& v, int64_t sample, double value = 0) { return {XOf(v, sample), YOf(v, value)}; }
     // Whether colour c is drawn within a pixel of (x, y).
     static bool Near(PictureBox& p, double x, double y, int32_t c) {
@@ -41,20 +44,20 @@ protected:
 TEST_F(MouseTools, ZoomByTwoClicks) {
     const int32_t no = OpenTake();
     Key(Qt::Key_Z);
-    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::ZoomSelect);
+    EXPECT_EQ(Look(no).MouseToolMode, MouseToolMode::ZoomSelect);
     const QPointF first = Pt(View(no), 5000, 0);
     Click(&Pic(1), first);
-    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::ZoomSelectEnd);
+    EXPECT_EQ(Look(no).MouseToolMode, MouseToolMode::ZoomSelectEnd);
     EXPECT_EQ(ViewOf(no), std::make_pair(1, 8000)) << "the view waits for the second click";
     EXPECT_EQ(EditorFixture::At(Pic(1), CLng(first.x()) + 1, CLng(first.y()) - 5), 0xFFFFFF) << "the first click's mark";
     Click(&Pic(1), Pt(View(no), 1000, 0));
     EXPECT_EQ(ViewOf(no), std::make_pair(1000, 4000));
-    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::None);
+    EXPECT_EQ(Look(no).MouseToolMode, MouseToolMode::None);
     EXPECT_EQ(View(no).ViewHistLength[static_cast<size_t>(View(no).ViewHistPos)], 4000) << "noted in the history";
 
     for (int32_t sample : {3000, 7995}) {
         ShowView(no, 1, 8000);
-        View(no).MouseToolMode = MouseToolMode::ZoomSelect;
+        Look(no).MouseToolMode = MouseToolMode::ZoomSelect;
         Click(&Pic(1), Pt(View(no), sample));
         Click(&Pic(1), Pt(View(no), sample));
         EXPECT_EQ(ViewOf(no), std::make_pair(std::min(sample, 7991), 10)) << sample;
@@ -66,7 +69,7 @@ TEST_F(MouseTools, ZoomByTwoClicks) {
 TEST_F(MouseTools, ZoomAtAClick) {
     const int32_t no = OpenTake();
     Key(Qt::Key_X);
-    ASSERT_EQ(View(no).MouseToolMode, MouseToolMode::ZoomInOut);
+    ASSERT_EQ(Look(no).MouseToolMode, MouseToolMode::ZoomInOut);
     struct Case {
         int32_t start, length, at;
         Qt::MouseButton button;
@@ -84,7 +87,7 @@ TEST_F(MouseTools, ZoomAtAClick) {
         const int32_t history = View(no).ViewHistPos;
         Click(&Pic(1), Pt(View(no), c.at), c.button);
         EXPECT_EQ(ViewOf(no), std::make_pair(c.wantStart, c.wantLength)) << c.start << "+" << c.length;
-        EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::ZoomInOut);
+        EXPECT_EQ(Look(no).MouseToolMode, MouseToolMode::ZoomInOut);
         EXPECT_NE(View(no).ViewHistPos, history) << "noted in the history";
     }
 }
@@ -94,11 +97,11 @@ TEST_F(MouseTools, ZoomAtAClick) {
 TEST_F(MouseTools, PanFollowsThePointer) {
     const int32_t no = OpenTake();
     ShowView(no, 1001, 999);
-    View(no).MouseToolMode = MouseToolMode::Pan;
+    Look(no).MouseToolMode = MouseToolMode::Pan;
     const int32_t history = View(no).ViewHistPos;
     DragAcross(&Pic(1), {{500, 40}, {400, 40}, {300, 40}});
     EXPECT_EQ(View(no).ViewStart, 1201);
-    EXPECT_EQ(View(no).MouseToolMode, MouseToolMode::Pan) << "the tool stays";
+    EXPECT_EQ(Look(no).MouseToolMode, MouseToolMode::Pan) << "the tool stays";
     DragAcross(&Pic(1), {{100, 40}, {900, 40}, {3000, 40}});
     EXPECT_EQ(View(no).ViewStart, 1) << "stops at the start";
     // Beyond the picture the pointer's sample stays the file's first: each move
@@ -117,7 +120,7 @@ TEST_F(MouseTools, PanFollowsThePointer) {
 TEST_F(MouseTools, APencilStrokeIsOneUndoStep) {
     const int32_t no = OpenTake(2);
     ShowView(no, 1001, 999);
-    View(no).SelectMouseMode = SelectMouseMode::Pencil;   // the Draw command
+    Look(no).SelectMouseMode = SelectMouseMode::Pencil;   // the Draw command
     const ViewInfo& v = View(no);
     FileMemoClass& doc = *Rec(no).FileMemo;
     std::vector<int16_t> before;
@@ -146,7 +149,7 @@ TEST_F(MouseTools, APencilStrokeIsOneUndoStep) {
     EXPECT_EQ(doc.WaveL(1102), leftBefore) << "only the channel drawn on";
     EXPECT_EQ(Groups(doc), groups + 1);
     EXPECT_EQ(doc.UndoSteps()[static_cast<size_t>(doc.UndoCount())].UndoName, "Draw - with mouse");
-    EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::Pencil) << "the pencil stays for the next stroke";
+    EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::Pencil) << "the pencil stays for the next stroke";
 
     doc.Undo();
     for (int32_t k = 1095; k <= 1115; ++k) EXPECT_EQ(doc.WaveR(k), before[static_cast<size_t>(k - 1095)]) << k;
@@ -163,7 +166,7 @@ TEST_F(MouseTools, PencilValuesAreClippedToTheFile) {
     for (int bits : {8, 16}) {
         const int32_t no = OpenTake(1, "take" + std::to_string(bits) + ".wav", bits);
         ShowView(no, 1001, 999);
-        View(no).SelectMouseMode = SelectMouseMode::Pencil;
+        Look(no).SelectMouseMode = SelectMouseMode::Pencil;
         const ViewInfo& v = View(no);
         const double low = bits == 8 ? -128 : -32768;
         DragAcross(&Pic(1), {Pt(v, 1200, low), Pt(v, 1201, low)});
@@ -191,7 +194,7 @@ TEST_F(MouseTools, TheTypedValueOfOneSample) {
     for (const Case& c : cases) {
         const int32_t no = OpenTake(1, "typed" + std::to_string(k++) + ".wav", c.bits);
         ShowView(no, 1001, 999);
-        View(no).SelectMouseMode = SelectMouseMode::Pencil;
+        Look(no).SelectMouseMode = SelectMouseMode::Pencil;
         const int16_t old = Rec(no).FileMemo->WaveL(1500);
         Script.Clear();
         Script.InputAnswers = {c.typed};
@@ -234,7 +237,7 @@ TEST_F(MouseTools, ThePointerReadOut) {
         EXPECT_EQ(lbl(2), c.two) << c.option << " " << c.value;
         EXPECT_EQ(lbl(4), c.four) << c.option << " " << c.value;
     }
-    EXPECT_EQ(CLng(Form->MouseLine[1]->X1()), XOfSample(v, 8000));
+    EXPECT_EQ(CLng(Form->MouseLine[1]->X1()), XOfSample(v, LookOf(v), 8000));
     EXPECT_TRUE(Form->MouseLine[1]->isVisible() && Form->MouseLine[2]->isVisible());
     View(no).SelBothChannels = false;
     View(no).SelChannel = 1;
@@ -242,11 +245,11 @@ TEST_F(MouseTools, ThePointerReadOut) {
     EXPECT_FALSE(Form->MouseLine[1]->isVisible());
     EXPECT_TRUE(Form->MouseLine[2]->isVisible());
     EXPECT_EQ(lbl(2), Format(doc.WaveR(7500), "00000")) << "the right picture reads the right channel";
-    View(no).MouseToolMode = MouseToolMode::Pan;
+    Look(no).MouseToolMode = MouseToolMode::Pan;
     Hover(&Pic(2), Pt(v, 7500));   // this move changes the pointer, the next one obeys it
     Hover(&Pic(2), Pt(v, 7500));
     EXPECT_FALSE(Form->MouseLine[2]->isVisible()) << "a tool's pointer hides the lines";
-    EXPECT_EQ(View(no).IconMouseMode, 8) << "the pointer follows the mode";
+    EXPECT_EQ(Look(no).IconMouseMode, 8) << "the pointer follows the mode";
 
     Mother->SetStatusText("something");
     Press(&Pic(2), Pt(v, 7200));
@@ -268,17 +271,18 @@ TEST_F(MouseTools, TheBookmarkUnderThePointer) {
     BmStyle = 2;
     ShowView(no, 1, 8000);
     const ViewInfo& v = View(no);
+    const zv::ViewState& vs = Look(no);
     Hover(&Pic(1), {XOf(v, 2010) + 1, 40});
     EXPECT_EQ(set.CurrentItem, 2) << "of two close lines the later wins";
     EXPECT_TRUE(Form->BookMrkSqrPic[1]->isVisible());
-    EXPECT_EQ(Form->BookMrkSqrPic[1]->x(), XOfSample(v, 2010));
+    EXPECT_EQ(Form->BookMrkSqrPic[1]->x(), XOfSample(v, vs, 2010));
     Hover(&Pic(1), {XOf(v, 4000), 40});
     EXPECT_EQ(set.CurrentItem, 0);
     EXPECT_FALSE(Form->BookMrkSqrPic[1]->isVisible());
 
     BmStyle = 1;
     ShowView(no, 1, 8000);
-    const double stripY = v.BmStripBaseY - 2;
+    const double stripY = vs.BmStripBaseY - 2;
     Hover(&Pic(1), {XOf(v, 6500), stripY});
     EXPECT_EQ(set.CurrentItem, 3);
     EXPECT_TRUE(Form->BookMrkSqrPic[1]->isVisible());
@@ -287,7 +291,7 @@ TEST_F(MouseTools, TheBookmarkUnderThePointer) {
     EXPECT_EQ(set.CurrentItem, 3) << "above the strip the current bookmark stays";
     EXPECT_FALSE(Form->BookMrkSqrPic[1]->isVisible());
     ShowView(no, 6700, 999);   // the mountain reaches in, its anchor 6500 does not
-    Hover(&Pic(1), {10, v.BmStripBaseY - 2});
+    Hover(&Pic(1), {10, vs.BmStripBaseY - 2});
     EXPECT_EQ(set.CurrentItem, 3);
     EXPECT_FALSE(Form->BookMrkSqrPic[1]->isVisible());
 }
@@ -300,7 +304,7 @@ TEST_F(MouseTools, TheReadOutFollowsAZoomAndAFileSwitch) {
     // What the labels must say for the pointer at x on file no.
     auto expected = [&](int32_t no, double x) {
         const FileMemoClass& doc = *Rec(no).FileMemo;
-        const int32_t p = SampleAtX(View(no), doc.WavWaveINos, x);
+        const int32_t p = SampleAtX(View(no), Look(no), doc.WavWaveINos, x);
         return std::pair{SecondsToTimeText(static_cast<float>(double(p) / doc.WavFmtFreq)), NumText(p)};
     };
     const int32_t first = OpenTake();
@@ -316,7 +320,7 @@ TEST_F(MouseTools, TheReadOutFollowsAZoomAndAFileSwitch) {
 
     const int32_t second = Open(Sox("other.wav", 16000, 1, 16, {"synth", "3", "sine", "100"}));
     EXPECT_EQ(std::pair(lbl(1), lbl(3)), expected(second, x)) << "the other file's sample under the pointer";
-    EXPECT_EQ(lbl(2), Format(Rec(second).FileMemo->WaveL(SampleAtX(View(second), 48000, x)), "00000"));
+    EXPECT_EQ(lbl(2), Format(Rec(second).FileMemo->WaveL(SampleAtX(View(second), Look(second), 48000, x)), "00000"));
     Box(first).MakeVisible();
     EXPECT_EQ(std::pair(lbl(1), lbl(3)), expected(first, x));
 

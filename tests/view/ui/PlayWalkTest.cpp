@@ -43,10 +43,11 @@ protected:
 
 TEST_F(PlayWalk, WhatIsSelectedIsWhatIsHeard) {
     const ViewInfo& v = View(No);
+    const zv::ViewState& vs = Look(No);
     DragAcross(&Pic(1), {{200, 40}, {600, 40}});
     const int32_t from = v.SelStart, to = v.SelEnd;
-    ASSERT_EQ(from, SampleAtX(v, 24000, 200));
-    ASSERT_EQ(to, SampleAtX(v, 24000, 600));
+    ASSERT_EQ(from, SampleAtX(v, vs, 24000, 200));
+    ASSERT_EQ(to, SampleAtX(v, vs, 24000, 600));
 
     int64_t mark = CapturedFrameCount(Capture);
     QTest::keyClick(Form.get(), Qt::Key_Space);

@@ -59,7 +59,7 @@ TEST_F(Scales, TheTickRule) {
         View(no).ViewLength = c.length;
         RefreshWaveView();
         float first = -1, step = -1;
-        GetPlayScaleStep(first, step);
+        GetPlayScaleStep(*Form, first, step);
         EXPECT_FLOAT_EQ(step, c.step) << c.start << "/" << c.length;
         EXPECT_NEAR(first, c.first, 1e-3) << c.start << "/" << c.length;
     }
@@ -123,7 +123,7 @@ TEST_F(Scales, AVeryLongFileDrawsItsScale) {
     GridShowOnScreen = true;
     RefreshWaveView();
     float first = 0, step = 0;
-    GetPlayScaleStep(first, step);
+    GetPlayScaleStep(*Form, first, step);
     EXPECT_FLOAT_EQ(step, 0.01f);
     const size_t ticks = TickColumns().size();
     EXPECT_GE(ticks, 8u);
@@ -174,7 +174,8 @@ TEST_F(Scales, TheGridFollowsTheTicks) {
     WaveFormDrawStyle = 1;
     const int32_t no = Open(Sox("g.wav", 8000, 2, 16, {"synth", "30", "sine", "0", "sine", "0"}));
     const ViewInfo& v = View(no);
-    const int T = CLng(v.WaveCenterY - v.WaveBandHeight / 2), B = CLng(v.WaveCenterY + v.WaveBandHeight / 2);
+    const zv::ViewState& vs = Look(no);
+    const int T = CLng(vs.WaveCenterY - vs.WaveBandHeight / 2), B = CLng(vs.WaveCenterY + vs.WaveBandHeight / 2);
     for (int p = 1; p <= 2; ++p) {
         for (int t = 3; t <= 30; t += 3) {   // the tick at 0 lies just left of the picture
             const int x = CLng(XOf(v, CLng(t * 8000.0)));
@@ -182,7 +183,7 @@ TEST_F(Scales, TheGridFollowsTheTicks) {
             EXPECT_EQ(At(Pic(p), x, T + 10), colour::Grid) << "picture " << p << " tick " << t;
             EXPECT_EQ(At(Pic(p), x + 2, T + 10), colour::Background);
         }
-        for (int y : {T, B, CLng(T + v.WaveBandHeight / 4), CLng(B - v.WaveBandHeight / 4)})
+        for (int y : {T, B, CLng(T + vs.WaveBandHeight / 4), CLng(B - vs.WaveBandHeight / 4)})
             if (y < Pic(p).ClientHeight()) {
                 EXPECT_EQ(At(Pic(p), 50, y), colour::Grid) << "picture " << p << " row " << y;
             }
@@ -205,8 +206,8 @@ TEST_F(Scales, TheScrollScaleShowsViewSelectionAndPlayRange) {
     RefreshWaveView();
     const int W1 = CLng(Scroll().ScaleWidth() - 1), H = Scroll().ClientHeight();
     auto x = [&](double p) { return CLng(p / 800000 * W1); };
-    EXPECT_EQ(ScrollViewPixels[1], x(200001));
-    EXPECT_EQ(ScrollViewPixels[2], x(400001));
+    EXPECT_EQ(Form->Paint.ScrollViewPixels[1], x(200001));
+    EXPECT_EQ(Form->Paint.ScrollViewPixels[2], x(400001));
     EXPECT_EQ(At(Scroll(), x(220000), 0), colour::Background) << "the viewed part";
     EXPECT_EQ(At(Scroll(), x(100000), 0), colour::Bottom) << "the rest of the file";
     EXPECT_EQ(At(Scroll(), x(260000), 2), colour::Selected);
@@ -230,8 +231,8 @@ TEST_F(Scales, TheScrollScaleByMouse) {
         RefreshWaveView();
     };
     setView(250001);
-    EXPECT_EQ(ScrollViewPixels[1], 150);
-    EXPECT_EQ(ScrollViewPixels[2], 210);
+    EXPECT_EQ(Form->Paint.ScrollViewPixels[1], 150);
+    EXPECT_EQ(Form->Paint.ScrollViewPixels[2], 210);
     QTest::mouseClick(&Scroll(), Qt::LeftButton, {}, QPoint(149, 5));
     EXPECT_EQ(v.ViewStart, 150001);
     setView(250001);

@@ -19,7 +19,8 @@ protected:
     // Highest and lowest value among the samples a repaint takes.
     static std::pair<int, int> TakenRange(const FileRecord& r, int chn) {
         const ViewInfo& v = r.View;
-        const int32_t step = CLng(std::max(1.0f, static_cast<float>(0.85 / v.PixelsPerSample)));
+        const zv::ViewState& vs = zv::StateOf(r);
+        const int32_t step = CLng(std::max(1.0f, static_cast<float>(0.85 / vs.PixelsPerSample)));
         const int32_t E = std::min(v.ViewStart + v.ViewLength, r.FileMemo->WavWaveINos);
         const int32_t F = std::max(v.ViewStart - v.ViewStart % step, 1);
         int hi = 0, lo = 0;
@@ -44,11 +45,11 @@ protected:
     }
     // The extent of the waveform drawn in these colours matches the samples taken.
     void ExpectExtent(int32_t no, int pic, std::initializer_list<int32_t> c, const std::string& what) {
-        const ViewInfo& v = View(no);
+        const zv::ViewState& vs = Look(no);
         auto [hi, lo] = TakenRange(Rec(no), pic);
         auto [top, bottom] = Extent(Pic(pic), c);
-        EXPECT_NEAR(top, v.WaveCenterY - hi * v.YScale, 1.5) << what;
-        EXPECT_NEAR(bottom, v.WaveCenterY - lo * v.YScale, 1.5) << what;
+        EXPECT_NEAR(top, vs.WaveCenterY - hi * vs.YScale, 1.5) << what;
+        EXPECT_NEAR(bottom, vs.WaveCenterY - lo * vs.YScale, 1.5) << what;
     }
 };
 
@@ -61,12 +62,13 @@ TEST_F(WaveformPaint, EachStyleDrawsTheSineToItsAmplitude) {
         const int32_t no = Open(Sox(name, 8000, 1, bits,
                                     {"synth", "1", "sine", "100", "vol", "0.5"}));
         const ViewInfo& v = View(no);
-        ASSERT_EQ(v.PicScaleWidth, 1000);
+        const zv::ViewState& vs = Look(no);
+        ASSERT_EQ(vs.PicScaleWidth, 1000);
         ASSERT_EQ(Pic(1).ClientHeight(), 600 - 49 - 16);
-        EXPECT_DOUBLE_EQ(v.WaveBandHeight, 534);
-        EXPECT_DOUBLE_EQ(v.WaveCenterY, 267);
-        EXPECT_DOUBLE_EQ(v.YScale, 534.0 / (bits == 8 ? 256 : 65536));
-        EXPECT_DOUBLE_EQ(v.PixelsPerSample, 999.0 / 8000);
+        EXPECT_DOUBLE_EQ(vs.WaveBandHeight, 534);
+        EXPECT_DOUBLE_EQ(vs.WaveCenterY, 267);
+        EXPECT_DOUBLE_EQ(vs.YScale, 534.0 / (bits == 8 ? 256 : 65536));
+        EXPECT_DOUBLE_EQ(vs.PixelsPerSample, 999.0 / 8000);
         auto [hi, lo] = TakenRange(Rec(no), 1);
         const double full = bits == 8 ? 128 : 32768;
         EXPECT_NEAR(hi / full, 0.5, 0.01) << "sox made a sine of half the full scale";
@@ -78,7 +80,7 @@ TEST_F(WaveformPaint, EachStyleDrawsTheSineToItsAmplitude) {
         for (int32_t k = F; k <= 8000; k += step)
             if (Rec(no).FileMemo->WaveL(k) > Rec(no).FileMemo->WaveL(peak)) peak = k;
         const int px = CLng(XOf(v, peak));
-        const int below = CLng(v.WaveCenterY + Rec(no).FileMemo->WaveL(peak) * v.YScale / 2);
+        const int below = CLng(vs.WaveCenterY + Rec(no).FileMemo->WaveL(peak) * vs.YScale / 2);
 
         for (int style = 1; style <= 5; ++style) {
             WaveFormDrawStyle = style;
@@ -143,13 +145,13 @@ TEST_F(WaveformPaint, TheRepaintBringsTheViewInsideTheFile) {
         EXPECT_EQ(v.ViewLength, c.wantLength) << c.start << "/" << c.length;
         EXPECT_EQ(v.ViewIsAll, c.all);
     }
-    View(no).SelectMouseMode = SelectMouseMode::Pencil;
+    Look(no).SelectMouseMode = SelectMouseMode::Pencil;
     RefreshWaveView();
-    EXPECT_EQ(View(no).SelectMouseMode, SelectMouseMode::Pencil) << "a view of 1000 samples at 8 kHz keeps the pencil";
+    EXPECT_EQ(Look(no).SelectMouseMode, SelectMouseMode::Pencil) << "a view of 1000 samples at 8 kHz keeps the pencil";
     const int32_t longer = Open(Sox("l.wav", 8000, 1, 16, {"synth", "2", "sine", "50"}));
-    View(longer).SelectMouseMode = SelectMouseMode::Pencil;
+    Look(longer).SelectMouseMode = SelectMouseMode::Pencil;
     RefreshWaveView();
-    EXPECT_EQ(View(longer).SelectMouseMode, SelectMouseMode::Select) << "the pencil works only on views of a second or less";
+    EXPECT_EQ(Look(longer).SelectMouseMode, SelectMouseMode::Select) << "the pencil works only on views of a second or less";
 }
 
 // 10,000 samples over 1000 pixels: step 9, and a view from 100 draws from
@@ -169,7 +171,7 @@ TEST_F(WaveformPaint, TheDecimationStepTakesMultiplesOfTheStep) {
     WaveFormDrawStyle = 4;
     RefreshWaveView();
     ASSERT_EQ(View(no).ViewStart, 100);
-    const double S = static_cast<float>(0.85 / View(no).PixelsPerSample);
+    const double S = static_cast<float>(0.85 / Look(no).PixelsPerSample);
     EXPECT_EQ(CLng(S), 9);
     EXPECT_FALSE(RowsIn(Pic(1), 0, colour::Bars).empty()) << "sample 99, left of the view, lands on column 0";
     EXPECT_TRUE(RowsIn(Pic(1), CLng(XOf(View(no), 500)), colour::Bars).empty()) << "sample 500 is skipped";
@@ -198,12 +200,12 @@ TEST_F(WaveformPaint, FarApartSamplesReadAsWaveLReadsThem) {
 // A window that leaves less than 50 pixels clears the pictures and draws nothing.
 TEST_F(WaveformPaint, TooLittleRoomClearsThePictures) {
     const int32_t no = Open(Sox("c.wav", 8000, 1, 16, {"synth", "1", "sine", "100"}));
-    View(no).PicScaleWidth = 0;
+    Look(no).PicScaleWidth = 0;
     SizeForm(1000, 100);
     EXPECT_EQ(Extent(Pic(1), {colour::Curve}).second, -1);
-    EXPECT_EQ(View(no).PicScaleWidth, 0) << "no geometry was computed";
+    EXPECT_EQ(Look(no).PicScaleWidth, 0) << "no geometry was computed";
     SizeForm(1000, 600);
-    EXPECT_EQ(View(no).PicScaleWidth, 1000);
+    EXPECT_EQ(Look(no).PicScaleWidth, 1000);
     EXPECT_NE(Extent(Pic(1), {colour::Curve}).second, -1);
 }
 
