@@ -2,7 +2,9 @@
 // 16-bit WAVE): the whole program converts them to Sun audio, and stretches
 // them by 150 %, file by file as the menu entries do (open, process, save,
 // close); next to them, a loop of sox doing the same to each file (sox in.wav
-// out.au; sox in.wav out.wav speed 2/3, which resamples the same way). The
+// out.au; sox in.wav out.wav speed 2/3, which resamples the same way), and
+// the conversion loop again with each output flushed to the disk, as our
+// saves flush every file before it replaces its target. The
 // peak resident memory of each is reported beside its time: ours is the
 // program's own (idle_MB: what it holds once started, before any batch),
 // sox's the largest of its runs.
@@ -21,7 +23,9 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 using namespace zv;
 
@@ -104,7 +108,11 @@ void RunJob(benchmark::State& state, const BatchJob& job) {
     state.counters["idle_MB"] = IdleMemoryMB;
 }
 
-void RunSoxLoop(benchmark::State& state, const std::string& ext, const std::vector<std::string>& effect) {
+// The loop of sox runs; with durable set, each output is also flushed to the
+// disk (fdatasync) before the next file, as our batch's save makes every file
+// durable before it replaces the target: sox itself leaves that to the kernel.
+void RunSoxLoop(benchmark::State& state, const std::string& ext, const std::vector<std::string>& effect,
+                bool durable = false) {
     Sources();
     double peak = 0;
     for (auto _ : state) {
@@ -112,10 +120,14 @@ void RunSoxLoop(benchmark::State& state, const std::string& ext, const std::vect
         RemoveOutputs();
         state.ResumeTiming();
         for (const std::string& in : Sources()) {
-            std::vector<std::string> args{"sox", "-V1", in, in.substr(0, in.size() - 4) + "_out." + ext};
+            const std::string out = in.substr(0, in.size() - 4) + "_out." + ext;
+            std::vector<std::string> args{"sox", "-V1", in, out};
             args.insert(args.end(), effect.begin(), effect.end());
             const zvbench::MeasuredRun r = zvbench::RunMeasured(args);
-            if (!r.Ok) {
+            const int fd = durable ? ::open(out.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+            const bool flushed = !durable || (fd >= 0 && ::fdatasync(fd) == 0);
+            if (fd >= 0) ::close(fd);
+            if (!r.Ok || !flushed) {
                 state.SkipWithError("sox failed");
                 return;
             }
@@ -135,6 +147,9 @@ BENCHMARK(BM_BatchConvertToAu)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 void BM_SoxLoopConvertToAu(benchmark::State& state) { RunSoxLoop(state, "au", {}); }
 BENCHMARK(BM_SoxLoopConvertToAu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SoxLoopConvertToAuDurable(benchmark::State& state) { RunSoxLoop(state, "au", {}, true); }
+BENCHMARK(BM_SoxLoopConvertToAuDurable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_BatchStretch150(benchmark::State& state) {
     RunJob(state, {.Step = [](int32_t no, std::string& why) { return BatchStretchFile(no, 150, 150, why); }});
