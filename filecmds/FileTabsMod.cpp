@@ -206,7 +206,7 @@ void CloseCurrentFile(int32_t& FileNo) {
     if (!CloseRecord(CurrentFile, q, a)) return;
     if (!InUse(CurrentFile)) {
         CurrentFile = 0;
-        DisplayFileIndex = 0;
+        SetDisplayedFileNo(0);
     } else {
         ShowFile(CurrentFile);
     }

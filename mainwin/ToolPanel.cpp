@@ -550,8 +550,8 @@ void ToolButtonStatesUpdate() {
     if (!Ready()) return;
     // The Undo and Draw entries share their commands with their buttons, so
     // those buttons already show the entries' states.
-    if (DisplayFileIndex != 0) {
-        const FileRecord* r = FileRecordAt(DisplayFileIndex);
+    if (DisplayedFileNo() != 0) {
+        const FileRecord* r = FileRecordAt(DisplayedFileNo());
         const bool played = r && r->View.PlayFrom != 0;
         for (const char* name : {cmd::PlayReplay, cmd::PlayReplayReverse, cmd::PlayPause, cmd::PlayStop, cmd::PlayUTurn}) {
             if (played) ToolImg->ChangePictureToEnabledByName(name);

@@ -15,10 +15,14 @@
 
 namespace zv {
 
-int32_t DisplayFileIndex = 0;
+int32_t DisplayedFileNo() { return WaveEditorForm ? WaveEditorForm->ShownFileNo : 0; }
+
+void SetDisplayedFileNo(int32_t no) {
+    if (WaveEditorForm) WaveEditorForm->ShownFileNo = no;
+}
 
 FileRecord* DrawnFile() {
-    FileRecord* r = FileRecordAt(DisplayFileIndex);
+    FileRecord* r = FileRecordAt(DisplayedFileNo());
     return r && !r->IsFree && r->FileMemo ? r : nullptr;
 }
 
@@ -200,7 +204,7 @@ void RefreshWaveView(WaveEditor_Frm& f) {
     if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && vs.SelectMouseMode == SelectMouseMode::Pencil)
         vs.SelectMouseMode = SelectMouseMode::Select;
     SaveWaveBackPictures(f);
-    if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->AnnounceShownRanges();
+    if (KvWavBoxClass* box = WavBoxOf(DisplayedFileNo())) box->AnnounceShownRanges();
 }
 
 void PrepareWaveBackground(WaveEditor_Frm& f) {

@@ -3,7 +3,7 @@
 // (background, waveform, time scale and grid, scroll scale, bookmark strip,
 // selection marks and guide text, view markers, band display, labels). Every
 // painter takes the editor window it draws, keeps its own state there
-// (PaintState), draws the file at DisplayFileIndex and reads only the samples
+// (PaintState), draws the file at DisplayedFileNo() and reads only the samples
 // the view shows, so a repaint costs the same however long the file is.
 #include "view/ViewState.h"
 #include <array>
@@ -15,7 +15,9 @@ namespace zv {
 struct FileRecord;
 
 // The file the editor window draws (0 = none); KvWavBoxClass::MakeVisible sets it.
-extern int32_t DisplayFileIndex;
+int32_t DisplayedFileNo();
+// Without an editor window nothing is shown, and this changes nothing.
+void SetDisplayedFileNo(int32_t no);
 // Its record while it holds a document, else nullptr.
 FileRecord* DrawnFile();
 

@@ -44,7 +44,7 @@ void EnterSelectionValues(WaveEditor_Frm& f, int16_t Index) {
     if (!r || Index < 0 || Index > 3) return;
     ViewInfo& v = r->View;
     const int32_t N = r->FileMemo->WavWaveINos, rate = r->FileMemo->WavFmtFreq;
-    KvWavBoxClass* box = WavBoxOf(DisplayFileIndex);
+    KvWavBoxClass* box = WavBoxOf(DisplayedFileNo());
     if (Index == 3) {
         EntStEndFrm& form = EntStEndForm();
         form.WaiteForUpdateDur = form.WaiteForUpdateSamp = true;
@@ -127,7 +127,7 @@ void EnterViewValues(WaveEditor_Frm& f, int16_t Index) {
         return;
     }
     v.ViewIsAll = false;
-    if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->ViewPrevNoteValues();
+    if (KvWavBoxClass* box = WavBoxOf(DisplayedFileNo())) box->ViewPrevNoteValues();
     RefreshWaveView(f);
 }
 

@@ -136,8 +136,8 @@ EditorDrawingHold::EditorDrawingHold() {
 
 EditorDrawingHold::~EditorDrawingHold() {
     if (!WaveEditorForm || WaveEditorForm->DrawingHolds <= 0 || --WaveEditorForm->DrawingHolds > 0) return;
-    const FileRecord* r = FileRecordAt(DisplayFileIndex);
-    KvWavBoxClass* box = WavBoxOf(DisplayFileIndex);
+    const FileRecord* r = FileRecordAt(DisplayedFileNo());
+    KvWavBoxClass* box = WavBoxOf(DisplayedFileNo());
     if (box && box->ThisMonkVisible && r && !r->IsFree && r->FileMemo) box->MakeVisible();
 }
 
@@ -173,7 +173,7 @@ void KvWavBoxClass::SetBoxCaption() {
 void KvWavBoxClass::MakeInvisible() { ThisMonkVisible = false; }
 
 void KvWavBoxClass::MakeVisible() {
-    DisplayFileIndex = ThisMonkNo;
+    SetDisplayedFileNo(ThisMonkNo);
     ThisMonkVisible = true;
     CurrentFile = ThisMonkNo;
     for (int32_t i = 1; i <= FileRecordsMax; ++i)
@@ -400,7 +400,7 @@ void KvWavBoxClass::Close() {
             if (inUse(i)) next = i;
         CurrentFile = next;
     }
-    if (CurrentFile == 0) DisplayFileIndex = 0;
+    if (CurrentFile == 0) SetDisplayedFileNo(0);
 }
 
 bool KvWavBoxClass::QueryCanUnload(int32_t& QuestionState, int32_t& AnsweredState) {

@@ -350,7 +350,7 @@ void WaveEditor_Frm::BmToolBtnPic_Click(int Index) {
         const bool valid = CurrentBookmarkRange(*r, from, to);
         const int button = Index >= 20 ? 20 : Index % 10;
         const int bar = (Index >= 10 && Index < 20) || Index == 30 ? 2 : 1;
-        KvWavBoxClass* box = WavBoxOf(DisplayFileIndex);
+        KvWavBoxClass* box = WavBoxOf(DisplayedFileNo());
         switch (button) {
         case 0:
         case 8:
@@ -449,7 +449,7 @@ void WaveEditor_Frm::FlagToolBtnPic_Click(int Index) {
         case 2: Commands().Run("Bookmark Add Selection"); return;
         case 3: EnterSelectionValues(*this, 3); return;
         case 4:
-            if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->ClearSelection();
+            if (KvWavBoxClass* box = WavBoxOf(DisplayedFileNo())) box->ClearSelection();
             return;
         case 5: PlayCommand(PlayAction::PlaySelectionReversed); return;
         case 6: PlayCommand(PlayAction::UTurn); return;

@@ -81,7 +81,7 @@ void WaveEditor_Frm::Escape_Key() {
         ResetMousePtrIcon();
         // The draw commands follow, or "Draw with Pencil" stays off.
         MainMenuSetForDraw();
-    } else if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) {
+    } else if (KvWavBoxClass* box = WavBoxOf(DisplayedFileNo())) {
         box->ClearSelection();
     }
 }
@@ -147,7 +147,7 @@ void WaveEditor_Frm::HotKey(int KeyAscii) {
     TrapCommand("Bookmark", [&] {
         FileRecord* r = DrawnFile();
         const PlaySnapshot now = TakePlaySnapshot();
-        if (!r || now.State == RunningState::Stopped || PlayFileNo != DisplayFileIndex) {
+        if (!r || now.State == RunningState::Stopped || PlayFileNo != DisplayedFileNo()) {
             HotKeyMessage({"These hot keys \\ _ - * [  ] (  ) = and backspace work only while playing",
                            "for bookmarking"});
             return;

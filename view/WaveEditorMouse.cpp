@@ -79,7 +79,7 @@ void NarrowShapes(std::array<VbShape*, 3>& shapes) {
     for (int i = 1; i <= 2; ++i) shapes[i]->resize(1, shapes[i]->height());
 }
 
-KvWavBoxClass* Box() { return WavBoxOf(DisplayFileIndex); }
+KvWavBoxClass* Box() { return WavBoxOf(DisplayedFileNo()); }
 void Record() {
     if (KvWavBoxClass* b = Box()) b->SelectPrevNoteValues();
 }

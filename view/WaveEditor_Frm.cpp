@@ -599,8 +599,8 @@ void WaveEditor_Frm::HScrollPic_Resize() {
 }
 
 void WaveEditor_Frm::Form_Activate() {
-    if (DisplayFileIndex == 0) return;
-    CurrentFile = DisplayFileIndex;
+    if (DisplayedFileNo() == 0) return;
+    CurrentFile = DisplayedFileNo();
     MainMenuSetAllForThisWindow();
 }
 
@@ -638,7 +638,7 @@ void WaveEditor_Frm::MainMenuSetForDraw() {
 
 void WaveEditor_Frm::MainMenuSetForPlay() {
     FileRecord* r = DrawnFile();
-    const bool on = DisplayFileIndex == 0 || (r && r->View.PlayFrom != 0);
+    const bool on = DisplayedFileNo() == 0 || (r && r->View.PlayFrom != 0);
     for (const char* name : {"Play Replay", "Play Replay Reverse", "Play Pause", "Play Stop", "Play U - Turn"})
         Commands().SetEnabled(name, on);
 }
@@ -799,7 +799,7 @@ void WaveEditor_Frm::Wave_Pic_DblClick(int Index) {
     if (vs.MouseToolMode != MouseToolMode::None || vs.LastMouseButton == vbRightButton) return;
     if (vs.SelectMouseMode != SelectMouseMode::Select && vs.SelectMouseMode != SelectMouseMode::FirstPoint) return;
     v.SelChannel = static_cast<int16_t>(Index);
-    if (KvWavBoxClass* box = WavBoxOf(DisplayFileIndex)) box->SelectAllSub();
+    if (KvWavBoxClass* box = WavBoxOf(DisplayedFileNo())) box->SelectAllSub();
 }
 
 void WaveEditor_Frm::MouseToolbar_ButtonClick(const std::string& key) {

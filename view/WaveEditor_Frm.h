@@ -1,5 +1,5 @@
 #pragma once
-// The one editor window: it always shows the file at DisplayFileIndex. Its
+// The one editor window: it always shows the file at DisplayedFileNo(). Its
 // pictures are drawn by the painters of DisplayMod; the window lays them out,
 // keeps the menu and tool state for the shown file, colours its controls and
 // carries the small handlers of its own controls.
@@ -112,6 +112,9 @@ public:
     // Holds on drawing (EditorDrawingHold): while any is held the wave
     // pictures and scales are not drawn.
     int32_t DrawingHolds = 0;
+    // The file this window shows (0 = none); a file's view object sets it when it
+    // becomes the visible one.
+    int32_t ShownFileNo = 0;
 
     // ---- public operations -------------------------------------------------------------
     // Lays the window out for its size and repaints; nothing while minimised.

@@ -61,7 +61,7 @@ protected:
         zv::ErrTrap = true;
         zv::FileRecordsReset();
         zv::LoadScaleSettings();
-        zv::DisplayFileIndex = 0;
+        zv::SetDisplayedFileNo(0);
         zv::TempoFor = zv::TempoRev = zv::GearFactor = zv::CoarseGear = zv::FineGear = 1.0f;
         zv::LoopOn = false;
         zv::SetRandom(&Dice);
@@ -82,7 +82,7 @@ protected:
         zv::PlayBufferLeft.reset();
         zv::PlayBufferRight.reset();
         zv::SoundDriverState = 0;
-        zv::DisplayFileIndex = 0;
+        zv::SetDisplayedFileNo(0);
         zv::FileRecordsReset();
         Windows.reset();
         zv::SetFormHook({});

@@ -56,7 +56,7 @@ protected:
         zv::FrqScaleVisible = false;
         zv::GridShowOnScreen = false;
         zv::ShowHhmmss = 1;
-        zv::DisplayFileIndex = 0;
+        zv::SetDisplayedFileNo(0);
         Windows.emplace(Script);   // view objects made as the program makes them
         Form = std::make_unique<zv::WaveEditor_Frm>();
         Form->Paint.BookmarkHelpCount = 40;
@@ -67,7 +67,7 @@ protected:
     void TearDown() override {
         Form.reset();
         zv::WaveEditorForm = nullptr;
-        zv::DisplayFileIndex = 0;
+        zv::SetDisplayedFileNo(0);
         zv::FileRecordsReset();
         Windows.reset();
         StoreFixture::TearDown();

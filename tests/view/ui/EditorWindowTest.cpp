@@ -100,7 +100,7 @@ TEST_F(EditorWindow, DrawAndPlayCommandsFollowTheShownFile) {
     EXPECT_FALSE(draw->isEnabled());
     EXPECT_TRUE(done->isEnabled());
     EXPECT_TRUE(replay->isEnabled());
-    DisplayFileIndex = 0;
+    SetDisplayedFileNo(0);
     View(no).PlayFrom = 0;
     Form->MainMenuSetForPlay();
     EXPECT_TRUE(stop->isEnabled()) << "with no file shown the play buttons are on";
@@ -271,7 +271,7 @@ TEST_F(EditorWindow, ADroppedFileOpens) {
     EXPECT_EQ(drop({QString::fromStdString(first), QString::fromStdString(second)}), Qt::CopyAction);
     ASSERT_EQ(FileRecordsMax, 1);
     EXPECT_EQ(Rec(1).FileName, "drop1.wav");
-    EXPECT_EQ(DisplayFileIndex, 1);
+    EXPECT_EQ(DisplayedFileNo(), 1);
     EXPECT_EQ(Form->windowTitle(), "drop1.wav");
     EXPECT_EQ(drop({QString::fromStdString(Home + "/notes.txt")}), Qt::IgnoreAction);
     EXPECT_EQ(drop({QString::fromStdString(first)}), Qt::CopyAction) << "an open file opens a second time";

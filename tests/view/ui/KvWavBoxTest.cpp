@@ -128,7 +128,7 @@ TEST_F(ViewObject, MakeVisibleShowsOneFileAtATime) {
     EXPECT_TRUE(Box(b).ThisMonkVisible);
     EXPECT_FALSE(Box(a).ThisMonkVisible);
     EXPECT_EQ(CurrentFile, b);
-    EXPECT_EQ(DisplayFileIndex, b);
+    EXPECT_EQ(DisplayedFileNo(), b);
     EXPECT_EQ(Form->windowTitle(), "New");
     EXPECT_EQ(Form->DisplayFmtSmpLbl[1]->text(), "22050Hz");
     EXPECT_EQ(Form->DisplayFmtBitsLbl[1]->text(), "8bits");
@@ -140,7 +140,7 @@ TEST_F(ViewObject, MakeVisibleShowsOneFileAtATime) {
     // A file not shown does not draw: its forwarding does nothing.
     View(b).SelStart = View(b).SelEnd = 5;
     Box(b).RefreshView();
-    EXPECT_EQ(DisplayFileIndex, a);
+    EXPECT_EQ(DisplayedFileNo(), a);
 }
 
 // Selections: an end being adjusted stays one entry, and stepping back
@@ -339,7 +339,7 @@ TEST_F(ViewObject, TheNextCurrentFileAfterAClose) {
     EXPECT_EQ(CurrentFile, c);
     EXPECT_TRUE(Box(c).QueryCanUnload());
     EXPECT_EQ(CurrentFile, 0);
-    EXPECT_EQ(DisplayFileIndex, 0);
+    EXPECT_EQ(DisplayedFileNo(), 0);
     RefreshWaveView();   // nothing to draw, nothing to fail
 }
 
