@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ public:
     void SleepMs(int) override { std::this_thread::yield(); }
 };
 
-std::string g_root;
+std::string g_root, g_run;
+int g_startFolder = -1;   // the current folder before an input
 QuickClock g_clock;
 FuzzUserInterface g_ui;
 
@@ -51,17 +53,24 @@ std::string ScratchRoot() {
 void Prepare() {
     std::string tmpl = ScratchRoot() + "/zvfuzz-XXXXXX";
     if (!::mkdtemp(tmpl.data())) std::abort();
-    g_root = tmpl;
+    g_root = zv::CanonicalPath(tmpl);
+    g_run = g_root + "/run";
     std::atexit(RemoveRoot);
-    zv::AppPath = g_root;
-    zv::SysTempDir = g_root;
-    zv::TempRoot = g_root;
-    zv::SessionTempDir = g_root + "/run";
-    zv::MakeDirectory(zv::SessionTempDir);
-    zv::MemoryBudget = 10000000;
+    zv::MakeDirectory(g_run);
+    g_startFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     zv::ErrTrap = true;
     zv::SetClock(&g_clock);
     zv::SetUserInterface(&g_ui);
+}
+
+// The globals as the harness set them: an input (the playback server's calls)
+// may have moved them.
+void PutBackFolders() {
+    zv::AppPath = g_root;
+    zv::SysTempDir = g_root;
+    zv::TempRoot = g_root;
+    zv::SessionTempDir = g_run;
+    zv::MemoryBudget = 10000000;
     zv::UseMainStorePolicy();
 }
 
@@ -69,15 +78,19 @@ void Prepare() {
 
 FuzzUserInterface& Ui() { return g_ui; }
 
+const std::string& Root() { return g_root; }
+
 void BeginInput() {
     if (g_root.empty()) Prepare();
+    PutBackFolders();
+    if (::chdir(g_root.c_str()) != 0) std::abort();
     g_ui.Script.Clear();
     zv::BlockStoreReset();
     zv::FileRecordsReset();
 }
 
 std::string InputFile(const uint8_t* data, size_t size, const std::string& name) {
-    std::string path = zv::JoinPath(zv::SessionTempDir, name);
+    std::string path = zv::JoinPath(g_run, name);
     // Plainly written: flushing each input to the disk would halve the runs.
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -95,10 +108,16 @@ void EndInput() {
     static const bool verbose = std::getenv("ZVFUZZ_VERBOSE") != nullptr;
     if (verbose)
         for (const auto& m : g_ui.Script.Shown) std::fprintf(stderr, "[%s] %s\n", m.Title.c_str(), m.Text.c_str());
+    if (zv::SessionTempDir != g_run) {
+        std::fprintf(stderr, "the input moved the run folder to \"%s\"\n", zv::SessionTempDir.c_str());
+        std::abort();
+    }
+    PutBackFolders();
     zv::FileRecordsReset();
     zv::BlockFilesCloseAll();
     zv::BlockStoreReset();
-    for (const std::string& f : zv::ListFiles(zv::SessionTempDir)) zv::RemoveFile(f);
+    for (const std::string& f : zv::ListFiles(g_run)) zv::RemoveFile(f);
+    if (g_startFolder >= 0 && ::fchdir(g_startFolder) != 0) std::abort();
 }
 
 } // namespace zvfuzz

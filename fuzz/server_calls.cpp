@@ -4,7 +4,8 @@
 // chooses the engine (DirectX 7 or waveOut, both in this process) and how far
 // the clock moves; then come frames as the channel carries them, each a 32-bit
 // length and the frame's body. Block lists may name any file: the server reads
-// what the editor names.
+// what the editor names. Nor does any folder the editor names become one whose
+// files this process deletes (the harness checks its run folder after each input).
 #include "fuzz/FuzzSupport.h"
 #include "platform/LittleEndian.h"
 #include "platform/ServerChannel.h"
@@ -36,9 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     zvfuzz::BeginInput();
     SimulatedAudioDevice& sim = Device();
+    // Nothing reads what the device played: kept from input to input it
+    // would fill the memory within a minute.
+    sim.ClearCaptured();
     ::setenv("ZENTAVO_PLAY_ENGINE", data[0] & 1 ? "waveout" : "dx7", 1);
     const double stepMs = 5.0 * ((data[0] >> 1) & 31);
-    UseServerStorePolicy(0, "");
+    UseServerStorePolicy(0);
     {
         ServerLoop loop;
         static const bool verbose = std::getenv("ZVFUZZ_VERBOSE") != nullptr;

@@ -244,7 +244,7 @@ void PlayDllClass::WriteWaveMemo(int32_t& FmtBits, int32_t& FmtChannal, int32_t&
 
 void PlayDllClass::MemorySizeToUse(int32_t v) {
     ServerMemorySize = v;
-    UseServerStorePolicy(ServerMemorySize, ServerTempDir);
+    UseServerStorePolicy(ServerMemorySize);
 }
 
 void PlayDllClass::LoopPlayON(bool v) { LoopFlag = v; }
@@ -253,10 +253,9 @@ void PlayDllClass::PlayTempoFor(float v) { ForwardTempo = LimitTempo(v); }
 
 void PlayDllClass::PlayTempoRev(float v) { ReverseTempo = LimitTempo(v); }
 
-void PlayDllClass::AppTmpDir(const std::string& v) {
-    ServerTempDir = v;
-    UseServerStorePolicy(ServerMemorySize, ServerTempDir);
-}
+// Kept as the editor's folder only: the server deletes no file, so no folder
+// the editor names becomes one whose files it could take for its own.
+void PlayDllClass::AppTmpDir(const std::string& v) { ServerTempDir = v; }
 
 void PlayDllClass::Terminate() {
     int32_t off = 0;

@@ -91,7 +91,7 @@ int PlayServerMain(int, char**) {
     EventDialogs dialogs(raise);
     SetDialogs(&dialogs);
     BlockStoreReset();
-    UseServerStorePolicy(0, "");
+    UseServerStorePolicy(0);
     {
         PlayDllClass obj(loop, raise);
         loop.WatchFd(channel.Fd(), [&] {

@@ -311,12 +311,11 @@ int32_t BlockFileSlotForName(const std::string& name) {
     return s;
 }
 
-void UseServerStorePolicy(int32_t memorySizeToUse, const std::string& appTmpDir) {
+void UseServerStorePolicy(int32_t memorySizeToUse) {
     StorePolicy.DeletesFiles = false;
     StorePolicy.CreatesFiles = false;
     StorePolicy.FullOperations = false;
     MemoryBudget = memorySizeToUse;
-    SessionTempDir = appTmpDir;
 }
 
 void UseMainStorePolicy() { StorePolicy = BlockStorePolicy{}; }

@@ -9,7 +9,9 @@
 // UseServerStorePolicy): it deletes no file, makes no temporary name, writes no
 // block out and offers only the operations it needs.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -87,9 +89,11 @@ struct BlockStorePolicy {
 };
 extern BlockStorePolicy StorePolicy;
 
-// The playback server's build: budget and run folder are the values the main
-// program sends (MemorySizeToUse, AppTmpDir).
-void UseServerStorePolicy(int32_t memorySizeToUse, const std::string& appTmpDir);
+// The playback server's build: the budget is the value the main program sends
+// (MemorySizeToUse). The run folder it sends (AppTmpDir) is the editor's and
+// never becomes SessionTempDir here: that names the folder whose files this
+// process may delete as its own.
+void UseServerStorePolicy(int32_t memorySizeToUse);
 void UseMainStorePolicy();
 
 // Empties every table and closes the cached handles, deleting nothing. For a
@@ -186,6 +190,14 @@ struct FileListEntry {
 // lengths that fit 32 bits, formats of opened files); a damaged array raises
 // a VbError.
 std::vector<FileListEntry> ParseFileList(const std::vector<int32_t>& List);
+// The same entries and checks, one at a time and nothing copied: the name
+// views the array (or a decoding of it) until the next entry. f returns false
+// to stop the walk.
+struct FileListEntryView {
+    std::string_view Name;
+    int32_t Length = 0, Code = 0, WavePos = 0, FileOffset = 0, Channels = 0, Bits = 0;
+};
+void ForEachFileListEntry(const std::vector<int32_t>& List, const std::function<bool(const FileListEntryView&)>& f);
 // Checks the array completely before making any block; a damaged array raises a
 // VbError and makes nothing. BlockNos gets elements 0..N (element 0 is 0).
 void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& BlockNos, bool LoadNow);

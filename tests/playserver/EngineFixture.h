@@ -41,7 +41,7 @@ protected:
         AppFixture::SetUp();
         zv::BlockStoreReset();
         zv::PlayStateReset();
-        zv::UseServerStorePolicy(Budget, RunDir);
+        zv::UseServerStorePolicy(Budget);
         Host.Loop = &Loop;
         Host.MsgBoxOb = [this](const std::string& m, const std::string& t) { Events.emplace_back(m, t); };
     }

@@ -59,7 +59,7 @@ protected:
         UseSlotExports(&InProcessSlots);
         BlockStoreReset();
         PlayStateReset();
-        UseServerStorePolicy(Budget, RunDir);
+        UseServerStorePolicy(Budget);
         Host.Loop = &Loop;
         Host.MsgBoxOb = [this](const std::string& m, const std::string& t) {
             if (m == "S2") Statuses.push_back(t);

@@ -1,4 +1,7 @@
 #include "tests/playserver/BufferPlayEngine.h"
+#include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
+#include "platform/Paths.h"
 #include "playserver/PlayDllClass.h"
 #include "playserver/PlayDllMod.h"
 #include "platform/audio/SimulatedAudioDevice.h"
@@ -99,6 +102,19 @@ bool ContainsRun(const std::vector<int16_t>& hay, const std::vector<int16_t>& ru
 }
 
 } // namespace
+
+// The server creates and deletes no file: a folder the editor names, even one
+// as shared as the system's temporary folder, never becomes the folder whose
+// files this process would delete as its own.
+TEST_F(PlayDllClassTest, TheEditorsFolderNeverBecomesOneWhoseFilesAreDeleted) {
+    const std::string editors = zvtest::FreshFolder("editors");
+    const std::string file = zvtest::WriteBytes(editors + "/tm1.tmp", "samples");
+    Obj->AppTmpDir(editors);
+    EXPECT_EQ(ServerTempDir, editors);
+    EXPECT_EQ(SessionTempDir, RunDir);
+    EXPECT_FALSE(DeleteRunFolderFile(file));
+    EXPECT_TRUE(IsRegularFile(file));
+}
 
 TEST_F(PlayDllClassTest, NothingLoadedFailsLikeReplayForEveryStart) {
     SwitchOn();

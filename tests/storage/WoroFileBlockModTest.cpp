@@ -639,7 +639,7 @@ TEST_F(BlockStore, ServerBuildDeletesNothingAndWritesNothing) {
     std::vector<int32_t> list;
     BlocksToFileList({0, b}, list);
     BlockStoreReset();
-    UseServerStorePolicy(1000, RunDir);
+    UseServerStorePolicy(1000);
     EXPECT_EQ(MemoryBudget, 1000);
     std::vector<int32_t> got;
     BlocksFromFileList(list, got, false);
