@@ -159,12 +159,21 @@ void BytesToString(const std::vector<int32_t>& Block, std::string& Result) {
     Result = UnpackBytes(Block.data() + 2, L);
 }
 
-bool ReadStringBlock(const std::vector<int32_t>& Arr, size_t Pos, std::string& Text, size_t& Next) {
+bool StringBlockBytes(const std::vector<int32_t>& Arr, size_t Pos, std::string_view& Bytes, size_t& Next) {
     if (Pos + 1 >= Arr.size()) return false;
     int64_t n = Arr[Pos], L = Arr[Pos + 1];
     if (n < 1 || L < 0 || L > 4 * (n - 1) || static_cast<uint64_t>(n) > Arr.size() - 1 - Pos) return false;
-    Text = L > 0 ? UnpackBytes(Arr.data() + Pos + 2, static_cast<size_t>(L)) : std::string();
+    // Little-endian: the first byte is the lowest of its element.
+    Bytes = L > 0 ? std::string_view(reinterpret_cast<const char*>(Arr.data() + Pos + 2), static_cast<size_t>(L))
+                  : std::string_view();
     Next = Pos + static_cast<size_t>(n) + 1;
+    return true;
+}
+
+bool ReadStringBlock(const std::vector<int32_t>& Arr, size_t Pos, std::string& Text, size_t& Next) {
+    std::string_view bytes;
+    if (!StringBlockBytes(Arr, Pos, bytes, Next)) return false;
+    Text = DecodeStoredText(std::string(bytes));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -40,5 +41,7 @@ void BytesToString(const std::vector<int32_t>& Block, std::string& Result);
 // The string block starting at Arr[Pos] inside a larger array: false when its
 // counts do not fit the array (nothing is read then). Next is the element after it.
 bool ReadStringBlock(const std::vector<int32_t>& Arr, size_t Pos, std::string& Text, size_t& Next);
+// The same block's bytes as they lie in the array, not decoded (nothing is copied).
+bool StringBlockBytes(const std::vector<int32_t>& Arr, size_t Pos, std::string_view& Bytes, size_t& Next);
 
 } // namespace zv

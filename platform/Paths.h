@@ -27,6 +27,16 @@ bool MakeDirectoryExclusive(const std::string& path); // false when it existed
 bool RemoveDirectory(const std::string& path); // empty folders only
 bool RemoveFile(const std::string& path);
 int64_t FileLength(const std::string& path);   // -1 when missing
+// What tells one state of a regular file from another: a file put in its
+// place, or written to, gets another identity (a write within the file
+// system's time step that keeps the size keeps it).
+struct FileIdentity {
+    uint64_t Device = 0, Inode = 0;
+    int64_t Size = 0, ModifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// False when the path names no regular file.
+bool FileIdentityOf(const std::string& path, FileIdentity& out);
 std::vector<std::string> ListFiles(const std::string& folder); // regular files, full paths
 bool WritableDirectory(const std::string& path);
 

@@ -5,8 +5,10 @@
 #include "platform/Dialogs.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/VbError.h"
 #include "storage/WoroFileBlockMod.h"
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -25,19 +27,22 @@ using ListEntry = FileListEntry;
 
 } // namespace
 
-std::vector<FileListEntry> ParseFileList(const std::vector<int32_t>& List) {
+void ForEachFileListEntry(const std::vector<int32_t>& List, const std::function<bool(const FileListEntryView&)>& f) {
     if (List.size() < 2) Damaged("too short");
     int64_t N = List[1];
     // Each entry takes at least 8 elements.
     if (N < 0 || N > static_cast<int64_t>(List.size() - 2) / 8) Damaged("block count does not fit the array");
-    std::vector<ListEntry> out;
-    out.reserve(static_cast<size_t>(N));
     size_t p = 2;
     int64_t total = 0;
+    std::string decoded;
     for (int64_t i = 0; i < N; ++i) {
-        ListEntry e;
+        FileListEntryView e;
         size_t next = 0;
-        if (!ReadStringBlock(List, p, e.Name, next)) Damaged("file name of entry " + std::to_string(i + 1));
+        if (!StringBlockBytes(List, p, e.Name, next)) Damaged("file name of entry " + std::to_string(i + 1));
+        if (!IsValidUtf8(e.Name)) {
+            decoded = DecodeStoredText(std::string(e.Name));
+            e.Name = decoded;
+        }
         if (next + 6 > List.size()) Damaged("entry " + std::to_string(i + 1) + " runs past the array");
         e.Length = List[next];
         e.Code = List[next + 1];
@@ -58,8 +63,17 @@ std::vector<FileListEntry> ParseFileList(const std::vector<int32_t>& List) {
             if ((e.Channels != 1 && e.Channels != 2) || (e.Bits != 8 && e.Bits != 16))
                 Damaged("format of entry " + std::to_string(i + 1));
         }
-        out.push_back(std::move(e));
+        if (!f(e)) return;
     }
+}
+
+std::vector<FileListEntry> ParseFileList(const std::vector<int32_t>& List) {
+    std::vector<ListEntry> out;
+    if (List.size() >= 2) out.reserve(static_cast<size_t>(std::clamp<int64_t>(List[1], 0, (int64_t(List.size()) - 2) / 8)));
+    ForEachFileListEntry(List, [&](const FileListEntryView& v) {
+        out.push_back({std::string(v.Name), v.Length, v.Code, v.WavePos, v.FileOffset, v.Channels, v.Bits});
+        return true;
+    });
     return out;
 }
 

@@ -8,16 +8,21 @@
 #include "platform/Env.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/DiskSpaceCheck.h"
 #include "storage/FileMemoClass.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace zv {
 
@@ -43,37 +48,149 @@ bool FieldNumber(const std::string& field, int32_t& out) {
 void ShowClipNotFound() { MsgBox(ClipNotFoundText, vbOKOnly, ClipNotFoundTitle); }
 
 // A block file or an intermediate of one of this program's run folders
-// (every instance of this user keeps its run folders under TempRoot).
-bool InRunFolder(const std::string& path) {
-    if (TempRoot.empty()) return false;
+// (every instance of this user keeps its run folders under TempRoot, given
+// here canonical).
+bool InRunFolder(const std::string& path, const std::string& tempRoot) {
+    if (tempRoot.empty()) return false;
     const std::string canonical = CanonicalPath(path);
     const std::string folder = FolderPart(canonical);
-    if (FolderPart(folder) != CanonicalPath(TempRoot)) return false;
+    if (FolderPart(folder) != tempRoot) return false;
     const std::string name = NamePart(folder);
     return name.size() > 2 && name.compare(0, 2, "kv") == 0 &&
            std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The bytes the entry reads from its file, from its offset on.
-int64_t EntryBytes(const FileListEntry& e) {
+int64_t EntryBytes(const FileListEntryView& e) {
     if (e.Code == FileListEntry::CodeBlockFile) return 2 * int64_t(e.Length);
     const int64_t bps = e.Bits / 8, frame = bps * e.Channels;
     return (int64_t(e.Length) - 1) * frame + bps;
 }
 
-bool EntryFits(const FileListEntry& e) {
-    if (e.Length < 1) return false;
-    if (e.Code == FileListEntry::CodeSilence) return true;
-    if (e.Code != FileListEntry::CodeBlockFile && e.Code != FileListEntry::CodeOrgFile) return false;
-    const bool allowed = InRunFolder(e.Name) || (e.Code == FileListEntry::CodeOrgFile && IsOpenableAudioExtension(e.Name));
-    if (!allowed || !IsRegularFile(e.Name)) return false;
-    const int64_t size = FileLength(e.Name);
-    return e.FileOffset >= 1 && int64_t(e.FileOffset) - 1 + EntryBytes(e) <= size;
+bool NamesFile(int32_t code) { return code == FileListEntry::CodeBlockFile || code == FileListEntry::CodeOrgFile; }
+
+// The files of a list numbered in the order it first names them: the order
+// of an info file's identities.
+class FileOrder {
+public:
+    // The file's number, and whether this is its first mention.
+    std::pair<size_t, bool> Add(std::string_view name) {
+        if (auto at = Index.find(name); at != Index.end()) return {at->second, false};
+        Index.emplace(std::string(name), Names.size());
+        Names.emplace_back(name);
+        return {Names.size() - 1, true};
+    }
+    std::vector<std::string> Names;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> Index;
+};
+
+void AppendLe64(std::string& bytes, uint64_t v) {
+    AppendLe32(bytes, static_cast<uint32_t>(v));
+    AppendLe32(bytes, static_cast<uint32_t>(v >> 32));
+}
+uint64_t GetLe64(const char* p) { return uint64_t(GetLe32(p)) | uint64_t(GetLe32(p + 4)) << 32; }
+constexpr size_t IdentityBytes = 32;
+
+// Exactly n bytes from position pos, or false.
+bool ReadAt(int fd, void* to, size_t n, int64_t pos) {
+    auto* p = static_cast<char*>(to);
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, p, n, static_cast<off_t>(pos));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        pos += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
 }
 
-// The other instance's info file, checked whole, or false.
-bool ReadForeignList(const std::string& folder, const char* name, int32_t length, std::vector<int32_t>& list) {
-    return ReadClipInfoFile(JoinPath(folder, name), list) && ClipBlockListFits(list, length);
+// Why a foreign list cannot be pasted, with the files it names as the copy
+// recorded them, so the reading can be checked against them afterwards.
+struct ListVerdict {
+    ClipListCheck Result = ClipListCheck::Damaged;
+    std::string Changed;
+    std::vector<std::string> Files;
+};
+
+ListVerdict CheckList(const ClipInfo& info, int32_t statedLength) {
+    ListVerdict v;
+    // What each file is, found once: a long list names few files many times.
+    struct Source {
+        bool RunFolder = false, Audio = false;
+        int64_t Size = 0;
+    };
+    std::vector<Source> sources;
+    FileOrder files;
+    const std::string tempRoot = TempRoot.empty() ? std::string() : CanonicalPath(TempRoot);
+    int64_t next = 1;
+    bool fits = true;
+    auto entryFits = [&](const FileListEntryView& e) {
+        if (e.WavePos != next || e.Length < 1) return false;
+        next += e.Length;
+        if (e.Code == FileListEntry::CodeSilence) return true;
+        if (!NamesFile(e.Code)) return false;
+        const auto [k, fresh] = files.Add(e.Name);
+        if (fresh) {
+            Source s;
+            s.RunFolder = InRunFolder(std::string(e.Name), tempRoot);
+            s.Audio = IsOpenableAudioExtension(std::string(e.Name));
+            FileIdentity now;
+            if (!(s.RunFolder || s.Audio) || !FileIdentityOf(std::string(e.Name), now) || k >= info.Sources.size())
+                return false;
+            if (!(now == info.Sources[k])) {
+                v.Result = ClipListCheck::SourceChanged;
+                v.Changed = e.Name;
+                return false;
+            }
+            s.Size = now.Size;
+            sources.push_back(s);
+        }
+        const Source& s = sources[k];
+        if (!(s.RunFolder || (e.Code == FileListEntry::CodeOrgFile && s.Audio))) return false;
+        return e.FileOffset >= 1 && int64_t(e.FileOffset) - 1 + EntryBytes(e) <= s.Size;
+    };
+    try {
+        ForEachFileListEntry(info.List, [&](const FileListEntryView& e) { return fits = entryFits(e); });
+    } catch (const VbError&) {
+        return v;
+    }
+    if (!fits || sources.size() != info.Sources.size() || next - 1 != statedLength) return v;
+    v.Result = ClipListCheck::Fits;
+    v.Files = std::move(files.Names);
+    return v;
+}
+
+// The first of the files that is no longer as the copy recorded it; "" when none.
+std::string ChangedSource(const std::vector<std::string>& files, const std::vector<FileIdentity>& recorded) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        FileIdentity now;
+        if (!FileIdentityOf(files[i], now) || !(now == recorded[i])) return files[i];
+    }
+    return {};
+}
+
+void ShowSourceChanged(const std::string& file) { MsgBox(ClipSourceChangedText(file), vbOKOnly, ClipNotFoundTitle); }
+
+// Another instance's info file, read and checked whole; the refusal's message
+// is shown.
+bool ReadForeignList(const std::string& folder, const char* name, int32_t length, ClipInfo& info,
+                     std::vector<std::string>& files) {
+    if (!ReadClipInfoFile(JoinPath(folder, name), info)) {
+        ShowClipNotFound();
+        return false;
+    }
+    ListVerdict v = CheckList(info, length);
+    if (v.Result == ClipListCheck::SourceChanged) ShowSourceChanged(v.Changed);
+    else if (v.Result != ClipListCheck::Fits) ShowClipNotFound();
+    files = std::move(v.Files);
+    return v.Result == ClipListCheck::Fits;
 }
 
 // New blocks from a checked list, read into this instance where they lie in
@@ -86,16 +203,14 @@ std::unique_ptr<BlockCarrBuffClass> BuildFromList(const std::vector<int32_t>& li
     return buf;
 }
 
-// A block list into an info file, written over in place as it always was:
-// the file is a hand-over between running instances, not a document, so it
-// is not forced to the disk, and a reader that meets a half-written list
-// refuses it by its checks (a copy stays under a millisecond).
-void WriteInfoFile(const char* name, const std::vector<int32_t>& list) {
+// An info file, written over in place as it always was: it is a hand-over
+// between running instances, not a document, so it is not forced to the
+// disk, and a reader that meets a half-written one refuses it by its checks
+// (a copy stays under a millisecond). Only the user may read it: its list
+// names the user's files.
+void WriteInfoFile(const char* name, const std::string& bytes) {
     const std::string path = JoinPath(AppPath, name);
-    std::string bytes;
-    bytes.reserve(list.size() * 4);
-    for (int32_t v : list) AppendLe32(bytes, static_cast<uint32_t>(v));
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = OpenPrivateFile(path);
     bool ok = fd >= 0;
     for (size_t done = 0; ok && done < bytes.size();) {
         const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -118,7 +233,7 @@ void CopyChannel(BlockCarrBuffClass& from, BlockCarrBuffClass& clip, const char*
     std::vector<int32_t> list;
     clip.BuffBlocksGet(blocks);
     BlocksToFileList(blocks, list);
-    WriteInfoFile(infoName, list);
+    WriteInfoFile(infoName, ClipInfoBytes(list));
 }
 
 std::unique_ptr<BlockCarrBuffClass> Duplicate(const BlockCarrBuffClass& clip) {
@@ -160,18 +275,29 @@ bool PasteClip(std::unique_ptr<BlockCarrBuffClass>& left, std::unique_ptr<BlockC
         }
     }
     if (f.ClipId != ClipPointer || !ClipBufferLeft) {
-        // Another instance's clip: both lists are checked before anything changes.
-        std::vector<int32_t> listL, listR;
+        // Another instance's clip: everything is checked and read before the
+        // clip held here is replaced, so a refusal changes nothing.
         const bool two = f.ChannelsText == "2";
-        if (!ReadForeignList(f.Folder, InfoLeftName, f.Length, listL) ||
-            (two && !ReadForeignList(f.Folder, InfoRightName, f.Length, listR))) {
+        if (f.Channels == 2 && !two) {
             ShowClipNotFound();
             return false;
         }
+        ClipInfo infoL, infoR;
+        std::vector<std::string> filesL, filesR;
+        if (!ReadForeignList(f.Folder, InfoLeftName, f.Length, infoL, filesL) ||
+            (two && !ReadForeignList(f.Folder, InfoRightName, f.Length, infoR, filesR)))
+            return false;
         if (!DiskSpaceCheck((two ? 4 : 2) * int64_t(f.Length))) return false;
-        auto newL = BuildFromList(listL);
+        auto newL = BuildFromList(infoL.List);
         std::unique_ptr<BlockCarrBuffClass> newR;
-        if (two) newR = BuildFromList(listR);
+        if (two) newR = BuildFromList(infoR.List);
+        // A file written to while it was read gave a mixture.
+        std::string changed = ChangedSource(filesL, infoL.Sources);
+        if (changed.empty()) changed = ChangedSource(filesR, infoR.Sources);
+        if (!changed.empty()) {
+            ShowSourceChanged(changed);
+            return false;
+        }
         ClipBufferLeft = std::move(newL);
         ClipBufferRight = std::move(newR);
         ClipPointer = f.ClipId;
@@ -232,32 +358,78 @@ bool OwnClipTextParse(const std::string& text, OwnClipFields& out) {
     return true;
 }
 
-bool ReadClipInfoFile(const std::string& path, std::vector<int32_t>& list) {
-    list.clear();
-    const int64_t size = FileLength(path);
-    if (size < 8 || size > MaxInfoFileBytes || !IsRegularFile(path)) return false;
+std::string ClipSourceChangedText(const std::string& changedFile) {
+    return "The audio of the clip was changed after it was copied:\r\n" + changedFile +
+           "\r\nCopy it again to paste it.";
+}
+
+std::string ClipInfoBytes(const std::vector<int32_t>& list) {
+    std::vector<FileIdentity> sources;
+    FileOrder files;
+    ForEachFileListEntry(list, [&](const FileListEntryView& e) {
+        if (!NamesFile(e.Code) || !files.Add(e.Name).second) return true;
+        FileIdentity id;
+        if (!FileIdentityOf(std::string(e.Name), id))
+            RaiseVbError(vbErrFileNotFound, "The clip's audio is missing: " + std::string(e.Name));
+        sources.push_back(id);
+        return true;
+    });
     std::string bytes;
-    if (!ReadWholeFile(path, bytes) || static_cast<int64_t>(bytes.size()) != size) return false;
-    const auto last = static_cast<int32_t>(GetLe32(bytes.data()));
-    if (last < 1 || (int64_t(last) + 1) * 4 > size) return false;
-    list.resize(static_cast<size_t>(last) + 1);
-    for (size_t i = 0; i < list.size(); ++i) list[i] = static_cast<int32_t>(GetLe32(bytes.data() + 4 * i));
+    bytes.reserve(list.size() * 4 + 4 + sources.size() * IdentityBytes);
+    for (int32_t v : list) AppendLe32(bytes, static_cast<uint32_t>(v));
+    AppendLe32(bytes, static_cast<uint32_t>(sources.size()));
+    for (const FileIdentity& id : sources) {
+        AppendLe64(bytes, id.Device);
+        AppendLe64(bytes, id.Inode);
+        AppendLe64(bytes, static_cast<uint64_t>(id.Size));
+        AppendLe64(bytes, static_cast<uint64_t>(id.ModifiedNs));
+    }
+    return bytes;
+}
+
+bool ReadClipInfoFile(const std::string& path, ClipInfo& info) {
+    info = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    // The list is read straight into its array: at the size limit a copy
+    // between buffers would cost more than every check together.
+    struct stat st;
+    char head[4];
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 12 && st.st_size <= MaxInfoFileBytes &&
+              ReadAt(fd, head, sizeof head, 0);
+    const int64_t size = ok ? int64_t(st.st_size) : 0, last = ok ? static_cast<int32_t>(GetLe32(head)) : 0;
+    const int64_t listBytes = (last + 1) * 4;
+    ok = ok && last >= 1 && listBytes + 4 <= size;
+    std::string rest;
+    if (ok) {
+        info.List.resize(static_cast<size_t>(last) + 1);
+        rest.resize(static_cast<size_t>(size - listBytes));
+        ok = ReadAt(fd, info.List.data(), static_cast<size_t>(listBytes), 0) &&
+             ReadAt(fd, rest.data(), rest.size(), listBytes);
+    }
+    ::close(fd);
+    const uint32_t count = ok ? GetLe32(rest.data()) : 0;
+    if (!ok || int64_t(count) > int64_t(rest.size() - 4) / int64_t(IdentityBytes)) {
+        info = {};
+        return false;
+    }
+    for (int32_t& v : info.List) v = static_cast<int32_t>(GetLe32(reinterpret_cast<const char*>(&v)));
+    info.Sources.resize(count);
+    const char* p = rest.data() + 4;
+    for (FileIdentity& id : info.Sources) {
+        id.Device = GetLe64(p);
+        id.Inode = GetLe64(p + 8);
+        id.Size = static_cast<int64_t>(GetLe64(p + 16));
+        id.ModifiedNs = static_cast<int64_t>(GetLe64(p + 24));
+        p += IdentityBytes;
+    }
     return true;
 }
 
-bool ClipBlockListFits(const std::vector<int32_t>& list, int32_t statedLength) {
-    std::vector<FileListEntry> entries;
-    try {
-        entries = ParseFileList(list);
-    } catch (const VbError&) {
-        return false;
-    }
-    int64_t next = 1;
-    for (const FileListEntry& e : entries) {
-        if (e.WavePos != next || !EntryFits(e)) return false;
-        next += e.Length;
-    }
-    return next - 1 == statedLength;
+ClipListCheck CheckClipList(const ClipInfo& info, int32_t statedLength, std::string* changed) {
+    ListVerdict v = CheckList(info, statedLength);
+    if (changed) *changed = v.Changed;
+    return v.Result;
 }
 
 bool CopyToOwnClipboard(int32_t chn, int32_t bits, int32_t rate, BlockCarrBuffClass& left, BlockCarrBuffClass& right) {
@@ -282,7 +454,7 @@ bool CopyToOwnClipboard(int32_t chn, int32_t bits, int32_t rate, BlockCarrBuffCl
             f.ChannelsText = "1";
             f.Length = from.WaveINos;
             CopyChannel(from, *ClipBufferLeft, InfoLeftName);
-            WriteInfoFile(InfoRightName, {0});
+            WriteInfoFile(InfoRightName, std::string(4, '\0'));
         }
         f.Bits = bits;
         f.Rate = rate;
@@ -321,7 +493,10 @@ bool GetOwnClipboardInfo(int32_t& Rate, int32_t& Bits, int32_t& Channels, int32_
 
 void ClearOwnClipboard() {
     OwnClipFields f;
-    if (ClipBufferLeft && OwnClipTextParse(Clipboard().GetText(), f) && f.ClipId == ClipPointer) Clipboard().SetText("");
+    if (ClipBufferLeft && OwnClipTextParse(Clipboard().GetText(), f) && f.ClipId == ClipPointer) {
+        Clipboard().SetText("");
+        for (const char* name : {InfoLeftName, InfoRightName}) RemoveFile(JoinPath(AppPath, name));
+    }
     ClipPointer = 0;
     ClipBufferLeft.reset();
     ClipBufferRight.reset();

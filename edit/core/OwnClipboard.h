@@ -13,7 +13,16 @@
 // folder of this program, or an openable audio file), offset and length
 // against that file, and the summed lengths against the stated length are
 // checked before any block is made. A failure shows ClipNotFoundText and
-// changes nothing.
+// changes nothing, here or on the system clipboard.
+//
+// An info file also records what identified each file its list names when the
+// clip was copied (device, inode, size, modification time): a file saved,
+// replaced or written to since then would give other audio than was copied,
+// so such a paste is refused with ClipSourceChangedText.
+//
+// The info files are private to the user, and go when this instance withdraws
+// its clip at exit.
+#include "platform/Paths.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
 #include <memory>
@@ -27,6 +36,8 @@ class FileMemoClass;
 inline constexpr const char* OwnClipMarker = "KorvantaWaveEditorClip";
 inline constexpr const char* ClipNotFoundText = "No Waveform found (or invalid data) in Clipboard";
 inline constexpr const char* ClipNotFoundTitle = "Get Wave Form from Clipboard Failed";
+// The refusal of a clip whose audio file changed after the copy (same title).
+std::string ClipSourceChangedText(const std::string& changedFile);
 inline constexpr int32_t ClipProgressColor = 25600;   // dark green
 
 // The clip text's fields 1 to 6.
@@ -49,13 +60,27 @@ std::string OwnClipTextMake(const OwnClipFields& f);
 // path still names its files.
 bool OwnClipTextParse(const std::string& text, OwnClipFields& out);
 
-// An info file's block list: element 0 (the last index) must fit the file's
-// size; bytes after the array (left by an earlier, longer clip) are ignored.
-bool ReadClipInfoFile(const std::string& path, std::vector<int32_t>& list);
-// True when every entry of the list names a block file in a run folder of
+// An info file: the block list (element 0 its last index) and, after it, the
+// identities of the files the list names, in the order it first names them.
+struct ClipInfo {
+    std::vector<int32_t> List;
+    std::vector<FileIdentity> Sources;
+};
+// The bytes of an info file for the list, with its files as they are now; a
+// file the list names that is missing raises a VbError.
+std::string ClipInfoBytes(const std::vector<int32_t>& list);
+// The count and the identities must fit the file's size; bytes after them
+// (left by an earlier, longer clip) are ignored.
+bool ReadClipInfoFile(const std::string& path, ClipInfo& info);
+
+enum class ClipListCheck { Fits, Damaged, SourceChanged };
+// Fits when every entry of the list names a block file in a run folder of
 // this program or an openable audio file, lies inside that file, follows the
-// one before it without a gap, and the lengths add up to statedLength.
-bool ClipBlockListFits(const std::vector<int32_t>& list, int32_t statedLength);
+// one before it without a gap, the lengths add up to statedLength, and every
+// file is the one the copy recorded. SourceChanged puts the first file that
+// is not into *changed. Each file is looked at once, however many entries
+// name it.
+ClipListCheck CheckClipList(const ClipInfo& info, int32_t statedLength, std::string* changed = nullptr);
 
 // ---- the clip this instance holds ----------------------------------------------------
 // 0: none. Equal to the identifier on the clipboard while this instance holds
@@ -76,8 +101,9 @@ bool PasteFromOwnClipboard(std::unique_ptr<BlockCarrBuffClass>& left, std::uniqu
                            int32_t chn, const FileMemoClass* target);
 // The clip text's format fields only.
 bool GetOwnClipboardInfo(int32_t& Rate, int32_t& Bits, int32_t& Channels, int32_t& Length);
-// At exit: the system clipboard is cleared when it names this instance's clip;
-// the clip is let go of in any case; the info files stay.
+// At exit: when the system clipboard names this instance's clip it is cleared
+// and the program folder's info files are removed (no clip names them any
+// more); the clip is let go of in any case.
 void ClearOwnClipboard();
 
 // A clip sample converted for a file of the other depth: 8 to 16 bits times

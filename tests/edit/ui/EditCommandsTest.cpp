@@ -9,6 +9,7 @@
 #include "mainwin/ToolBtnTable.h"
 #include "platform/VbNum.h"
 #include "tests/edit/ui/EditWindowsSupport.h"
+#include <cstdio>
 
 using namespace zv;
 using namespace zvtest;
@@ -219,6 +220,30 @@ TEST_F(EditCommands, CopyAnotherFileWaveAndMp3) {
     ASSERT_TRUE(Commands().Run("Edit Copy Another File"));
     EXPECT_EQ(Messages().back().substr(0, 26), "Can not open this file typ");
     EXPECT_EQ(Clip.Text, text);
+}
+
+// Another running instance pastes a clip whose file was replaced after the
+// copy (here by sox writing a new file over it): the paste is refused with the
+// file named, and the document and its undo history stay as they were.
+TEST_F(EditCommands, APasteAfterTheClipsFileWasReplacedChangesNothing) {
+    const int32_t no = OpenStereo();
+    const std::string wav = Sox("other.wav", 8000, 1, 16, {"synth", "0.25", "sine", "500"});
+    Script.FileAnswers = {FileDialogResult{{wav}}};
+    Answer<CopiedFrm>([](CopiedFrm& f) { Click(f.OkBtn); });
+    ASSERT_TRUE(Commands().Run("Edit Copy Another File"));
+    ClipPointer = 0;   // as another instance finds the clip on the clipboard
+    const std::string newer = Sox("newer.wav", 8000, 1, 16, {"synth", "0.25", "sine", "700"});
+    ASSERT_EQ(std::rename(newer.c_str(), wav.c_str()), 0);
+    const Samples l = Chan(no, 1), r = Chan(no, 2);
+    Script.Clear();
+    Select(no, 1, 1);
+    ASSERT_TRUE(Commands().Run("Edit Paste Insert"));
+    ASSERT_EQ(Script.Shown.size(), 1u);
+    EXPECT_EQ(Script.Shown[0].Text, ClipSourceChangedText(wav));
+    EXPECT_EQ(Script.Shown[0].Title, ClipNotFoundTitle);
+    EXPECT_EQ(Chan(no, 1), l);
+    EXPECT_EQ(Chan(no, 2), r);
+    EXPECT_EQ(Doc(no).UndoCount(), 0);
 }
 
 TEST_F(EditCommands, ShortPathsAreShownWhole) {
