@@ -3,6 +3,7 @@
 // (scripts/make-fuzz-corpus.sh runs it; sox, ffmpeg and lame make the rest).
 #include "app/BookmarkIni.h"
 #include "formats/OpenSaveBookClass.h"
+#include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "platform/ServerChannel.h"
 #include "platform/audio/Mixer.h"
@@ -46,15 +47,21 @@ std::string Elements(const std::vector<int32_t>& a) {
     return s;
 }
 
-std::vector<int32_t> ListOf(const std::vector<std::tuple<std::string, int32_t, int32_t, int32_t, int32_t>>& entries) {
+struct ListEntry {
+    std::string Name;
+    int32_t Code = 0, Length = 0, Offset = 0, Channels = 0;
+    int32_t Bits = -1;   // -1: 8 for an opened audio file
+};
+
+std::vector<int32_t> ListOf(const std::vector<ListEntry>& entries) {
     std::vector<int32_t> list{0, static_cast<int32_t>(entries.size())};
     int32_t pos = 1;
-    for (auto [name, code, length, offset, channels] : entries) {
+    for (const ListEntry& e : entries) {
         std::vector<int32_t> sb;
-        StringToBytes(name, sb);
+        StringToBytes(e.Name, sb);
         list.insert(list.end(), sb.begin(), sb.end());
-        list.insert(list.end(), {length, code, pos, offset, channels, code == 4 ? 8 : 0});
-        pos += length;
+        list.insert(list.end(), {e.Length, e.Code, pos, e.Offset, e.Channels, e.Bits >= 0 ? e.Bits : e.Code == 4 ? 8 : 0});
+        pos += e.Length;
     }
     list[0] = static_cast<int32_t>(list.size()) - 1;
     return list;
@@ -68,7 +75,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string out = argv[1];
-    for (const char* t : {"bookmark_file", "ini_import", "block_list", "server_channel", "server_calls", "mixer_file"})
+    for (const char* t :
+         {"bookmark_file", "ini_import", "block_list", "server_channel", "server_calls", "mixer_file", "own_clipboard"})
         MakeDirectory(JoinPath(out, t));
 
     BookmarkSet set = Sample();
@@ -170,5 +178,36 @@ int main(int argc, char** argv) {
     Put(JoinPath(out, "mixer_file/hand_written"),
         std::string(1, char(0xA7)) + "# a card\r\nplayback 0 255 128 0 Master Volume\r\n\r\ncapture - - - - Digital\r\n"
                                      "capture 0 15 3 1 Front Mic\r\nsource 0\r\n");
+
+    // Another instance's clips over the files the target lays out in its folder
+    // (/proc/self/cwd): text, a byte of choices, the left info file behind its
+    // length, the right one. Choice bit 0 has the identities made as a copy would.
+    auto clip = [&](const std::string& name, const std::string& fields, uint8_t choices, const std::string& left,
+                    const std::string& right) {
+        std::string bytes = "KorvantaWaveEditorClip," + fields + ",/proc/self/cwd";
+        bytes += '\0';
+        bytes += static_cast<char>(choices);
+        std::string len;
+        AppendLe32(len, static_cast<uint32_t>(left.size()));
+        Put(JoinPath(out, "own_clipboard/" + name), bytes + len + left + right);
+    };
+    const std::string block = "/proc/self/cwd/kv2/tm1.tmp", source = "/proc/self/cwd/source.wav";
+    const std::string stereoLeft =
+        Elements(ListOf({{source, 4, 1000, 45, 2, 16}, {" ", 5, 500, 0, 0}, {block, 3, 1500, 1, 0}}));
+    const std::string stereoRight = Elements(ListOf({{block, 3, 3000, 1001, 0}}));
+    const std::string noRight(4, '\0');
+    clip("stereo_pasted_twice", "2,3000,16,8000,ClipPointer:77", 1 | 64, stereoLeft, stereoRight);
+    clip("mono_block_file_into_8_bits", "1,2000,16,8000,ClipPointer:78", 1 | 2 << 1 | 16,
+         Elements(ListOf({{block, 3, 2000, 2001, 0}})), noRight);
+    clip("8_bits_other_rate", "1,4000,8,11025,ClipPointer:79", 1 | 32,
+         Elements(ListOf({{source, 4, 4000, 45, 1, 8}})), noRight);
+    clip("new_file", "2,3000,16,8000,ClipPointer:80", 1 | 8, stereoLeft, stereoRight);
+    clip("channel_field_damaged", "2.,3000,16,8000,ClipPointer:81", 1, stereoLeft, stereoRight);
+    // The identities as written by a copy made before the files changed.
+    std::string stale;
+    AppendLe32(stale, 2);
+    stale += std::string(64, '\0');
+    clip("source_changed", "2,3000,16,8000,ClipPointer:82", 0, stereoLeft + stale, stereoRight);
+    Put(JoinPath(out, "own_clipboard/text_only"), "KorvantaWaveEditorClip,2,44100,16,22050,ClipPointer:123,/home/z");
     return 0;
 }
