@@ -7,6 +7,7 @@
 #include <fstream>
 #include <chrono>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -22,6 +23,27 @@ inline double PeakMemoryMB() {
         if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
     return -1;
 }
+
+// Resident memory now, in MB (VmRSS).
+inline double ResidentMB() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return -1;
+}
+
+// CPU seconds (user and system) of this process's threads, or of its waited-for
+// children.
+inline double CpuSeconds(int who = RUSAGE_SELF) {
+    rusage u{};
+    ::getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+inline double ChildrenCpuSeconds() { return CpuSeconds(RUSAGE_CHILDREN); }
+
+inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Another program run to its end: its wall-clock time and its own peak
 // resident memory (the child's maximum resident set).
