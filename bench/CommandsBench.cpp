@@ -3,7 +3,7 @@
 // stereo recording opened and all of it selected, then the menu entry's
 // command run from the command table, timed from the trigger until the window
 // answers again (its events handled and the display server caught up), and
-// the file saved as a WAVE file, timed apart.
+// the file saved over itself (File > Save), timed apart.
 //
 // Each run is a program of its own (this one, started with the job's name),
 // on one of two displays:
@@ -258,10 +258,11 @@ void UntilAnswering() {
 }
 
 // With ZV_BENCH_PERF_CTL naming perf's control fifo (perf record -D -1
-// --control=fifo:PATH), perf samples the command alone.
-void PerfSampling(bool on) {
+// --control=fifo:PATH), perf samples the command alone, or the save alone
+// with ZV_BENCH_PERF_SAVE=1.
+void PerfSampling(bool on, bool saving = false) {
     const char* ctl = std::getenv("ZV_BENCH_PERF_CTL");
-    if (!ctl || !*ctl) return;
+    if (!ctl || !*ctl || saving != (std::getenv("ZV_BENCH_PERF_SAVE") != nullptr)) return;
     std::ofstream(ctl) << (on ? "enable\n" : "disable\n") << std::flush;
 }
 
@@ -301,7 +302,10 @@ int RunJobProgram(const std::string& name, const std::string& dir, bool save) {
     });
     if (!Main("")) return 3;
     UntilAnswering();
-    p.Script.FileAnswers.push_back({{InputPath(dir, job->From)}, 1});
+    // A run that saves works on a copy of its own, which the save replaces.
+    const std::string work = dir + "/work-" + std::to_string(getpid()) + ".wav";
+    if (save) fs::copy_file(InputPath(dir, job->From), work, fs::copy_options::overwrite_existing);
+    p.Script.FileAnswers.push_back({{save ? work : InputPath(dir, job->From)}, 1});
     Commands().Run(cmd::FileOpen);
     p.FileNo = CurrentFile;
     if (p.FileNo <= 0 || !FileRecords[p.FileNo].FileMemo || FileRecords[p.FileNo].FileMemo->WavWaveINos == 0) return 4;
@@ -320,12 +324,13 @@ int RunJobProgram(const std::string& name, const std::string& dir, bool save) {
     Measured sv{-1, -1};
     const double rssBefore = zvbench::ResidentMB();
     if (save) {
-        p.Script.FileAnswers.push_back({{dir + "/out.wav"}, 2});
         p.Script.MsgAnswers.assign(4, vbYes);
+        PerfSampling(true, true);
         sv = Measure([&] {
-            Commands().Run(cmd::FileSaveAs);
+            Commands().Run(cmd::FileSave);
             UntilAnswering();
         });
+        PerfSampling(false, true);
     }
     const double rssAfter = zvbench::ResidentMB();
     std::printf("zv-job %.6f %.6f %.6f %.6f %.3f %.3f %.3f %s\n", cmd.Wall, cmd.Cpu, sv.Wall, sv.Cpu, peak, rssBefore,
@@ -343,6 +348,7 @@ int RunJobProgram(const std::string& name, const std::string& dir, bool save) {
     SetUserInterface(nullptr);
     SetDialogs(nullptr);
     fs::remove_all(home);
+    if (save) fs::rename(work, dir + "/out.wav");
     return 0;
 }
 
@@ -501,8 +507,8 @@ void PrintTables(const std::vector<Job>& jobs, int rounds, double loadBefore, do
                     Median(t.WindowsCpu), h, Median(t.HeadlessCpu), s, Median(t.SoxCpu), Ratio(w, h), Ratio(w, s),
                     Ratio(h, s), t.Did.c_str());
     }
-    std::printf("\nThe save that follows (File > Save As, WAVE), next to sox rewriting the file we saved; rss_kept: "
-                "resident memory the save left behind.\n");
+    std::printf("\nThe save that follows (File > Save over the opened file), next to sox rewriting the file we saved "
+                "(reading it, writing the same bytes); rss_kept: resident memory the save left behind.\n");
     std::printf("%-20s %8s %8s %8s %8s %7s %9s %9s\n", "after", "save s", "cpu s", "sox s", "cpu s", "ratio",
                 "rss_kept", "peak MB");
     for (const Job& j : jobs) {
