@@ -11,6 +11,7 @@
 // before any batch), sox's the largest of its runs. At the end, what each row
 // compares, the cores and the load average.
 #include "bench/BenchSupport.h"
+#include "bench/ProgramBenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/ui/Main.h"
 #include "app/ui/QtUserInterface.h"
@@ -189,14 +190,7 @@ int main(int argc, char** argv) {
                 FileCount, WorkerCount(), before[0], after[0]);
     for (const char* note : RowNotes) std::printf("  %s\n", note);
     benchmark::Shutdown();
-    if (MotherForm) {
-        MotherForm->close();
-        delete MotherForm;
-        MotherForm = nullptr;
-    }
-    SetFormHook({});
-    SetUserInterface(nullptr);
-    SetDialogs(nullptr);
+    zvbench::StopProgram();
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
     return 0;

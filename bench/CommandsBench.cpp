@@ -24,6 +24,7 @@
 // on files made as MakeInputs makes them in DIR:
 //   bench_CommandsBench --zv-job=NAME --zv-dir=DIR [--zv-save]
 #include "bench/BenchSupport.h"
+#include "bench/ProgramBenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/ui/Main.h"
 #include "app/ui/QtUserInterface.h"
@@ -52,14 +53,13 @@
 #include <sstream>
 
 using namespace zv;
+using zvbench::EnvNumber;
+using zvbench::Median;
+using zvbench::Wanted;
 namespace fs = std::filesystem;
 
 namespace {
 
-double EnvNumber(const char* name, double def) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::atof(v) : def;
-}
 int32_t Rate() { return static_cast<int32_t>(EnvNumber("ZV_BENCH_RATE", 44100)); }
 double Seconds() { return EnvNumber("ZV_BENCH_SECONDS", 3600); }
 
@@ -235,16 +235,6 @@ std::vector<Job> Jobs() {
     return j;
 }
 
-bool Wanted(const std::string& name) {
-    const char* only = std::getenv("ZV_BENCH_ONLY");
-    if (!only || !*only) return true;
-    std::stringstream ss(only);
-    std::string item;
-    while (std::getline(ss, item, ','))
-        if (item == name) return true;
-    return false;
-}
-
 // ---- the job program ------------------------------------------------------------------------
 
 // Until the window answers again: its events handled, and on X the server has
@@ -338,15 +328,7 @@ int RunJobProgram(const std::string& name, const std::string& dir, bool save) {
     for (const std::string& f : p.Unanswered) std::printf("unanswered %s\n", f.c_str());
     for (const std::string& m : p.Script.Messages()) std::printf("message %s\n", m.substr(0, 80).c_str());
     std::fflush(stdout);
-    // Quits without questions: the changed file is dropped.
-    for (int32_t i = 1; i <= FileRecordsMax; ++i)
-        if (!FileRecords[i].IsFree && FileRecords[i].FileMemo) FileRecords[i].FileMemo->DataChanged = false;
-    MotherForm->close();
-    delete MotherForm;
-    MotherForm = nullptr;
-    SetFormHook({});
-    SetUserInterface(nullptr);
-    SetDialogs(nullptr);
+    zvbench::StopProgram();
     fs::remove_all(home);
     if (save) fs::rename(work, dir + "/out.wav");
     return 0;
@@ -411,12 +393,6 @@ struct Rows {
     std::string Did;
 };
 std::map<std::string, Rows> Table;
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // sox's own run, with its CPU seconds (the child's, from the wait).
 Measured SoxRun(const std::vector<std::string>& args, bool& ok) {

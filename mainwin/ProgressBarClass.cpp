@@ -2,14 +2,13 @@
 #include "platform/VbNum.h"
 #include "platform/qt/PictureBox.h"
 #include <QLabel>
-#include <QTimer>
 
 namespace zv {
 
 ProgressBarClass* ProgressBar = nullptr;
 
 ProgressBarClass::ProgressBarClass(PictureBox& bar, QLabel& label)
-    : ProgBarPic(bar), ProgressLbl(label), Flush(std::make_unique<QTimer>()) {
+    : ProgBarPic(bar), ProgressLbl(label), Flush(new QTimer(&bar)) {
     BarWidth = CLngClamp(ProgBarPic.ScaleWidth());
     BarHeight = CLngClamp(ProgBarPic.ScaleHeight());
     ProgBarPic.hide();
@@ -18,7 +17,7 @@ ProgressBarClass::ProgressBarClass(PictureBox& bar, QLabel& label)
     Flush->callOnTimeout([this] { Repaint(); });
 }
 
-ProgressBarClass::~ProgressBarClass() = default;
+ProgressBarClass::~ProgressBarClass() { delete Flush.data(); }
 
 bool ProgressBarClass::MakeVisible() { return !ProgBarPic.isHidden(); }
 
@@ -39,7 +38,7 @@ void ProgressBarClass::CurrentProgress(float NewVal) {
 
 void ProgressBarClass::Repaint() {
     // A hidden bar draws when it appears.
-    if (ProgBarPic.isHidden()) return;
+    if (!Flush || ProgBarPic.isHidden()) return;
     if (!Pace.Due()) {
         if (!Flush->isActive()) Flush->start(static_cast<int>(Pace.Wait()));
         return;

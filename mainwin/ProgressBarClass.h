@@ -9,11 +9,11 @@
 // always gives the value last written.
 #include "app/ProgressSeam.h"
 #include "platform/UpdatePacer.h"
+#include <QPointer>
+#include <QTimer>
 #include <cstdint>
-#include <memory>
 
 class QLabel;
-class QTimer;
 
 namespace zv {
 
@@ -44,7 +44,7 @@ private:
     bool PlainCaption = false;
     bool ValuePending = false;        // written, not drawn yet
     UpdatePacer Pace;
-    std::unique_ptr<QTimer> Flush;    // draws what is pending when the events run
+    QPointer<QTimer> Flush;           // draws what is pending when the events run; goes with the bar
     void Repaint();
     void Draw();
 };
