@@ -1,17 +1,21 @@
 // Batch processing over a folder of 20 one-minute files (stereo 44.1 kHz
 // 16-bit WAVE): the whole program converts them to Sun audio, and stretches
 // them by 150 %, file by file as the menu entries do (open, process, save,
-// close); next to them, a loop of sox doing the same to each file (sox in.wav
-// out.au; sox in.wav out.wav speed 2/3, which resamples the same way), and
-// the conversion loop again with each output flushed to the disk, as our
-// saves flush every file before it replaces its target. The
-// peak resident memory of each is reported beside its time: ours is the
-// program's own (idle_MB: what it holds once started, before any batch),
-// sox's the largest of its runs.
+// close); next to them, a loop of sox doing the same work on each file (sox
+// in.wav out.au; sox in.wav out.wav speed 2/3 rate -q: the quick rate
+// interpolates as our stretch does, from four points, where sox's default
+// rate is a long high-quality filter), and the conversion loop again with
+// each output flushed to the disk, as our saves flush every file before it
+// replaces its target. The peak resident memory of each is reported beside
+// its time: ours is the program's own (idle_MB: what it holds once started,
+// before any batch), sox's the largest of its runs. At the end, what each row
+// compares, the cores and the load average.
 #include "bench/BenchSupport.h"
+#include "bench/ProgramBenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/ui/Main.h"
 #include "app/ui/QtUserInterface.h"
+#include "dsp/WorkerPool.h"
 #include "filecmds/BatchProcessMod.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/ChildProcess.h"
@@ -22,6 +26,7 @@
 #include <QDialog>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -156,8 +161,19 @@ void BM_BatchStretch150(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchStretch150)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_SoxLoopStretch150(benchmark::State& state) { RunSoxLoop(state, "wav", {"speed", "0.6666667"}); }
+void BM_SoxLoopStretch150(benchmark::State& state) {
+    RunSoxLoop(state, "wav", {"speed", "0.6666667", "rate", "-q", "44100"});
+}
 BENCHMARK(BM_SoxLoopStretch150)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What each row does, printed after the table.
+const char* const RowNotes[] = {
+    "BM_BatchConvertToAu: ours, each file opened, saved as 16-bit Sun audio, closed",
+    "BM_SoxLoopConvertToAu: sox in.wav out.au per file (its output left to the kernel to write back)",
+    "BM_SoxLoopConvertToAuDurable: the same, each output flushed to the disk as our saves flush theirs",
+    "BM_BatchStretch150: ours, each file stretched to 150 % (four-point interpolation) and saved as WAVE",
+    "BM_SoxLoopStretch150: sox speed 2/3 with the quick rate (cubic interpolation, the same work), per file",
+};
 
 } // namespace
 
@@ -166,16 +182,15 @@ int main(int argc, char** argv) {
     setenv("ZENTAVO_AUDIO", "sim", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    double before[1] = {0}, after[1] = {0};
+    getloadavg(before, 1);
     benchmark::RunSpecifiedBenchmarks();
+    getloadavg(after, 1);
+    std::printf("\n%d one-minute stereo 44.1 kHz files; %d cores usable; load average %.1f before, %.1f after\n",
+                FileCount, WorkerCount(), before[0], after[0]);
+    for (const char* note : RowNotes) std::printf("  %s\n", note);
     benchmark::Shutdown();
-    if (MotherForm) {
-        MotherForm->close();
-        delete MotherForm;
-        MotherForm = nullptr;
-    }
-    SetFormHook({});
-    SetUserInterface(nullptr);
-    SetDialogs(nullptr);
+    zvbench::StopProgram();
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
     return 0;

@@ -2,26 +2,70 @@
 // Small helpers the benchmark programs share.
 #include "app/AppGlobals.h"
 #include "platform/ChildProcess.h"
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <filesystem>
 #include <fstream>
 #include <chrono>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace zvbench {
 
-// Peak resident memory since the last reset, in MB (VmHWM).
-inline void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-inline double PeakMemoryMB() {
+// A memory figure of this process's status, in MB ("VmHWM:", "VmRSS:").
+inline double StatusMB(const char* key) {
     std::ifstream f("/proc/self/status");
     std::string line;
+    const size_t n = std::char_traits<char>::length(key);
     while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind(key, 0) == 0) return std::atof(line.c_str() + n) / 1024.0;
     return -1;
 }
+// Peak resident memory since the last reset, in MB (VmHWM).
+inline void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline double PeakMemoryMB() { return StatusMB("VmHWM:"); }
+// Resident memory now, in MB (VmRSS).
+inline double ResidentMB() { return StatusMB("VmRSS:"); }
+
+// A number from the environment, or a default.
+inline double EnvNumber(const char* name, double def) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::atof(v) : def;
+}
+
+// True when ZV_BENCH_ONLY is unset or names 'name' in its comma list.
+inline bool Wanted(const std::string& name) {
+    const char* only = std::getenv("ZV_BENCH_ONLY");
+    if (!only || !*only) return true;
+    std::stringstream ss(only);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        if (item == name) return true;
+    return false;
+}
+
+// The median of the rounds' figures (-1 for none).
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// CPU seconds (user and system) of this process's threads, or of its waited-for
+// children.
+inline double CpuSeconds(int who = RUSAGE_SELF) {
+    rusage u{};
+    ::getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+inline double ChildrenCpuSeconds() { return CpuSeconds(RUSAGE_CHILDREN); }
+
+inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Another program run to its end: its wall-clock time and its own peak
 // resident memory (the child's maximum resident set).

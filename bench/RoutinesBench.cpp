@@ -50,6 +50,9 @@
 #include <vector>
 
 using namespace zv;
+using zvbench::EnvNumber;
+using zvbench::Median;
+using zvbench::Wanted;
 namespace fs = std::filesystem;
 using zvbench::MeasuredRun;
 using zvbench::PeakMemoryMB;
@@ -59,11 +62,6 @@ using zvbench::RunMeasured;
 namespace {
 
 constexpr int32_t Rate = 44100;
-
-double EnvNumber(const char* name, double def) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::atof(v) : def;
-}
 
 // ---- the input ---------------------------------------------------------------------
 
@@ -311,12 +309,6 @@ struct Rounds {
 };
 std::map<std::string, Rounds> Table;
 std::vector<std::string> Order;
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 std::vector<std::string> SoxCommand(const std::vector<std::string>& a) {
     std::vector<std::string> cmd{"sox", "-V1"};
@@ -647,16 +639,6 @@ std::vector<Job> Jobs() {
                     {"IN", "OUT", "tempo", "2"}, {}, SaveDoc,
                     "sox: tempo (time-domain); ours resamples then shifts the pitch back with the phase vocoder"});
     return jobs;
-}
-
-bool Wanted(const std::string& name) {
-    const char* only = std::getenv("ZV_BENCH_ONLY");
-    if (!only || !*only) return true;
-    std::stringstream ss(only);
-    std::string item;
-    while (std::getline(ss, item, ','))
-        if (item == name) return true;
-    return false;
 }
 
 // The band display's analysis over the file, block after block (no sox

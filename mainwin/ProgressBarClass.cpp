@@ -7,39 +7,62 @@ namespace zv {
 
 ProgressBarClass* ProgressBar = nullptr;
 
-ProgressBarClass::ProgressBarClass(PictureBox& bar, QLabel& label) : ProgBarPic(bar), ProgressLbl(label) {
+ProgressBarClass::ProgressBarClass(PictureBox& bar, QLabel& label)
+    : ProgBarPic(bar), ProgressLbl(label), Flush(new QTimer(&bar)) {
     BarWidth = CLngClamp(ProgBarPic.ScaleWidth());
     BarHeight = CLngClamp(ProgBarPic.ScaleHeight());
     ProgBarPic.hide();
     ProgressLbl.hide();
+    Flush->setSingleShot(true);
+    Flush->callOnTimeout([this] { Repaint(); });
 }
+
+ProgressBarClass::~ProgressBarClass() { delete Flush.data(); }
 
 bool ProgressBarClass::MakeVisible() { return !ProgBarPic.isHidden(); }
 
 void ProgressBarClass::MakeVisible(bool v) {
+    const bool appears = v && ProgBarPic.isHidden();
     ProgBarPic.setVisible(v);
     ProgressLbl.setVisible(v);
-    ProgBarPic.Refresh();
-    ProgressLbl.repaint();
+    // A bar that appears shows what it holds at once.
+    if (appears) Pace.Reset();
+    Repaint();
 }
 
 void ProgressBarClass::CurrentProgress(float NewVal) {
     StoredProgress = NewVal;
+    ValuePending = true;
+    Repaint();
+}
+
+void ProgressBarClass::Repaint() {
+    // A hidden bar draws when it appears.
+    if (!Flush || ProgBarPic.isHidden()) return;
+    if (!Pace.Due()) {
+        if (!Flush->isActive()) Flush->start(static_cast<int>(Pace.Wait()));
+        return;
+    }
+    Flush->stop();
+    if (ValuePending) Draw();
+    ProgBarPic.Refresh();
+    ProgressLbl.repaint();
+}
+
+void ProgressBarClass::Draw() {
+    ValuePending = false;
     ProgBarPic.Cls();
-    if (NewVal == 0) {
+    if (StoredProgress == 0) {
         ProgBarPic.CurrentX = 2;
         ProgBarPic.CurrentY = 2;
         ProgBarPic.Print("Processing... Please wait...");
         PlainCaption = true;
     } else {
-        const int32_t x = CLngClamp(double(NewVal) * BarWidth);
+        const int32_t x = CLngClamp(double(StoredProgress) * BarWidth);
         ProgBarPic.Line(0, 0, x, BarHeight, Color, LineBox::BF);
         PlainCaption = !PlainCaption;
     }
-    ProgBarPic.Refresh();
-    ProgBarPic.repaint();
     ProgressLbl.setText(PlainCaption ? "Progress:" : "Progress: * ");
-    ProgressLbl.repaint();
 }
 
 } // namespace zv

@@ -863,10 +863,31 @@ void OrgFileRelease(int32_t Slot) {
     ForgetOrgSlot(Slot);
 }
 
+namespace {
+// The data of an original file given a name of its own in the run folder,
+// which its blocks read from then on: the file is only ever replaced by a new
+// one renamed into place, so they go on reading what they read, with nothing
+// copied. False where no such link can be made (another file system, one
+// without links); nothing changed then.
+bool LinkOrgFileIntoRunFolder(int32_t slot) {
+    const std::string name = StoreNewTempName();
+    if (name.empty()) return false;
+    // The allocator made the name's file and never hands the name out again.
+    ::unlink(name.c_str());
+    const std::string old = OrgFiles[slot].FileName;
+    if (::linkat(AT_FDCWD, old.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    OrgFileCloseCached(slot);
+    OrgFiles[slot].FileName = name;
+    StoreDeleteFile(old);   // an intermediate of the run folder goes; a user's file stays
+    return true;
+}
+} // namespace
+
 void OrgFileBlocksToTemp(const std::string& FileName) {
     RequireFullStore("OrgFileBlocksToTemp");
     for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
         if (OrgFiles[slot].FileName.empty() || !SamePath(OrgFiles[slot].FileName, FileName)) continue;
+        if (OrgFiles[slot].UseCount > 0 && LinkOrgFileIntoRunFolder(slot)) continue;
         int32_t total = 0;
         for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i)
             if (Blocks[i].Kind == BlkOrgFile && Blocks[i].FileIndex == slot) ++total;

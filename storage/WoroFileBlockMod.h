@@ -126,10 +126,11 @@ int32_t BlockFileNew();
 int32_t OrgFileAdd(const std::string& FileName, int32_t Channels, int32_t Bits);
 void OrgBlockPairAdd(int32_t Left, int32_t Right);
 void OrgFileRelease(int32_t Slot);
-// Moves every block still reading FileName in place into memory (and on to
-// block files over the budget); afterwards no block refers to that file. A
-// result saved as that file keeps its blocks, and our hold on it goes: the
-// file is only ever replaced by a new one under its name.
+// Afterwards no block reads FileName in place: the blocks reading it go on
+// reading its data under a second name in the run folder (a hard link), or,
+// where none can be made, move into memory (and on to block files over the
+// budget). A result saved as that file keeps its blocks, and our hold on it
+// goes: the file is only ever replaced by a new one under its name.
 void OrgFileBlocksToTemp(const std::string& FileName);
 // Cached handles, by table slot: one open original file (read, writing denied to
 // others through an advisory lock) and one open block file (shared read).

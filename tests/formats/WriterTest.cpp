@@ -199,8 +199,9 @@ TEST_F(Writers, TooLongForThirtyTwoBitsIsRefusedFirst) {
     EXPECT_EQ(released, 0);
 }
 
-// Writing over the file a document reads in place: its blocks move off first,
-// the server is asked to let go, and the document still holds its samples.
+// Writing over the file a document reads in place: its blocks move off first
+// (no block reads that file any more), the server is asked to let go, and the
+// document still holds its samples.
 TEST_F(Writers, ReplacesTheFileADocumentUsesInPlace) {
     std::vector<int16_t> v = Ramp(1000, -500);
     std::string path = UserFile("self.wav", WaveBytes(1, 16, 8000, Chunk("data", Le16(v))));
@@ -210,7 +211,10 @@ TEST_F(Writers, ReplacesTheFileADocumentUsesInPlace) {
     ASSERT_TRUE(Os.FileWriteWavePart(Doc, 101, 200, 0, path));
     EXPECT_EQ(released, 1);
     EXPECT_EQ(Channel(Doc, 1), v);
-    for (int32_t i = 1; i <= Doc.BlockCountL(); ++i) EXPECT_NE(Blocks[Doc.BlockListL()[i]].Kind, BlkOrgFile);
+    for (int32_t i = 1; i <= Doc.BlockCountL(); ++i) {
+        const BlockInfo& b = Blocks[Doc.BlockListL()[i]];
+        if (b.Kind == BlkOrgFile) EXPECT_FALSE(SamePath(OrgFiles[b.FileIndex].FileName, path));
+    }
     FileMemoClass back;
     ASSERT_TRUE(Os.FileLoadWave(back, path));
     EXPECT_EQ(Channel(back, 1), std::vector<int16_t>(v.begin() + 100, v.begin() + 200));

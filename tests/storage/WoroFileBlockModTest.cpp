@@ -4,6 +4,8 @@
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/StoreFileIO.h"
 #include "tests/storage/StoreTestSupport.h"
+#include <cstdio>
+#include <unistd.h>
 
 using namespace zv;
 using zvtest::ReadBytes;
@@ -548,10 +550,14 @@ public:
     float CurrentProgress() override { return Progress.empty() ? 0.0f : Progress.back(); }
 };
 
+// Where the file cannot be linked into the run folder (another file system),
+// its blocks are read into memory.
 TEST_F(BlockStore, OrgFileBlocksToTempMovesEveryBlockOffTheFile) {
+    zvtest::SmallDisk other(64);
+    if (other.Path().empty()) GTEST_SKIP() << "no file system of our own can be mounted here";
     std::vector<int16_t> frames;
     for (int i = 0; i < 40; ++i) frames.push_back(static_cast<int16_t>(i));
-    std::string f = UserFile("open.raw", Le16(frames));
+    std::string f = zvtest::WriteBytes(other.Path() + "/open.raw", Le16(frames));
     int32_t slot = OrgFileAdd(f, 2, 16);
     int32_t l1 = OrgBlock(slot, 10, 1), r1 = OrgBlock(slot, 10, 3);
     OrgBlockPairAdd(l1, r1);
@@ -585,7 +591,44 @@ TEST_F(BlockStore, OrgFileBlocksToTempDeletesARunFolderIntermediate) {
     Ui.Progress = nullptr;
     EXPECT_FALSE(bar.Visible);
     EXPECT_FALSE(IsRegularFile(f));
-    EXPECT_EQ(Blocks[b].Samples, Ramp(8));
+    EXPECT_EQ(Read(b), Ramp(8));
+}
+
+// On the run folder's file system the blocks keep reading the file's data
+// under a name of their own there, with nothing read or copied: the file can
+// then be replaced (a new file renamed into place) or deleted under its name.
+// The run-folder name goes with the last block.
+TEST_F(BlockStore, OrgFileBlocksToTempLinksTheFileIntoTheRunFolder) {
+    std::vector<int16_t> frames;
+    for (int i = 0; i < 40; ++i) frames.push_back(static_cast<int16_t>(i * 3 - 50));
+    std::string f = UserFile("open.raw", Le16(frames));
+    int32_t slot = OrgFileAdd(f, 2, 16);
+    int32_t l1 = OrgBlock(slot, 10, 1), r1 = OrgBlock(slot, 10, 3);
+    OrgBlockPairAdd(l1, r1);
+    int32_t l2 = OrgBlock(slot, 10, 41);
+    const std::vector<int16_t> wantL1 = Read(l1), wantR1 = Read(r1), wantL2 = Read(l2);
+    const int64_t memory = MemoryInUse;
+    RecordingBar bar;
+    Ui.Progress = &bar;
+    OrgFileBlocksToTemp(f);
+    Ui.Progress = nullptr;
+    const std::string link = OrgFiles[slot].FileName;
+    EXPECT_EQ(link.rfind(RunDir + "/", 0), 0u) << link;
+    EXPECT_EQ(OrgFiles[slot].UseCount, 3);
+    for (int32_t b : {l1, r1, l2}) EXPECT_EQ(Blocks[b].Kind, BlkOrgFile);
+    EXPECT_EQ(MemoryInUse, memory) << "nothing read into memory";
+    EXPECT_TRUE(bar.Progress.empty());
+    EXPECT_FALSE(FileWriteDenied(f));
+    zvtest::WriteBytes(f + ".new", Le16(std::vector<int16_t>(40, 7)));
+    ASSERT_EQ(::rename((f + ".new").c_str(), f.c_str()), 0);
+    EXPECT_EQ(Read(l1), wantL1);
+    EXPECT_EQ(Read(r1), wantR1);
+    EXPECT_EQ(Read(l2), wantL2);
+    ASSERT_EQ(::unlink(f.c_str()), 0);
+    EXPECT_EQ(Read(l2), wantL2);
+    for (int32_t b : {l1, r1, l2}) BlockFree(b);
+    BlockFilesPurge();
+    EXPECT_FALSE(IsRegularFile(link));
 }
 
 TEST_F(BlockStore, AddingAFileWhoseFreeSlotStillNamesItKeepsTheFile) {

@@ -2,6 +2,7 @@
 // Shared test fixtures: a fresh program folder and run folder per test, the
 // message seam answered by a script, and small file helpers.
 #include "platform/Dialogs.h"
+#include "platform/Env.h"
 #include "tests/support/FakeUserInterface.h"
 #include <gtest/gtest.h>
 #include <cstdint>
@@ -10,6 +11,20 @@
 #include <vector>
 
 namespace zvtest {
+
+// A clock that moves only as the test says: each reading of the monotonic
+// time gives Now and then moves it on by Step milliseconds (0: it stands).
+struct SteppedClock : zv::IClock {
+    int64_t Now = 0;
+    int64_t Step = 0;
+    double SecondsSinceMidnight() override { return static_cast<double>(Now) / 1000.0; }
+    int64_t MonotonicMs() override {
+        const int64_t t = Now;
+        Now += Step;
+        return t;
+    }
+    void SleepMs(int ms) override { Now += ms; }
+};
 
 // Removes this test run's temporary root (called once the tests have run).
 void RemoveTestRoot();

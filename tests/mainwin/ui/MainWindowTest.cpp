@@ -231,8 +231,15 @@ TEST_F(MainWindow, TheStatusStripHoldsGuideLineAndBar) {
 }
 
 // The bar: 0 prints the waiting text, other values fill the width measured at
-// creation (halves to even); the label's asterisk blinks once per update.
+// creation (halves to even); the label's asterisk blinks once per update
+// drawn (here every update comes after the bar's interval).
 TEST_F(MainWindow, TheProgressBarDrawsAsDesigned) {
+    zvtest::SteppedClock clock;
+    clock.Step = 40;
+    SetClock(&clock);
+    struct Restore {
+        ~Restore() { SetClock(nullptr); }
+    } restore;
     PictureBox pic;
     QLabel label;
     pic.SetBackColor(0xFFFFFF);
@@ -263,6 +270,45 @@ TEST_F(MainWindow, TheProgressBarDrawsAsDesigned) {
     bar.MakeVisible(false);
     EXPECT_FALSE(bar.MakeVisible());
     EXPECT_EQ(bar.CurrentProgress(), 2.0f);
+}
+
+// The bar repaints by time, not per block: a Reverse of 30 s reports its
+// progress every 10000 samples, 132 times. With a clock that moves past the
+// bar's interval at every reading each report is painted; with one that moves
+// 10 ms a reading, about every third; with one that stands still, only when
+// the bar appears. Every value is kept, painted or not.
+TEST_F(MainWindow, TheProgressBarRepaintsByTimeNotPerBlock) {
+    struct Count : QObject {
+        int Paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++Paints;
+            return false;
+        }
+    };
+    MotherForm->showNormal();
+    QApplication::processEvents();
+    const int32_t no = OpenTake("long.wav", 44100, 1, 30.0);
+    ASSERT_EQ(Doc().WavWaveINos, 1323000);
+    struct Case {
+        int64_t StepMs;
+        int AtLeast, AtMost;
+    } cases[] = {{40, 132, 150}, {10, 30, 70}, {0, 1, 4}};
+    for (const Case& c : cases) {
+        zvtest::SteppedClock clock;
+        clock.Step = c.StepMs;
+        SetClock(&clock);
+        Count count;
+        MotherForm->ProgressPicture().installEventFilter(&count);
+        FileRecords[no].View.SelStart = 1;
+        FileRecords[no].View.SelEnd = Doc().WavWaveINos;
+        Click("Transform Reverse");
+        MotherForm->ProgressPicture().removeEventFilter(&count);
+        SetClock(nullptr);
+        EXPECT_GE(count.Paints, c.AtLeast) << c.StepMs << " ms a reading";
+        EXPECT_LE(count.Paints, c.AtMost) << c.StepMs << " ms a reading";
+        EXPECT_FALSE(ProgressBar->MakeVisible());
+        EXPECT_FLOAT_EQ(ProgressBar->CurrentProgress(), 1.0f) << "the last value is kept";
+    }
 }
 
 // The view numbers of the zoom commands on a file of 100000 samples.
