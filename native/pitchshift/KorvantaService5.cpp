@@ -40,8 +40,10 @@ constexpr double Pi = 3.14159265358979323846;
 // into a gain of 1.5. Dividing by 1.5 more gives the input back at unity.
 constexpr double HannSquareOverlap = 1.5;
 // Frames worked out together, and by one task.
-constexpr int32_t FramesPerBatch = 1024;
+constexpr int32_t FramesPerBatch = 256;
 constexpr int32_t FramesPerTask = 32;
+// Samples a stream takes in at once.
+constexpr int32_t PieceSamples = 1 << 15;
 
 bool ValidFrameSize(int32_t n) {
     switch (n) {
@@ -77,15 +79,76 @@ zv::Radix2Twiddles TwiddlesFor(int32_t n, int sign) {
     return t;
 }
 
-// What the frames of a batch hand from one step to the next.
+// Which bins a frame works on. Every analysis bin k below Bins lands on
+// synthesis bin trunc(k * factor); the synthesis bin adds up their
+// magnitudes and takes the frequency of the last of them. Only that last
+// bin's phase is needed, and only synthesis bins something lands on have a
+// magnitude: a stream of one factor works out just those (compact, indexed
+// by p and t). Service01's stream keeps every bin, as its factor may change
+// from call to call.
+struct Plan {
+    int32_t Bins = 0;
+    std::vector<int32_t> PhaseBin;   // [p]: analysis bins whose phases are worked out and kept
+    std::vector<double> PhaseBinAt;  // [p]: the same as numbers
+    std::vector<int32_t> SynBin;     // [t]: synthesis bins
+    std::vector<int32_t> From, To;   // [t]: the analysis bins From .. To - 1 land on SynBin[t]
+    std::vector<int32_t> FreqOf;     // [t]: p of the bin whose frequency SynBin[t] takes; -1: none
+    std::vector<int32_t> SynAt;      // [t]: SynBin[t]'s place in bit-reversed order
+    bool Gather = false;             // PhaseBin is not 0, 1, 2 ..
+    bool OneEach = false;            // From[t] = t, To[t] = t + 1
+};
+
+Plan MakePlan(int32_t half, double factor, bool everyBin, const std::vector<int32_t>& reversed) {
+    Plan p;
+    auto target = [&](int32_t k) { return static_cast<int64_t>(k * factor); };
+    while (p.Bins <= half && target(p.Bins) <= half) ++p.Bins;
+    std::vector<int32_t> from(static_cast<size_t>(half) + 1, 0), to(static_cast<size_t>(half) + 1, 0);
+    for (int32_t k = 0; k < p.Bins; ++k) {
+        const size_t j = static_cast<size_t>(target(k));
+        if (to[j] == 0) from[j] = k;
+        to[j] = k + 1;
+    }
+    for (int32_t j = 0; j <= half; ++j) {
+        const size_t u = static_cast<size_t>(j);
+        if (!everyBin && to[u] == 0) continue;
+        p.SynBin.push_back(j);
+        p.From.push_back(from[u]);
+        p.To.push_back(to[u]);
+        p.SynAt.push_back(reversed[u]);
+        if (everyBin) p.FreqOf.push_back(to[u] - 1);
+        else {
+            p.FreqOf.push_back(static_cast<int32_t>(p.PhaseBin.size()));
+            p.PhaseBin.push_back(to[u] - 1);
+        }
+    }
+    if (everyBin)
+        for (int32_t k = 0; k <= half; ++k) p.PhaseBin.push_back(k);
+    p.Gather = p.OneEach = true;
+    for (size_t i = 0; i < p.PhaseBin.size(); ++i) {
+        p.PhaseBinAt.push_back(p.PhaseBin[i]);
+        if (p.PhaseBin[i] != static_cast<int32_t>(i)) p.Gather = false;
+    }
+    p.Gather = !p.Gather;
+    for (size_t t = 0; t < p.SynBin.size(); ++t)
+        if (p.From[t] != static_cast<int32_t>(t) || p.To[t] != static_cast<int32_t>(t) + 1) p.OneEach = false;
+    return p;
+}
+
+// What the frames of a batch hand from one step to the next, [frame][t].
+// The spaces only grow: a batch shorter than the last leaves the rest unused.
 struct Batch {
     int32_t Frames = 0;
-    std::vector<float> LastPhase;  // [bin]: the phases of the batch's last frame
-    std::vector<float> SynMagn;    // [frame][bin]
-    std::vector<double> SynStep;   // [frame][bin]: what the bin's phase sum grows by
-    std::vector<float> SynPhase;   // [frame][bin]: the phase sum after the frame
+    std::vector<float> LastPhase;  // [p]: the phases of the batch's last frame
+    std::vector<float> SynMagn;
+    std::vector<double> SynStep;   // what the bin's phase sum grows by
+    std::vector<float> SynPhase;   // the phase sum after the frame
     std::vector<double> Term;      // [frame][k]: what the frame adds to the overlap-add sums
 };
+
+template <class T>
+void AtLeast(std::vector<T>& v, size_t n) {
+    if (v.size() < n) v.resize(n);
+}
 
 // One stream's state, as the Part keeps it, and the tables of its frame size.
 struct Stream {
@@ -96,15 +159,16 @@ struct Stream {
     std::vector<float> InFifo;         // N
     std::vector<float> OutFifo;        // Step
     std::vector<float> Accum;          // N: the overlap-add sums after the last shift
-    std::vector<float> LastPhase, SumPhase;   // Half + 1
+    std::vector<float> LastPhase;      // [p] of the plan
+    std::vector<float> SumPhase;       // [t] of the plan
     int32_t Rover = 0;
-    // A caller's own stream keeps one factor and rate: bins the factor maps
-    // past the top are never used, so their analysis is left out. Its
+    // A caller's own stream keeps one factor and rate, and its plan. Its
     // phases, sines and cosines come four at a time (dsp/FastTrig.h), within
     // a unit in the last place of the library functions Service01 uses.
     bool FixedFactor = false;
     float Factor = 1.0f;
     int32_t Rate = 0;
+    Plan Bins;
     // Work space kept from call to call: two batches of frames.
     Batch Work[2];
     std::vector<float> Input, Made, Scaled;
@@ -126,10 +190,22 @@ struct Stream {
 struct FrameJob {
     Stream* S;
     Batch* B;
+    const Plan* P;
     const float* X;        // the input; frame f of the batch covers X[f * Step .. f * Step + N - 1]
     double Factor, Rate;
-    int32_t Bins;          // analysis bins 0 .. Bins - 1 are worked out
 };
+
+// A worker's own work space, kept from task to task.
+struct Scratch {
+    std::vector<float> Re, Im, Magn, PhaseRe, PhaseIm, Last, Freq;
+    std::vector<double> Phase, Sine, Cosine;
+    void Size(int32_t n) {
+        const size_t u = static_cast<size_t>(n);
+        for (std::vector<float>* v : {&Re, &Im, &Magn, &PhaseRe, &PhaseIm, &Last, &Freq}) AtLeast(*v, u);
+        for (std::vector<double>* v : {&Phase, &Sine, &Cosine}) AtLeast(*v, u);
+    }
+};
+thread_local Scratch Own;
 
 // ---- four values at a time: the same operations in the same order -----------------
 
@@ -154,7 +230,7 @@ __attribute__((target("avx2"))) int32_t MagnitudesFour(const float* re, const fl
 }
 
 // A bin's frequency from its phase advance (AnalyseFrames has the plain form).
-inline float BinFrequency(int32_t k, double phase, float& last, double expected, double binWidth) {
+inline float BinFrequency(double k, double phase, float& last, double expected, double binWidth) {
     double d = phase - last;
     last = static_cast<float>(phase);
     d -= k * expected;
@@ -168,49 +244,62 @@ inline float BinFrequency(int32_t k, double phase, float& last, double expected,
     return static_cast<float>(k * binWidth + d * binWidth);
 }
 
-__attribute__((target("avx2"))) int32_t BinFrequenciesFour(const double* phase, float* last, float* freq, int32_t bins,
-                                                         double expected, double binWidth) {
+// The same for the first bins rounded down to a multiple of 4, k[i] being bin i's number; returns that count.
+__attribute__((target("avx2"))) int32_t BinFrequenciesFour(const double* k, const double* phase, float* last, float* freq,
+                                                         int32_t bins, double expected, double binWidth) {
     const __m256d pi = _mm256_set1_pd(Pi), steps = _mm256_set1_pd(static_cast<double>(Oversampling));
     const __m256d twoPi = _mm256_set1_pd(2.0 * Pi), exp = _mm256_set1_pd(expected), bw = _mm256_set1_pd(binWidth);
     constexpr int Trunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    int32_t k = 0;
-    for (; k + 4 <= bins; k += 4) {
-        const __m256d ph = _mm256_loadu_pd(phase + k);
-        __m256d d = _mm256_sub_pd(ph, _mm256_cvtps_pd(_mm_loadu_ps(last + k)));
-        _mm_storeu_ps(last + k, _mm256_cvtpd_ps(ph));
-        const __m256d kd = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    int32_t i = 0;
+    for (; i + 4 <= bins; i += 4) {
+        const __m256d ph = _mm256_loadu_pd(phase + i);
+        __m256d d = _mm256_sub_pd(ph, _mm256_cvtps_pd(_mm_loadu_ps(last + i)));
+        _mm_storeu_ps(last + i, _mm256_cvtpd_ps(ph));
+        const __m256d kd = _mm256_loadu_pd(k + i);
         d = _mm256_sub_pd(d, _mm256_mul_pd(kd, exp));
         __m256d q = _mm256_round_pd(_mm256_div_pd(d, pi), Trunc);
         q = _mm256_add_pd(q, _mm256_sub_pd(q, _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_round_pd(_mm256_mul_pd(q, _mm256_set1_pd(0.5)), Trunc))));
         d = _mm256_sub_pd(d, _mm256_mul_pd(pi, q));
         d = _mm256_div_pd(_mm256_mul_pd(steps, d), twoPi);
-        _mm_storeu_ps(freq + k, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(kd, bw), _mm256_mul_pd(d, bw))));
+        _mm_storeu_ps(freq + i, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(kd, bw), _mm256_mul_pd(d, bw))));
     }
-    return k;
+    return i;
 }
 
-// Analysis of one frame: windowed transform, then magnitude and phase of
-// bins 0 .. bins - 1.
-void Analyse(const Stream& s, const float* x, int32_t bins, std::vector<float>& re, std::vector<float>& im,
-             double* phase, float* magn) {
-    const int32_t n = s.N;
+// Analysis of one frame: windowed transform, then the magnitudes of bins
+// 0 .. Bins - 1 and the phases of the plan's phase bins.
+void Analyse(const Stream& s, const Plan& plan, const float* x, Scratch& w, bool libraryTrig) {
+    const int32_t n = s.N, bins = plan.Bins, phases = static_cast<int32_t>(plan.PhaseBin.size());
+    float* re = w.Re.data();
+    float* im = w.Im.data();
     const bool wide = zv::HaveAvx2();
-    if (wide) WindowFour(x, s.Window.data(), s.Reversed.data(), re.data(), n);
+    if (wide) WindowFour(x, s.Window.data(), s.Reversed.data(), re, n);
     else
         for (int32_t k = 0; k < n; ++k)
-            re[static_cast<size_t>(s.Reversed[static_cast<size_t>(k)])] = static_cast<float>(x[k] * s.Window[static_cast<size_t>(k)]);
-    std::fill(im.begin(), im.end(), 0.0f);
-    zv::Radix2Passes(re.data(), im.data(), s.Forward);
-    for (int32_t k = wide ? MagnitudesFour(re.data(), im.data(), magn, bins) : 0; k < bins; ++k) {
-        const double r = re[static_cast<size_t>(k)], i = im[static_cast<size_t>(k)];
+            re[s.Reversed[static_cast<size_t>(k)]] = static_cast<float>(x[k] * s.Window[static_cast<size_t>(k)]);
+    std::fill_n(im, n, 0.0f);
+    zv::Radix2Passes(re, im, s.Forward);
+    float* magn = w.Magn.data();
+    for (int32_t k = wide ? MagnitudesFour(re, im, magn, bins) : 0; k < bins; ++k) {
+        const double r = re[k], i = im[k];
         magn[k] = static_cast<float>(2.0 * std::sqrt(r * r + i * i));
     }
-    if (s.FixedFactor) {
-        zv::fasttrig::Atan2(im.data(), re.data(), phase, bins);
+    const float* pr = re;
+    const float* pi = im;
+    if (plan.Gather) {
+        for (int32_t p = 0; p < phases; ++p) {
+            w.PhaseRe[static_cast<size_t>(p)] = re[plan.PhaseBin[static_cast<size_t>(p)]];
+            w.PhaseIm[static_cast<size_t>(p)] = im[plan.PhaseBin[static_cast<size_t>(p)]];
+        }
+        pr = w.PhaseRe.data();
+        pi = w.PhaseIm.data();
+    }
+    double* phase = w.Phase.data();
+    if (!libraryTrig) {
+        zv::fasttrig::Atan2(pi, pr, phase, phases);
         return;
     }
-    for (int32_t k = 0; k < bins; ++k) phase[k] = std::atan2(static_cast<double>(im[static_cast<size_t>(k)]),
-                                                             static_cast<double>(re[static_cast<size_t>(k)]));
+    for (int32_t p = 0; p < phases; ++p) phase[p] = std::atan2(static_cast<double>(pi[p]), static_cast<double>(pr[p]));
 }
 
 // Frames [a, b) of the batch: analysis, bin re-mapping and the phase steps of
@@ -218,80 +307,90 @@ void Analyse(const Stream& s, const float* x, int32_t bins, std::vector<float>& 
 // the batch's first frame and is worked out again otherwise.
 __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const FrameJob& job, int32_t a, int32_t b) {
     const Stream& s = *job.S;
+    const Plan& plan = *job.P;
     Batch& bt = *job.B;
-    const int32_t n = s.N, half = s.Half, bins = job.Bins, width = half + 1;
+    const int32_t n = s.N, phases = static_cast<int32_t>(plan.PhaseBin.size()), syn = static_cast<int32_t>(plan.SynBin.size());
     const double binWidth = job.Rate / n;
     const double expected = 2.0 * Pi * s.Step / n;
-    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
-    std::vector<float> last(static_cast<size_t>(width)), magn(static_cast<size_t>(width)), anaFreq(static_cast<size_t>(width));
-    std::vector<float> synFreq(static_cast<size_t>(width));
-    std::vector<double> phase(static_cast<size_t>(width));
+    const bool libraryTrig = !s.FixedFactor;
+    Scratch& w = Own;
+    w.Size(n);
+    float* last = w.Last.data();
+    const double* phase = w.Phase.data();
     if (a == 0) {
-        last = s.LastPhase;
+        std::copy_n(s.LastPhase.data(), phases, last);
     } else {
-        Analyse(s, job.X + static_cast<size_t>(a - 1) * s.Step, bins, re, im, phase.data(), magn.data());
-        for (int32_t k = 0; k < bins; ++k) last[static_cast<size_t>(k)] = static_cast<float>(phase[static_cast<size_t>(k)]);
+        Analyse(s, plan, job.X + static_cast<size_t>(a - 1) * s.Step, w, libraryTrig);
+        for (int32_t p = 0; p < phases; ++p) last[p] = static_cast<float>(phase[p]);
     }
+    const float* magn = w.Magn.data();
+    float* freq = w.Freq.data();
+    const double* k = plan.PhaseBinAt.data();
     for (int32_t f = a; f < b; ++f) {
-        Analyse(s, job.X + static_cast<size_t>(f) * s.Step, bins, re, im, phase.data(), magn.data());
-        int32_t k = zv::HaveAvx2() ? BinFrequenciesFour(phase.data(), last.data(), anaFreq.data(), bins, expected, binWidth) : 0;
-        for (; k < bins; ++k)
-            anaFreq[static_cast<size_t>(k)] = BinFrequency(k, phase[static_cast<size_t>(k)], last[static_cast<size_t>(k)], expected, binWidth);
-        float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * width;
-        std::fill_n(synMagn, width, 0.0f);
-        std::fill(synFreq.begin(), synFreq.end(), 0.0f);
-        for (int32_t k = 0; k < bins; ++k) {
-            const int64_t j = static_cast<int64_t>(k * job.Factor);
-            if (j <= half) {
-                synMagn[j] = static_cast<float>(static_cast<double>(synMagn[j]) + magn[static_cast<size_t>(k)]);
-                synFreq[static_cast<size_t>(j)] = static_cast<float>(static_cast<double>(anaFreq[static_cast<size_t>(k)]) * job.Factor);
+        Analyse(s, plan, job.X + static_cast<size_t>(f) * s.Step, w, libraryTrig);
+        int32_t p = zv::HaveAvx2() ? BinFrequenciesFour(k, phase, last, freq, phases, expected, binWidth) : 0;
+        for (; p < phases; ++p) freq[p] = BinFrequency(k[p], phase[p], last[p], expected, binWidth);
+        float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
+        double* step = bt.SynStep.data() + static_cast<size_t>(f) * syn;
+        if (plan.OneEach) std::copy_n(magn, syn, synMagn);
+        for (int32_t t = 0; t < syn; ++t) {
+            const size_t u = static_cast<size_t>(t);
+            if (!plan.OneEach) {
+                float sum = 0.0f;
+                for (int32_t i = plan.From[u]; i < plan.To[u]; ++i) sum = static_cast<float>(static_cast<double>(sum) + magn[i]);
+                synMagn[t] = sum;
             }
-        }
-        double* step = bt.SynStep.data() + static_cast<size_t>(f) * width;
-        for (int32_t k = 0; k <= half; ++k) {
-            double d = (synFreq[static_cast<size_t>(k)] - k * binWidth) / binWidth;
+            const int32_t of = plan.FreqOf[u];
+            const float synFreq = of < 0 ? 0.0f : static_cast<float>(static_cast<double>(freq[of]) * job.Factor);
+            const int32_t j = plan.SynBin[u];
+            double d = (synFreq - j * binWidth) / binWidth;
             d = 2.0 * Pi * d / Oversampling;
-            d += k * expected;
-            step[k] = d;
+            d += j * expected;
+            step[t] = d;
         }
     }
-    if (b == bt.Frames) bt.LastPhase.assign(last.begin(), last.end());
+    if (b == bt.Frames) std::copy_n(last, phases, bt.LastPhase.data());
 }
 
 // Frames [a, b): synthesis from the phase sums, inverse transform, and what
 // each adds to the overlap-add sums.
 __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const FrameJob& job, int32_t a, int32_t b) {
     const Stream& s = *job.S;
+    const Plan& plan = *job.P;
     Batch& bt = *job.B;
-    const int32_t n = s.N, half = s.Half, width = half + 1;
+    const int32_t n = s.N, half = s.Half, syn = static_cast<int32_t>(plan.SynBin.size());
     const double scale = half * Oversampling * HannSquareOverlap;
-    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
-    std::vector<double> sine(static_cast<size_t>(width)), cosine(static_cast<size_t>(width));
+    Scratch& w = Own;
+    w.Size(n);
+    float* re = w.Re.data();
+    float* im = w.Im.data();
+    double* sine = w.Sine.data();
+    double* cosine = w.Cosine.data();
     for (int32_t f = a; f < b; ++f) {
-        const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * width;
-        const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * width;
+        const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
+        const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
         // Straight into bit-reversed order; the negative frequencies stay 0.
-        std::fill(re.begin(), re.end(), 0.0f);
-        std::fill(im.begin(), im.end(), 0.0f);
+        std::fill_n(re, n, 0.0f);
+        std::fill_n(im, n, 0.0f);
         if (s.FixedFactor) {
-            zv::fasttrig::SinCos(sum, sine.data(), cosine.data(), width);
+            zv::fasttrig::SinCos(sum, sine, cosine, syn);
         } else {
-            for (int32_t k = 0; k <= half; ++k) {
-                if (magn[k] == 0.0f) continue;
-                sine[static_cast<size_t>(k)] = std::sin(static_cast<double>(sum[k]));
-                cosine[static_cast<size_t>(k)] = std::cos(static_cast<double>(sum[k]));
+            for (int32_t t = 0; t < syn; ++t) {
+                if (magn[t] == 0.0f) continue;
+                sine[t] = std::sin(static_cast<double>(sum[t]));
+                cosine[t] = std::cos(static_cast<double>(sum[t]));
             }
         }
-        for (int32_t k = 0; k <= half; ++k) {
+        for (int32_t t = 0; t < syn; ++t) {
             // A bin of no magnitude adds nothing, whatever its phase.
-            if (magn[k] == 0.0f) continue;
-            const size_t r = static_cast<size_t>(s.Reversed[static_cast<size_t>(k)]);
-            re[r] = static_cast<float>(magn[k] * cosine[static_cast<size_t>(k)]);
-            im[r] = static_cast<float>(magn[k] * sine[static_cast<size_t>(k)]);
+            if (magn[t] == 0.0f) continue;
+            const size_t r = static_cast<size_t>(plan.SynAt[static_cast<size_t>(t)]);
+            re[r] = static_cast<float>(magn[t] * cosine[t]);
+            im[r] = static_cast<float>(magn[t] * sine[t]);
         }
-        zv::Radix2Passes(re.data(), im.data(), s.Inverse);
+        zv::Radix2Passes(re, im, s.Inverse);
         double* term = bt.Term.data() + static_cast<size_t>(f) * n;
-        for (int32_t k = 0; k < n; ++k) term[k] = 2.0 * s.Window[static_cast<size_t>(k)] * re[static_cast<size_t>(k)] / scale;
+        for (int32_t k = 0; k < n; ++k) term[k] = 2.0 * s.Window[static_cast<size_t>(k)] * re[k] / scale;
     }
 }
 
@@ -365,35 +464,37 @@ __attribute__((target_clones("avx2", "default"))) void RunOverlapAdd(const Overl
 __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, double factor, double rate,
                                                                      const float* x, int32_t frames, float* out,
                                                                      const PitchShifterWorkers* workers) {
-    const int32_t n = s.N, half = s.Half, width = half + 1, step = s.Step;
-    int32_t bins = width;
-    if (s.FixedFactor)
-        while (bins > 0 && static_cast<int64_t>((bins - 1) * factor) > half) --bins;
+    const Plan& plan = s.Bins;
+    const int32_t n = s.N, step = s.Step;
+    const int32_t phases = static_cast<int32_t>(plan.PhaseBin.size()), syn = static_cast<int32_t>(plan.SynBin.size());
     const int32_t batches = (frames + FramesPerBatch - 1) / FramesPerBatch;
     FrameJob jobs[2];
     auto prepare = [&](int32_t b) {
         Batch& bt = s.Work[b % 2];
         const int32_t f0 = b * FramesPerBatch;
         bt.Frames = std::min(FramesPerBatch, frames - f0);
-        bt.SynMagn.resize(static_cast<size_t>(bt.Frames) * width);
-        bt.SynStep.resize(static_cast<size_t>(bt.Frames) * width);
-        bt.SynPhase.resize(static_cast<size_t>(bt.Frames) * width);
-        // Never shrunk: the overlap-add of the batch before last may still
-        // read this space's terms while this batch is prepared.
-        if (bt.Term.size() < static_cast<size_t>(bt.Frames) * n) bt.Term.resize(static_cast<size_t>(bt.Frames) * n);
-        jobs[b % 2] = FrameJob{&s, &bt, x + static_cast<size_t>(f0) * step, factor, rate, bins};
+        const size_t cells = static_cast<size_t>(bt.Frames) * syn;
+        AtLeast(bt.LastPhase, static_cast<size_t>(phases));
+        AtLeast(bt.SynMagn, cells);
+        AtLeast(bt.SynStep, cells);
+        AtLeast(bt.SynPhase, cells);
+        // The overlap-add of the batch before last may still read this
+        // space's terms while this batch is prepared: it only grows.
+        AtLeast(bt.Term, static_cast<size_t>(bt.Frames) * n);
+        jobs[b % 2] = FrameJob{&s, &bt, &plan, x + static_cast<size_t>(f0) * step, factor, rate};
     };
     // After a batch's analysis: the phases its successor starts from, and the
     // running phase sums, frame after frame.
     auto sums = [&](int32_t b) {
         Batch& bt = s.Work[b % 2];
-        for (int32_t k = 0; k < bins; ++k) s.LastPhase[static_cast<size_t>(k)] = bt.LastPhase[static_cast<size_t>(k)];
+        std::copy_n(bt.LastPhase.data(), phases, s.LastPhase.data());
+        float* sum = s.SumPhase.data();
         for (int32_t f = 0; f < bt.Frames; ++f) {
-            const double* d = bt.SynStep.data() + static_cast<size_t>(f) * width;
-            float* to = bt.SynPhase.data() + static_cast<size_t>(f) * width;
-            for (int32_t k = 0; k <= half; ++k) {
-                s.SumPhase[static_cast<size_t>(k)] = static_cast<float>(s.SumPhase[static_cast<size_t>(k)] + d[k]);
-                to[k] = s.SumPhase[static_cast<size_t>(k)];
+            const double* d = bt.SynStep.data() + static_cast<size_t>(f) * syn;
+            float* to = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
+            for (int32_t t = 0; t < syn; ++t) {
+                sum[t] = static_cast<float>(sum[t] + d[t]);
+                to[t] = sum[t];
             }
         }
     };
@@ -465,17 +566,23 @@ struct Gains {
 
 void Shift(Stream& s, float factor, int32_t rate, int16_t* samples, int32_t count, const PitchShifterWorkers* workers) {
     const Gains g(factor);
-    // Kept from call to call: a fresh one would be zeroed and mapped anew each time.
+    if (!s.FixedFactor) s.Bins = MakePlan(s.Half, factor, true, s.Reversed);
+    // A piece at a time: the stream gives the same samples however it is fed,
+    // and its work space stays small and in the cache.
     std::vector<float>& x = s.Scaled;
-    if (x.size() < static_cast<size_t>(count)) x.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) x[static_cast<size_t>(i)] = samples[i] * (1.0f / 32768.0f) * g.In;
-    StreamSamples(s, factor, static_cast<double>(rate), x.data(), x.data(), count, workers);
-    for (int32_t i = 0; i < count; ++i) {
-        double t = std::trunc(static_cast<double>(x[static_cast<size_t>(i)] * 32767.0f));
-        if (!std::isfinite(t)) t = 0.0;
-        double v = std::trunc(t * g.Out);
-        if (std::fabs(v) > 32767.0) v = v > 0 ? 32767.0 : -32767.0;
-        samples[i] = static_cast<int16_t>(v);
+    for (int32_t at = 0; at < count; at += PieceSamples) {
+        const int32_t m = std::min(PieceSamples, count - at);
+        int16_t* piece = samples + at;
+        AtLeast(x, static_cast<size_t>(m));
+        for (int32_t i = 0; i < m; ++i) x[static_cast<size_t>(i)] = piece[i] * (1.0f / 32768.0f) * g.In;
+        StreamSamples(s, factor, static_cast<double>(rate), x.data(), x.data(), m, workers);
+        for (int32_t i = 0; i < m; ++i) {
+            double t = std::trunc(static_cast<double>(x[static_cast<size_t>(i)] * 32767.0f));
+            if (!std::isfinite(t)) t = 0.0;
+            double v = std::trunc(t * g.Out);
+            if (std::fabs(v) > 32767.0) v = v > 0 ? 32767.0 : -32767.0;
+            piece[i] = static_cast<int16_t>(v);
+        }
     }
 }
 
@@ -509,16 +616,16 @@ ZV_EXPORT int32_t Service01(float factor, int32_t rate, int32_t frameSize, int16
 ZV_EXPORT void* PitchShifterNew(float factor, int32_t rate, int32_t frameSize) {
     if (frameSize == 0) frameSize = 2048;
     if (!ValidFrameSize(frameSize) || !FactorOk(factor) || rate <= 0) return nullptr;
-    Stream* s = nullptr;
     try {
-        s = new Stream(frameSize);
+        auto s = std::make_unique<Stream>(frameSize);
+        s->FixedFactor = true;
+        s->Factor = factor;
+        s->Rate = rate;
+        s->Bins = MakePlan(s->Half, factor, false, s->Reversed);
+        return s.release();
     } catch (...) {
         return nullptr;
     }
-    s->FixedFactor = true;
-    s->Factor = factor;
-    s->Rate = rate;
-    return s;
 }
 
 // The next 'count' samples of the stream, shifted in place as Service01 shifts
