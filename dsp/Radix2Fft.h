@@ -10,6 +10,7 @@
 // differ between the transforms, and each caller tables them the way its own
 // recurrence makes them. Header only: the pitch-shifter library builds it too.
 #include "dsp/CpuFeatures.h"
+#include <algorithm>
 #include <cstdint>
 #include <immintrin.h>
 #include <vector>
@@ -50,7 +51,9 @@ inline void Pass(float* re, float* im, int32_t n, int32_t h, const float* ur, co
         }
 }
 
-inline void PassesPlain(float* re, float* im, const Radix2Twiddles& t) {
+inline void PassesPlain(const float* fromRe, const float* fromIm, float* re, float* im, const Radix2Twiddles& t) {
+    if (fromRe != re) std::copy_n(fromRe, t.N, re);
+    if (fromIm != im) std::copy_n(fromIm, t.N, im);
     for (int32_t h = 1; h < t.N; h *= 2) Pass(re, im, t.N, h, t.Ur.data() + h - 1, t.Ui.data() + h - 1);
 }
 
@@ -69,15 +72,17 @@ __attribute__((target("avx2"))) inline void Butterfly(Lanes& v, __m256 ur, __m25
 }
 
 // n >= 16. The passes of h = 1, 2 and 4 take their pairs apart inside the
-// registers; from h = 8 on the pairs lie eight in a row.
-__attribute__((target("avx2"))) inline void PassesWide(float* re, float* im, const Radix2Twiddles& t) {
+// registers; from h = 8 on the pairs lie eight in a row. The first pass reads
+// from 'from', which may be the arrays themselves.
+__attribute__((target("avx2"))) inline void PassesWide(const float* fromRe, const float* fromIm, float* re, float* im,
+                                                      const Radix2Twiddles& t) {
     const int32_t n = t.N;
     // h = 1: values p q p q ..., twiddle (1, 0).
     {
         const __m256 ur = _mm256_set1_ps(t.Ur[0]), ui = _mm256_set1_ps(t.Ui[0]);
         for (int32_t i = 0; i < n; i += 16) {
-            const __m256 r0 = _mm256_loadu_ps(re + i), r1 = _mm256_loadu_ps(re + i + 8);
-            const __m256 i0 = _mm256_loadu_ps(im + i), i1 = _mm256_loadu_ps(im + i + 8);
+            const __m256 r0 = _mm256_loadu_ps(fromRe + i), r1 = _mm256_loadu_ps(fromRe + i + 8);
+            const __m256 i0 = _mm256_loadu_ps(fromIm + i), i1 = _mm256_loadu_ps(fromIm + i + 8);
             Lanes v{_mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(2, 0, 2, 0)),
                     _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 1, 3, 1)), _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 1, 3, 1))};
             Butterfly(v, ur, ui);
@@ -140,12 +145,138 @@ __attribute__((target("avx2"))) inline void PassesWide(float* re, float* im, con
     }
 }
 
+// The same on sixteen pairs (AVX-512).
+#define ZV_AVX512F __attribute__((target("avx512f")))
+struct Lanes16 {
+    __m512 Pr, Pi, Qr, Qi;
+};
+ZV_AVX512F inline void Butterfly16(Lanes16& v, __m512 ur, __m512 ui) {
+    const __m512 tr = _mm512_sub_ps(_mm512_mul_ps(v.Qr, ur), _mm512_mul_ps(v.Qi, ui));
+    const __m512 ti = _mm512_add_ps(_mm512_mul_ps(v.Qr, ui), _mm512_mul_ps(v.Qi, ur));
+    v.Qr = _mm512_sub_ps(v.Pr, tr);
+    v.Qi = _mm512_sub_ps(v.Pi, ti);
+    v.Pr = _mm512_add_ps(v.Pr, tr);
+    v.Pi = _mm512_add_ps(v.Pi, ti);
+}
+
+// n >= 32. The passes of h = 1, 2, 4 and 8 run together on 32 values at a
+// time, their pairs taken apart and put back inside the registers; from
+// h = 16 on the pairs lie sixteen in a row and two passes run together: the
+// four values p, p + h, p + 2h, p + 3h go through the pairs of pass h, then
+// those of pass 2h, before they are stored.
+// For the passes of h = 1, 2, 4, 8 (s = 0 .. 3) over 32 values: the j-th
+// pair's first value P[s][j], second Q[s][j] and twiddle M[s][j]; where value
+// e is after the butterflies, A[s][e] (e < 16) and B[s][e - 16]: pair j's
+// first (j) or second (16 + j).
+struct SmallPasses {
+    alignas(64) int32_t P[4][16], Q[4][16], M[4][16], A[4][16], B[4][16];
+    constexpr SmallPasses() : P{}, Q{}, M{}, A{}, B{} {
+        for (int32_t s = 0; s < 4; ++s) {
+            const int32_t h = 1 << s;
+            for (int32_t j = 0; j < 16; ++j) {
+                P[s][j] = (j / h) * 2 * h + j % h;
+                Q[s][j] = P[s][j] + h;
+                M[s][j] = j % h;
+            }
+            for (int32_t e = 0; e < 32; ++e) {
+                const int32_t j = (e / (2 * h)) * h + e % h;
+                (e < 16 ? A[s][e] : B[s][e - 16]) = (e & h) ? 16 + j : j;
+            }
+        }
+    }
+};
+inline constexpr SmallPasses Small{};
+
+// n >= 32. The passes of h = 1, 2, 4 and 8 run together on 32 values at a
+// time, their pairs taken apart and put back inside the registers; from
+// h = 16 on the pairs lie sixteen in a row and two passes run together: the
+// four values p, p + h, p + 2h, p + 3h go through the pairs of pass h, then
+// those of pass 2h, before they are stored.
+ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, float* re, float* im,
+                                     const Radix2Twiddles& t) {
+    const int32_t n = t.N;
+    __m512i takeP[4], takeQ[4], backA[4], backB[4];
+    __m512 ur[4], ui[4];
+    for (int32_t s = 0; s < 4; ++s) {
+        const int32_t h = 1 << s;
+        takeP[s] = _mm512_load_si512(Small.P[s]);
+        takeQ[s] = _mm512_load_si512(Small.Q[s]);
+        backA[s] = _mm512_load_si512(Small.A[s]);
+        backB[s] = _mm512_load_si512(Small.B[s]);
+        const __m512i m = _mm512_load_si512(Small.M[s]);
+        ur[s] = _mm512_maskz_permutexvar_ps(0xFFFF, m, _mm512_loadu_ps(t.Ur.data() + h - 1));
+        ui[s] = _mm512_maskz_permutexvar_ps(0xFFFF, m, _mm512_loadu_ps(t.Ui.data() + h - 1));
+    }
+    for (int32_t i = 0; i < n; i += 32) {
+        __m512 ra = _mm512_loadu_ps(fromRe + i), rb = _mm512_loadu_ps(fromRe + i + 16);
+        __m512 ia = _mm512_loadu_ps(fromIm + i), ib = _mm512_loadu_ps(fromIm + i + 16);
+        for (int32_t s = 0; s < 4; ++s) {
+            Lanes16 v{_mm512_permutex2var_ps(ra, takeP[s], rb), _mm512_permutex2var_ps(ia, takeP[s], ib),
+                      _mm512_permutex2var_ps(ra, takeQ[s], rb), _mm512_permutex2var_ps(ia, takeQ[s], ib)};
+            Butterfly16(v, ur[s], ui[s]);
+            ra = _mm512_permutex2var_ps(v.Pr, backA[s], v.Qr);
+            rb = _mm512_permutex2var_ps(v.Pr, backB[s], v.Qr);
+            ia = _mm512_permutex2var_ps(v.Pi, backA[s], v.Qi);
+            ib = _mm512_permutex2var_ps(v.Pi, backB[s], v.Qi);
+        }
+        _mm512_storeu_ps(re + i, ra);
+        _mm512_storeu_ps(re + i + 16, rb);
+        _mm512_storeu_ps(im + i, ia);
+        _mm512_storeu_ps(im + i + 16, ib);
+    }
+    int32_t h = 16;
+    for (; 4 * h <= n; h *= 4) {
+        const float* u1 = t.Ur.data() + h - 1;
+        const float* w1 = t.Ui.data() + h - 1;
+        const float* u2 = t.Ur.data() + 2 * h - 1;
+        const float* w2 = t.Ui.data() + 2 * h - 1;
+        for (int32_t g = 0; g < n; g += 4 * h)
+            for (int32_t m = 0; m < h; m += 16) {
+                float* r = re + g + m;
+                float* c = im + g + m;
+                const __m512 ur1 = _mm512_loadu_ps(u1 + m), ui1 = _mm512_loadu_ps(w1 + m);
+                Lanes16 x{_mm512_loadu_ps(r), _mm512_loadu_ps(c), _mm512_loadu_ps(r + h), _mm512_loadu_ps(c + h)};
+                Lanes16 y{_mm512_loadu_ps(r + 2 * h), _mm512_loadu_ps(c + 2 * h), _mm512_loadu_ps(r + 3 * h),
+                          _mm512_loadu_ps(c + 3 * h)};
+                Butterfly16(x, ur1, ui1);
+                Butterfly16(y, ur1, ui1);
+                Lanes16 z{x.Pr, x.Pi, y.Pr, y.Pi};
+                Lanes16 v{x.Qr, x.Qi, y.Qr, y.Qi};
+                Butterfly16(z, _mm512_loadu_ps(u2 + m), _mm512_loadu_ps(w2 + m));
+                Butterfly16(v, _mm512_loadu_ps(u2 + h + m), _mm512_loadu_ps(w2 + h + m));
+                _mm512_storeu_ps(r, z.Pr);
+                _mm512_storeu_ps(c, z.Pi);
+                _mm512_storeu_ps(r + 2 * h, z.Qr);
+                _mm512_storeu_ps(c + 2 * h, z.Qi);
+                _mm512_storeu_ps(r + h, v.Pr);
+                _mm512_storeu_ps(c + h, v.Pi);
+                _mm512_storeu_ps(r + 3 * h, v.Qr);
+                _mm512_storeu_ps(c + 3 * h, v.Qi);
+            }
+    }
+    if (h < n) {   // the last pass, h = n / 2, alone
+        for (int32_t m = 0; m < h; m += 16) {
+            Lanes16 v{_mm512_loadu_ps(re + m), _mm512_loadu_ps(im + m), _mm512_loadu_ps(re + h + m), _mm512_loadu_ps(im + h + m)};
+            Butterfly16(v, _mm512_loadu_ps(t.Ur.data() + h - 1 + m), _mm512_loadu_ps(t.Ui.data() + h - 1 + m));
+            _mm512_storeu_ps(re + m, v.Pr);
+            _mm512_storeu_ps(im + m, v.Pi);
+            _mm512_storeu_ps(re + h + m, v.Qr);
+            _mm512_storeu_ps(im + h + m, v.Qi);
+        }
+    }
+}
+
 } // namespace radix2
 
-// Every pass over re[0..n-1], im[0..n-1], already in bit-reversed order.
-inline void Radix2Passes(float* re, float* im, const Radix2Twiddles& t) {
-    if (t.N >= 16 && HaveAvx2()) radix2::PassesWide(re, im, t);
-    else radix2::PassesPlain(re, im, t);
+// Every pass over fromRe[0..n-1], fromIm[0..n-1], already in bit-reversed
+// order, into re and im (which may be the same arrays): a caller whose input
+// is mostly zeros keeps it apart and writes only what changes.
+inline void Radix2Passes(const float* fromRe, const float* fromIm, float* re, float* im, const Radix2Twiddles& t) {
+    if (t.N >= 32 && HaveAvx512()) radix2::PassesWide512(fromRe, fromIm, re, im, t);
+    else if (t.N >= 16 && HaveAvx2()) radix2::PassesWide(fromRe, fromIm, re, im, t);
+    else radix2::PassesPlain(fromRe, fromIm, re, im, t);
 }
+
+inline void Radix2Passes(float* re, float* im, const Radix2Twiddles& t) { Radix2Passes(re, im, re, im, t); }
 
 } // namespace zv

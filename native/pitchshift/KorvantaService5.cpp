@@ -18,6 +18,7 @@
 #include "dsp/PitchShifterWorkers.h"
 #include "dsp/Radix2Fft.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -40,10 +41,10 @@ constexpr double Pi = 3.14159265358979323846;
 // into a gain of 1.5. Dividing by 1.5 more gives the input back at unity.
 constexpr double HannSquareOverlap = 1.5;
 // Frames worked out together, and by one task.
-constexpr int32_t FramesPerBatch = 256;
+constexpr int32_t FramesPerBatch = 1024;
 constexpr int32_t FramesPerTask = 32;
 // Samples a stream takes in at once.
-constexpr int32_t PieceSamples = 1 << 15;
+constexpr int32_t PieceSamples = 1 << 17;
 
 bool ValidFrameSize(int32_t n) {
     switch (n) {
@@ -94,12 +95,18 @@ struct Plan {
     std::vector<int32_t> From, To;   // [t]: the analysis bins From .. To - 1 land on SynBin[t]
     std::vector<int32_t> FreqOf;     // [t]: p of the bin whose frequency SynBin[t] takes; -1: none
     std::vector<int32_t> SynAt;      // [t]: SynBin[t]'s place in bit-reversed order
+    std::vector<double> SynBinWidth;  // [t]: SynBin[t] times the bin width
+    std::vector<double> SynExpected;  // [t]: SynBin[t] times the expected phase advance
     bool Gather = false;             // PhaseBin is not 0, 1, 2 ..
     bool OneEach = false;            // From[t] = t, To[t] = t + 1
+    uint64_t Id = 0;                 // told apart from every other plan of the process
 };
 
-Plan MakePlan(int32_t half, double factor, bool everyBin, const std::vector<int32_t>& reversed) {
+Plan MakePlan(int32_t n, double factor, double rate, bool everyBin, const std::vector<int32_t>& reversed) {
+    static std::atomic<uint64_t> plans{0};
+    const int32_t half = n / 2;
     Plan p;
+    p.Id = ++plans;
     auto target = [&](int32_t k) { return static_cast<int64_t>(k * factor); };
     while (p.Bins <= half && target(p.Bins) <= half) ++p.Bins;
     std::vector<int32_t> from(static_cast<size_t>(half) + 1, 0), to(static_cast<size_t>(half) + 1, 0);
@@ -131,6 +138,11 @@ Plan MakePlan(int32_t half, double factor, bool everyBin, const std::vector<int3
     p.Gather = !p.Gather;
     for (size_t t = 0; t < p.SynBin.size(); ++t)
         if (p.From[t] != static_cast<int32_t>(t) || p.To[t] != static_cast<int32_t>(t) + 1) p.OneEach = false;
+    const double binWidth = rate / n, expected = 2.0 * Pi * (n / Oversampling) / n;
+    for (int32_t j : p.SynBin) {
+        p.SynBinWidth.push_back(j * binWidth);
+        p.SynExpected.push_back(j * expected);
+    }
     return p;
 }
 
@@ -138,11 +150,16 @@ Plan MakePlan(int32_t half, double factor, bool everyBin, const std::vector<int3
 // The spaces only grow: a batch shorter than the last leaves the rest unused.
 struct Batch {
     int32_t Frames = 0;
+    float* Out = nullptr;          // Step samples per frame
     std::vector<float> LastPhase;  // [p]: the phases of the batch's last frame
     std::vector<float> SynMagn;
-    std::vector<double> SynStep;   // what the bin's phase sum grows by
-    std::vector<float> SynPhase;   // the phase sum after the frame
-    std::vector<double> Term;      // [frame][k]: what the frame adds to the overlap-add sums
+    std::vector<float> SynPhase;   // the frequency, then the phase sum after the frame
+    // What the frames of a task add to the sums of the task's first Latency
+    // samples, which earlier frames add to first: [task][cell] (HeadCells
+    // cells a task, frame after frame), and the sums its frames leave for the
+    // next task's first Latency samples: [task][i].
+    std::vector<double> Head;
+    std::vector<float> Tail;
 };
 
 template <class T>
@@ -154,11 +171,13 @@ void AtLeast(std::vector<T>& v, size_t n) {
 struct Stream {
     int32_t N = 0, Half = 0, Step = 0, Latency = 0;
     std::vector<double> Window;        // Hann window of N
+    std::vector<double> Window2;       // twice that
     std::vector<int32_t> Reversed;     // bit-reversed order of N
     zv::Radix2Twiddles Forward, Inverse;
     std::vector<float> InFifo;         // N
     std::vector<float> OutFifo;        // Step
     std::vector<float> Accum;          // N: the overlap-add sums after the last shift
+    std::vector<float> Zeros;          // N: the imaginary parts of a frame to analyse
     std::vector<float> LastPhase;      // [p] of the plan
     std::vector<float> SumPhase;       // [t] of the plan
     int32_t Rover = 0;
@@ -171,17 +190,19 @@ struct Stream {
     Plan Bins;
     // Work space kept from call to call: two batches of frames.
     Batch Work[2];
-    std::vector<float> Input, Made, Scaled;
+    std::vector<float> Input, Made, Scaled, Sums;
 
     explicit Stream(int32_t n) : N(n), Half(n / 2), Step(n / Oversampling), Latency(n - n / Oversampling) {
         Window.resize(static_cast<size_t>(n));
         for (int32_t k = 0; k < n; ++k) Window[static_cast<size_t>(k)] = 0.5 - 0.5 * std::cos(2.0 * Pi * k / n);
+        for (double v : Window) Window2.push_back(2.0 * v);
         Reversed = zv::BitReversedOrder(n);
         Forward = TwiddlesFor(n, -1);
         Inverse = TwiddlesFor(n, 1);
         InFifo.assign(static_cast<size_t>(n), 0.0f);
         OutFifo.assign(static_cast<size_t>(Step), 0.0f);
         Accum.assign(static_cast<size_t>(n), 0.0f);
+        Zeros.assign(static_cast<size_t>(n), 0.0f);
         LastPhase.assign(static_cast<size_t>(Half) + 1, 0.0f);
         SumPhase.assign(static_cast<size_t>(Half) + 1, 0.0f);
     }
@@ -195,76 +216,77 @@ struct FrameJob {
     double Factor, Rate;
 };
 
+// Frame r of a task adds to its first Latency samples from sample r * Step
+// on: Latency - r * Step terms, r < Oversampling - 1.
+int32_t HeadCells(int32_t step) { return step * (Oversampling - 1) * Oversampling / 2; }
+
 // A worker's own work space, kept from task to task.
 struct Scratch {
-    std::vector<float> Re, Im, Magn, PhaseRe, PhaseIm, Last, Freq;
-    std::vector<double> Phase, Sine, Cosine;
+    std::vector<float> Windowed, Re, Im, Magn, PhaseRe, PhaseIm, Last, Freq;
+    std::vector<double> Phase, Sine, Cosine, Term;
+    std::vector<float> Sums;
+    // A synthesis frame's bins in bit-reversed order: zero but for the
+    // synthesis bins of the plan SpecOf, which every frame writes anew.
+    std::vector<float> SpecRe, SpecIm;
+    uint64_t SpecOf = 0;
     void Size(int32_t n) {
         const size_t u = static_cast<size_t>(n);
-        for (std::vector<float>* v : {&Re, &Im, &Magn, &PhaseRe, &PhaseIm, &Last, &Freq}) AtLeast(*v, u);
-        for (std::vector<double>* v : {&Phase, &Sine, &Cosine}) AtLeast(*v, u);
+        for (std::vector<float>* v : {&Windowed, &Re, &Im, &Magn, &PhaseRe, &PhaseIm, &Last, &Freq}) AtLeast(*v, u);
+        for (std::vector<double>* v : {&Phase, &Sine, &Cosine, &Term}) AtLeast(*v, u);
+        AtLeast(Sums, static_cast<size_t>(FramesPerTask + 1) * u);
+    }
+    void Spectrum(int32_t n, const Plan& plan) {
+        if (SpecOf == plan.Id && SpecRe.size() == static_cast<size_t>(n)) return;
+        SpecRe.assign(static_cast<size_t>(n), 0.0f);
+        SpecIm.assign(static_cast<size_t>(n), 0.0f);
+        SpecOf = plan.Id;
     }
 };
 thread_local Scratch Own;
 
-// ---- four values at a time: the same operations in the same order -----------------
+// ---- the loops over bins and samples, vector by vector: the same operations in the same order
 
-// re[rev[k]] = x[k] * w[k], k < n, a multiple of 4.
-__attribute__((target("avx2"))) void WindowFour(const float* x, const double* w, const int32_t* rev, float* re, int32_t n) {
-    alignas(16) float v[4];
-    for (int32_t k = 0; k < n; k += 4) {
-        _mm_store_ps(v, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + k)), _mm256_loadu_pd(w + k))));
-        for (int32_t j = 0; j < 4; ++j) re[rev[k + j]] = v[j];
-    }
-}
+namespace plain {
+using zv::fasttrig::One;
+#include "native/pitchshift/FrameKernels.inc"
+} // namespace plain
 
-// magn[k] = 2 sqrt(re^2 + im^2) for the first bins rounded down to a multiple of 4; returns that count.
-__attribute__((target("avx2"))) int32_t MagnitudesFour(const float* re, const float* im, float* magn, int32_t bins) {
-    int32_t k = 0;
-    for (; k + 4 <= bins; k += 4) {
-        const __m256d r = _mm256_cvtps_pd(_mm_loadu_ps(re + k)), i = _mm256_cvtps_pd(_mm_loadu_ps(im + k));
-        const __m256d m = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(r, r), _mm256_mul_pd(i, i)));
-        _mm_storeu_ps(magn + k, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_set1_pd(2.0), m)));
-    }
-    return k;
-}
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace avx2 {
+using zv::fasttrig::Four;
+#include "native/pitchshift/FrameKernels.inc"
+} // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#pragma clang attribute push(__attribute__((target("avx512f,avx512dq"))), apply_to = function)
+#else
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512dq")
+#endif
+namespace avx512 {
+using zv::fasttrig::Eight;
+#include "native/pitchshift/FrameKernels.inc"
+} // namespace avx512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
-// A bin's frequency from its phase advance (AnalyseFrames has the plain form).
-inline float BinFrequency(double k, double phase, float& last, double expected, double binWidth) {
-    double d = phase - last;
-    last = static_cast<float>(phase);
-    d -= k * expected;
-    // Wrap into -pi..pi: q, d/pi cut toward zero, goes to the even number
-    // away from zero (q - 2 trunc(q/2) is its odd part, of its sign); whole
-    // numbers all, exact in double precision.
-    double q = std::trunc(d / Pi);
-    q += q - 2.0 * std::trunc(q * 0.5);
-    d -= Pi * q;
-    d = Oversampling * d / (2.0 * Pi);
-    return static_cast<float>(k * binWidth + d * binWidth);
-}
-
-// The same for the first bins rounded down to a multiple of 4, k[i] being bin i's number; returns that count.
-__attribute__((target("avx2"))) int32_t BinFrequenciesFour(const double* k, const double* phase, float* last, float* freq,
-                                                         int32_t bins, double expected, double binWidth) {
-    const __m256d pi = _mm256_set1_pd(Pi), steps = _mm256_set1_pd(static_cast<double>(Oversampling));
-    const __m256d twoPi = _mm256_set1_pd(2.0 * Pi), exp = _mm256_set1_pd(expected), bw = _mm256_set1_pd(binWidth);
-    constexpr int Trunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    int32_t i = 0;
-    for (; i + 4 <= bins; i += 4) {
-        const __m256d ph = _mm256_loadu_pd(phase + i);
-        __m256d d = _mm256_sub_pd(ph, _mm256_cvtps_pd(_mm_loadu_ps(last + i)));
-        _mm_storeu_ps(last + i, _mm256_cvtpd_ps(ph));
-        const __m256d kd = _mm256_loadu_pd(k + i);
-        d = _mm256_sub_pd(d, _mm256_mul_pd(kd, exp));
-        __m256d q = _mm256_round_pd(_mm256_div_pd(d, pi), Trunc);
-        q = _mm256_add_pd(q, _mm256_sub_pd(q, _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_round_pd(_mm256_mul_pd(q, _mm256_set1_pd(0.5)), Trunc))));
-        d = _mm256_sub_pd(d, _mm256_mul_pd(pi, q));
-        d = _mm256_div_pd(_mm256_mul_pd(steps, d), twoPi);
-        _mm_storeu_ps(freq + i, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(kd, bw), _mm256_mul_pd(d, bw))));
-    }
-    return i;
-}
+// kernel(args..., from, n) over [0, n): whole vectors of the widest kind the
+// processor has, then the rest one value at a time.
+#define ZV_LANES(kernel, n, ...)                                                                       \
+    plain::kernel<zv::fasttrig::One>(__VA_ARGS__,                                                                    \
+                       zv::HaveAvx512() ? avx512::kernel<zv::fasttrig::Eight>(__VA_ARGS__, 0, n)                      \
+                       : zv::HaveAvx2() ? avx2::kernel<zv::fasttrig::Four>(__VA_ARGS__, 0, n)                         \
+                                        : 0,                                                           \
+                       n)
 
 // Analysis of one frame: windowed transform, then the magnitudes of bins
 // 0 .. Bins - 1 and the phases of the plan's phase bins.
@@ -272,18 +294,9 @@ void Analyse(const Stream& s, const Plan& plan, const float* x, Scratch& w, bool
     const int32_t n = s.N, bins = plan.Bins, phases = static_cast<int32_t>(plan.PhaseBin.size());
     float* re = w.Re.data();
     float* im = w.Im.data();
-    const bool wide = zv::HaveAvx2();
-    if (wide) WindowFour(x, s.Window.data(), s.Reversed.data(), re, n);
-    else
-        for (int32_t k = 0; k < n; ++k)
-            re[s.Reversed[static_cast<size_t>(k)]] = static_cast<float>(x[k] * s.Window[static_cast<size_t>(k)]);
-    std::fill_n(im, n, 0.0f);
-    zv::Radix2Passes(re, im, s.Forward);
-    float* magn = w.Magn.data();
-    for (int32_t k = wide ? MagnitudesFour(re, im, magn, bins) : 0; k < bins; ++k) {
-        const double r = re[k], i = im[k];
-        magn[k] = static_cast<float>(2.0 * std::sqrt(r * r + i * i));
-    }
+    ZV_LANES(Window, n, x, s.Window.data(), s.Reversed.data(), w.Windowed.data());
+    zv::Radix2Passes(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
+    ZV_LANES(Magnitudes, bins, re, im, w.Magn.data());
     const float* pr = re;
     const float* pi = im;
     if (plan.Gather) {
@@ -328,10 +341,9 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
     const double* k = plan.PhaseBinAt.data();
     for (int32_t f = a; f < b; ++f) {
         Analyse(s, plan, job.X + static_cast<size_t>(f) * s.Step, w, libraryTrig);
-        int32_t p = zv::HaveAvx2() ? BinFrequenciesFour(k, phase, last, freq, phases, expected, binWidth) : 0;
-        for (; p < phases; ++p) freq[p] = BinFrequency(k[p], phase[p], last[p], expected, binWidth);
+        ZV_LANES(BinFrequencies, phases, k, phase, last, freq, expected, binWidth);
         float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
-        double* step = bt.SynStep.data() + static_cast<size_t>(f) * syn;
+        float* synFreq = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
         if (plan.OneEach) std::copy_n(magn, syn, synMagn);
         for (int32_t t = 0; t < syn; ++t) {
             const size_t u = static_cast<size_t>(t);
@@ -341,37 +353,42 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
                 synMagn[t] = sum;
             }
             const int32_t of = plan.FreqOf[u];
-            const float synFreq = of < 0 ? 0.0f : static_cast<float>(static_cast<double>(freq[of]) * job.Factor);
-            const int32_t j = plan.SynBin[u];
-            double d = (synFreq - j * binWidth) / binWidth;
-            d = 2.0 * Pi * d / Oversampling;
-            d += j * expected;
-            step[t] = d;
+            synFreq[t] = of < 0 ? 0.0f : static_cast<float>(static_cast<double>(freq[of]) * job.Factor);
         }
     }
     if (b == bt.Frames) std::copy_n(last, phases, bt.LastPhase.data());
 }
 
-// Frames [a, b): synthesis from the phase sums, inverse transform, and what
-// each adds to the overlap-add sums.
+// Frames [a, b): synthesis from the phase sums, inverse transform, and the
+// overlap-add of what they make. A sample whose first frame lies in [a, b)
+// gets all its terms here, added in order from 0: those from a * Step +
+// Latency on. The sums of the earlier ones start from what frames before a
+// left (Stitch): their terms wait in the batch's head space, and the sums
+// this task leaves for the next one go to its tail space.
 __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const FrameJob& job, int32_t a, int32_t b) {
     const Stream& s = *job.S;
     const Plan& plan = *job.P;
     Batch& bt = *job.B;
-    const int32_t n = s.N, half = s.Half, syn = static_cast<int32_t>(plan.SynBin.size());
+    const int32_t n = s.N, half = s.Half, step = s.Step, lat = s.Latency, syn = static_cast<int32_t>(plan.SynBin.size());
     const double scale = half * Oversampling * HannSquareOverlap;
     Scratch& w = Own;
     w.Size(n);
+    w.Spectrum(n, plan);
     float* re = w.Re.data();
     float* im = w.Im.data();
+    float* specRe = w.SpecRe.data();
+    float* specIm = w.SpecIm.data();
     double* sine = w.Sine.data();
     double* cosine = w.Cosine.data();
+    double* term = w.Term.data();
+    const int32_t task = a / FramesPerTask, count = b - a;
+    double* head = bt.Head.data() + static_cast<size_t>(task) * HeadCells(step);
+    // sums[i]: sample a * Step + i, for i >= Latency.
+    float* sums = w.Sums.data();
+    std::fill_n(sums + lat, count * step, 0.0f);
     for (int32_t f = a; f < b; ++f) {
         const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
         const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
-        // Straight into bit-reversed order; the negative frequencies stay 0.
-        std::fill_n(re, n, 0.0f);
-        std::fill_n(im, n, 0.0f);
         if (s.FixedFactor) {
             zv::fasttrig::SinCos(sum, sine, cosine, syn);
         } else {
@@ -381,16 +398,59 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
                 cosine[t] = std::cos(static_cast<double>(sum[t]));
             }
         }
+        // Straight into bit-reversed order; the negative frequencies stay 0.
         for (int32_t t = 0; t < syn; ++t) {
-            // A bin of no magnitude adds nothing, whatever its phase.
-            if (magn[t] == 0.0f) continue;
             const size_t r = static_cast<size_t>(plan.SynAt[static_cast<size_t>(t)]);
-            re[r] = static_cast<float>(magn[t] * cosine[t]);
-            im[r] = static_cast<float>(magn[t] * sine[t]);
+            // A bin of no magnitude adds nothing, whatever its phase.
+            if (magn[t] == 0.0f) {
+                specRe[r] = specIm[r] = 0.0f;
+                continue;
+            }
+            specRe[r] = static_cast<float>(magn[t] * cosine[t]);
+            specIm[r] = static_cast<float>(magn[t] * sine[t]);
         }
-        zv::Radix2Passes(re, im, s.Inverse);
-        double* term = bt.Term.data() + static_cast<size_t>(f) * n;
-        for (int32_t k = 0; k < n; ++k) term[k] = 2.0 * s.Window[static_cast<size_t>(k)] * re[k] / scale;
+        zv::Radix2Passes(specRe, specIm, re, im, s.Inverse);
+        ZV_LANES(Terms, n, s.Window2.data(), re, scale, term);
+        const int32_t at = (f - a) * step, early = std::max(0, lat - at);
+        std::copy_n(term, early, head);
+        head += early;
+        ZV_LANES(AddTerms, n - early, sums + at + early, term + early);
+    }
+    // Samples from a * Step + Latency up to b * Step are done; the rest wait.
+    if (count * step > lat) std::copy_n(sums + lat, count * step - lat, bt.Out + static_cast<size_t>(a) * step + lat);
+    const int32_t kept = std::max(lat, count * step);
+    std::copy_n(sums + kept, count * step + lat - kept,
+                bt.Tail.data() + static_cast<size_t>(task) * lat + (kept - count * step));
+}
+
+// After the synthesis of a batch, task after task: the first Latency sums
+// of each task, from the sums 'carry' that the frames before it left, then
+// the sums it leaves for the next task.
+struct Stitching {
+    int32_t Step, Latency, Frames;
+    const double* Head;
+    const float* Tail;
+    float* Out;
+    float* Carry;
+};
+
+void Stitch(const Stitching& st) {
+    const int32_t step = st.Step, lat = st.Latency;
+    float* carry = st.Carry;
+    for (int32_t a = 0, task = 0; a < st.Frames; a += FramesPerTask, ++task) {
+        const int32_t count = std::min(FramesPerTask, st.Frames - a);
+        const double* head = st.Head + static_cast<size_t>(task) * HeadCells(step);
+        for (int32_t r = 0; r < count && r * step < lat; ++r) {
+            ZV_LANES(AddTerms, lat - r * step, carry + r * step, head);
+            head += lat - r * step;
+        }
+        const int32_t done = std::min(lat, count * step);
+        std::copy_n(carry, done, st.Out + static_cast<size_t>(a) * step);
+        // What is left for the next task: the rest of these sums, then the
+        // task's own.
+        std::copy(carry + done, carry + lat, carry);
+        const float* tail = st.Tail + static_cast<size_t>(task) * lat;
+        std::copy(tail + (lat - done), tail + lat, carry + (lat - done));
     }
 }
 
@@ -435,27 +495,6 @@ void RunStages(const PitchShifterWorkers* workers, const FrameJob* jobA, void (*
         for (int32_t i = 0; i < tasks; ++i) task(&pair, i);
 }
 
-// The overlap-add, frame after frame: each frame's first Step sums are final,
-// then the sums move down by Step.
-struct OverlapAdd {
-    Stream* S;
-    const double* Term;   // [frame][k]
-    int32_t Frames;
-    float* Out;           // Step samples per frame
-};
-
-__attribute__((target_clones("avx2", "default"))) void RunOverlapAdd(const OverlapAdd& a) {
-    const int32_t n = a.S->N, step = a.S->Step;
-    float* acc = a.S->Accum.data();
-    for (int32_t f = 0; f < a.Frames; ++f) {
-        const double* term = a.Term + static_cast<size_t>(f) * n;
-        for (int32_t k = 0; k < n; ++k) acc[k] = static_cast<float>(acc[k] + term[k]);
-        std::memcpy(a.Out + static_cast<size_t>(f) * step, acc, sizeof(float) * static_cast<size_t>(step));
-        std::memmove(acc, acc + step, sizeof(float) * static_cast<size_t>(n - step));
-        std::fill(acc + (n - step), acc + n, 0.0f);
-    }
-}
-
 // The frames of x, a batch at a time: frame f covers x[f * Step .. + N - 1].
 // Output sample m of frame f goes to out[f * Step + m]. The synthesis of a
 // batch runs together with the analysis of the next one, so that the threads
@@ -473,14 +512,16 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
         Batch& bt = s.Work[b % 2];
         const int32_t f0 = b * FramesPerBatch;
         bt.Frames = std::min(FramesPerBatch, frames - f0);
+        bt.Out = out + static_cast<size_t>(f0) * step;
         const size_t cells = static_cast<size_t>(bt.Frames) * syn;
         AtLeast(bt.LastPhase, static_cast<size_t>(phases));
         AtLeast(bt.SynMagn, cells);
-        AtLeast(bt.SynStep, cells);
         AtLeast(bt.SynPhase, cells);
-        // The overlap-add of the batch before last may still read this
-        // space's terms while this batch is prepared: it only grows.
-        AtLeast(bt.Term, static_cast<size_t>(bt.Frames) * n);
+        // The stitch of the batch before last may still read this space's
+        // head and tail while this batch is prepared: they are sized once.
+        const size_t tasks = (FramesPerBatch + FramesPerTask - 1) / FramesPerTask;
+        AtLeast(bt.Head, tasks * HeadCells(step));
+        AtLeast(bt.Tail, tasks * s.Latency);
         jobs[b % 2] = FrameJob{&s, &bt, &plan, x + static_cast<size_t>(f0) * step, factor, rate};
     };
     // After a batch's analysis: the phases its successor starts from, and the
@@ -488,24 +529,17 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
     auto sums = [&](int32_t b) {
         Batch& bt = s.Work[b % 2];
         std::copy_n(bt.LastPhase.data(), phases, s.LastPhase.data());
-        float* sum = s.SumPhase.data();
-        for (int32_t f = 0; f < bt.Frames; ++f) {
-            const double* d = bt.SynStep.data() + static_cast<size_t>(f) * syn;
-            float* to = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
-            for (int32_t t = 0; t < syn; ++t) {
-                sum[t] = static_cast<float>(sum[t] + d[t]);
-                to[t] = sum[t];
-            }
-        }
+        for (int32_t f = 0; f < bt.Frames; ++f)
+            ZV_LANES(PhaseSums, syn, bt.SynPhase.data() + static_cast<size_t>(f) * syn, plan.SynBinWidth.data(),
+                     plan.SynExpected.data(), rate / n, s.SumPhase.data());
     };
-    // The overlap-add of a batch runs as a task beside the next batch's
-    // synthesis and the analysis after it: neither touches the terms it reads
-    // (the analysis fills another part of the same batch's space).
-    OverlapAdd add{&s, nullptr, 0, out};
-    auto addTask = [](void* arg) { RunOverlapAdd(*static_cast<const OverlapAdd*>(arg)); };
-    auto added = [&](int32_t b) {
+    // The stitch of a batch runs as a task beside the next batch's synthesis
+    // and the analysis after it: neither touches the head and tail it reads.
+    Stitching stitch{};
+    auto stitchTask = [](void* arg) { Stitch(*static_cast<const Stitching*>(arg)); };
+    auto stitched = [&](int32_t b) {
         const Batch& bt = s.Work[b % 2];
-        add = OverlapAdd{&s, bt.Term.data(), bt.Frames, out + static_cast<size_t>(b) * FramesPerBatch * step};
+        stitch = Stitching{step, s.Latency, bt.Frames, bt.Head.data(), bt.Tail.data(), bt.Out, s.Accum.data()};
     };
     if (batches == 0) return;
     prepare(0);
@@ -514,14 +548,14 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
     for (int32_t b = 0; b < batches; ++b) {
         const bool more = b + 1 < batches;
         const bool pending = b > 0;
-        if (pending) added(b - 1);   // before prepare() sets the frame count of b + 1 in the same space
+        if (pending) stitched(b - 1);   // before prepare() sets the frame count of b + 1 in the same space
         if (more) prepare(b + 1);
         RunStages(workers, &jobs[b % 2], SynthesiseFrames, more ? &jobs[(b + 1) % 2] : nullptr, AnalyseFrames,
-                  pending ? +addTask : nullptr, &add);
+                  pending ? +stitchTask : nullptr, &stitch);
         if (more) sums(b + 1);
     }
-    added(batches - 1);
-    RunOverlapAdd(add);
+    stitched(batches - 1);
+    Stitch(stitch);
 }
 
 // 'count' samples through the stream, in[i] going in as out[i] comes out (the
@@ -566,7 +600,7 @@ struct Gains {
 
 void Shift(Stream& s, float factor, int32_t rate, int16_t* samples, int32_t count, const PitchShifterWorkers* workers) {
     const Gains g(factor);
-    if (!s.FixedFactor) s.Bins = MakePlan(s.Half, factor, true, s.Reversed);
+    if (!s.FixedFactor) s.Bins = MakePlan(s.N, factor, rate, true, s.Reversed);
     // A piece at a time: the stream gives the same samples however it is fed,
     // and its work space stays small and in the cache.
     std::vector<float>& x = s.Scaled;
@@ -621,7 +655,7 @@ ZV_EXPORT void* PitchShifterNew(float factor, int32_t rate, int32_t frameSize) {
         s->FixedFactor = true;
         s->Factor = factor;
         s->Rate = rate;
-        s->Bins = MakePlan(s->Half, factor, false, s->Reversed);
+        s->Bins = MakePlan(s->N, factor, rate, false, s->Reversed);
         return s.release();
     } catch (...) {
         return nullptr;
