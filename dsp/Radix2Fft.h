@@ -164,65 +164,54 @@ ZV_AVX512F inline void Butterfly16(Lanes16& v, __m512 ur, __m512 ui) {
 // h = 16 on the pairs lie sixteen in a row and two passes run together: the
 // four values p, p + h, p + 2h, p + 3h go through the pairs of pass h, then
 // those of pass 2h, before they are stored.
-// For the passes of h = 1, 2, 4, 8 (s = 0 .. 3) over 32 values: the j-th
-// pair's first value P[s][j], second Q[s][j] and twiddle M[s][j]; where value
-// e is after the butterflies, A[s][e] (e < 16) and B[s][e - 16]: pair j's
-// first (j) or second (16 + j).
-struct SmallPasses {
-    alignas(64) int32_t P[4][16], Q[4][16], M[4][16], A[4][16], B[4][16];
-    constexpr SmallPasses() : P{}, Q{}, M{}, A{}, B{} {
-        for (int32_t s = 0; s < 4; ++s) {
-            const int32_t h = 1 << s;
-            for (int32_t j = 0; j < 16; ++j) {
-                P[s][j] = (j / h) * 2 * h + j % h;
-                Q[s][j] = P[s][j] + h;
-                M[s][j] = j % h;
-            }
-            for (int32_t e = 0; e < 32; ++e) {
-                const int32_t j = (e / (2 * h)) * h + e % h;
-                (e < 16 ? A[s][e] : B[s][e - 16]) = (e & h) ? 16 + j : j;
-            }
-        }
-    }
-};
-inline constexpr SmallPasses Small{};
+// Firsts and seconds of pairs: the even and the odd lanes of each four of a
+// then b, or the even and the odd blocks of four.
+ZV_AVX512F inline __m512 EvenLanes(__m512 a, __m512 b) { return _mm512_maskz_shuffle_ps(0xFFFF, a, b, 0x88); }
+ZV_AVX512F inline __m512 OddLanes(__m512 a, __m512 b) { return _mm512_maskz_shuffle_ps(0xFFFF, a, b, 0xDD); }
+ZV_AVX512F inline __m512 EvenBlocks(__m512 a, __m512 b) { return _mm512_maskz_shuffle_f32x4(0xFFFF, a, b, 0x88); }
+ZV_AVX512F inline __m512 OddBlocks(__m512 a, __m512 b) { return _mm512_maskz_shuffle_f32x4(0xFFFF, a, b, 0xDD); }
 
 // n >= 32. The passes of h = 1, 2, 4 and 8 run together on 32 values at a
-// time, their pairs taken apart and put back inside the registers; from
-// h = 16 on the pairs lie sixteen in a row and two passes run together: the
-// four values p, p + h, p + 2h, p + 3h go through the pairs of pass h, then
-// those of pass 2h, before they are stored.
+// time (two registers, A and B): the pairs of each pass are taken apart into
+// firsts and seconds with in-lane shuffles, straight from the last pass's
+// firsts and seconds where they can be. From h = 16 on the pairs lie sixteen
+// in a row and two passes run together: the four values p, p + h, p + 2h,
+// p + 3h go through the pairs of pass h, then those of pass 2h, before they
+// are stored.
 ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, float* re, float* im,
                                      const Radix2Twiddles& t) {
     const int32_t n = t.N;
-    __m512i takeP[4], takeQ[4], backA[4], backB[4];
-    __m512 ur[4], ui[4];
-    for (int32_t s = 0; s < 4; ++s) {
-        const int32_t h = 1 << s;
-        takeP[s] = _mm512_load_si512(Small.P[s]);
-        takeQ[s] = _mm512_load_si512(Small.Q[s]);
-        backA[s] = _mm512_load_si512(Small.A[s]);
-        backB[s] = _mm512_load_si512(Small.B[s]);
-        const __m512i m = _mm512_load_si512(Small.M[s]);
-        ur[s] = _mm512_maskz_permutexvar_ps(0xFFFF, m, _mm512_loadu_ps(t.Ur.data() + h - 1));
-        ui[s] = _mm512_maskz_permutexvar_ps(0xFFFF, m, _mm512_loadu_ps(t.Ui.data() + h - 1));
-    }
+    const float* u = t.Ur.data();
+    const float* w = t.Ui.data();
+    // The twiddles of each pair, in the order the pairs are taken apart.
+    const __m512 ur1 = _mm512_set1_ps(u[0]), ui1 = _mm512_set1_ps(w[0]);
+    const __m512i twice = _mm512_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1);
+    const __m512 ur2 = _mm512_maskz_permutexvar_ps(0xFFFF, twice, _mm512_loadu_ps(u + 1));
+    const __m512 ui2 = _mm512_maskz_permutexvar_ps(0xFFFF, twice, _mm512_loadu_ps(w + 1));
+    const __m512 ur4 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(u + 3), _mm512_loadu_ps(u + 3), 0x00);
+    const __m512 ui4 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(w + 3), _mm512_loadu_ps(w + 3), 0x00);
+    const __m512 ur8 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(u + 7), _mm512_loadu_ps(u + 7), 0x50);
+    const __m512 ui8 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(w + 7), _mm512_loadu_ps(w + 7), 0x50);
     for (int32_t i = 0; i < n; i += 32) {
-        __m512 ra = _mm512_loadu_ps(fromRe + i), rb = _mm512_loadu_ps(fromRe + i + 16);
-        __m512 ia = _mm512_loadu_ps(fromIm + i), ib = _mm512_loadu_ps(fromIm + i + 16);
-        for (int32_t s = 0; s < 4; ++s) {
-            Lanes16 v{_mm512_permutex2var_ps(ra, takeP[s], rb), _mm512_permutex2var_ps(ia, takeP[s], ib),
-                      _mm512_permutex2var_ps(ra, takeQ[s], rb), _mm512_permutex2var_ps(ia, takeQ[s], ib)};
-            Butterfly16(v, ur[s], ui[s]);
-            ra = _mm512_permutex2var_ps(v.Pr, backA[s], v.Qr);
-            rb = _mm512_permutex2var_ps(v.Pr, backB[s], v.Qr);
-            ia = _mm512_permutex2var_ps(v.Pi, backA[s], v.Qi);
-            ib = _mm512_permutex2var_ps(v.Pi, backB[s], v.Qi);
-        }
-        _mm512_storeu_ps(re + i, ra);
-        _mm512_storeu_ps(re + i + 16, rb);
-        _mm512_storeu_ps(im + i, ia);
-        _mm512_storeu_ps(im + i + 16, ib);
+        const __m512 ra = _mm512_loadu_ps(fromRe + i), rb = _mm512_loadu_ps(fromRe + i + 16);
+        const __m512 ia = _mm512_loadu_ps(fromIm + i), ib = _mm512_loadu_ps(fromIm + i + 16);
+        // h = 1: in each four of A and of B, pairs (0, 1) and (2, 3).
+        Lanes16 v{EvenLanes(ra, rb), EvenLanes(ia, ib), OddLanes(ra, rb), OddLanes(ia, ib)};
+        Butterfly16(v, ur1, ui1);
+        // h = 2: pairs (0, 2) and (1, 3); the firsts a0 b0 a1 b1, the seconds a2 b2 a3 b3.
+        v = Lanes16{EvenLanes(v.Pr, v.Qr), EvenLanes(v.Pi, v.Qi), OddLanes(v.Pr, v.Qr), OddLanes(v.Pi, v.Qi)};
+        Butterfly16(v, ur2, ui2);
+        __m512 a = EvenLanes(v.Pr, v.Qr), b = OddLanes(v.Pr, v.Qr), c = EvenLanes(v.Pi, v.Qi), d = OddLanes(v.Pi, v.Qi);
+        // h = 4: blocks of four, pairs (0, 1) and (2, 3) of A and of B.
+        v = Lanes16{EvenBlocks(a, b), EvenBlocks(c, d), OddBlocks(a, b), OddBlocks(c, d)};
+        Butterfly16(v, ur4, ui4);
+        // h = 8: blocks (0, 2) and (1, 3); firsts A0 B0 A1 B1, seconds A2 B2 A3 B3.
+        v = Lanes16{EvenBlocks(v.Pr, v.Qr), EvenBlocks(v.Pi, v.Qi), OddBlocks(v.Pr, v.Qr), OddBlocks(v.Pi, v.Qi)};
+        Butterfly16(v, ur8, ui8);
+        _mm512_storeu_ps(re + i, EvenBlocks(v.Pr, v.Qr));
+        _mm512_storeu_ps(re + i + 16, OddBlocks(v.Pr, v.Qr));
+        _mm512_storeu_ps(im + i, EvenBlocks(v.Pi, v.Qi));
+        _mm512_storeu_ps(im + i + 16, OddBlocks(v.Pi, v.Qi));
     }
     int32_t h = 16;
     for (; 4 * h <= n; h *= 4) {
