@@ -58,6 +58,7 @@ struct One {
     static V Set(double v) { return v; }
     static V Load(const double* p) { return *p; }
     static V LoadF(const float* p) { return *p; }
+    static V GatherF(const float* p, const int32_t* at) { return p[*at]; }
     static void Store(double* p, V v) { *p = v; }
     static void StoreF(float* p, V v) { *p = static_cast<float>(v); }
     static V Sqrt(V a) { return std::sqrt(a); }
@@ -86,6 +87,9 @@ struct Four {
     __attribute__((target("avx2"))) static V Set(double v) { return _mm256_set1_pd(v); }
     __attribute__((target("avx2"))) static V Load(const double* p) { return _mm256_loadu_pd(p); }
     __attribute__((target("avx2"))) static V LoadF(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    __attribute__((target("avx2"))) static V GatherF(const float* p, const int32_t* at) {
+        return _mm256_cvtps_pd(_mm_i32gather_ps(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), 4));
+    }
     __attribute__((target("avx2"))) static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
     __attribute__((target("avx2"))) static void StoreF(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
     __attribute__((target("avx2"))) static V Sqrt(V a) { return _mm256_sqrt_pd(a); }
@@ -124,6 +128,9 @@ struct Eight {
     ZV_AVX512 static V Set(double v) { return _mm512_set1_pd(v); }
     ZV_AVX512 static V Load(const double* p) { return _mm512_loadu_pd(p); }
     ZV_AVX512 static V LoadF(const float* p) { return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(p)); }
+    ZV_AVX512 static V GatherF(const float* p, const int32_t* at) {
+        return _mm512_maskz_cvtps_pd(0xFF, _mm256_i32gather_ps(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), 4));
+    }
     ZV_AVX512 static void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
     ZV_AVX512 static void StoreF(float* p, V v) { _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(0xFF, v)); }
     ZV_AVX512 static V Sqrt(V a) { return _mm512_maskz_sqrt_pd(0xFF, a); }

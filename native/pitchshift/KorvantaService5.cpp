@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 // Vector values pass only between AVX2 functions.
@@ -92,13 +93,14 @@ struct Plan {
     std::vector<int32_t> PhaseBin;   // [p]: analysis bins whose phases are worked out and kept
     std::vector<double> PhaseBinAt;  // [p]: the same as numbers
     std::vector<int32_t> SynBin;     // [t]: synthesis bins
-    std::vector<int32_t> From, To;   // [t]: the analysis bins From .. To - 1 land on SynBin[t]
-    std::vector<int32_t> FreqOf;     // [t]: p of the bin whose frequency SynBin[t] takes; -1: none
+    // [t]: the one or two analysis bins that land on SynBin[t] (Bins: none),
+    // and p of the one whose frequency it takes (the number of phase bins:
+    // none). A factor of 0.5 or more lands at most two on one.
+    std::vector<int32_t> First, Second, FreqOf;
     std::vector<int32_t> SynAt;      // [t]: SynBin[t]'s place in bit-reversed order
     std::vector<double> SynBinWidth;  // [t]: SynBin[t] times the bin width
     std::vector<double> SynExpected;  // [t]: SynBin[t] times the expected phase advance
     bool Gather = false;             // PhaseBin is not 0, 1, 2 ..
-    bool OneEach = false;            // From[t] = t, To[t] = t + 1
     uint64_t Id = 0;                 // told apart from every other plan of the process
 };
 
@@ -118,9 +120,10 @@ Plan MakePlan(int32_t n, double factor, double rate, bool everyBin, const std::v
     for (int32_t j = 0; j <= half; ++j) {
         const size_t u = static_cast<size_t>(j);
         if (!everyBin && to[u] == 0) continue;
+        if (to[u] - from[u] > 2) throw std::invalid_argument("factor");
         p.SynBin.push_back(j);
-        p.From.push_back(from[u]);
-        p.To.push_back(to[u]);
+        p.First.push_back(to[u] == 0 ? p.Bins : from[u]);
+        p.Second.push_back(to[u] - from[u] == 2 ? from[u] + 1 : p.Bins);
         p.SynAt.push_back(reversed[u]);
         if (everyBin) p.FreqOf.push_back(to[u] - 1);
         else {
@@ -130,14 +133,13 @@ Plan MakePlan(int32_t n, double factor, double rate, bool everyBin, const std::v
     }
     if (everyBin)
         for (int32_t k = 0; k <= half; ++k) p.PhaseBin.push_back(k);
-    p.Gather = p.OneEach = true;
+    for (int32_t& of : p.FreqOf)
+        if (of < 0) of = static_cast<int32_t>(p.PhaseBin.size());
+    p.Gather = false;
     for (size_t i = 0; i < p.PhaseBin.size(); ++i) {
         p.PhaseBinAt.push_back(p.PhaseBin[i]);
-        if (p.PhaseBin[i] != static_cast<int32_t>(i)) p.Gather = false;
+        if (p.PhaseBin[i] != static_cast<int32_t>(i)) p.Gather = true;
     }
-    p.Gather = !p.Gather;
-    for (size_t t = 0; t < p.SynBin.size(); ++t)
-        if (p.From[t] != static_cast<int32_t>(t) || p.To[t] != static_cast<int32_t>(t) + 1) p.OneEach = false;
     const double binWidth = rate / n, expected = 2.0 * Pi * (n / Oversampling) / n;
     for (int32_t j : p.SynBin) {
         p.SynBinWidth.push_back(j * binWidth);
@@ -230,7 +232,7 @@ struct Scratch {
     std::vector<float> SpecRe, SpecIm;
     uint64_t SpecOf = 0;
     void Size(int32_t n) {
-        const size_t u = static_cast<size_t>(n);
+        const size_t u = static_cast<size_t>(n) + 1;   // a zero past the bins
         for (std::vector<float>* v : {&Windowed, &Re, &Im, &Magn, &PhaseRe, &PhaseIm, &Last, &Freq}) AtLeast(*v, u);
         for (std::vector<double>* v : {&Phase, &Sine, &Cosine, &Term}) AtLeast(*v, u);
         AtLeast(Sums, static_cast<size_t>(FramesPerTask + 1) * u);
@@ -336,25 +338,15 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
         Analyse(s, plan, job.X + static_cast<size_t>(a - 1) * s.Step, w, libraryTrig);
         for (int32_t p = 0; p < phases; ++p) last[p] = static_cast<float>(phase[p]);
     }
-    const float* magn = w.Magn.data();
+    float* magn = w.Magn.data();
     float* freq = w.Freq.data();
+    magn[plan.Bins] = freq[phases] = 0.0f;
     const double* k = plan.PhaseBinAt.data();
     for (int32_t f = a; f < b; ++f) {
         Analyse(s, plan, job.X + static_cast<size_t>(f) * s.Step, w, libraryTrig);
         ZV_LANES(BinFrequencies, phases, k, phase, last, freq, expected, binWidth);
-        float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
-        float* synFreq = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
-        if (plan.OneEach) std::copy_n(magn, syn, synMagn);
-        for (int32_t t = 0; t < syn; ++t) {
-            const size_t u = static_cast<size_t>(t);
-            if (!plan.OneEach) {
-                float sum = 0.0f;
-                for (int32_t i = plan.From[u]; i < plan.To[u]; ++i) sum = static_cast<float>(static_cast<double>(sum) + magn[i]);
-                synMagn[t] = sum;
-            }
-            const int32_t of = plan.FreqOf[u];
-            synFreq[t] = of < 0 ? 0.0f : static_cast<float>(static_cast<double>(freq[of]) * job.Factor);
-        }
+        ZV_LANES(Remap, syn, magn, plan.First.data(), plan.Second.data(), freq, plan.FreqOf.data(), job.Factor,
+                 bt.SynMagn.data() + static_cast<size_t>(f) * syn, bt.SynPhase.data() + static_cast<size_t>(f) * syn);
     }
     if (b == bt.Frames) std::copy_n(last, phases, bt.LastPhase.data());
 }
