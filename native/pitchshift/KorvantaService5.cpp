@@ -43,7 +43,7 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr double HannSquareOverlap = 1.5;
 // Frames worked out together, and by one task.
 constexpr int32_t FramesPerBatch = 1024;
-constexpr int32_t FramesPerTask = 32;
+constexpr int32_t FramesPerTask = 64;
 // Samples a stream takes in at once.
 constexpr int32_t PieceSamples = 1 << 17;
 
@@ -101,6 +101,7 @@ struct Plan {
     std::vector<double> SynBinWidth;  // [t]: SynBin[t] times the bin width
     std::vector<double> SynExpected;  // [t]: SynBin[t] times the expected phase advance
     bool Gather = false;             // PhaseBin is not 0, 1, 2 ..
+    bool FreqInOrder = false;        // FreqOf is 0, 1, 2 ..
     uint64_t Id = 0;                 // told apart from every other plan of the process
 };
 
@@ -135,6 +136,9 @@ Plan MakePlan(int32_t n, double factor, double rate, bool everyBin, const std::v
         for (int32_t k = 0; k <= half; ++k) p.PhaseBin.push_back(k);
     for (int32_t& of : p.FreqOf)
         if (of < 0) of = static_cast<int32_t>(p.PhaseBin.size());
+    p.FreqInOrder = true;
+    for (size_t t = 0; t < p.FreqOf.size(); ++t)
+        if (p.FreqOf[t] != static_cast<int32_t>(t)) p.FreqInOrder = false;
     p.Gather = false;
     for (size_t i = 0; i < p.PhaseBin.size(); ++i) {
         p.PhaseBinAt.push_back(p.PhaseBin[i]);
@@ -246,6 +250,8 @@ struct Scratch {
 };
 thread_local Scratch Own;
 
+#define ZV_AVX512F_ __attribute__((target("avx512f,avx512dq")))
+
 // ---- the loops over bins and samples, vector by vector: the same operations in the same order
 
 namespace plain {
@@ -290,13 +296,61 @@ using zv::fasttrig::Eight;
                                         : 0,                                                           \
                        n)
 
+// The windowed frame in bit-reversed order for n >= 512 on AVX-512, without
+// scattering it value by value: position 32c + e holds sample
+// rev5(e) M + rev(c) (M = n / 32, rev(c) c's bits reversed among log2 M), so
+// for sixteen c at a time the 32 rows e of sixteen samples in a row are
+// windowed, turned into sixteen columns of 32, and each column stored whole.
+ZV_AVX512F_ void Transpose16(__m512* r) {
+    __m512 t[16], u[16], v[16];
+    for (int i = 0; i < 8; ++i) {
+        t[2 * i] = _mm512_maskz_unpacklo_ps(0xFFFF, r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm512_maskz_unpackhi_ps(0xFFFF, r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        u[4 * i] = _mm512_maskz_shuffle_ps(0xFFFF, t[4 * i], t[4 * i + 2], 0x44);
+        u[4 * i + 1] = _mm512_maskz_shuffle_ps(0xFFFF, t[4 * i], t[4 * i + 2], 0xEE);
+        u[4 * i + 2] = _mm512_maskz_shuffle_ps(0xFFFF, t[4 * i + 1], t[4 * i + 3], 0x44);
+        u[4 * i + 3] = _mm512_maskz_shuffle_ps(0xFFFF, t[4 * i + 1], t[4 * i + 3], 0xEE);
+    }
+    for (int g = 0; g < 2; ++g)
+        for (int i = 0; i < 4; ++i) {
+            v[8 * g + i] = _mm512_maskz_shuffle_f32x4(0xFFFF, u[8 * g + i], u[8 * g + 4 + i], 0x88);
+            v[8 * g + 4 + i] = _mm512_maskz_shuffle_f32x4(0xFFFF, u[8 * g + i], u[8 * g + 4 + i], 0xDD);
+        }
+    for (int i = 0; i < 8; ++i) {
+        r[i] = _mm512_maskz_shuffle_f32x4(0xFFFF, v[i], v[8 + i], 0x88);
+        r[8 + i] = _mm512_maskz_shuffle_f32x4(0xFFFF, v[i], v[8 + i], 0xDD);
+    }
+}
+
+ZV_AVX512F_ void WindowColumns(const float* x, const double* w, const int32_t* reversed, float* re, int32_t n) {
+    const int32_t m = n / 32;
+    for (int32_t c0 = 0; c0 < m; c0 += 16)
+        for (int32_t half = 0; half < 2; ++half) {
+            __m512 r[16];
+            for (int32_t e = 0; e < 16; ++e) {
+                const size_t at = static_cast<size_t>(reversed[static_cast<size_t>(16 * half + e) * m]) * m + c0;
+                const __m256 lo = _mm512_maskz_cvtpd_ps(0xFF, _mm512_mul_pd(_mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(x + at)),
+                                                                            _mm512_loadu_pd(w + at)));
+                const __m256 hi = _mm512_maskz_cvtpd_ps(0xFF, _mm512_mul_pd(_mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(x + at + 8)),
+                                                                            _mm512_loadu_pd(w + at + 8)));
+                r[e] = _mm512_castpd_ps(_mm512_maskz_insertf64x4(0xFF, _mm512_castps_pd(_mm512_castps256_ps512(lo)), _mm256_castps_pd(hi), 1));
+            }
+            Transpose16(r);
+            for (int32_t cc = 0; cc < 16; ++cc)
+                _mm512_storeu_ps(re + static_cast<size_t>(reversed[static_cast<size_t>(c0 + cc)] >> 5) * 32 + 16 * half, r[cc]);
+        }
+}
+
 // Analysis of one frame: windowed transform, then the magnitudes of bins
 // 0 .. Bins - 1 and the phases of the plan's phase bins.
 void Analyse(const Stream& s, const Plan& plan, const float* x, Scratch& w, bool libraryTrig) {
     const int32_t n = s.N, bins = plan.Bins, phases = static_cast<int32_t>(plan.PhaseBin.size());
     float* re = w.Re.data();
     float* im = w.Im.data();
-    ZV_LANES(Window, n, x, s.Window.data(), s.Reversed.data(), w.Windowed.data());
+    if (n >= 512 && zv::HaveAvx512()) WindowColumns(x, s.Window.data(), s.Reversed.data(), w.Windowed.data(), n);
+    else ZV_LANES(Window, n, x, s.Window.data(), s.Reversed.data(), w.Windowed.data());
     zv::Radix2Passes(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
     ZV_LANES(Magnitudes, bins, re, im, w.Magn.data());
     const float* pr = re;
@@ -345,7 +399,7 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
     for (int32_t f = a; f < b; ++f) {
         Analyse(s, plan, job.X + static_cast<size_t>(f) * s.Step, w, libraryTrig);
         ZV_LANES(BinFrequencies, phases, k, phase, last, freq, expected, binWidth);
-        ZV_LANES(Remap, syn, magn, plan.First.data(), plan.Second.data(), freq, plan.FreqOf.data(), job.Factor,
+        ZV_LANES(Remap, syn, magn, plan.First.data(), plan.Second.data(), freq, plan.FreqInOrder ? nullptr : plan.FreqOf.data(), job.Factor,
                  bt.SynMagn.data() + static_cast<size_t>(f) * syn, bt.SynPhase.data() + static_cast<size_t>(f) * syn);
     }
     if (b == bt.Frames) std::copy_n(last, phases, bt.LastPhase.data());
