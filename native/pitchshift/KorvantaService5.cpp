@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -196,7 +197,7 @@ struct Stream {
     Plan Bins;
     // Work space kept from call to call: two batches of frames.
     Batch Work[2];
-    std::vector<float> Input, Made, Scaled, Sums;
+    std::vector<float> Input, Made;
 
     explicit Stream(int32_t n) : N(n), Half(n / 2), Step(n / Oversampling), Latency(n - n / Oversampling) {
         Window.resize(static_cast<size_t>(n));
@@ -604,11 +605,31 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
     Stitch(stitch);
 }
 
-// 'count' samples through the stream, in[i] going in as out[i] comes out (the
-// two may be the same array): a sample enters the input queue at the rover,
-// the output queue gives the sample the rover passes, and every time the rover
-// reaches N a frame is processed and the rover goes back to the latency.
-void StreamSamples(Stream& s, double factor, double rate, const float* in, float* out, int32_t count,
+// The samples scaled into the stream and back, as Service01 has it.
+struct Gains {
+    float In, Out;
+    explicit Gains(float factor) : In(factor < 0.6f ? factor : 0.6f), Out(0.8f / In) {}
+};
+
+__attribute__((target_clones("avx2", "default"))) void SamplesIn(const int16_t* from, float* to, int32_t n, float gain) {
+    for (int32_t i = 0; i < n; ++i) to[i] = from[i] * (1.0f / 32768.0f) * gain;
+}
+
+__attribute__((target_clones("avx2", "default"))) void SamplesOut(const float* from, int16_t* to, int32_t n, float gain) {
+    for (int32_t i = 0; i < n; ++i) {
+        double t = std::trunc(static_cast<double>(from[i] * 32767.0f));
+        if (!(std::fabs(t) <= std::numeric_limits<double>::max())) t = 0.0;   // not finite
+        double v = std::trunc(t * gain);
+        if (std::fabs(v) > 32767.0) v = v > 0 ? 32767.0 : -32767.0;
+        to[i] = static_cast<int16_t>(v);
+    }
+}
+
+// 'count' samples through the stream, in place: a sample enters the input
+// queue at the rover, the output queue gives the sample the rover passes, and
+// every time the rover reaches N a frame is processed and the rover goes back
+// to the latency.
+void StreamSamples(Stream& s, double factor, double rate, const Gains& g, int16_t* samples, int32_t count,
                    const PitchShifterWorkers* workers) {
     const int32_t n = s.N, step = s.Step, lat = s.Latency;
     if (s.Rover == 0) s.Rover = lat;
@@ -617,19 +638,19 @@ void StreamSamples(Stream& s, double factor, double rate, const float* in, float
     // x[f * Step .. f * Step + N - 1].
     std::vector<float>& x = s.Input;
     const size_t used = static_cast<size_t>(r) + static_cast<size_t>(count);
-    if (x.size() < used) x.resize(used);
+    AtLeast(x, used);
     std::copy_n(s.InFifo.data(), r, x.data());
-    std::copy_n(in, count, x.data() + r);
+    SamplesIn(samples, x.data() + r, count, g.In);
     const int32_t first = n - r;   // samples before the first frame
     const int32_t frames = count >= first ? 1 + (count - first) / step : 0;
     // Up to the first frame the output queue gives what it holds.
-    for (int32_t i = 0; i < std::min(count, first); ++i) out[i] = s.OutFifo[static_cast<size_t>(r + i - lat)];
+    SamplesOut(s.OutFifo.data() + (r - lat), samples, std::min(count, first), g.Out);
     if (frames > 0) {
         // Frame f's outputs are the samples after it, up to the next frame.
         std::vector<float>& made = s.Made;
-        if (made.size() < static_cast<size_t>(frames) * step) made.resize(static_cast<size_t>(frames) * step);
+        AtLeast(made, static_cast<size_t>(frames) * step);
         ProcessFrames(s, factor, rate, x.data(), frames, made.data(), workers);
-        for (int32_t i = first; i < count; ++i) out[i] = made[static_cast<size_t>(i - first)];
+        SamplesOut(made.data(), samples + first, count - first, g.Out);
         std::copy_n(made.data() + static_cast<size_t>(frames - 1) * step, step, s.OutFifo.data());
         s.Rover = lat + (count - first - (frames - 1) * step);
     } else {
@@ -638,32 +659,13 @@ void StreamSamples(Stream& s, double factor, double rate, const float* in, float
     std::copy_n(x.data() + (used - static_cast<size_t>(s.Rover)), s.Rover, s.InFifo.data());
 }
 
-// The samples scaled into the stream and back, as Service01 has it.
-struct Gains {
-    float In, Out;
-    explicit Gains(float factor) : In(factor < 0.6f ? factor : 0.6f), Out(0.8f / In) {}
-};
-
 void Shift(Stream& s, float factor, int32_t rate, int16_t* samples, int32_t count, const PitchShifterWorkers* workers) {
     const Gains g(factor);
     if (!s.FixedFactor) s.Bins = MakePlan(s.N, factor, rate, true, s.Reversed);
     // A piece at a time: the stream gives the same samples however it is fed,
     // and its work space stays small and in the cache.
-    std::vector<float>& x = s.Scaled;
-    for (int32_t at = 0; at < count; at += PieceSamples) {
-        const int32_t m = std::min(PieceSamples, count - at);
-        int16_t* piece = samples + at;
-        AtLeast(x, static_cast<size_t>(m));
-        for (int32_t i = 0; i < m; ++i) x[static_cast<size_t>(i)] = piece[i] * (1.0f / 32768.0f) * g.In;
-        StreamSamples(s, factor, static_cast<double>(rate), x.data(), x.data(), m, workers);
-        for (int32_t i = 0; i < m; ++i) {
-            double t = std::trunc(static_cast<double>(x[static_cast<size_t>(i)] * 32767.0f));
-            if (!std::isfinite(t)) t = 0.0;
-            double v = std::trunc(t * g.Out);
-            if (std::fabs(v) > 32767.0) v = v > 0 ? 32767.0 : -32767.0;
-            piece[i] = static_cast<int16_t>(v);
-        }
-    }
+    for (int32_t at = 0; at < count; at += PieceSamples)
+        StreamSamples(s, factor, static_cast<double>(rate), g, samples + at, std::min(PieceSamples, count - at), workers);
 }
 
 bool FactorOk(float factor) { return factor >= 0.5f && factor <= 2.0f; }
