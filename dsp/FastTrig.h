@@ -156,41 +156,9 @@ struct Eight {
 };
 
 // The kernels, plain for one value, compiled for AVX2 for four and for
-// AVX-512 for eight: a vector value may only pass between functions built
-// for its width.
-namespace plain {
-#include "dsp/FastTrigKernels.inc"
-} // namespace plain
-
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-namespace wide {
-#include "dsp/FastTrigKernels.inc"
-} // namespace wide
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx512f,avx512dq"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq")
-#endif
-namespace wide8 {
-#include "dsp/FastTrigKernels.inc"
-} // namespace wide8
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+// AVX-512 for eight.
+#define ZV_KERNELS "dsp/FastTrigKernels.inc"
+#include "dsp/EveryWidth.inc"
 
 // ---- over arrays -------------------------------------------------------------------
 
@@ -210,7 +178,7 @@ __attribute__((target("avx2"), flatten)) inline void SinCosFour(const float* x, 
         const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(x + k));
         const __m256d big = _mm256_cmp_pd(Four::Abs(v), _mm256_set1_pd(ReducedUpTo), _CMP_NLE_UQ);
         __m256d sv, cv;
-        wide::SinCosReduced<Four>(v, sv, cv);
+        avx2::SinCosReduced<Four>(v, sv, cv);
         _mm256_storeu_pd(s + k, sv);
         _mm256_storeu_pd(c + k, cv);
         if (_mm256_movemask_pd(big))
@@ -225,7 +193,7 @@ ZV_AVX512 __attribute__((flatten)) inline void SinCosEight(const float* x, doubl
         const __m512d v = Eight::LoadF(x + k);
         const __mmask8 big = _mm512_cmp_pd_mask(Eight::Abs(v), _mm512_set1_pd(ReducedUpTo), _CMP_NLE_UQ);
         __m512d sv, cv;
-        wide8::SinCosReduced<Eight>(v, sv, cv);
+        avx512::SinCosReduced<Eight>(v, sv, cv);
         _mm512_storeu_pd(s + k, sv);
         _mm512_storeu_pd(c + k, cv);
         if (big)
@@ -250,13 +218,13 @@ inline void SinCos(const float* x, double* s, double* c, int32_t n) {
 __attribute__((target("avx2"), flatten)) inline void Atan2Four(const float* y, const float* x, double* a, int32_t n) {
     int32_t k = 0;
     for (; k + 4 <= n; k += 4)
-        _mm256_storeu_pd(a + k, wide::Atan2<Four>(_mm256_cvtps_pd(_mm_loadu_ps(y + k)), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
+        _mm256_storeu_pd(a + k, avx2::Atan2<Four>(_mm256_cvtps_pd(_mm_loadu_ps(y + k)), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
     for (; k < n; ++k) a[k] = plain::Atan2<One>(y[k], x[k]);
 }
 
 ZV_AVX512 __attribute__((flatten)) inline void Atan2Eight(const float* y, const float* x, double* a, int32_t n) {
     int32_t k = 0;
-    for (; k + 8 <= n; k += 8) Eight::Store(a + k, wide8::Atan2<Eight>(Eight::LoadF(y + k), Eight::LoadF(x + k)));
+    for (; k + 8 <= n; k += 8) Eight::Store(a + k, avx512::Atan2<Eight>(Eight::LoadF(y + k), Eight::LoadF(x + k)));
     for (; k < n; ++k) a[k] = plain::Atan2<One>(y[k], x[k]);
 }
 

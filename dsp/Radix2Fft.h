@@ -57,19 +57,25 @@ inline void PassesPlain(const float* fromRe, const float* fromIm, float* re, flo
     for (int32_t h = 1; h < t.N; h *= 2) Pass(re, im, t.N, h, t.Ur.data() + h - 1, t.Ui.data() + h - 1);
 }
 
-// One butterfly step on eight pairs: P and Q are the pairs' first and second
-// values, U the twiddles.
-struct Lanes {
-    __m256 Pr, Pi, Qr, Qi;
+// One butterfly step on eight or sixteen pairs: P and Q are the pairs' first
+// and second values, U the twiddles. Only ever inlined into code built for
+// the vectors' width.
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef float Floats16 __attribute__((vector_size(64)));
+template <class V>
+struct PairLanes {
+    V Pr, Pi, Qr, Qi;
 };
-__attribute__((target("avx2"))) inline void Butterfly(Lanes& v, __m256 ur, __m256 ui) {
-    const __m256 tr = _mm256_sub_ps(_mm256_mul_ps(v.Qr, ur), _mm256_mul_ps(v.Qi, ui));
-    const __m256 ti = _mm256_add_ps(_mm256_mul_ps(v.Qr, ui), _mm256_mul_ps(v.Qi, ur));
-    v.Qr = _mm256_sub_ps(v.Pr, tr);
-    v.Qi = _mm256_sub_ps(v.Pi, ti);
-    v.Pr = _mm256_add_ps(v.Pr, tr);
-    v.Pi = _mm256_add_ps(v.Pi, ti);
+template <class V>
+__attribute__((always_inline)) inline void Butterfly(PairLanes<V>& v, const V& ur, const V& ui) {
+    const V tr = v.Qr * ur - v.Qi * ui;
+    const V ti = v.Qr * ui + v.Qi * ur;
+    v.Qr = v.Pr - tr;
+    v.Qi = v.Pi - ti;
+    v.Pr = v.Pr + tr;
+    v.Pi = v.Pi + ti;
 }
+using Lanes = PairLanes<Floats8>;
 
 // n >= 16. The passes of h = 1, 2 and 4 take their pairs apart inside the
 // registers; from h = 8 on the pairs lie eight in a row. The first pass reads
@@ -147,17 +153,7 @@ __attribute__((target("avx2"))) inline void PassesWide(const float* fromRe, cons
 
 // The same on sixteen pairs (AVX-512).
 #define ZV_AVX512F __attribute__((target("avx512f")))
-struct Lanes16 {
-    __m512 Pr, Pi, Qr, Qi;
-};
-ZV_AVX512F inline void Butterfly16(Lanes16& v, __m512 ur, __m512 ui) {
-    const __m512 tr = _mm512_sub_ps(_mm512_mul_ps(v.Qr, ur), _mm512_mul_ps(v.Qi, ui));
-    const __m512 ti = _mm512_add_ps(_mm512_mul_ps(v.Qr, ui), _mm512_mul_ps(v.Qi, ur));
-    v.Qr = _mm512_sub_ps(v.Pr, tr);
-    v.Qi = _mm512_sub_ps(v.Pi, ti);
-    v.Pr = _mm512_add_ps(v.Pr, tr);
-    v.Pi = _mm512_add_ps(v.Pi, ti);
-}
+using Lanes16 = PairLanes<Floats16>;
 
 // n >= 32. The passes of h = 1, 2, 4 and 8 run together on 32 values at a
 // time, their pairs taken apart and put back inside the registers; from
@@ -197,17 +193,17 @@ ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, f
         const __m512 ia = _mm512_loadu_ps(fromIm + i), ib = _mm512_loadu_ps(fromIm + i + 16);
         // h = 1: in each four of A and of B, pairs (0, 1) and (2, 3).
         Lanes16 v{EvenLanes(ra, rb), EvenLanes(ia, ib), OddLanes(ra, rb), OddLanes(ia, ib)};
-        Butterfly16(v, ur1, ui1);
+        Butterfly(v, ur1, ui1);
         // h = 2: pairs (0, 2) and (1, 3); the firsts a0 b0 a1 b1, the seconds a2 b2 a3 b3.
         v = Lanes16{EvenLanes(v.Pr, v.Qr), EvenLanes(v.Pi, v.Qi), OddLanes(v.Pr, v.Qr), OddLanes(v.Pi, v.Qi)};
-        Butterfly16(v, ur2, ui2);
+        Butterfly(v, ur2, ui2);
         __m512 a = EvenLanes(v.Pr, v.Qr), b = OddLanes(v.Pr, v.Qr), c = EvenLanes(v.Pi, v.Qi), d = OddLanes(v.Pi, v.Qi);
         // h = 4: blocks of four, pairs (0, 1) and (2, 3) of A and of B.
         v = Lanes16{EvenBlocks(a, b), EvenBlocks(c, d), OddBlocks(a, b), OddBlocks(c, d)};
-        Butterfly16(v, ur4, ui4);
+        Butterfly(v, ur4, ui4);
         // h = 8: blocks (0, 2) and (1, 3); firsts A0 B0 A1 B1, seconds A2 B2 A3 B3.
         v = Lanes16{EvenBlocks(v.Pr, v.Qr), EvenBlocks(v.Pi, v.Qi), OddBlocks(v.Pr, v.Qr), OddBlocks(v.Pi, v.Qi)};
-        Butterfly16(v, ur8, ui8);
+        Butterfly(v, ur8, ui8);
         _mm512_storeu_ps(re + i, EvenBlocks(v.Pr, v.Qr));
         _mm512_storeu_ps(re + i + 16, OddBlocks(v.Pr, v.Qr));
         _mm512_storeu_ps(im + i, EvenBlocks(v.Pi, v.Qi));
@@ -227,12 +223,12 @@ ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, f
                 Lanes16 x{_mm512_loadu_ps(r), _mm512_loadu_ps(c), _mm512_loadu_ps(r + h), _mm512_loadu_ps(c + h)};
                 Lanes16 y{_mm512_loadu_ps(r + 2 * h), _mm512_loadu_ps(c + 2 * h), _mm512_loadu_ps(r + 3 * h),
                           _mm512_loadu_ps(c + 3 * h)};
-                Butterfly16(x, ur1, ui1);
-                Butterfly16(y, ur1, ui1);
+                Butterfly(x, ur1, ui1);
+                Butterfly(y, ur1, ui1);
                 Lanes16 z{x.Pr, x.Pi, y.Pr, y.Pi};
                 Lanes16 v{x.Qr, x.Qi, y.Qr, y.Qi};
-                Butterfly16(z, _mm512_loadu_ps(u2 + m), _mm512_loadu_ps(w2 + m));
-                Butterfly16(v, _mm512_loadu_ps(u2 + h + m), _mm512_loadu_ps(w2 + h + m));
+                Butterfly(z, _mm512_loadu_ps(u2 + m), _mm512_loadu_ps(w2 + m));
+                Butterfly(v, _mm512_loadu_ps(u2 + h + m), _mm512_loadu_ps(w2 + h + m));
                 _mm512_storeu_ps(r, z.Pr);
                 _mm512_storeu_ps(c, z.Pi);
                 _mm512_storeu_ps(r + 2 * h, z.Qr);
@@ -246,7 +242,7 @@ ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, f
     if (h < n) {   // the last pass, h = n / 2, alone
         for (int32_t m = 0; m < h; m += 16) {
             Lanes16 v{_mm512_loadu_ps(re + m), _mm512_loadu_ps(im + m), _mm512_loadu_ps(re + h + m), _mm512_loadu_ps(im + h + m)};
-            Butterfly16(v, _mm512_loadu_ps(t.Ur.data() + h - 1 + m), _mm512_loadu_ps(t.Ui.data() + h - 1 + m));
+            Butterfly(v, _mm512_loadu_ps(t.Ur.data() + h - 1 + m), _mm512_loadu_ps(t.Ui.data() + h - 1 + m));
             _mm512_storeu_ps(re + m, v.Pr);
             _mm512_storeu_ps(im + m, v.Pi);
             _mm512_storeu_ps(re + h + m, v.Qr);

@@ -255,38 +255,8 @@ thread_local Scratch Own;
 
 // ---- the loops over bins and samples, vector by vector: the same operations in the same order
 
-namespace plain {
-using zv::fasttrig::One;
-#include "native/pitchshift/FrameKernels.inc"
-} // namespace plain
-
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-namespace avx2 {
-using zv::fasttrig::Four;
-#include "native/pitchshift/FrameKernels.inc"
-} // namespace avx2
-#if defined(__clang__)
-#pragma clang attribute pop
-#pragma clang attribute push(__attribute__((target("avx512f,avx512dq"))), apply_to = function)
-#else
-#pragma GCC pop_options
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq")
-#endif
-namespace avx512 {
-using zv::fasttrig::Eight;
-#include "native/pitchshift/FrameKernels.inc"
-} // namespace avx512
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+#define ZV_KERNELS "native/pitchshift/FrameKernels.inc"
+#include "dsp/EveryWidth.inc"
 
 // kernel(args..., from, n) over [0, n): whole vectors of the widest kind the
 // processor has, then the rest one value at a time.
