@@ -6,14 +6,17 @@
 // PitchShifterRun and PitchShifterFree give a caller a stream of its own,
 // fed in pieces of any length; two of them run at once.
 //
-// A stream is worked out frame by frame as the Part's loops have it, but the
-// frames of a piece are computed together: the analysis of every frame (its
-// transform and the phases of its bins) depends on the input alone, and so
-// does the synthesis once the running phase sums are known, so both run for
-// many frames at once, on the caller's threads; the phase sums and the
-// overlap-add, cheap and sequential, run in order in between. Every value is
-// computed with the same operations in the same order as frame-by-frame
-// processing, so the results are the same bit for bit.
+// A stream is worked out frame by frame as described, but the frames of a
+// piece are computed together: the analysis of every frame (its transform
+// and the phases of its bins) depends on the input alone, and so does the
+// synthesis once the running phase sums are known, so both run for many
+// frames at once, on the caller's threads; the phase sums, cheap and
+// sequential, run in order in between, and each synthesis task adds up the
+// samples of its own frames, its first few sums finished after the task
+// before. Every value is computed with the same operations in the same order
+// as frame-by-frame processing, so the results are the same bit for bit. A
+// caller's own stream, of one factor, works out only the bins that factor
+// uses.
 #include "dsp/FastTrig.h"
 #include "dsp/PitchShifterWorkers.h"
 #include "dsp/Radix2Fft.h"
@@ -27,7 +30,7 @@
 #include <stdexcept>
 #include <vector>
 
-// Vector values pass only between AVX2 functions.
+// Vector values pass only between functions built for their width.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #define ZV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -174,7 +177,7 @@ void AtLeast(std::vector<T>& v, size_t n) {
     if (v.size() < n) v.resize(n);
 }
 
-// One stream's state, as the Part keeps it, and the tables of its frame size.
+// One stream's state, as described, and the tables of its frame size.
 struct Stream {
     int32_t N = 0, Half = 0, Step = 0, Latency = 0;
     std::vector<double> Window;        // Hann window of N
@@ -233,9 +236,9 @@ struct Scratch {
     std::vector<double> Phase, Sine, Cosine, Term;
     std::vector<float> Sums;
     // A synthesis frame's bins in bit-reversed order: zero but for the
-    // synthesis bins of the plan SpecOf, which every frame writes anew.
-    std::vector<float> SpecRe, SpecIm;
-    uint64_t SpecOf = 0;
+    // synthesis bins of the plan SpectrumOf, which every frame writes anew.
+    std::vector<float> SpectrumRe, SpectrumIm;
+    uint64_t SpectrumOf = 0;
     void Size(int32_t n) {
         const size_t u = static_cast<size_t>(n) + 1;   // a zero past the bins
         for (std::vector<float>* v : {&Windowed, &Re, &Im, &Magn, &PhaseRe, &PhaseIm, &Last, &Freq}) AtLeast(*v, u);
@@ -243,10 +246,10 @@ struct Scratch {
         AtLeast(Sums, static_cast<size_t>(FramesPerTask + 1) * u);
     }
     void Spectrum(int32_t n, const Plan& plan) {
-        if (SpecOf == plan.Id && SpecRe.size() == static_cast<size_t>(n)) return;
-        SpecRe.assign(static_cast<size_t>(n), 0.0f);
-        SpecIm.assign(static_cast<size_t>(n), 0.0f);
-        SpecOf = plan.Id;
+        if (SpectrumOf == plan.Id && SpectrumRe.size() == static_cast<size_t>(n)) return;
+        SpectrumRe.assign(static_cast<size_t>(n), 0.0f);
+        SpectrumIm.assign(static_cast<size_t>(n), 0.0f);
+        SpectrumOf = plan.Id;
     }
 };
 thread_local Scratch Own;
@@ -393,8 +396,8 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
     w.Spectrum(n, plan);
     float* re = w.Re.data();
     float* im = w.Im.data();
-    float* specRe = w.SpecRe.data();
-    float* specIm = w.SpecIm.data();
+    float* spectrumRe = w.SpectrumRe.data();
+    float* spectrumIm = w.SpectrumIm.data();
     double* sine = w.Sine.data();
     double* cosine = w.Cosine.data();
     double* term = w.Term.data();
@@ -420,13 +423,13 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
             const size_t r = static_cast<size_t>(plan.SynAt[static_cast<size_t>(t)]);
             // A bin of no magnitude adds nothing, whatever its phase.
             if (magn[t] == 0.0f) {
-                specRe[r] = specIm[r] = 0.0f;
+                spectrumRe[r] = spectrumIm[r] = 0.0f;
                 continue;
             }
-            specRe[r] = static_cast<float>(magn[t] * cosine[t]);
-            specIm[r] = static_cast<float>(magn[t] * sine[t]);
+            spectrumRe[r] = static_cast<float>(magn[t] * cosine[t]);
+            spectrumIm[r] = static_cast<float>(magn[t] * sine[t]);
         }
-        zv::Radix2Passes(specRe, specIm, re, im, s.Inverse);
+        zv::Radix2Passes(spectrumRe, spectrumIm, re, im, s.Inverse);
         ZV_LANES(Terms, n, s.Window2.data(), re, scale, term);
         const int32_t at = (f - a) * step, early = std::max(0, lat - at);
         std::copy_n(term, early, head);
