@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -67,14 +68,42 @@ inline double ChildrenCpuSeconds() { return CpuSeconds(RUSAGE_CHILDREN); }
 
 inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// Another program run to its end: its wall-clock time and its own peak
-// resident memory (the child's maximum resident set).
+// The processors this program may run on.
+inline std::vector<int> AllCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+// The machine's load average over the last minute.
+inline double LoadAverage() {
+    double l[1] = {-1};
+    getloadavg(l, 1);
+    return l[0];
+}
+
+// User plus system seconds of the children waited for so far.
+inline double ChildrenCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// Another program run to its end: its wall-clock time, its processor time
+// (user and system, all its threads and its own children) and its own peak
+// resident memory (the child's maximum resident set). With 'cpus' it runs on
+// those processors only, as under taskset.
 struct MeasuredRun {
     bool Ok = false;
     double Seconds = 0;
+    double CpuSeconds = 0;
     double PeakMB = 0;
 };
-inline MeasuredRun RunMeasured(const std::vector<std::string>& args) {
+inline MeasuredRun RunMeasured(const std::vector<std::string>& args, const std::vector<int>& cpus = {}) {
     // GNU time reports the program's own peak: a forked child's would count
     // the copy of our memory it starts with.
     const std::string report = std::filesystem::temp_directory_path().string() + "/zvbench-time-" + std::to_string(getpid());
@@ -84,9 +113,14 @@ inline MeasuredRun RunMeasured(const std::vector<std::string>& args) {
     for (const std::string& a : cmd) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     MeasuredRun r;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cpus) CPU_SET(c, &set);
+    const double cpu0 = ChildrenCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (!cpus.empty() && sched_setaffinity(0, sizeof set, &set) != 0) ::_exit(126);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -94,6 +128,7 @@ inline MeasuredRun RunMeasured(const std::vector<std::string>& args) {
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) return r;
     r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.CpuSeconds = ChildrenCpuSeconds() - cpu0;
     r.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     std::ifstream f(report);
     double kb = -1;

@@ -1,12 +1,18 @@
 // Every processing routine end to end, as a user meets it: open a WAVE file,
 // run the routine on both channels, write the result back into the document
 // and save it as a WAVE file. Next to it, in the same run and in alternating
-// rounds, the sox command that does the closest job from and to a WAVE file,
+// rounds, the sox command that does the closest job from and to WAVE files,
 // and the floor: a plain pass that reads the same input bytes and writes as
-// many output bytes, with a trivial sum per sample. Medians of the rounds are
-// printed with the peak resident memory of ours and of sox. Before every timed
-// run the disk's pending writes are flushed (not timed), so that what one run
-// left to write back does not fall on the next.
+// many output bytes, with a trivial sum per sample.
+//
+// Both sides are measured alike: each run is a program of its own (ours is
+// this program started with the job's name), timed from its start to its
+// end, with the processor time of all its threads (user and system) and its
+// peak resident memory. Each job runs on two processors (0 and 1, as under
+// taskset -c 0,1) and on all of them, the machine's load average noted
+// before every run. Medians of the rounds are printed. Before every timed
+// run the disk's pending writes are flushed (not timed), so that what one
+// run left to write back does not fall on the next.
 //
 // ZV_BENCH_SECONDS (default 3600) sets the length of the stereo 44.1 kHz
 // input, ZV_BENCH_ROUNDS (default 3) the rounds, ZV_BENCH_ONLY a comma list
@@ -55,8 +61,6 @@ using zvbench::Median;
 using zvbench::Wanted;
 namespace fs = std::filesystem;
 using zvbench::MeasuredRun;
-using zvbench::PeakMemoryMB;
-using zvbench::ResetPeakMemory;
 using zvbench::RunMeasured;
 
 namespace {
@@ -178,12 +182,8 @@ Process BothChannels(const std::string& name, StereoRoutine f) {
         PutBack(doc, ol, orr, name);
     };
 }
-// Bytes a job that saves no file left in the store, for the floor to write.
-int64_t BandBytes = -1;
-
 struct Result {
-    double Seconds = -1, PeakMB = -1;
-    int64_t OutBytes = 0;
+    double Seconds = -1;
 };
 
 // Made once in the main program; a job program makes its own.
@@ -195,14 +195,11 @@ void MakeNoiseProfile() {
     NoiseProfileMake(2048, l, 16, Rate);
 }
 
-// In the job program: the job itself, its peak memory that of a program that
-// ran nothing else.
-Result RunJobHere(const Process& process, const std::function<void(FileMemoClass&)>& save) {
+// In the job program: the job itself.
+void RunJobHere(const Process& process, const std::function<void(FileMemoClass&)>& save) {
     Setup& s = TheSetup();
-    Result r;
-    ResetPeakMemory();
-    const auto t0 = std::chrono::steady_clock::now();
     {
+        const auto t0 = std::chrono::steady_clock::now();
         FileMemoClass doc;
         if (!OpenSaveClass().FileLoadWave(doc, s.In)) std::abort();
         BlockCarrBuffClass l, rr;
@@ -214,36 +211,30 @@ Result RunJobHere(const Process& process, const std::function<void(FileMemoClass
         const auto t2 = std::chrono::steady_clock::now();
         save(doc);
         const auto t3 = std::chrono::steady_clock::now();
-        r.Seconds = std::chrono::duration<double>(t3 - t0).count();
         if (std::getenv("ZV_BENCH_PHASES"))
             std::fprintf(stderr, "  open %.3f s, process and write back %.3f s, save %.3f s\n",
                          std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count(),
                          std::chrono::duration<double>(t3 - t2).count());
-        r.PeakMB = PeakMemoryMB();
     }
     BlockFilesPurge();
-    return r;
+}
+
+std::string ThisProgram() {
+    std::error_code ec;
+    const fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("/proc/self/exe") : p.string();
 }
 
 // Each of our runs is a program of its own (this one, started with the job's
-// name), so that its peak memory is the job's alone, as sox's is.
-Result RunOurs(const std::string& job) {
+// name), measured from outside as sox is.
+MeasuredRun RunOurs(const std::string& job, const std::vector<int>& cpus) {
     Setup& s = TheSetup();
-    fs::remove(s.Out);
+    static const std::string self = ThisProgram();
     setenv("ZV_BENCH_JOB_DIR", s.Dir.c_str(), 1);
-    const ProcessResult p = RunProcess({"/proc/self/exe", "--zv-job=" + job});
+    const MeasuredRun r = RunMeasured({self, "--zv-job=" + job}, cpus);
     unsetenv("ZV_BENCH_JOB_DIR");
-    Result r;
-    std::stringstream out(p.Output);
-    std::string line;
-    while (std::getline(out, line)) {
-        if (line.rfind("zv-job ", 0) == 0)
-            std::sscanf(line.c_str() + 7, "%lf %lf %lld", &r.Seconds, &r.PeakMB, reinterpret_cast<long long*>(&r.OutBytes));
-        else
-            std::fprintf(stderr, "%s\n", line.c_str());
-    }
-    if (p.ExitStatus != 0 || r.Seconds < 0) {
-        std::fprintf(stderr, "job %s failed (%d)\n", job.c_str(), p.ExitStatus);
+    if (!r.Ok) {
+        std::fprintf(stderr, "job %s failed\n", job.c_str());
         std::abort();
     }
     return r;
@@ -301,13 +292,32 @@ struct Job {
     std::vector<std::vector<std::string>> SoxMore;   // further sox commands of the same job
     std::function<void(FileMemoClass&)> Save = SaveDoc;
     std::string Note;
+    std::vector<std::string> Outputs;  // the files both sides write; empty: OUT
 };
 
-struct Rounds {
-    std::vector<double> Ours, Sox, Floor, OursMB, SoxMB;
-    int64_t OutBytes = 0;
+std::vector<std::string> OutputsOf(const Job& job) {
+    return job.Outputs.empty() ? std::vector<std::string>{TheSetup().Out} : job.Outputs;
+}
+
+// The processors of a run: two, or all this program may use.
+struct Cores {
+    std::string Label;
+    std::vector<int> Cpus;
 };
-std::map<std::string, Rounds> Table;
+std::vector<Cores> CoreSets() {
+    const std::vector<int> all = zvbench::AllCpus();
+    std::vector<Cores> sets;
+    if (all.size() > 2) sets.push_back({"2", {all[0], all[1]}});
+    sets.push_back({std::to_string(all.size()), all});
+    return sets;
+}
+
+struct Rounds {
+    std::vector<double> Ours, Sox, OursCpu, SoxCpu, OursMB, SoxMB, Load;
+};
+std::map<std::string, Rounds> Table;   // by job and cores
+std::map<std::string, std::vector<double>> Floors;
+std::map<std::string, int64_t> OutBytes;
 std::vector<std::string> Order;
 
 std::vector<std::string> SoxCommand(const std::vector<std::string>& a) {
@@ -322,52 +332,71 @@ int64_t FileBytes(const std::string& p) {
     return ec ? 0 : static_cast<int64_t>(n);
 }
 
+void RemoveOutputs(const Job& job) {
+    for (const std::string& o : OutputsOf(job)) fs::remove(o);
+}
+
 // Untimed, before a timed run: the earlier runs' writes go to the disk.
 void Settle() { ::sync(); }
 
 void Register(const Job& job, int round) {
     const std::string tag = "/round" + std::to_string(round);
-    benchmark::RegisterBenchmark(("ours/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
-        for (auto _ : st) {
-            Settle();
-            const Result r = RunOurs(job.Name);
-            Rounds& t = Table[job.Name];
-            t.Ours.push_back(r.Seconds);
-            t.OursMB.push_back(r.PeakMB);
-            t.OutBytes = r.OutBytes >= 0 ? r.OutBytes : std::max<int64_t>(FileBytes(TheSetup().Out), 44);
-            st.SetIterationTime(r.Seconds);
-            st.counters["peak_MB"] = r.PeakMB;
-        }
-        fs::remove(TheSetup().Out);
-    })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-    if (!job.Sox.empty())
-        benchmark::RegisterBenchmark(("sox/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
+    for (const Cores& c : CoreSets()) {
+        const std::string key = job.Name + "/" + c.Label;
+        const std::string at = job.Name + "/cores:" + c.Label + tag;
+        benchmark::RegisterBenchmark(("ours/" + at).c_str(), [job, c, key](benchmark::State& st) {
             for (auto _ : st) {
-                double secs = 0, mb = 0;
+                RemoveOutputs(job);
+                Settle();
+                Rounds& t = Table[key];
+                t.Load.push_back(zvbench::LoadAverage());
+                const MeasuredRun r = RunOurs(job.Name, c.Cpus);
+                t.Ours.push_back(r.Seconds);
+                t.OursCpu.push_back(r.CpuSeconds);
+                t.OursMB.push_back(r.PeakMB);
+                int64_t bytes = 0;
+                for (const std::string& o : OutputsOf(job)) bytes += FileBytes(o);
+                OutBytes[job.Name] = std::max<int64_t>(bytes, 44);
+                st.SetIterationTime(r.Seconds);
+                st.counters["cpu_s"] = r.CpuSeconds;
+                st.counters["peak_MB"] = r.PeakMB;
+            }
+            RemoveOutputs(job);
+        })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+        if (job.Sox.empty()) continue;
+        benchmark::RegisterBenchmark(("sox/" + at).c_str(), [job, c, key](benchmark::State& st) {
+            for (auto _ : st) {
+                double secs = 0, cpu = 0, mb = 0;
                 std::vector<std::vector<std::string>> all{job.Sox};
                 all.insert(all.end(), job.SoxMore.begin(), job.SoxMore.end());
+                RemoveOutputs(job);
                 Settle();
+                Table[key].Load.push_back(zvbench::LoadAverage());
                 for (const auto& a : all) {
-                    const MeasuredRun m = RunMeasured(SoxCommand(a));
+                    const MeasuredRun m = RunMeasured(SoxCommand(a), c.Cpus);
                     if (!m.Ok) {
                         st.SkipWithError("sox failed");
                         return;
                     }
                     secs += m.Seconds;
+                    cpu += m.CpuSeconds;
                     mb = std::max(mb, m.PeakMB);
                 }
-                Table[job.Name].Sox.push_back(secs);
-                Table[job.Name].SoxMB.push_back(mb);
+                Table[key].Sox.push_back(secs);
+                Table[key].SoxCpu.push_back(cpu);
+                Table[key].SoxMB.push_back(mb);
                 st.SetIterationTime(secs);
+                st.counters["cpu_s"] = cpu;
                 st.counters["peak_MB"] = mb;
             }
-            fs::remove(TheSetup().Out);
+            RemoveOutputs(job);
         })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    }
     benchmark::RegisterBenchmark(("floor/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
         for (auto _ : st) {
             Settle();
-            const Result r = RunFloor(Table[job.Name].OutBytes);
-            Table[job.Name].Floor.push_back(r.Seconds);
+            const Result r = RunFloor(OutBytes[job.Name]);
+            Floors[job.Name].push_back(r.Seconds);
             st.SetIterationTime(r.Seconds);
         }
         fs::remove(TheSetup().Out);
@@ -418,28 +447,31 @@ std::vector<Job> Jobs() {
                     {"IN", "OUT", "highpass", "428", "lowpass", "4308"}, {}, SaveDoc,
                     "sox: a high-pass and a low-pass biquad (sinc would do a long FIR)"});
 
-    // The ten band signals of the whole file, each saved as a file of its own.
+    // The ten band signals of the whole file, each saved as a file of its own
+    // by both sides.
     {
         const LongList edges = BandEdges(10);
         Job j;
         j.Name = "equalize_buffer_10_bands";
-        // The equalizer window plays the bands from the store: they stay there.
-        // sox writes each band to a file, its way of keeping a result.
-        j.Ours = [](FileMemoClass&, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
+        for (int b = 1; b <= 10; ++b) j.Outputs.push_back(TheSetup().Dir + "/band" + std::to_string(b) + ".wav");
+        const std::vector<std::string> outputs = j.Outputs;
+        j.Ours = [outputs](FileMemoClass& doc, BlockCarrBuffClass& l, BlockCarrBuffClass& r) {
             std::vector<BlockCarrBuffClass> bl, br;
             EqualizeBuffer(l, r, Rate, 16, 10, bl, br, 1.0f, true);
-            BandBytes = 0;
-            for (int b = 1; b <= 10; ++b) BandBytes += 2 * (static_cast<int64_t>(bl[b].WaveINos) + br[b].WaveINos) + 44;
+            for (int b = 1; b <= 10; ++b) {
+                PutBack(doc, bl[b], br[b], "Band");
+                if (!OpenSaveClass().FileWriteWave(doc, outputs[static_cast<size_t>(b - 1)])) std::abort();
+            }
         };
         j.Save = [](FileMemoClass&) {};
         for (int b = 1; b <= 10; ++b) {
             const std::string lo = std::to_string(edges[b]);
-            std::vector<std::string> a{"IN", "OUT", "highpass", lo};
+            std::vector<std::string> a{"IN", outputs[static_cast<size_t>(b - 1)], "highpass", lo};
             if (b < 10) a.insert(a.end(), {"lowpass", std::to_string(edges[b + 1])});
             (b == 1 ? j.Sox : j.SoxMore.emplace_back()) = a;
         }
-        j.Note = "ours leaves the ten band signals in the store, as the equalizer window uses them; "
-                 "sox: ten runs, one per band, a high-pass and a low-pass biquad each, each writing its band";
+        j.Note = "ours splits the file into its ten band signals in one pass and saves each band as a WAVE file; "
+                 "sox: ten runs, one per band, a high-pass and a low-pass biquad each, each writing its band's file";
         jobs.push_back(j);
     }
 
@@ -661,17 +693,14 @@ void BandAnalysisBench(benchmark::State& st) {
 
 } // namespace
 
-// The job program: one job, then a line with its seconds, peak memory and
-// (for a job that saves no file) the bytes it left in the store.
+// The job program: one job.
 int RunJobProgram(const std::string& name) {
     const std::string run = SessionTempDir;
     for (const Job& j : Jobs())
         if (j.Name == name) {
-            if (name.rfind("noise", 0) == 0) MakeNoiseProfile();   // outside the timing
-            BandBytes = -1;
-            const Result r = RunJobHere(j.Ours, j.Save);
-            std::printf("zv-job %.6f %.3f %lld\n", r.Seconds, r.PeakMB, static_cast<long long>(BandBytes));
-            std::fflush(stdout);
+            // The profile is made in the same program, from the 20 s noise file.
+            if (name.rfind("noise", 0) == 0) MakeNoiseProfile();
+            RunJobHere(j.Ours, j.Save);
             fs::remove_all(run);
             return 0;
         }
@@ -703,16 +732,23 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     getloadavg(loadAfter, 1);
 
-    std::printf("\n%.0f s of 44.1 kHz 16-bit stereo; medians of %d alternating rounds; %d cores for our workers; "
-                "load average %.1f before, %.1f after\n",
-                static_cast<double>(s.Frames) / Rate, s.Rounds, WorkerCount(), loadBefore[0], loadAfter[0]);
-    std::printf("%-26s %8s %8s %7s %8s %9s %9s\n", "routine", "ours s", "sox s", "ratio", "floor s", "ours MB", "sox MB");
-    for (const std::string& name : Order) {
-        const Rounds& t = Table[name];
-        const double o = Median(t.Ours), x = Median(t.Sox);
-        std::printf("%-26s %8.2f %8.2f %7.2f %8.2f %9.1f %9.1f\n", name.c_str(), o, x, x > 0 ? o / x : -1, Median(t.Floor),
-                    Median(t.OursMB), Median(t.SoxMB));
-    }
+    std::printf("\n%.0f s of 44.1 kHz 16-bit stereo; medians of %d alternating rounds; load average %.1f before, %.1f after\n",
+                static_cast<double>(s.Frames) / Rate, s.Rounds, loadBefore[0], loadAfter[0]);
+    std::printf("Each row: our program doing the job (open the WAVE file, the routine on both channels, write back, save the\n"
+                "WAVE file) against sox doing the same job from and to WAVE files, each a whole program from its start to\n"
+                "its end, on the processors given (2: processors 0 and 1, as under taskset -c 0,1). wall: seconds; cpu:\n"
+                "processor seconds, user and system, of all its threads; ratio: ours / sox; load: the load average before\n"
+                "the runs; floor: reading the input and writing as many bytes as ours wrote; MB: peak resident memory.\n");
+    std::printf("%-26s %5s %5s %8s %8s %6s %8s %8s %6s %8s %8s %8s\n", "routine", "cores", "load", "ours s", "sox s", "ratio",
+                "ours cpu", "sox cpu", "ratio", "floor s", "ours MB", "sox MB");
+    for (const std::string& name : Order)
+        for (const Cores& c : CoreSets()) {
+            const Rounds& t = Table[name + "/" + c.Label];
+            const double o = Median(t.Ours), x = Median(t.Sox), oc = Median(t.OursCpu), xc = Median(t.SoxCpu);
+            std::printf("%-26s %5s %5.1f %8.2f %8.2f %6.2f %8.2f %8.2f %6.2f %8.2f %8.1f %8.1f\n", name.c_str(),
+                        c.Label.c_str(), Median(t.Load), o, x, x > 0 ? o / x : -1, oc, xc, xc > 0 ? oc / xc : -1,
+                        Median(Floors[name]), Median(t.OursMB), Median(t.SoxMB));
+        }
     for (const Job& j : jobs)
         if (Wanted(j.Name)) std::printf("  %s: %s\n", j.Name.c_str(), j.Note.c_str());
     fs::remove_all(s.Dir);

@@ -13,4 +13,14 @@ inline bool HaveAvx2() {
 #endif
 }
 
+// AVX-512 with its double-word and quad-word forms.
+inline bool HaveAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq");
+    return have;
+#else
+    return false;
+#endif
+}
+
 } // namespace zv

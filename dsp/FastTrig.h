@@ -5,16 +5,18 @@
 // double: the single-precision values the shifter keeps of them come out as
 // the library functions give them but for rare roundings.
 //
-// The same arithmetic runs on plain doubles and on four lanes (AVX2), in the
-// same order, without fused multiply-adds, so both give the same bits.
+// The same arithmetic runs on plain doubles, on four lanes (AVX2) and on
+// eight (AVX-512), in the same order, without fused multiply-adds, so all
+// give the same bits. The arithmetic types also load and store: kernels
+// elsewhere (the pitch shifter's) are written once over them too.
 // Header only: the pitch-shifter library builds it too.
 #include "dsp/CpuFeatures.h"
 #include <cmath>
 #include <cstdint>
 #include <immintrin.h>
 
-// The four-lane forms are only ever inlined into AVX2 code: their vector
-// arguments never cross a call.
+// The four- and eight-lane forms are only ever inlined into AVX2 and AVX-512
+// code: their vector arguments never cross a call.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -52,7 +54,15 @@ inline constexpr double Q[5] = {2.485846490142306297962E1, 1.6502700983169885420
 struct One {
     using V = double;
     using M = bool;
+    static constexpr int32_t Lanes = 1;
     static V Set(double v) { return v; }
+    static V Load(const double* p) { return *p; }
+    static V LoadF(const float* p) { return *p; }
+    static V GatherF(const float* p, const int32_t* at) { return p[*at]; }
+    static void Store(double* p, V v) { *p = v; }
+    static void StoreF(float* p, V v) { *p = static_cast<float>(v); }
+    static V Sqrt(V a) { return std::sqrt(a); }
+    static V Trunc(V a) { return std::trunc(a); }
     static V Add(V a, V b) { return a + b; }
     static V Sub(V a, V b) { return a - b; }
     static V Mul(V a, V b) { return a * b; }
@@ -73,7 +83,17 @@ struct One {
 struct Four {
     using V = __m256d;
     using M = __m256d;
+    static constexpr int32_t Lanes = 4;
     __attribute__((target("avx2"))) static V Set(double v) { return _mm256_set1_pd(v); }
+    __attribute__((target("avx2"))) static V Load(const double* p) { return _mm256_loadu_pd(p); }
+    __attribute__((target("avx2"))) static V LoadF(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
+    __attribute__((target("avx2"))) static V GatherF(const float* p, const int32_t* at) {
+        return _mm256_cvtps_pd(_mm_i32gather_ps(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), 4));
+    }
+    __attribute__((target("avx2"))) static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+    __attribute__((target("avx2"))) static void StoreF(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
+    __attribute__((target("avx2"))) static V Sqrt(V a) { return _mm256_sqrt_pd(a); }
+    __attribute__((target("avx2"))) static V Trunc(V a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     __attribute__((target("avx2"))) static V Add(V a, V b) { return _mm256_add_pd(a, b); }
     __attribute__((target("avx2"))) static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
     __attribute__((target("avx2"))) static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
@@ -97,26 +117,48 @@ struct Four {
     }
 };
 
-// The kernels, plain for one value and compiled for AVX2 for four: a
-// four-lane value may only pass between functions built for AVX.
-namespace plain {
-#include "dsp/FastTrigKernels.inc"
-} // namespace plain
 
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
-namespace wide {
-#include "dsp/FastTrigKernels.inc"
-} // namespace wide
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+// The masked forms with every lane set stand for the plain ones, whose
+// undefined pass-through values gcc 12 warns about.
+#define ZV_AVX512 __attribute__((target("avx512f,avx512dq")))
+struct Eight {
+    using V = __m512d;
+    using M = __mmask8;
+    static constexpr int32_t Lanes = 8;
+    ZV_AVX512 static V Set(double v) { return _mm512_set1_pd(v); }
+    ZV_AVX512 static V Load(const double* p) { return _mm512_loadu_pd(p); }
+    ZV_AVX512 static V LoadF(const float* p) { return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(p)); }
+    ZV_AVX512 static V GatherF(const float* p, const int32_t* at) {
+        return _mm512_maskz_cvtps_pd(0xFF, _mm256_i32gather_ps(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), 4));
+    }
+    ZV_AVX512 static void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
+    ZV_AVX512 static void StoreF(float* p, V v) { _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(0xFF, v)); }
+    ZV_AVX512 static V Sqrt(V a) { return _mm512_maskz_sqrt_pd(0xFF, a); }
+    ZV_AVX512 static V Trunc(V a) { return _mm512_maskz_roundscale_pd(0xFF, a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+    ZV_AVX512 static V Add(V a, V b) { return _mm512_add_pd(a, b); }
+    ZV_AVX512 static V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    ZV_AVX512 static V Mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    ZV_AVX512 static V Div(V a, V b) { return _mm512_div_pd(a, b); }
+    ZV_AVX512 static V Abs(V a) { return _mm512_andnot_pd(_mm512_set1_pd(-0.0), a); }
+    ZV_AVX512 static V Min(V a, V b) { return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(b, a, _CMP_LT_OQ), a, b); }
+    ZV_AVX512 static V Max(V a, V b) { return _mm512_mask_blend_pd(_mm512_cmp_pd_mask(a, b, _CMP_LT_OQ), a, b); }
+    ZV_AVX512 static V Round(V a) { return _mm512_maskz_roundscale_pd(0xFF, a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC); }
+    ZV_AVX512 static V Floor(V a) { return _mm512_maskz_roundscale_pd(0xFF, a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+    ZV_AVX512 static M Less(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+    ZV_AVX512 static M Equal(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+    ZV_AVX512 static M Or(M a, M b) { return static_cast<M>(a | b); }
+    ZV_AVX512 static M SignBit(V a) { return _mm512_movepi64_mask(_mm512_castpd_si512(a)); }
+    ZV_AVX512 static V Select(M m, V yes, V no) { return _mm512_mask_blend_pd(m, no, yes); }
+    ZV_AVX512 static V CopySign(V mag, V sign) {
+        const V bit = _mm512_set1_pd(-0.0);
+        return _mm512_or_pd(_mm512_andnot_pd(bit, mag), _mm512_and_pd(bit, sign));
+    }
+};
+
+// The kernels, plain for one value, compiled for AVX2 for four and for
+// AVX-512 for eight.
+#define ZV_KERNELS "dsp/FastTrigKernels.inc"
+#include "dsp/EveryWidth.inc"
 
 // ---- over arrays -------------------------------------------------------------------
 
@@ -136,7 +178,7 @@ __attribute__((target("avx2"), flatten)) inline void SinCosFour(const float* x, 
         const __m256d v = _mm256_cvtps_pd(_mm_loadu_ps(x + k));
         const __m256d big = _mm256_cmp_pd(Four::Abs(v), _mm256_set1_pd(ReducedUpTo), _CMP_NLE_UQ);
         __m256d sv, cv;
-        wide::SinCosReduced<Four>(v, sv, cv);
+        avx2::SinCosReduced<Four>(v, sv, cv);
         _mm256_storeu_pd(s + k, sv);
         _mm256_storeu_pd(c + k, cv);
         if (_mm256_movemask_pd(big))
@@ -145,7 +187,26 @@ __attribute__((target("avx2"), flatten)) inline void SinCosFour(const float* x, 
     for (; k < n; ++k) SinCosOne(x[k], s[k], c[k]);
 }
 
+ZV_AVX512 __attribute__((flatten)) inline void SinCosEight(const float* x, double* s, double* c, int32_t n) {
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m512d v = Eight::LoadF(x + k);
+        const __mmask8 big = _mm512_cmp_pd_mask(Eight::Abs(v), _mm512_set1_pd(ReducedUpTo), _CMP_NLE_UQ);
+        __m512d sv, cv;
+        avx512::SinCosReduced<Eight>(v, sv, cv);
+        _mm512_storeu_pd(s + k, sv);
+        _mm512_storeu_pd(c + k, cv);
+        if (big)
+            for (int32_t j = k; j < k + 8; ++j) SinCosOne(x[j], s[j], c[j]);
+    }
+    for (; k < n; ++k) SinCosOne(x[k], s[k], c[k]);
+}
+
 inline void SinCos(const float* x, double* s, double* c, int32_t n) {
+    if (HaveAvx512()) {
+        SinCosEight(x, s, c, n);
+        return;
+    }
     if (HaveAvx2()) {
         SinCosFour(x, s, c, n);
         return;
@@ -157,11 +218,21 @@ inline void SinCos(const float* x, double* s, double* c, int32_t n) {
 __attribute__((target("avx2"), flatten)) inline void Atan2Four(const float* y, const float* x, double* a, int32_t n) {
     int32_t k = 0;
     for (; k + 4 <= n; k += 4)
-        _mm256_storeu_pd(a + k, wide::Atan2<Four>(_mm256_cvtps_pd(_mm_loadu_ps(y + k)), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
+        _mm256_storeu_pd(a + k, avx2::Atan2<Four>(_mm256_cvtps_pd(_mm_loadu_ps(y + k)), _mm256_cvtps_pd(_mm_loadu_ps(x + k))));
+    for (; k < n; ++k) a[k] = plain::Atan2<One>(y[k], x[k]);
+}
+
+ZV_AVX512 __attribute__((flatten)) inline void Atan2Eight(const float* y, const float* x, double* a, int32_t n) {
+    int32_t k = 0;
+    for (; k + 8 <= n; k += 8) Eight::Store(a + k, avx512::Atan2<Eight>(Eight::LoadF(y + k), Eight::LoadF(x + k)));
     for (; k < n; ++k) a[k] = plain::Atan2<One>(y[k], x[k]);
 }
 
 inline void Atan2(const float* y, const float* x, double* a, int32_t n) {
+    if (HaveAvx512()) {
+        Atan2Eight(y, x, a, n);
+        return;
+    }
     if (HaveAvx2()) {
         Atan2Four(y, x, a, n);
         return;

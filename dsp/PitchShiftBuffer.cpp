@@ -57,8 +57,10 @@ public:
     void Feed(const int16_t* x, int32_t n, bool, StreamOut& out) override {
         std::vector<int16_t>& o = out.Samples[0];
         const size_t at = o.size();
-        o.resize(at + static_cast<size_t>(n), 0);
-        if (!Handle || Failed || n == 0) return;   // a refused stream gives silence from there on
+        if (!Handle || Failed || n == 0) {   // a refused stream gives silence from there on
+            o.resize(at + static_cast<size_t>(n), 0);
+            return;
+        }
         if (!Started) {
             Started = true;
             // B(1) = 0, B(j) = x(j - 1); L(8193 - j) = -B(j), the most negative
@@ -75,11 +77,14 @@ public:
                 return;
             }
         }
+        // The input goes straight into the output's room, shifted there in place.
+        if (EightBit) {
+            auto widen = [](int16_t v) { return static_cast<int16_t>(std::clamp(v * 256, -32768, 32767)); };
+            o.insert(o.end(), MappedSamples<decltype(widen)>{x, &widen}, MappedSamples<decltype(widen)>{x + n, &widen});
+        } else {
+            o.insert(o.end(), x, x + n);
+        }
         int16_t* b = o.data() + at;
-        if (EightBit)
-            for (int32_t j = 0; j < n; ++j) b[j] = static_cast<int16_t>(std::clamp(x[j] * 256, -32768, 32767));
-        else
-            std::copy_n(x, n, b);
         if (Run(Handle, b, n, &PoolWorkers) == 0) {
             std::fill_n(b, n, int16_t{0});
             Failed = true;

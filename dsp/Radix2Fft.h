@@ -10,6 +10,7 @@
 // differ between the transforms, and each caller tables them the way its own
 // recurrence makes them. Header only: the pitch-shifter library builds it too.
 #include "dsp/CpuFeatures.h"
+#include <algorithm>
 #include <cstdint>
 #include <immintrin.h>
 #include <vector>
@@ -50,34 +51,44 @@ inline void Pass(float* re, float* im, int32_t n, int32_t h, const float* ur, co
         }
 }
 
-inline void PassesPlain(float* re, float* im, const Radix2Twiddles& t) {
+inline void PassesPlain(const float* fromRe, const float* fromIm, float* re, float* im, const Radix2Twiddles& t) {
+    if (fromRe != re) std::copy_n(fromRe, t.N, re);
+    if (fromIm != im) std::copy_n(fromIm, t.N, im);
     for (int32_t h = 1; h < t.N; h *= 2) Pass(re, im, t.N, h, t.Ur.data() + h - 1, t.Ui.data() + h - 1);
 }
 
-// One butterfly step on eight pairs: P and Q are the pairs' first and second
-// values, U the twiddles.
-struct Lanes {
-    __m256 Pr, Pi, Qr, Qi;
+// One butterfly step on eight or sixteen pairs: P and Q are the pairs' first
+// and second values, U the twiddles. Only ever inlined into code built for
+// the vectors' width.
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef float Floats16 __attribute__((vector_size(64)));
+template <class V>
+struct PairLanes {
+    V Pr, Pi, Qr, Qi;
 };
-__attribute__((target("avx2"))) inline void Butterfly(Lanes& v, __m256 ur, __m256 ui) {
-    const __m256 tr = _mm256_sub_ps(_mm256_mul_ps(v.Qr, ur), _mm256_mul_ps(v.Qi, ui));
-    const __m256 ti = _mm256_add_ps(_mm256_mul_ps(v.Qr, ui), _mm256_mul_ps(v.Qi, ur));
-    v.Qr = _mm256_sub_ps(v.Pr, tr);
-    v.Qi = _mm256_sub_ps(v.Pi, ti);
-    v.Pr = _mm256_add_ps(v.Pr, tr);
-    v.Pi = _mm256_add_ps(v.Pi, ti);
+template <class V>
+__attribute__((always_inline)) inline void Butterfly(PairLanes<V>& v, const V& ur, const V& ui) {
+    const V tr = v.Qr * ur - v.Qi * ui;
+    const V ti = v.Qr * ui + v.Qi * ur;
+    v.Qr = v.Pr - tr;
+    v.Qi = v.Pi - ti;
+    v.Pr = v.Pr + tr;
+    v.Pi = v.Pi + ti;
 }
+using Lanes = PairLanes<Floats8>;
 
 // n >= 16. The passes of h = 1, 2 and 4 take their pairs apart inside the
-// registers; from h = 8 on the pairs lie eight in a row.
-__attribute__((target("avx2"))) inline void PassesWide(float* re, float* im, const Radix2Twiddles& t) {
+// registers; from h = 8 on the pairs lie eight in a row. The first pass reads
+// from 'from', which may be the arrays themselves.
+__attribute__((target("avx2"))) inline void PassesWide(const float* fromRe, const float* fromIm, float* re, float* im,
+                                                      const Radix2Twiddles& t) {
     const int32_t n = t.N;
     // h = 1: values p q p q ..., twiddle (1, 0).
     {
         const __m256 ur = _mm256_set1_ps(t.Ur[0]), ui = _mm256_set1_ps(t.Ui[0]);
         for (int32_t i = 0; i < n; i += 16) {
-            const __m256 r0 = _mm256_loadu_ps(re + i), r1 = _mm256_loadu_ps(re + i + 8);
-            const __m256 i0 = _mm256_loadu_ps(im + i), i1 = _mm256_loadu_ps(im + i + 8);
+            const __m256 r0 = _mm256_loadu_ps(fromRe + i), r1 = _mm256_loadu_ps(fromRe + i + 8);
+            const __m256 i0 = _mm256_loadu_ps(fromIm + i), i1 = _mm256_loadu_ps(fromIm + i + 8);
             Lanes v{_mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(2, 0, 2, 0)),
                     _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 1, 3, 1)), _mm256_shuffle_ps(i0, i1, _MM_SHUFFLE(3, 1, 3, 1))};
             Butterfly(v, ur, ui);
@@ -140,12 +151,117 @@ __attribute__((target("avx2"))) inline void PassesWide(float* re, float* im, con
     }
 }
 
+// The same on sixteen pairs (AVX-512).
+#define ZV_AVX512F __attribute__((target("avx512f")))
+using Lanes16 = PairLanes<Floats16>;
+
+// n >= 32. The passes of h = 1, 2, 4 and 8 run together on 32 values at a
+// time, their pairs taken apart and put back inside the registers; from
+// h = 16 on the pairs lie sixteen in a row and two passes run together: the
+// four values p, p + h, p + 2h, p + 3h go through the pairs of pass h, then
+// those of pass 2h, before they are stored.
+// Firsts and seconds of pairs: the even and the odd lanes of each four of a
+// then b, or the even and the odd blocks of four.
+ZV_AVX512F inline __m512 EvenLanes(__m512 a, __m512 b) { return _mm512_maskz_shuffle_ps(0xFFFF, a, b, 0x88); }
+ZV_AVX512F inline __m512 OddLanes(__m512 a, __m512 b) { return _mm512_maskz_shuffle_ps(0xFFFF, a, b, 0xDD); }
+ZV_AVX512F inline __m512 EvenBlocks(__m512 a, __m512 b) { return _mm512_maskz_shuffle_f32x4(0xFFFF, a, b, 0x88); }
+ZV_AVX512F inline __m512 OddBlocks(__m512 a, __m512 b) { return _mm512_maskz_shuffle_f32x4(0xFFFF, a, b, 0xDD); }
+
+// n >= 32. The passes of h = 1, 2, 4 and 8 run together on 32 values at a
+// time (two registers, A and B): the pairs of each pass are taken apart into
+// firsts and seconds with in-lane shuffles, straight from the last pass's
+// firsts and seconds where they can be. From h = 16 on the pairs lie sixteen
+// in a row and two passes run together: the four values p, p + h, p + 2h,
+// p + 3h go through the pairs of pass h, then those of pass 2h, before they
+// are stored.
+ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, float* re, float* im,
+                                     const Radix2Twiddles& t) {
+    const int32_t n = t.N;
+    const float* u = t.Ur.data();
+    const float* w = t.Ui.data();
+    // The twiddles of each pair, in the order the pairs are taken apart.
+    const __m512 ur1 = _mm512_set1_ps(u[0]), ui1 = _mm512_set1_ps(w[0]);
+    const __m512i twice = _mm512_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1);
+    const __m512 ur2 = _mm512_maskz_permutexvar_ps(0xFFFF, twice, _mm512_loadu_ps(u + 1));
+    const __m512 ui2 = _mm512_maskz_permutexvar_ps(0xFFFF, twice, _mm512_loadu_ps(w + 1));
+    const __m512 ur4 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(u + 3), _mm512_loadu_ps(u + 3), 0x00);
+    const __m512 ui4 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(w + 3), _mm512_loadu_ps(w + 3), 0x00);
+    const __m512 ur8 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(u + 7), _mm512_loadu_ps(u + 7), 0x50);
+    const __m512 ui8 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(w + 7), _mm512_loadu_ps(w + 7), 0x50);
+    for (int32_t i = 0; i < n; i += 32) {
+        const __m512 ra = _mm512_loadu_ps(fromRe + i), rb = _mm512_loadu_ps(fromRe + i + 16);
+        const __m512 ia = _mm512_loadu_ps(fromIm + i), ib = _mm512_loadu_ps(fromIm + i + 16);
+        // h = 1: in each four of A and of B, pairs (0, 1) and (2, 3).
+        Lanes16 v{EvenLanes(ra, rb), EvenLanes(ia, ib), OddLanes(ra, rb), OddLanes(ia, ib)};
+        Butterfly(v, ur1, ui1);
+        // h = 2: pairs (0, 2) and (1, 3); the firsts a0 b0 a1 b1, the seconds a2 b2 a3 b3.
+        v = Lanes16{EvenLanes(v.Pr, v.Qr), EvenLanes(v.Pi, v.Qi), OddLanes(v.Pr, v.Qr), OddLanes(v.Pi, v.Qi)};
+        Butterfly(v, ur2, ui2);
+        __m512 a = EvenLanes(v.Pr, v.Qr), b = OddLanes(v.Pr, v.Qr), c = EvenLanes(v.Pi, v.Qi), d = OddLanes(v.Pi, v.Qi);
+        // h = 4: blocks of four, pairs (0, 1) and (2, 3) of A and of B.
+        v = Lanes16{EvenBlocks(a, b), EvenBlocks(c, d), OddBlocks(a, b), OddBlocks(c, d)};
+        Butterfly(v, ur4, ui4);
+        // h = 8: blocks (0, 2) and (1, 3); firsts A0 B0 A1 B1, seconds A2 B2 A3 B3.
+        v = Lanes16{EvenBlocks(v.Pr, v.Qr), EvenBlocks(v.Pi, v.Qi), OddBlocks(v.Pr, v.Qr), OddBlocks(v.Pi, v.Qi)};
+        Butterfly(v, ur8, ui8);
+        _mm512_storeu_ps(re + i, EvenBlocks(v.Pr, v.Qr));
+        _mm512_storeu_ps(re + i + 16, OddBlocks(v.Pr, v.Qr));
+        _mm512_storeu_ps(im + i, EvenBlocks(v.Pi, v.Qi));
+        _mm512_storeu_ps(im + i + 16, OddBlocks(v.Pi, v.Qi));
+    }
+    int32_t h = 16;
+    for (; 4 * h <= n; h *= 4) {
+        const float* u1 = t.Ur.data() + h - 1;
+        const float* w1 = t.Ui.data() + h - 1;
+        const float* u2 = t.Ur.data() + 2 * h - 1;
+        const float* w2 = t.Ui.data() + 2 * h - 1;
+        for (int32_t g = 0; g < n; g += 4 * h)
+            for (int32_t m = 0; m < h; m += 16) {
+                float* r = re + g + m;
+                float* c = im + g + m;
+                const __m512 ur1 = _mm512_loadu_ps(u1 + m), ui1 = _mm512_loadu_ps(w1 + m);
+                Lanes16 x{_mm512_loadu_ps(r), _mm512_loadu_ps(c), _mm512_loadu_ps(r + h), _mm512_loadu_ps(c + h)};
+                Lanes16 y{_mm512_loadu_ps(r + 2 * h), _mm512_loadu_ps(c + 2 * h), _mm512_loadu_ps(r + 3 * h),
+                          _mm512_loadu_ps(c + 3 * h)};
+                Butterfly(x, ur1, ui1);
+                Butterfly(y, ur1, ui1);
+                Lanes16 z{x.Pr, x.Pi, y.Pr, y.Pi};
+                Lanes16 v{x.Qr, x.Qi, y.Qr, y.Qi};
+                Butterfly(z, _mm512_loadu_ps(u2 + m), _mm512_loadu_ps(w2 + m));
+                Butterfly(v, _mm512_loadu_ps(u2 + h + m), _mm512_loadu_ps(w2 + h + m));
+                _mm512_storeu_ps(r, z.Pr);
+                _mm512_storeu_ps(c, z.Pi);
+                _mm512_storeu_ps(r + 2 * h, z.Qr);
+                _mm512_storeu_ps(c + 2 * h, z.Qi);
+                _mm512_storeu_ps(r + h, v.Pr);
+                _mm512_storeu_ps(c + h, v.Pi);
+                _mm512_storeu_ps(r + 3 * h, v.Qr);
+                _mm512_storeu_ps(c + 3 * h, v.Qi);
+            }
+    }
+    if (h < n) {   // the last pass, h = n / 2, alone
+        for (int32_t m = 0; m < h; m += 16) {
+            Lanes16 v{_mm512_loadu_ps(re + m), _mm512_loadu_ps(im + m), _mm512_loadu_ps(re + h + m), _mm512_loadu_ps(im + h + m)};
+            Butterfly(v, _mm512_loadu_ps(t.Ur.data() + h - 1 + m), _mm512_loadu_ps(t.Ui.data() + h - 1 + m));
+            _mm512_storeu_ps(re + m, v.Pr);
+            _mm512_storeu_ps(im + m, v.Pi);
+            _mm512_storeu_ps(re + h + m, v.Qr);
+            _mm512_storeu_ps(im + h + m, v.Qi);
+        }
+    }
+}
+
 } // namespace radix2
 
-// Every pass over re[0..n-1], im[0..n-1], already in bit-reversed order.
-inline void Radix2Passes(float* re, float* im, const Radix2Twiddles& t) {
-    if (t.N >= 16 && HaveAvx2()) radix2::PassesWide(re, im, t);
-    else radix2::PassesPlain(re, im, t);
+// Every pass over fromRe[0..n-1], fromIm[0..n-1], already in bit-reversed
+// order, into re and im (which may be the same arrays): a caller whose input
+// is mostly zeros keeps it apart and writes only what changes.
+inline void Radix2Passes(const float* fromRe, const float* fromIm, float* re, float* im, const Radix2Twiddles& t) {
+    if (t.N >= 32 && HaveAvx512()) radix2::PassesWide512(fromRe, fromIm, re, im, t);
+    else if (t.N >= 16 && HaveAvx2()) radix2::PassesWide(fromRe, fromIm, re, im, t);
+    else radix2::PassesPlain(fromRe, fromIm, re, im, t);
 }
+
+inline void Radix2Passes(float* re, float* im, const Radix2Twiddles& t) { Radix2Passes(re, im, re, im, t); }
 
 } // namespace zv

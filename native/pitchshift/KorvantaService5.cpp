@@ -6,25 +6,31 @@
 // PitchShifterRun and PitchShifterFree give a caller a stream of its own,
 // fed in pieces of any length; two of them run at once.
 //
-// A stream is worked out frame by frame as the Part's loops have it, but the
-// frames of a piece are computed together: the analysis of every frame (its
-// transform and the phases of its bins) depends on the input alone, and so
-// does the synthesis once the running phase sums are known, so both run for
-// many frames at once, on the caller's threads; the phase sums and the
-// overlap-add, cheap and sequential, run in order in between. Every value is
-// computed with the same operations in the same order as frame-by-frame
-// processing, so the results are the same bit for bit.
+// A stream is worked out frame by frame as described, but the frames of a
+// piece are computed together: the analysis of every frame (its transform
+// and the phases of its bins) depends on the input alone, and so does the
+// synthesis once the running phase sums are known, so both run for many
+// frames at once, on the caller's threads; the phase sums, cheap and
+// sequential, run in order in between, and each synthesis task adds up the
+// samples of its own frames, its first few sums finished after the task
+// before. Every value is computed with the same operations in the same order
+// as frame-by-frame processing, so the results are the same bit for bit. A
+// caller's own stream, of one factor, works out only the bins that factor
+// uses.
 #include "dsp/FastTrig.h"
 #include "dsp/PitchShifterWorkers.h"
 #include "dsp/Radix2Fft.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
-// Vector values pass only between AVX2 functions.
+// Vector values pass only between functions built for their width.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #define ZV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -41,7 +47,9 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr double HannSquareOverlap = 1.5;
 // Frames worked out together, and by one task.
 constexpr int32_t FramesPerBatch = 1024;
-constexpr int32_t FramesPerTask = 32;
+constexpr int32_t FramesPerTask = 64;
+// Samples a stream takes in at once.
+constexpr int32_t PieceSamples = 1 << 17;
 
 bool ValidFrameSize(int32_t n) {
     switch (n) {
@@ -77,47 +85,134 @@ zv::Radix2Twiddles TwiddlesFor(int32_t n, int sign) {
     return t;
 }
 
-// What the frames of a batch hand from one step to the next.
-struct Batch {
-    int32_t Frames = 0;
-    std::vector<float> LastPhase;  // [bin]: the phases of the batch's last frame
-    std::vector<float> SynMagn;    // [frame][bin]
-    std::vector<double> SynStep;   // [frame][bin]: what the bin's phase sum grows by
-    std::vector<float> SynPhase;   // [frame][bin]: the phase sum after the frame
-    std::vector<double> Term;      // [frame][k]: what the frame adds to the overlap-add sums
+// Which bins a frame works on. Every analysis bin k below Bins lands on
+// synthesis bin trunc(k * factor); the synthesis bin adds up their
+// magnitudes and takes the frequency of the last of them. Only that last
+// bin's phase is needed, and only synthesis bins something lands on have a
+// magnitude: a stream of one factor works out just those (compact, indexed
+// by p and t). Service01's stream keeps every bin, as its factor may change
+// from call to call.
+struct Plan {
+    int32_t Bins = 0;
+    std::vector<int32_t> PhaseBin;   // [p]: analysis bins whose phases are worked out and kept
+    std::vector<double> PhaseBinAt;  // [p]: the same as numbers
+    std::vector<int32_t> SynBin;     // [t]: synthesis bins
+    // [t]: the one or two analysis bins that land on SynBin[t] (Bins: none),
+    // and p of the one whose frequency it takes (the number of phase bins:
+    // none). A factor of 0.5 or more lands at most two on one.
+    std::vector<int32_t> First, Second, FreqOf;
+    std::vector<int32_t> SynAt;      // [t]: SynBin[t]'s place in bit-reversed order
+    std::vector<double> SynBinWidth;  // [t]: SynBin[t] times the bin width
+    std::vector<double> SynExpected;  // [t]: SynBin[t] times the expected phase advance
+    bool Gather = false;             // PhaseBin is not 0, 1, 2 ..
+    bool FreqInOrder = false;        // FreqOf is 0, 1, 2 ..
+    uint64_t Id = 0;                 // told apart from every other plan of the process
 };
 
-// One stream's state, as the Part keeps it, and the tables of its frame size.
+Plan MakePlan(int32_t n, double factor, double rate, bool everyBin, const std::vector<int32_t>& reversed) {
+    static std::atomic<uint64_t> plans{0};
+    const int32_t half = n / 2;
+    Plan p;
+    p.Id = ++plans;
+    auto target = [&](int32_t k) { return static_cast<int64_t>(k * factor); };
+    while (p.Bins <= half && target(p.Bins) <= half) ++p.Bins;
+    std::vector<int32_t> from(static_cast<size_t>(half) + 1, 0), to(static_cast<size_t>(half) + 1, 0);
+    for (int32_t k = 0; k < p.Bins; ++k) {
+        const size_t j = static_cast<size_t>(target(k));
+        if (to[j] == 0) from[j] = k;
+        to[j] = k + 1;
+    }
+    for (int32_t j = 0; j <= half; ++j) {
+        const size_t u = static_cast<size_t>(j);
+        if (!everyBin && to[u] == 0) continue;
+        if (to[u] - from[u] > 2) throw std::invalid_argument("factor");
+        p.SynBin.push_back(j);
+        p.First.push_back(to[u] == 0 ? p.Bins : from[u]);
+        p.Second.push_back(to[u] - from[u] == 2 ? from[u] + 1 : p.Bins);
+        p.SynAt.push_back(reversed[u]);
+        if (everyBin) p.FreqOf.push_back(to[u] - 1);
+        else {
+            p.FreqOf.push_back(static_cast<int32_t>(p.PhaseBin.size()));
+            p.PhaseBin.push_back(to[u] - 1);
+        }
+    }
+    if (everyBin)
+        for (int32_t k = 0; k <= half; ++k) p.PhaseBin.push_back(k);
+    for (int32_t& of : p.FreqOf)
+        if (of < 0) of = static_cast<int32_t>(p.PhaseBin.size());
+    p.FreqInOrder = true;
+    for (size_t t = 0; t < p.FreqOf.size(); ++t)
+        if (p.FreqOf[t] != static_cast<int32_t>(t)) p.FreqInOrder = false;
+    p.Gather = false;
+    for (size_t i = 0; i < p.PhaseBin.size(); ++i) {
+        p.PhaseBinAt.push_back(p.PhaseBin[i]);
+        if (p.PhaseBin[i] != static_cast<int32_t>(i)) p.Gather = true;
+    }
+    const double binWidth = rate / n, expected = 2.0 * Pi * (n / Oversampling) / n;
+    for (int32_t j : p.SynBin) {
+        p.SynBinWidth.push_back(j * binWidth);
+        p.SynExpected.push_back(j * expected);
+    }
+    return p;
+}
+
+// What the frames of a batch hand from one step to the next, [frame][t].
+// The spaces only grow: a batch shorter than the last leaves the rest unused.
+struct Batch {
+    int32_t Frames = 0;
+    float* Out = nullptr;          // Step samples per frame
+    std::vector<float> LastPhase;  // [p]: the phases of the batch's last frame
+    std::vector<float> SynMagn;
+    std::vector<float> SynPhase;   // the frequency, then the phase sum after the frame
+    // What the frames of a task add to the sums of the task's first Latency
+    // samples, which earlier frames add to first: [task][cell] (HeadCells
+    // cells a task, frame after frame), and the sums its frames leave for the
+    // next task's first Latency samples: [task][i].
+    std::vector<double> Head;
+    std::vector<float> Tail;
+};
+
+template <class T>
+void AtLeast(std::vector<T>& v, size_t n) {
+    if (v.size() < n) v.resize(n);
+}
+
+// One stream's state, as described, and the tables of its frame size.
 struct Stream {
     int32_t N = 0, Half = 0, Step = 0, Latency = 0;
     std::vector<double> Window;        // Hann window of N
+    std::vector<double> Window2;       // twice that
     std::vector<int32_t> Reversed;     // bit-reversed order of N
     zv::Radix2Twiddles Forward, Inverse;
     std::vector<float> InFifo;         // N
     std::vector<float> OutFifo;        // Step
     std::vector<float> Accum;          // N: the overlap-add sums after the last shift
-    std::vector<float> LastPhase, SumPhase;   // Half + 1
+    std::vector<float> Zeros;          // N: the imaginary parts of a frame to analyse
+    std::vector<float> LastPhase;      // [p] of the plan
+    std::vector<float> SumPhase;       // [t] of the plan
     int32_t Rover = 0;
-    // A caller's own stream keeps one factor and rate: bins the factor maps
-    // past the top are never used, so their analysis is left out. Its
+    // A caller's own stream keeps one factor and rate, and its plan. Its
     // phases, sines and cosines come four at a time (dsp/FastTrig.h), within
     // a unit in the last place of the library functions Service01 uses.
     bool FixedFactor = false;
     float Factor = 1.0f;
     int32_t Rate = 0;
+    Plan Bins;
     // Work space kept from call to call: two batches of frames.
     Batch Work[2];
-    std::vector<float> Input, Made, Scaled;
+    std::vector<float> Input, Made;
 
     explicit Stream(int32_t n) : N(n), Half(n / 2), Step(n / Oversampling), Latency(n - n / Oversampling) {
         Window.resize(static_cast<size_t>(n));
         for (int32_t k = 0; k < n; ++k) Window[static_cast<size_t>(k)] = 0.5 - 0.5 * std::cos(2.0 * Pi * k / n);
+        for (double v : Window) Window2.push_back(2.0 * v);
         Reversed = zv::BitReversedOrder(n);
         Forward = TwiddlesFor(n, -1);
         Inverse = TwiddlesFor(n, 1);
         InFifo.assign(static_cast<size_t>(n), 0.0f);
         OutFifo.assign(static_cast<size_t>(Step), 0.0f);
         Accum.assign(static_cast<size_t>(n), 0.0f);
+        Zeros.assign(static_cast<size_t>(n), 0.0f);
         LastPhase.assign(static_cast<size_t>(Half) + 1, 0.0f);
         SumPhase.assign(static_cast<size_t>(Half) + 1, 0.0f);
     }
@@ -126,91 +221,128 @@ struct Stream {
 struct FrameJob {
     Stream* S;
     Batch* B;
+    const Plan* P;
     const float* X;        // the input; frame f of the batch covers X[f * Step .. f * Step + N - 1]
     double Factor, Rate;
-    int32_t Bins;          // analysis bins 0 .. Bins - 1 are worked out
 };
 
-// ---- four values at a time: the same operations in the same order -----------------
+// Frame r of a task adds to its first Latency samples from sample r * Step
+// on: Latency - r * Step terms, r < Oversampling - 1.
+int32_t HeadCells(int32_t step) { return step * (Oversampling - 1) * Oversampling / 2; }
 
-// re[rev[k]] = x[k] * w[k], k < n, a multiple of 4.
-__attribute__((target("avx2"))) void WindowFour(const float* x, const double* w, const int32_t* rev, float* re, int32_t n) {
-    alignas(16) float v[4];
-    for (int32_t k = 0; k < n; k += 4) {
-        _mm_store_ps(v, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(x + k)), _mm256_loadu_pd(w + k))));
-        for (int32_t j = 0; j < 4; ++j) re[rev[k + j]] = v[j];
+// A worker's own work space, kept from task to task.
+struct Scratch {
+    std::vector<float> Windowed, Re, Im, Magn, PhaseRe, PhaseIm, Last, Freq;
+    std::vector<double> Phase, Sine, Cosine, Term;
+    std::vector<float> Sums;
+    // A synthesis frame's bins in bit-reversed order: zero but for the
+    // synthesis bins of the plan SpectrumOf, which every frame writes anew.
+    std::vector<float> SpectrumRe, SpectrumIm;
+    uint64_t SpectrumOf = 0;
+    void Size(int32_t n) {
+        const size_t u = static_cast<size_t>(n) + 1;   // a zero past the bins
+        for (std::vector<float>* v : {&Windowed, &Re, &Im, &Magn, &PhaseRe, &PhaseIm, &Last, &Freq}) AtLeast(*v, u);
+        for (std::vector<double>* v : {&Phase, &Sine, &Cosine, &Term}) AtLeast(*v, u);
+        AtLeast(Sums, static_cast<size_t>(FramesPerTask + 1) * u);
+    }
+    void Spectrum(int32_t n, const Plan& plan) {
+        if (SpectrumOf == plan.Id && SpectrumRe.size() == static_cast<size_t>(n)) return;
+        SpectrumRe.assign(static_cast<size_t>(n), 0.0f);
+        SpectrumIm.assign(static_cast<size_t>(n), 0.0f);
+        SpectrumOf = plan.Id;
+    }
+};
+thread_local Scratch Own;
+
+#define ZV_AVX512F_ __attribute__((target("avx512f,avx512dq")))
+
+// ---- the loops over bins and samples, vector by vector: the same operations in the same order
+
+#define ZV_KERNELS "native/pitchshift/FrameKernels.inc"
+#include "dsp/EveryWidth.inc"
+
+// kernel(args..., from, n) over [0, n): whole vectors of the widest kind the
+// processor has, then the rest one value at a time.
+#define ZV_LANES(kernel, n, ...)                                                                       \
+    plain::kernel<zv::fasttrig::One>(__VA_ARGS__,                                                                    \
+                       zv::HaveAvx512() ? avx512::kernel<zv::fasttrig::Eight>(__VA_ARGS__, 0, n)                      \
+                       : zv::HaveAvx2() ? avx2::kernel<zv::fasttrig::Four>(__VA_ARGS__, 0, n)                         \
+                                        : 0,                                                           \
+                       n)
+
+// The windowed frame in bit-reversed order for n >= 512 on AVX-512, without
+// scattering it value by value: position 32c + e holds sample
+// rev5(e) M + rev(c) (M = n / 32, rev(c) c's bits reversed among log2 M), so
+// for sixteen c at a time the 32 rows e of sixteen samples in a row are
+// windowed, turned into sixteen columns of 32, and each column stored whole.
+ZV_AVX512F_ void Transpose16(__m512* r) {
+    __m512 t[16], u[16], v[16];
+    for (int i = 0; i < 8; ++i) {
+        t[2 * i] = _mm512_maskz_unpacklo_ps(0xFFFF, r[2 * i], r[2 * i + 1]);
+        t[2 * i + 1] = _mm512_maskz_unpackhi_ps(0xFFFF, r[2 * i], r[2 * i + 1]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        u[4 * i] = _mm512_maskz_shuffle_ps(0xFFFF, t[4 * i], t[4 * i + 2], 0x44);
+        u[4 * i + 1] = _mm512_maskz_shuffle_ps(0xFFFF, t[4 * i], t[4 * i + 2], 0xEE);
+        u[4 * i + 2] = _mm512_maskz_shuffle_ps(0xFFFF, t[4 * i + 1], t[4 * i + 3], 0x44);
+        u[4 * i + 3] = _mm512_maskz_shuffle_ps(0xFFFF, t[4 * i + 1], t[4 * i + 3], 0xEE);
+    }
+    for (int g = 0; g < 2; ++g)
+        for (int i = 0; i < 4; ++i) {
+            v[8 * g + i] = _mm512_maskz_shuffle_f32x4(0xFFFF, u[8 * g + i], u[8 * g + 4 + i], 0x88);
+            v[8 * g + 4 + i] = _mm512_maskz_shuffle_f32x4(0xFFFF, u[8 * g + i], u[8 * g + 4 + i], 0xDD);
+        }
+    for (int i = 0; i < 8; ++i) {
+        r[i] = _mm512_maskz_shuffle_f32x4(0xFFFF, v[i], v[8 + i], 0x88);
+        r[8 + i] = _mm512_maskz_shuffle_f32x4(0xFFFF, v[i], v[8 + i], 0xDD);
     }
 }
 
-// magn[k] = 2 sqrt(re^2 + im^2) for the first bins rounded down to a multiple of 4; returns that count.
-__attribute__((target("avx2"))) int32_t MagnitudesFour(const float* re, const float* im, float* magn, int32_t bins) {
-    int32_t k = 0;
-    for (; k + 4 <= bins; k += 4) {
-        const __m256d r = _mm256_cvtps_pd(_mm_loadu_ps(re + k)), i = _mm256_cvtps_pd(_mm_loadu_ps(im + k));
-        const __m256d m = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(r, r), _mm256_mul_pd(i, i)));
-        _mm_storeu_ps(magn + k, _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_set1_pd(2.0), m)));
-    }
-    return k;
+ZV_AVX512F_ void WindowColumns(const float* x, const double* w, const int32_t* reversed, float* re, int32_t n) {
+    const int32_t m = n / 32;
+    for (int32_t c0 = 0; c0 < m; c0 += 16)
+        for (int32_t half = 0; half < 2; ++half) {
+            __m512 r[16];
+            for (int32_t e = 0; e < 16; ++e) {
+                const size_t at = static_cast<size_t>(reversed[static_cast<size_t>(16 * half + e) * m]) * m + c0;
+                const __m256 lo = _mm512_maskz_cvtpd_ps(0xFF, _mm512_mul_pd(_mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(x + at)),
+                                                                            _mm512_loadu_pd(w + at)));
+                const __m256 hi = _mm512_maskz_cvtpd_ps(0xFF, _mm512_mul_pd(_mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(x + at + 8)),
+                                                                            _mm512_loadu_pd(w + at + 8)));
+                r[e] = _mm512_castpd_ps(_mm512_maskz_insertf64x4(0xFF, _mm512_castps_pd(_mm512_castps256_ps512(lo)), _mm256_castps_pd(hi), 1));
+            }
+            Transpose16(r);
+            for (int32_t cc = 0; cc < 16; ++cc)
+                _mm512_storeu_ps(re + static_cast<size_t>(reversed[static_cast<size_t>(c0 + cc)] >> 5) * 32 + 16 * half, r[cc]);
+        }
 }
 
-// A bin's frequency from its phase advance (AnalyseFrames has the plain form).
-inline float BinFrequency(int32_t k, double phase, float& last, double expected, double binWidth) {
-    double d = phase - last;
-    last = static_cast<float>(phase);
-    d -= k * expected;
-    // Wrap into -pi..pi: q, d/pi cut toward zero, goes to the even number
-    // away from zero (q - 2 trunc(q/2) is its odd part, of its sign); whole
-    // numbers all, exact in double precision.
-    double q = std::trunc(d / Pi);
-    q += q - 2.0 * std::trunc(q * 0.5);
-    d -= Pi * q;
-    d = Oversampling * d / (2.0 * Pi);
-    return static_cast<float>(k * binWidth + d * binWidth);
-}
-
-__attribute__((target("avx2"))) int32_t BinFrequenciesFour(const double* phase, float* last, float* freq, int32_t bins,
-                                                         double expected, double binWidth) {
-    const __m256d pi = _mm256_set1_pd(Pi), steps = _mm256_set1_pd(static_cast<double>(Oversampling));
-    const __m256d twoPi = _mm256_set1_pd(2.0 * Pi), exp = _mm256_set1_pd(expected), bw = _mm256_set1_pd(binWidth);
-    constexpr int Trunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    int32_t k = 0;
-    for (; k + 4 <= bins; k += 4) {
-        const __m256d ph = _mm256_loadu_pd(phase + k);
-        __m256d d = _mm256_sub_pd(ph, _mm256_cvtps_pd(_mm_loadu_ps(last + k)));
-        _mm_storeu_ps(last + k, _mm256_cvtpd_ps(ph));
-        const __m256d kd = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(k)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-        d = _mm256_sub_pd(d, _mm256_mul_pd(kd, exp));
-        __m256d q = _mm256_round_pd(_mm256_div_pd(d, pi), Trunc);
-        q = _mm256_add_pd(q, _mm256_sub_pd(q, _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_round_pd(_mm256_mul_pd(q, _mm256_set1_pd(0.5)), Trunc))));
-        d = _mm256_sub_pd(d, _mm256_mul_pd(pi, q));
-        d = _mm256_div_pd(_mm256_mul_pd(steps, d), twoPi);
-        _mm_storeu_ps(freq + k, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(kd, bw), _mm256_mul_pd(d, bw))));
+// Analysis of one frame: windowed transform, then the magnitudes of bins
+// 0 .. Bins - 1 and the phases of the plan's phase bins.
+void Analyse(const Stream& s, const Plan& plan, const float* x, Scratch& w, bool libraryTrig) {
+    const int32_t n = s.N, bins = plan.Bins, phases = static_cast<int32_t>(plan.PhaseBin.size());
+    float* re = w.Re.data();
+    float* im = w.Im.data();
+    if (n >= 512 && zv::HaveAvx512()) WindowColumns(x, s.Window.data(), s.Reversed.data(), w.Windowed.data(), n);
+    else ZV_LANES(Window, n, x, s.Window.data(), s.Reversed.data(), w.Windowed.data());
+    zv::Radix2Passes(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
+    ZV_LANES(Magnitudes, bins, re, im, w.Magn.data());
+    const float* pr = re;
+    const float* pi = im;
+    if (plan.Gather) {
+        for (int32_t p = 0; p < phases; ++p) {
+            w.PhaseRe[static_cast<size_t>(p)] = re[plan.PhaseBin[static_cast<size_t>(p)]];
+            w.PhaseIm[static_cast<size_t>(p)] = im[plan.PhaseBin[static_cast<size_t>(p)]];
+        }
+        pr = w.PhaseRe.data();
+        pi = w.PhaseIm.data();
     }
-    return k;
-}
-
-// Analysis of one frame: windowed transform, then magnitude and phase of
-// bins 0 .. bins - 1.
-void Analyse(const Stream& s, const float* x, int32_t bins, std::vector<float>& re, std::vector<float>& im,
-             double* phase, float* magn) {
-    const int32_t n = s.N;
-    const bool wide = zv::HaveAvx2();
-    if (wide) WindowFour(x, s.Window.data(), s.Reversed.data(), re.data(), n);
-    else
-        for (int32_t k = 0; k < n; ++k)
-            re[static_cast<size_t>(s.Reversed[static_cast<size_t>(k)])] = static_cast<float>(x[k] * s.Window[static_cast<size_t>(k)]);
-    std::fill(im.begin(), im.end(), 0.0f);
-    zv::Radix2Passes(re.data(), im.data(), s.Forward);
-    for (int32_t k = wide ? MagnitudesFour(re.data(), im.data(), magn, bins) : 0; k < bins; ++k) {
-        const double r = re[static_cast<size_t>(k)], i = im[static_cast<size_t>(k)];
-        magn[k] = static_cast<float>(2.0 * std::sqrt(r * r + i * i));
-    }
-    if (s.FixedFactor) {
-        zv::fasttrig::Atan2(im.data(), re.data(), phase, bins);
+    double* phase = w.Phase.data();
+    if (!libraryTrig) {
+        zv::fasttrig::Atan2(pi, pr, phase, phases);
         return;
     }
-    for (int32_t k = 0; k < bins; ++k) phase[k] = std::atan2(static_cast<double>(im[static_cast<size_t>(k)]),
-                                                             static_cast<double>(re[static_cast<size_t>(k)]));
+    for (int32_t p = 0; p < phases; ++p) phase[p] = std::atan2(static_cast<double>(pi[p]), static_cast<double>(pr[p]));
 }
 
 // Frames [a, b) of the batch: analysis, bin re-mapping and the phase steps of
@@ -218,80 +350,127 @@ void Analyse(const Stream& s, const float* x, int32_t bins, std::vector<float>& 
 // the batch's first frame and is worked out again otherwise.
 __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const FrameJob& job, int32_t a, int32_t b) {
     const Stream& s = *job.S;
+    const Plan& plan = *job.P;
     Batch& bt = *job.B;
-    const int32_t n = s.N, half = s.Half, bins = job.Bins, width = half + 1;
+    const int32_t n = s.N, phases = static_cast<int32_t>(plan.PhaseBin.size()), syn = static_cast<int32_t>(plan.SynBin.size());
     const double binWidth = job.Rate / n;
     const double expected = 2.0 * Pi * s.Step / n;
-    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
-    std::vector<float> last(static_cast<size_t>(width)), magn(static_cast<size_t>(width)), anaFreq(static_cast<size_t>(width));
-    std::vector<float> synFreq(static_cast<size_t>(width));
-    std::vector<double> phase(static_cast<size_t>(width));
+    const bool libraryTrig = !s.FixedFactor;
+    Scratch& w = Own;
+    w.Size(n);
+    float* last = w.Last.data();
+    const double* phase = w.Phase.data();
     if (a == 0) {
-        last = s.LastPhase;
+        std::copy_n(s.LastPhase.data(), phases, last);
     } else {
-        Analyse(s, job.X + static_cast<size_t>(a - 1) * s.Step, bins, re, im, phase.data(), magn.data());
-        for (int32_t k = 0; k < bins; ++k) last[static_cast<size_t>(k)] = static_cast<float>(phase[static_cast<size_t>(k)]);
+        Analyse(s, plan, job.X + static_cast<size_t>(a - 1) * s.Step, w, libraryTrig);
+        for (int32_t p = 0; p < phases; ++p) last[p] = static_cast<float>(phase[p]);
     }
+    float* magn = w.Magn.data();
+    float* freq = w.Freq.data();
+    magn[plan.Bins] = freq[phases] = 0.0f;
+    const double* k = plan.PhaseBinAt.data();
     for (int32_t f = a; f < b; ++f) {
-        Analyse(s, job.X + static_cast<size_t>(f) * s.Step, bins, re, im, phase.data(), magn.data());
-        int32_t k = zv::HaveAvx2() ? BinFrequenciesFour(phase.data(), last.data(), anaFreq.data(), bins, expected, binWidth) : 0;
-        for (; k < bins; ++k)
-            anaFreq[static_cast<size_t>(k)] = BinFrequency(k, phase[static_cast<size_t>(k)], last[static_cast<size_t>(k)], expected, binWidth);
-        float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * width;
-        std::fill_n(synMagn, width, 0.0f);
-        std::fill(synFreq.begin(), synFreq.end(), 0.0f);
-        for (int32_t k = 0; k < bins; ++k) {
-            const int64_t j = static_cast<int64_t>(k * job.Factor);
-            if (j <= half) {
-                synMagn[j] = static_cast<float>(static_cast<double>(synMagn[j]) + magn[static_cast<size_t>(k)]);
-                synFreq[static_cast<size_t>(j)] = static_cast<float>(static_cast<double>(anaFreq[static_cast<size_t>(k)]) * job.Factor);
-            }
-        }
-        double* step = bt.SynStep.data() + static_cast<size_t>(f) * width;
-        for (int32_t k = 0; k <= half; ++k) {
-            double d = (synFreq[static_cast<size_t>(k)] - k * binWidth) / binWidth;
-            d = 2.0 * Pi * d / Oversampling;
-            d += k * expected;
-            step[k] = d;
-        }
+        Analyse(s, plan, job.X + static_cast<size_t>(f) * s.Step, w, libraryTrig);
+        ZV_LANES(BinFrequencies, phases, k, phase, last, freq, expected, binWidth);
+        ZV_LANES(Remap, syn, magn, plan.First.data(), plan.Second.data(), freq, plan.FreqInOrder ? nullptr : plan.FreqOf.data(), job.Factor,
+                 bt.SynMagn.data() + static_cast<size_t>(f) * syn, bt.SynPhase.data() + static_cast<size_t>(f) * syn);
     }
-    if (b == bt.Frames) bt.LastPhase.assign(last.begin(), last.end());
+    if (b == bt.Frames) std::copy_n(last, phases, bt.LastPhase.data());
 }
 
-// Frames [a, b): synthesis from the phase sums, inverse transform, and what
-// each adds to the overlap-add sums.
+// Frames [a, b): synthesis from the phase sums, inverse transform, and the
+// overlap-add of what they make. A sample whose first frame lies in [a, b)
+// gets all its terms here, added in order from 0: those from a * Step +
+// Latency on. The sums of the earlier ones start from what frames before a
+// left (Stitch): their terms wait in the batch's head space, and the sums
+// this task leaves for the next one go to its tail space.
 __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const FrameJob& job, int32_t a, int32_t b) {
     const Stream& s = *job.S;
+    const Plan& plan = *job.P;
     Batch& bt = *job.B;
-    const int32_t n = s.N, half = s.Half, width = half + 1;
+    const int32_t n = s.N, half = s.Half, step = s.Step, lat = s.Latency, syn = static_cast<int32_t>(plan.SynBin.size());
     const double scale = half * Oversampling * HannSquareOverlap;
-    std::vector<float> re(static_cast<size_t>(n)), im(static_cast<size_t>(n));
-    std::vector<double> sine(static_cast<size_t>(width)), cosine(static_cast<size_t>(width));
+    Scratch& w = Own;
+    w.Size(n);
+    w.Spectrum(n, plan);
+    float* re = w.Re.data();
+    float* im = w.Im.data();
+    float* spectrumRe = w.SpectrumRe.data();
+    float* spectrumIm = w.SpectrumIm.data();
+    double* sine = w.Sine.data();
+    double* cosine = w.Cosine.data();
+    double* term = w.Term.data();
+    const int32_t task = a / FramesPerTask, count = b - a;
+    double* head = bt.Head.data() + static_cast<size_t>(task) * HeadCells(step);
+    // sums[i]: sample a * Step + i, for i >= Latency.
+    float* sums = w.Sums.data();
+    std::fill_n(sums + lat, count * step, 0.0f);
     for (int32_t f = a; f < b; ++f) {
-        const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * width;
-        const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * width;
-        // Straight into bit-reversed order; the negative frequencies stay 0.
-        std::fill(re.begin(), re.end(), 0.0f);
-        std::fill(im.begin(), im.end(), 0.0f);
+        const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
+        const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
         if (s.FixedFactor) {
-            zv::fasttrig::SinCos(sum, sine.data(), cosine.data(), width);
+            zv::fasttrig::SinCos(sum, sine, cosine, syn);
         } else {
-            for (int32_t k = 0; k <= half; ++k) {
-                if (magn[k] == 0.0f) continue;
-                sine[static_cast<size_t>(k)] = std::sin(static_cast<double>(sum[k]));
-                cosine[static_cast<size_t>(k)] = std::cos(static_cast<double>(sum[k]));
+            for (int32_t t = 0; t < syn; ++t) {
+                if (magn[t] == 0.0f) continue;
+                sine[t] = std::sin(static_cast<double>(sum[t]));
+                cosine[t] = std::cos(static_cast<double>(sum[t]));
             }
         }
-        for (int32_t k = 0; k <= half; ++k) {
+        // Straight into bit-reversed order; the negative frequencies stay 0.
+        for (int32_t t = 0; t < syn; ++t) {
+            const size_t r = static_cast<size_t>(plan.SynAt[static_cast<size_t>(t)]);
             // A bin of no magnitude adds nothing, whatever its phase.
-            if (magn[k] == 0.0f) continue;
-            const size_t r = static_cast<size_t>(s.Reversed[static_cast<size_t>(k)]);
-            re[r] = static_cast<float>(magn[k] * cosine[static_cast<size_t>(k)]);
-            im[r] = static_cast<float>(magn[k] * sine[static_cast<size_t>(k)]);
+            if (magn[t] == 0.0f) {
+                spectrumRe[r] = spectrumIm[r] = 0.0f;
+                continue;
+            }
+            spectrumRe[r] = static_cast<float>(magn[t] * cosine[t]);
+            spectrumIm[r] = static_cast<float>(magn[t] * sine[t]);
         }
-        zv::Radix2Passes(re.data(), im.data(), s.Inverse);
-        double* term = bt.Term.data() + static_cast<size_t>(f) * n;
-        for (int32_t k = 0; k < n; ++k) term[k] = 2.0 * s.Window[static_cast<size_t>(k)] * re[static_cast<size_t>(k)] / scale;
+        zv::Radix2Passes(spectrumRe, spectrumIm, re, im, s.Inverse);
+        ZV_LANES(Terms, n, s.Window2.data(), re, scale, term);
+        const int32_t at = (f - a) * step, early = std::max(0, lat - at);
+        std::copy_n(term, early, head);
+        head += early;
+        ZV_LANES(AddTerms, n - early, sums + at + early, term + early);
+    }
+    // Samples from a * Step + Latency up to b * Step are done; the rest wait.
+    if (count * step > lat) std::copy_n(sums + lat, count * step - lat, bt.Out + static_cast<size_t>(a) * step + lat);
+    const int32_t kept = std::max(lat, count * step);
+    std::copy_n(sums + kept, count * step + lat - kept,
+                bt.Tail.data() + static_cast<size_t>(task) * lat + (kept - count * step));
+}
+
+// After the synthesis of a batch, task after task: the first Latency sums
+// of each task, from the sums 'carry' that the frames before it left, then
+// the sums it leaves for the next task.
+struct Stitching {
+    int32_t Step, Latency, Frames;
+    const double* Head;
+    const float* Tail;
+    float* Out;
+    float* Carry;
+};
+
+void Stitch(const Stitching& st) {
+    const int32_t step = st.Step, lat = st.Latency;
+    float* carry = st.Carry;
+    for (int32_t a = 0, task = 0; a < st.Frames; a += FramesPerTask, ++task) {
+        const int32_t count = std::min(FramesPerTask, st.Frames - a);
+        const double* head = st.Head + static_cast<size_t>(task) * HeadCells(step);
+        for (int32_t r = 0; r < count && r * step < lat; ++r) {
+            ZV_LANES(AddTerms, lat - r * step, carry + r * step, head);
+            head += lat - r * step;
+        }
+        const int32_t done = std::min(lat, count * step);
+        std::copy_n(carry, done, st.Out + static_cast<size_t>(a) * step);
+        // What is left for the next task: the rest of these sums, then the
+        // task's own.
+        std::copy(carry + done, carry + lat, carry);
+        const float* tail = st.Tail + static_cast<size_t>(task) * lat;
+        std::copy(tail + (lat - done), tail + lat, carry + (lat - done));
     }
 }
 
@@ -336,27 +515,6 @@ void RunStages(const PitchShifterWorkers* workers, const FrameJob* jobA, void (*
         for (int32_t i = 0; i < tasks; ++i) task(&pair, i);
 }
 
-// The overlap-add, frame after frame: each frame's first Step sums are final,
-// then the sums move down by Step.
-struct OverlapAdd {
-    Stream* S;
-    const double* Term;   // [frame][k]
-    int32_t Frames;
-    float* Out;           // Step samples per frame
-};
-
-__attribute__((target_clones("avx2", "default"))) void RunOverlapAdd(const OverlapAdd& a) {
-    const int32_t n = a.S->N, step = a.S->Step;
-    float* acc = a.S->Accum.data();
-    for (int32_t f = 0; f < a.Frames; ++f) {
-        const double* term = a.Term + static_cast<size_t>(f) * n;
-        for (int32_t k = 0; k < n; ++k) acc[k] = static_cast<float>(acc[k] + term[k]);
-        std::memcpy(a.Out + static_cast<size_t>(f) * step, acc, sizeof(float) * static_cast<size_t>(step));
-        std::memmove(acc, acc + step, sizeof(float) * static_cast<size_t>(n - step));
-        std::fill(acc + (n - step), acc + n, 0.0f);
-    }
-}
-
 // The frames of x, a batch at a time: frame f covers x[f * Step .. + N - 1].
 // Output sample m of frame f goes to out[f * Step + m]. The synthesis of a
 // batch runs together with the analysis of the next one, so that the threads
@@ -365,46 +523,43 @@ __attribute__((target_clones("avx2", "default"))) void RunOverlapAdd(const Overl
 __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, double factor, double rate,
                                                                      const float* x, int32_t frames, float* out,
                                                                      const PitchShifterWorkers* workers) {
-    const int32_t n = s.N, half = s.Half, width = half + 1, step = s.Step;
-    int32_t bins = width;
-    if (s.FixedFactor)
-        while (bins > 0 && static_cast<int64_t>((bins - 1) * factor) > half) --bins;
+    const Plan& plan = s.Bins;
+    const int32_t n = s.N, step = s.Step;
+    const int32_t phases = static_cast<int32_t>(plan.PhaseBin.size()), syn = static_cast<int32_t>(plan.SynBin.size());
     const int32_t batches = (frames + FramesPerBatch - 1) / FramesPerBatch;
     FrameJob jobs[2];
     auto prepare = [&](int32_t b) {
         Batch& bt = s.Work[b % 2];
         const int32_t f0 = b * FramesPerBatch;
         bt.Frames = std::min(FramesPerBatch, frames - f0);
-        bt.SynMagn.resize(static_cast<size_t>(bt.Frames) * width);
-        bt.SynStep.resize(static_cast<size_t>(bt.Frames) * width);
-        bt.SynPhase.resize(static_cast<size_t>(bt.Frames) * width);
-        // Never shrunk: the overlap-add of the batch before last may still
-        // read this space's terms while this batch is prepared.
-        if (bt.Term.size() < static_cast<size_t>(bt.Frames) * n) bt.Term.resize(static_cast<size_t>(bt.Frames) * n);
-        jobs[b % 2] = FrameJob{&s, &bt, x + static_cast<size_t>(f0) * step, factor, rate, bins};
+        bt.Out = out + static_cast<size_t>(f0) * step;
+        const size_t cells = static_cast<size_t>(bt.Frames) * syn;
+        AtLeast(bt.LastPhase, static_cast<size_t>(phases));
+        AtLeast(bt.SynMagn, cells);
+        AtLeast(bt.SynPhase, cells);
+        // The stitch of the batch before last may still read this space's
+        // head and tail while this batch is prepared: they are sized once.
+        const size_t tasks = (FramesPerBatch + FramesPerTask - 1) / FramesPerTask;
+        AtLeast(bt.Head, tasks * HeadCells(step));
+        AtLeast(bt.Tail, tasks * s.Latency);
+        jobs[b % 2] = FrameJob{&s, &bt, &plan, x + static_cast<size_t>(f0) * step, factor, rate};
     };
     // After a batch's analysis: the phases its successor starts from, and the
     // running phase sums, frame after frame.
     auto sums = [&](int32_t b) {
         Batch& bt = s.Work[b % 2];
-        for (int32_t k = 0; k < bins; ++k) s.LastPhase[static_cast<size_t>(k)] = bt.LastPhase[static_cast<size_t>(k)];
-        for (int32_t f = 0; f < bt.Frames; ++f) {
-            const double* d = bt.SynStep.data() + static_cast<size_t>(f) * width;
-            float* to = bt.SynPhase.data() + static_cast<size_t>(f) * width;
-            for (int32_t k = 0; k <= half; ++k) {
-                s.SumPhase[static_cast<size_t>(k)] = static_cast<float>(s.SumPhase[static_cast<size_t>(k)] + d[k]);
-                to[k] = s.SumPhase[static_cast<size_t>(k)];
-            }
-        }
+        std::copy_n(bt.LastPhase.data(), phases, s.LastPhase.data());
+        for (int32_t f = 0; f < bt.Frames; ++f)
+            ZV_LANES(PhaseSums, syn, bt.SynPhase.data() + static_cast<size_t>(f) * syn, plan.SynBinWidth.data(),
+                     plan.SynExpected.data(), rate / n, s.SumPhase.data());
     };
-    // The overlap-add of a batch runs as a task beside the next batch's
-    // synthesis and the analysis after it: neither touches the terms it reads
-    // (the analysis fills another part of the same batch's space).
-    OverlapAdd add{&s, nullptr, 0, out};
-    auto addTask = [](void* arg) { RunOverlapAdd(*static_cast<const OverlapAdd*>(arg)); };
-    auto added = [&](int32_t b) {
+    // The stitch of a batch runs as a task beside the next batch's synthesis
+    // and the analysis after it: neither touches the head and tail it reads.
+    Stitching stitch{};
+    auto stitchTask = [](void* arg) { Stitch(*static_cast<const Stitching*>(arg)); };
+    auto stitched = [&](int32_t b) {
         const Batch& bt = s.Work[b % 2];
-        add = OverlapAdd{&s, bt.Term.data(), bt.Frames, out + static_cast<size_t>(b) * FramesPerBatch * step};
+        stitch = Stitching{step, s.Latency, bt.Frames, bt.Head.data(), bt.Tail.data(), bt.Out, s.Accum.data()};
     };
     if (batches == 0) return;
     prepare(0);
@@ -413,48 +568,14 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
     for (int32_t b = 0; b < batches; ++b) {
         const bool more = b + 1 < batches;
         const bool pending = b > 0;
-        if (pending) added(b - 1);   // before prepare() sets the frame count of b + 1 in the same space
+        if (pending) stitched(b - 1);   // before prepare() sets the frame count of b + 1 in the same space
         if (more) prepare(b + 1);
         RunStages(workers, &jobs[b % 2], SynthesiseFrames, more ? &jobs[(b + 1) % 2] : nullptr, AnalyseFrames,
-                  pending ? +addTask : nullptr, &add);
+                  pending ? +stitchTask : nullptr, &stitch);
         if (more) sums(b + 1);
     }
-    added(batches - 1);
-    RunOverlapAdd(add);
-}
-
-// 'count' samples through the stream, in[i] going in as out[i] comes out (the
-// two may be the same array): a sample enters the input queue at the rover,
-// the output queue gives the sample the rover passes, and every time the rover
-// reaches N a frame is processed and the rover goes back to the latency.
-void StreamSamples(Stream& s, double factor, double rate, const float* in, float* out, int32_t count,
-                   const PitchShifterWorkers* workers) {
-    const int32_t n = s.N, step = s.Step, lat = s.Latency;
-    if (s.Rover == 0) s.Rover = lat;
-    const int32_t r = s.Rover;
-    // The input queue's samples, then the new ones: frame f covers
-    // x[f * Step .. f * Step + N - 1].
-    std::vector<float>& x = s.Input;
-    const size_t used = static_cast<size_t>(r) + static_cast<size_t>(count);
-    if (x.size() < used) x.resize(used);
-    std::copy_n(s.InFifo.data(), r, x.data());
-    std::copy_n(in, count, x.data() + r);
-    const int32_t first = n - r;   // samples before the first frame
-    const int32_t frames = count >= first ? 1 + (count - first) / step : 0;
-    // Up to the first frame the output queue gives what it holds.
-    for (int32_t i = 0; i < std::min(count, first); ++i) out[i] = s.OutFifo[static_cast<size_t>(r + i - lat)];
-    if (frames > 0) {
-        // Frame f's outputs are the samples after it, up to the next frame.
-        std::vector<float>& made = s.Made;
-        if (made.size() < static_cast<size_t>(frames) * step) made.resize(static_cast<size_t>(frames) * step);
-        ProcessFrames(s, factor, rate, x.data(), frames, made.data(), workers);
-        for (int32_t i = first; i < count; ++i) out[i] = made[static_cast<size_t>(i - first)];
-        std::copy_n(made.data() + static_cast<size_t>(frames - 1) * step, step, s.OutFifo.data());
-        s.Rover = lat + (count - first - (frames - 1) * step);
-    } else {
-        s.Rover = r + count;
-    }
-    std::copy_n(x.data() + (used - static_cast<size_t>(s.Rover)), s.Rover, s.InFifo.data());
+    stitched(batches - 1);
+    Stitch(stitch);
 }
 
 // The samples scaled into the stream and back, as Service01 has it.
@@ -463,20 +584,61 @@ struct Gains {
     explicit Gains(float factor) : In(factor < 0.6f ? factor : 0.6f), Out(0.8f / In) {}
 };
 
+__attribute__((target_clones("avx2", "default"))) void SamplesIn(const int16_t* from, float* to, int32_t n, float gain) {
+    for (int32_t i = 0; i < n; ++i) to[i] = from[i] * (1.0f / 32768.0f) * gain;
+}
+
+__attribute__((target_clones("avx2", "default"))) void SamplesOut(const float* from, int16_t* to, int32_t n, float gain) {
+    for (int32_t i = 0; i < n; ++i) {
+        double t = std::trunc(static_cast<double>(from[i] * 32767.0f));
+        if (!(std::fabs(t) <= std::numeric_limits<double>::max())) t = 0.0;   // not finite
+        double v = std::trunc(t * gain);
+        if (std::fabs(v) > 32767.0) v = v > 0 ? 32767.0 : -32767.0;
+        to[i] = static_cast<int16_t>(v);
+    }
+}
+
+// 'count' samples through the stream, in place: a sample enters the input
+// queue at the rover, the output queue gives the sample the rover passes, and
+// every time the rover reaches N a frame is processed and the rover goes back
+// to the latency.
+void StreamSamples(Stream& s, double factor, double rate, const Gains& g, int16_t* samples, int32_t count,
+                   const PitchShifterWorkers* workers) {
+    const int32_t n = s.N, step = s.Step, lat = s.Latency;
+    if (s.Rover == 0) s.Rover = lat;
+    const int32_t r = s.Rover;
+    // The input queue's samples, then the new ones: frame f covers
+    // x[f * Step .. f * Step + N - 1].
+    std::vector<float>& x = s.Input;
+    const size_t used = static_cast<size_t>(r) + static_cast<size_t>(count);
+    AtLeast(x, used);
+    std::copy_n(s.InFifo.data(), r, x.data());
+    SamplesIn(samples, x.data() + r, count, g.In);
+    const int32_t first = n - r;   // samples before the first frame
+    const int32_t frames = count >= first ? 1 + (count - first) / step : 0;
+    // Up to the first frame the output queue gives what it holds.
+    SamplesOut(s.OutFifo.data() + (r - lat), samples, std::min(count, first), g.Out);
+    if (frames > 0) {
+        // Frame f's outputs are the samples after it, up to the next frame.
+        std::vector<float>& made = s.Made;
+        AtLeast(made, static_cast<size_t>(frames) * step);
+        ProcessFrames(s, factor, rate, x.data(), frames, made.data(), workers);
+        SamplesOut(made.data(), samples + first, count - first, g.Out);
+        std::copy_n(made.data() + static_cast<size_t>(frames - 1) * step, step, s.OutFifo.data());
+        s.Rover = lat + (count - first - (frames - 1) * step);
+    } else {
+        s.Rover = r + count;
+    }
+    std::copy_n(x.data() + (used - static_cast<size_t>(s.Rover)), s.Rover, s.InFifo.data());
+}
+
 void Shift(Stream& s, float factor, int32_t rate, int16_t* samples, int32_t count, const PitchShifterWorkers* workers) {
     const Gains g(factor);
-    // Kept from call to call: a fresh one would be zeroed and mapped anew each time.
-    std::vector<float>& x = s.Scaled;
-    if (x.size() < static_cast<size_t>(count)) x.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) x[static_cast<size_t>(i)] = samples[i] * (1.0f / 32768.0f) * g.In;
-    StreamSamples(s, factor, static_cast<double>(rate), x.data(), x.data(), count, workers);
-    for (int32_t i = 0; i < count; ++i) {
-        double t = std::trunc(static_cast<double>(x[static_cast<size_t>(i)] * 32767.0f));
-        if (!std::isfinite(t)) t = 0.0;
-        double v = std::trunc(t * g.Out);
-        if (std::fabs(v) > 32767.0) v = v > 0 ? 32767.0 : -32767.0;
-        samples[i] = static_cast<int16_t>(v);
-    }
+    if (!s.FixedFactor) s.Bins = MakePlan(s.N, factor, rate, true, s.Reversed);
+    // A piece at a time: the stream gives the same samples however it is fed,
+    // and its work space stays small and in the cache.
+    for (int32_t at = 0; at < count; at += PieceSamples)
+        StreamSamples(s, factor, static_cast<double>(rate), g, samples + at, std::min(PieceSamples, count - at), workers);
 }
 
 bool FactorOk(float factor) { return factor >= 0.5f && factor <= 2.0f; }
@@ -509,16 +671,16 @@ ZV_EXPORT int32_t Service01(float factor, int32_t rate, int32_t frameSize, int16
 ZV_EXPORT void* PitchShifterNew(float factor, int32_t rate, int32_t frameSize) {
     if (frameSize == 0) frameSize = 2048;
     if (!ValidFrameSize(frameSize) || !FactorOk(factor) || rate <= 0) return nullptr;
-    Stream* s = nullptr;
     try {
-        s = new Stream(frameSize);
+        auto s = std::make_unique<Stream>(frameSize);
+        s->FixedFactor = true;
+        s->Factor = factor;
+        s->Rate = rate;
+        s->Bins = MakePlan(s->N, factor, rate, false, s->Reversed);
+        return s.release();
     } catch (...) {
         return nullptr;
     }
-    s->FixedFactor = true;
-    s->Factor = factor;
-    s->Rate = rate;
-    return s;
 }
 
 // The next 'count' samples of the stream, shifted in place as Service01 shifts

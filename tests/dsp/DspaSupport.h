@@ -7,7 +7,9 @@
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/WoroFileBlockMod.h"
 #include "tests/support/TestSupport.h"
+#include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -42,6 +44,24 @@ inline std::vector<int16_t> Samples(zv::BlockCarrBuffClass& b) {
     std::vector<int16_t> v(static_cast<size_t>(b.WaveINos));
     if (!v.empty()) b.ReadRange(1, b.WaveINos, v.data());
     return v;
+}
+
+// The pitch shifter's own streams take their phases, sines and cosines from
+// vector forms good to about a unit in the last place of a double: a sample
+// may differ from the exact reference by one step, in fewer than one sample
+// in ten thousand.
+inline testing::AssertionResult RarelyOneStepOff(const std::vector<int16_t>& got, const std::vector<int16_t>& want) {
+    if (got.size() != want.size()) return testing::AssertionFailure() << "length " << got.size() << " for " << want.size();
+    size_t off = 0;
+    int worst = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i]) {
+            ++off;
+            worst = std::max(worst, std::abs(got[i] - want[i]));
+        }
+    std::printf("pitch shift: %zu of %zu samples off the exact reference, by at most %d\n", off, got.size(), worst);
+    if (worst <= 1 && off * 10000 < got.size()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << off << " of " << got.size() << " samples off, by up to " << worst;
 }
 
 inline std::vector<int16_t> Noise(size_t n, int amplitude, uint32_t seed) {

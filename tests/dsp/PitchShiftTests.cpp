@@ -6,6 +6,8 @@
 #include "tests/dsp/ReferenceRoutines.h"
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <iterator>
+#include <thread>
 
 using namespace zv;
 
@@ -196,4 +198,54 @@ TEST_F(PitchShift, MissingLibraryIsARunTimeErrorAndTheOutputKeepsItsLength) {
     };
     EXPECT_EXIT(shiftWithoutLibrary(),
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Threads lent to a stream: every task on a thread of its own.
+void ForEachOnThreads(void*, int32_t count, void (*task)(void*, int32_t), void* arg) {
+    std::vector<std::thread> threads;
+    for (int32_t i = 0; i < count; ++i) threads.emplace_back(task, arg, i);
+    for (std::thread& t : threads) t.join();
+}
+
+} // namespace
+
+// A stream of the caller's own gives what the described stream gives, for
+// factors that land one or two analysis bins on a synthesis bin, frame sizes
+// from the smallest to the largest, fed in pieces of any length across the
+// library's batches, with threads lent or not: the same samples either way.
+TEST_F(PitchShift, OwnStreamsGiveWhatTheDescribedStreamGives) {
+    setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
+    const PitchShifterStreams& lib = PitchShifterStreamExports();
+    const PitchShifterWorkers threads{nullptr, ForEachOnThreads};
+    struct Case { float Factor; int32_t Rate, Frame; size_t Length; };
+    const Case cases[] = {
+        {0.5f, 44100, 512, 200000},  {2.0f, 44100, 512, 200000}, {0.71f, 22050, 512, 150000},
+        {1.0f, 8000, 512, 100000},   {1.33f, 48000, 2048, 200000}, {0.5f, 11025, 32, 60000},
+        {1.9f, 44100, 8192, 150000}, {0.6f, 44100, 1024, 150000},
+    };
+    const size_t pieces[] = {1, 777, 8192, 70000, 100000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("factor " + std::to_string(c.Factor) + ", frame " + std::to_string(c.Frame));
+        std::vector<int16_t> x = dspa::Noise(c.Length, 3000, static_cast<uint32_t>(c.Frame));
+        const std::vector<int16_t> tone = dspa::Tone(c.Length, 310, c.Rate, 9000);
+        for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<int16_t>(x[i] + tone[i]);
+        std::fill(x.begin() + static_cast<std::ptrdiff_t>(c.Length / 3), x.begin() + static_cast<std::ptrdiff_t>(c.Length / 2), int16_t{0});
+        std::vector<int16_t> expect = x;
+        ref::PitchStream(c.Frame).Shift(c.Factor, c.Rate, expect.data(), static_cast<int32_t>(expect.size()));
+        std::vector<int16_t> got[2] = {x, x};
+        for (int lend = 0; lend < 2; ++lend) {
+            void* stream = lib.New(c.Factor, c.Rate, c.Frame);
+            ASSERT_NE(stream, nullptr);
+            for (size_t at = 0, k = 0; at < x.size(); ++k) {
+                const size_t n = std::min(pieces[k % std::size(pieces)], x.size() - at);
+                ASSERT_EQ(lib.Run(stream, got[lend].data() + at, static_cast<int32_t>(n), lend ? &threads : nullptr), 1);
+                at += n;
+            }
+            lib.Free(stream);
+        }
+        EXPECT_TRUE(got[0] == got[1]) << "threads lent or not";
+        EXPECT_TRUE(dspa::RarelyOneStepOff(got[0], expect));
+    }
 }

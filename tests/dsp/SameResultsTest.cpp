@@ -190,23 +190,6 @@ TEST_F(SameResults, Resample) {
     }
 }
 
-// The pitch shifter's phases, sines and cosines come from vector forms good to
-// about a unit in the last place of a double: a sample may differ from the
-// exact reference by one step, in fewer than one sample in ten thousand.
-testing::AssertionResult RarelyOneStepOff(const ref::Samples& got, const ref::Samples& want) {
-    if (got.size() != want.size()) return testing::AssertionFailure() << "length " << got.size() << " for " << want.size();
-    size_t off = 0;
-    int worst = 0;
-    for (size_t i = 0; i < got.size(); ++i)
-        if (got[i] != want[i]) {
-            ++off;
-            worst = std::max(worst, std::abs(got[i] - want[i]));
-        }
-    std::printf("pitch shift: %zu of %zu samples off the exact reference, by at most %d\n", off, got.size(), worst);
-    if (worst <= 1 && off * 10000 < got.size()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << off << " of " << got.size() << " samples off, by up to " << worst;
-}
-
 TEST_F(SameResults, PitchShift) {
     if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
     for (const FileCase& f : Files) {
@@ -218,7 +201,7 @@ TEST_F(SameResults, PitchShift) {
                   [&](BlockCarrBuffClass& a, BlockCarrBuffClass& b, BlockCarrBuffClass& oa, BlockCarrBuffClass& ob) {
                       PitchShiftBuffer(a, b, f.Bits, factor, f.Rate, oa, ob, 1.0f);
                   },
-                  "factor " + std::to_string(factor), RarelyOneStepOff);
+                  "factor " + std::to_string(factor), dspa::RarelyOneStepOff);
         }
     }
 }
