@@ -86,13 +86,6 @@ inline double LoadAverage() {
     return l[0];
 }
 
-// User plus system seconds of the children waited for so far.
-inline double ChildrenCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 // Another program run to its end: its wall-clock time, its processor time
 // (user and system, all its threads and its own children) and its own peak
 // resident memory (the child's maximum resident set). With 'cpus' it runs on
