@@ -195,9 +195,9 @@ bool AskBeforeReplacing(const std::vector<std::string>& files, const std::string
     constexpr size_t shown = 10;
     for (size_t k = 0; k < n && k < shown; ++k) text += CRLF + existing[k];
     if (n > shown) text += CRLF + "and " + std::to_string(n - shown) + " more";
-    text += CRLF + CRLF + "Do you want to replace " + (n == 1 ? "it" : "them") + "?" + CRLF +
-            "Yes replaces " + (n == 1 ? "it" : "them") + ", No keeps " + (n == 1 ? "it" : "them") +
-            " and leaves out " + (n == 1 ? "its source" : "their sources") + ", Cancel does nothing.";
+    text += CRLF + CRLF + "Do you want to replace " + (n == 1 ? "it" : "them") + "?" + CRLF + "No keeps " +
+            (n == 1 ? "it and leaves its source" : "them and leaves their sources") + " out of the batch." + CRLF +
+            "Cancel stops the batch before it starts.";
     const int a = MsgBox(text, vbYesNoCancel + vbQuestion, "Batch Process");
     if (a == vbYes) return true;
     if (a != vbNo) return false;

@@ -91,10 +91,10 @@ std::string MixerMissingText(bool recording, const std::string& loadError) {
     const std::string CRLF = "\r\n";
     return std::string(recording ? "There are no recording sources to choose from." : "There is no mixer to show.") +
            CRLF + "Mixer \"" + (chosen.empty() ? "default" : chosen) + "\": " + why + "." + CRLF + CRLF +
-           "The mixer is the ALSA card named by the environment variable ZENTAVO_MIXER" +
-           (chosen.empty() ? " (not set, so \"default\")" : "") + "." + CRLF +
-           "Start Zentavo with a card that has a mixer, for example ZENTAVO_MIXER=hw:0" + CRLF +
-           "(\"aplay -l\" lists the cards), or with ZENTAVO_MIXER=sim:FILE for a simulated one.";
+           "The mixer is the ALSA card that ZENTAVO_MIXER names" +
+           (chosen.empty() ? CRLF + "(not set, so \"default\")" : std::string()) + "." + CRLF +
+           "Start Zentavo with another card, for example with" + CRLF +
+           "ZENTAVO_MIXER=hw:0 (\"aplay -l\" lists the cards).";
 }
 
 void SetCaptureExports(const CaptureExports* exports) { CaptureOverride = exports; }

@@ -143,8 +143,8 @@ TEST_F(Batch, ConvertingAFolderOfEveryKindWritesBesideEachSource) {
     ConvertTo(0);
     ASSERT_FALSE(Script.Messages().empty());
     EXPECT_EQ(Script.Messages().front(), "1 file this batch would write already exists:\r\n" + lockedOut +
-                                             "\r\n\r\nDo you want to replace it?\r\nYes replaces it, No keeps it "
-                                             "and leaves out its source, Cancel does nothing.");
+                                             "\r\n\r\nDo you want to replace it?\r\nNo keeps it and leaves its "
+                                             "source out of the batch.\r\nCancel stops the batch before it starts.");
 
     struct Out {
         const char* name;
@@ -388,8 +388,8 @@ TEST_F(Batch, ExistingResultsAreAskedAboutOnceBeforeTheWork) {
                       c = Sox("in/c.wav", 8000, 1, 16, 0.1);
     const std::string aOut = In + "/a_New.wav", bOut = In + "/b_New.wav", cOut = In + "/c_New.wav";
     const std::string question = "2 files this batch would write already exist:\r\n" + aOut + "\r\n" + bOut +
-                                 "\r\n\r\nDo you want to replace them?\r\nYes replaces them, No keeps them and "
-                                 "leaves out their sources, Cancel does nothing.";
+                                 "\r\n\r\nDo you want to replace them?\r\nNo keeps them and leaves their "
+                                 "sources out of the batch.\r\nCancel stops the batch before it starts.";
     struct Case {
         int answer;           // 0: no question expected
         const char* suffix;

@@ -79,9 +79,9 @@ TEST_F(RecordWindow, VolumeControlRowsFollowTheLinesWithVolumesAndSetThem) {
 TEST_F(RecordWindow, WithoutAMixerTheWindowsSayWhatIsMissingAndHowToChooseOne) {
     const std::string empty = Home + "/empty.txt";
     std::ofstream(empty) << "# no lines\n";
-    const std::string tail = "\r\n\r\nThe mixer is the ALSA card named by the environment variable ZENTAVO_MIXER.\r\n"
-                             "Start Zentavo with a card that has a mixer, for example ZENTAVO_MIXER=hw:0\r\n"
-                             "(\"aplay -l\" lists the cards), or with ZENTAVO_MIXER=sim:FILE for a simulated one.|";
+    const std::string tail = "\r\n\r\nThe mixer is the ALSA card that ZENTAVO_MIXER names.\r\n"
+                             "Start Zentavo with another card, for example with\r\n"
+                             "ZENTAVO_MIXER=hw:0 (\"aplay -l\" lists the cards).|";
     struct Case {
         bool record;   // else Volume Control
         std::string mixer, said;
