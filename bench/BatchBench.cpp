@@ -143,10 +143,7 @@ void RunSoxLoop(benchmark::State& state, const std::string& ext, const std::vect
 }
 
 void BM_BatchConvertToAu(benchmark::State& state) {
-    RunJob(state, {.Ext = "au", .Step = [](int32_t no, std::string&) {
-                       BatchFileNameExt(no, "au");
-                       return true;
-                   }});
+    RunJob(state, {.Ext = "au"});
 }
 BENCHMARK(BM_BatchConvertToAu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -148,10 +148,9 @@ ZvAutoDumpFrm::ZvAutoDumpFrm(QWidget* parent) : EntryForm(parent) {
     help->setWordWrap(true);
 
     auto* left = new QVBoxLayout;
-    for (QGroupBox* g : {fwd, rev, both}) {
-        g->setFixedWidth(TwipsToPixels(4200));
-        left->addWidget(g);
-    }
+    // The frames are as wide as designed, or wider when a duration needs it.
+    left->addStrut(TwipsToPixels(4200));
+    for (QGroupBox* g : {fwd, rev, both}) left->addWidget(g);
     auto* top = new QHBoxLayout;
     top->addLayout(left);
     top->addWidget(Frame1, 1);

@@ -31,6 +31,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zv {
 
@@ -182,8 +183,9 @@ void ZvQtFrm::QTAddNew(int32_t CalledFrom) {
     }
     int32_t s = 0, e = 0, channel = 0;
     if (!ConfirmSelection(s, e, channel, SelRange, "Quick Transcript") || !(r = Current())) return;
-    if (!Placed) PlaceBesideMainWindow();
     show();
+    // Placed once shown, when its frame is known.
+    if (!Placed) PlaceBesideMainWindow();
     raise();
     activateWindow();
     BookmarkSet& set = r->Bookmarks;
@@ -321,13 +323,19 @@ void ZvQtFrm::PlaceBesideMainWindow() {
     adjustSize();
     const QSize own = frameGeometry().size();
     const int overhang = TwipsToPixels(255);
+    const QScreen* s = MotherForm ? MotherForm->screen() : QGuiApplication::primaryScreen();
+    const QRect g = s ? s->availableGeometry() : QRect();
+    QPoint at(g.right() + 1 - own.width(), g.bottom() + 1 - own.height());
     if (MotherForm && !(MotherForm->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized))) {
         const QRect m = MotherForm->frameGeometry();
-        move(m.right() + 1 - own.width() + overhang, m.bottom() + 1 - own.height() + overhang);
-    } else if (const QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect g = s->availableGeometry();
-        move(g.right() + 1 - own.width(), g.bottom() + 1 - own.height());
+        at = QPoint(m.right() + 1 - own.width() + overhang, m.bottom() + 1 - own.height() + overhang);
     }
+    // The overhang never takes the window off the screen.
+    if (s) {
+        at.setX(std::clamp(at.x(), g.left(), std::max(g.left(), g.right() + 1 - own.width())));
+        at.setY(std::clamp(at.y(), g.top(), std::max(g.top(), g.bottom() + 1 - own.height())));
+    }
+    move(at);
 }
 
 ZvQtFrm* QuickTranscriptWindow(bool create) {

@@ -145,26 +145,76 @@ private:
 
 // ---- the per-file loop ----------------------------------------------------------------------
 
-// Writes record no under its (new) name: true when the file now holds it.
-bool SaveInBatch(int32_t no) {
+// Writes record no under its new name out: true when the file now holds it.
+bool SaveInBatch(int32_t no, const std::string& out) {
+    FileRecord* r = InUse(no);
+    if (!r) return false;
+    r->FileName = NamePart(out);
+    r->FilePath = out;
     // The record's name now names a file that does not hold its audio yet.
-    if (FileRecord* r = InUse(no)) r->FileMemo->DataChanged = true;
+    r->FileMemo->DataChanged = true;
     int32_t mode = -1, fileNo = no;
     FileSaveCommand(mode, fileNo);
-    const FileRecord* r = InUse(no);
+    r = InUse(no);
     return r && !r->FileMemo->DataChanged;
 }
 
-BatchSummary RunBatchLoop(const std::vector<std::string>& files, const std::string& suffix, const BatchJob& job) {
+// Why a listed file's output is not written; empty when it may be. Taken holds
+// the files that are someone's source and the outputs written so far.
+std::string OutputRefused(const std::string& path, const std::string& out, const std::set<std::string>& taken) {
+    if (!SamePath(out, path) && taken.count(CanonicalPath(out)))
+        return "Its output " + NamePart(out) + " would replace another file of this batch";
+    // A file open in the editor is replaced only by its own Save.
+    if (RecordHolding(out)) return "Its output " + NamePart(out) + " is open in this program";
+    return {};
+}
+
+std::set<std::string> ListedFiles(const std::vector<std::string>& files) {
+    std::set<std::string> taken;
+    for (const std::string& f : files) taken.insert(CanonicalPath(f));
+    return taken;
+}
+
+// Asks once, before any work, whether the outputs that exist already (other
+// than the sources themselves) may be replaced. False on Cancel; Kept gets
+// the outputs to leave alone after No.
+bool AskBeforeReplacing(const std::vector<std::string>& files, const std::string& suffix, const BatchJob& job,
+                        std::set<std::string>& kept) {
+    const std::set<std::string> taken = ListedFiles(files);
+    std::vector<std::string> existing;
+    std::set<std::string> seen;
+    for (const std::string& path : files) {
+        const std::string out = BatchOutputPath(path, job.Ext, suffix);
+        if (SamePath(out, path) || !OutputRefused(path, out, taken).empty() || !PathExists(out)) continue;
+        if (seen.insert(CanonicalPath(out)).second) existing.push_back(out);
+    }
+    if (existing.empty()) return true;
+    const size_t n = existing.size();
+    std::string text = (n == 1 ? std::string("1 file") : std::to_string(n) + " files") +
+                       " this batch would write already exist" + (n == 1 ? "s" : "") + ":";
+    constexpr size_t shown = 10;
+    for (size_t k = 0; k < n && k < shown; ++k) text += CRLF + existing[k];
+    if (n > shown) text += CRLF + "and " + std::to_string(n - shown) + " more";
+    text += CRLF + CRLF + "Do you want to replace " + (n == 1 ? "it" : "them") + "?" + CRLF + "No keeps " +
+            (n == 1 ? "it and leaves its source" : "them and leaves their sources") + " out of the batch." + CRLF +
+            "Cancel stops the batch before it starts.";
+    const int a = MsgBox(text, vbYesNoCancel + vbQuestion, "Batch Process");
+    if (a == vbYes) return true;
+    if (a != vbNo) return false;
+    for (const std::string& out : existing) kept.insert(CanonicalPath(out));
+    return true;
+}
+
+BatchSummary RunBatchLoop(const std::vector<std::string>& files, const std::string& suffix, const BatchJob& job,
+                          const std::set<std::string>& kept) {
     BatchSummary res;
     BatchWatch watch;
     // Each file becomes the current one, but none is drawn: between files the
-    // batch shows its counter and bar; a file left open is drawn at the end.
+    // batch shows its counter and bar; the file current at the end is drawn then.
     EditorDrawingHold hold;
     const auto n = static_cast<int32_t>(files.size());
     // Every listed file is someone's source; outputs join them as they are written.
-    std::set<std::string> taken;
-    for (const std::string& f : files) taken.insert(CanonicalPath(f));
+    std::set<std::string> taken = ListedFiles(files);
     for (int32_t i = 1; i <= n; ++i) {
         if (i > 1 && watch.StopAsked()) {
             res.StoppedAfter = i - 1;
@@ -174,13 +224,12 @@ BatchSummary RunBatchLoop(const std::vector<std::string>& files, const std::stri
         const std::string& path = files[size_t(i) - 1];
         auto notDone = [&](const std::string& why) { res.NotDone.emplace_back(path, why); };
         const std::string out = BatchOutputPath(path, job.Ext, suffix);
-        if (!SamePath(out, path) && taken.count(CanonicalPath(out))) {
-            notDone("Its output " + NamePart(out) + " would replace another file of this batch");
+        if (const std::string why = OutputRefused(path, out, taken); !why.empty()) {
+            notDone(why);
             continue;
         }
-        // A file open in the editor is replaced only by its own Save.
-        if (RecordHolding(out)) {
-            notDone("Its output " + NamePart(out) + " is open in this program");
+        if (kept.count(CanonicalPath(out))) {
+            notDone("Its output " + NamePart(out) + " exists and was kept");
             continue;
         }
         int32_t no = 0;
@@ -190,19 +239,16 @@ BatchSummary RunBatchLoop(const std::vector<std::string>& files, const std::stri
         }
         ShowStatusText(StopHint);
         std::string why;
-        if (job.Step && !job.Step(no, why)) {
-            notDone(job.FailText + (why.empty() ? "" : ": " + why));
-            continue;
-        }
-        BatchFileNameSuffix(no, suffix);
-        if (SaveInBatch(no)) {
+        if (job.Step && !job.Step(no, why)) notDone(job.FailText + (why.empty() ? "" : ": " + why));
+        else if (SaveInBatch(no, out)) {
             ++res.Done;
             taken.insert(CanonicalPath(out));
         } else {
             notDone("Could not be saved as " + out);
         }
-        int32_t question = 0, answer = 0;
-        CloseRecord(no, question, answer);
+        // Written or failed, the record goes as it is: its source is untouched,
+        // and a failure is in the report, not in a question per file.
+        DiscardRecord(no);
     }
     ShowStatusText("");
     return res;
@@ -269,10 +315,7 @@ public:
         const std::string ext = ConvForm->ExtName;
         ConvForm->StoreSettings();
         ConvForm.reset();
-        RunBatch(list.Files, list.Suffix, {.Ext = ext, .Step = [ext](int32_t no, std::string&) {
-                                               BatchFileNameExt(no, ext);
-                                               return true;
-                                           }});
+        RunBatch(list.Files, list.Suffix, {.Ext = ext});
     }
 
     void BatchStretchShrink() {
@@ -303,7 +346,12 @@ private:
 } // namespace
 
 BatchSummary RunBatch(const std::vector<std::string>& Files, const std::string& Suffix, const BatchJob& Job) {
-    BatchSummary res = RunBatchLoop(Files, Suffix, Job);
+    std::set<std::string> kept;
+    if (!AskBeforeReplacing(Files, Suffix, Job, kept)) {
+        BatchCommonEnd();
+        return {};
+    }
+    BatchSummary res = RunBatchLoop(Files, Suffix, Job, kept);
     BatchCommonEnd();
     ReportBatch(res, static_cast<int32_t>(Files.size()));
     return res;
@@ -316,57 +364,40 @@ bool StretchValuesAccepted(double P1, double P2) {
 
 // ---- output names -----------------------------------------------------------------------------
 
-std::string NameWithSuffix(const std::string& FileName, const std::string& Suffix) {
-    const size_t dot = FileName.rfind('.');
-    if (dot == std::string::npos) return FileName + Suffix;
-    return FileName.substr(0, dot) + Suffix + FileName.substr(dot);
-}
-
 std::string BatchOutputPath(const std::string& ListedPath, const std::string& Ext, const std::string& Suffix) {
     std::string name = NamePart(ListedPath);
     if (!Ext.empty()) name = ReplaceExtension(name, Ext);
-    return JoinPath(FolderPart(ListedPath), NameWithSuffix(name, Suffix));
-}
-
-namespace {
-void RenameRecord(int32_t FileNo, const std::string& name) {
-    FileRecord* r = InUse(FileNo);
-    if (!r) return;
-    r->FileName = name;
-    r->FilePath = JoinPath(FolderPart(r->FilePath), name);
-}
-} // namespace
-
-void BatchFileNameSuffix(int32_t FileNo, const std::string& Suffix) {
-    const FileRecord* r = InUse(FileNo);
-    if (r && !Suffix.empty()) RenameRecord(FileNo, NameWithSuffix(r->FileName, Suffix));
-}
-
-void BatchFileNameExt(int32_t FileNo, const std::string& Ext) {
-    const FileRecord* r = InUse(FileNo);
-    if (r && !Ext.empty()) RenameRecord(FileNo, ReplaceExtension(r->FileName, Ext));
+    const size_t dot = name.rfind('.');
+    std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string tail = dot == std::string::npos ? std::string() : name.substr(dot);
+    std::string suffix = Suffix;
+    const std::string folder = FolderPart(ListedPath);
+    CutNameToRoom(NameRoom(folder), tail.size(), {&stem, &suffix});
+    return JoinPath(folder, stem + suffix + tail);
 }
 
 // ---- opening a listed file --------------------------------------------------------------------
 
 bool BatchOpenListFile(const std::string& Path, int32_t& FileNo) {
+    FileNo = 0;
     if (Trim(Path).empty() || !FileExists(Path)) return false;
     const std::string last4 = LCase(Right(Path, 4));
     if (last4 == ".cda" || last4 == ".raw" || !IsOpenableAudioExtension(Path)) return false;
     bool open = false;
     FaultOf([&] {
         const std::string name = NamePart(Path);
-        FileNo = 0;
         CreateFileRecord(FileNo, 0, 0, 0, 0);
         CurrentFile = FileNo;
         ViewInfo& v = FileRecords[FileNo].View;
         v.PlayFrom = 0;
         v.PlayTo = 0;
-        const bool read = OpenAudioOrBookmarkFile(FolderPart(Path), name, FileNo);
+        open = OpenAudioOrBookmarkFile(FolderPart(Path), name, FileNo) && FileRecords[FileNo].FileName == name;
+        if (!open) return;
         if (FileRecords[FileNo].WavBox) FileRecords[FileNo].WavBox->MakeVisible();
         FileTabsRebuild();
-        open = read && FileRecords[FileNo].FileName == name;
     });
+    // A file that could not be read leaves no empty record behind.
+    if (!open && FileNo > 0) DiscardRecord(FileNo);
     return open;
 }
 

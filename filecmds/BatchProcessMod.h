@@ -8,10 +8,13 @@
 // the files that were not done are listed with the reason.
 //
 // An output lies beside its source: the source's name with the new extension
-// and the suffix, in the source's folder. The save replaces a file only with
-// a complete new one, so a failed save leaves the source as it was. An output
-// that would replace another file of the list, or an output the batch wrote
-// before, is not written.
+// and the suffix, in the source's folder, cut to what the file system takes.
+// The save replaces a file only with a complete new one, so a failed save
+// leaves the source as it was. An output that would replace another file of
+// the list, or an output the batch wrote before, is not written; outputs that
+// exist already are replaced only when the user says so, asked once before
+// the work starts. A file that fails is closed as it was, unasked, and listed
+// in the report.
 #include "dsp/DspCommon.h"
 #include <cstdint>
 #include <functional>
@@ -24,23 +27,16 @@ class QObject;
 namespace zv {
 
 // ---- output names -------------------------------------------------------------------------
-// The suffix goes before the last dot of the name, or at its end when the name
-// has no dot ("a.b.wav" with "_New" gives "a.b_New.wav"); an empty suffix
-// changes nothing.
-std::string NameWithSuffix(const std::string& FileName, const std::string& Suffix);
 // The output of a listed file: the extension replaced first (when one is
-// given), then the suffix added, in the file's own folder.
+// given), then the suffix added before the last dot of the name (or at its
+// end when it has none), in the file's own folder. A name longer than
+// the folder's file system takes loses the end of the source's name first,
+// then of the suffix; the extension stays.
 std::string BatchOutputPath(const std::string& ListedPath, const std::string& Ext, const std::string& Suffix);
-
-// Record FileNo's name and path take the suffix, or the extension (without a
-// dot, written as given); nothing changes for an empty text.
-void BatchFileNameSuffix(int32_t FileNo, const std::string& Suffix);
-void BatchFileNameExt(int32_t FileNo, const std::string& Ext);
 
 // Opens a listed file into a new record, made current and shown; FileNo gets
 // the record. False when it is not a file the batch opens (missing, ".raw",
-// ".cda", another extension) or could not be read; a file the reader refused
-// leaves its record open as an empty "_new" file.
+// ".cda", another extension) or could not be read; no record is left then.
 bool BatchOpenListFile(const std::string& Path, int32_t& FileNo);
 
 // The steps of the stretch and equalizer batches: the whole audio of record
@@ -54,8 +50,8 @@ bool BatchEqualizeFile(int32_t Mode, int32_t FileNo, const LongList& Levels, std
 // ---- the per-file loop ------------------------------------------------------------------
 
 // One batch operation: the extension its outputs take (empty: their input's),
-// its step on an opened file (false with a reason when it failed), and the
-// note a failed step leaves.
+// its step on an opened file (false with a reason when it failed; none: the
+// file is written as it was read), and the note a failed step leaves.
 struct BatchJob {
     std::string Ext;
     std::function<bool(int32_t FileNo, std::string& Why)> Step;
@@ -68,9 +64,11 @@ struct BatchSummary {
     std::vector<std::pair<std::string, std::string>> NotDone;   // listed path, why
 };
 
-// Runs Job over Files (full paths, each listed once) with the naming Suffix,
-// file by file under the caption counter; then a file is shown again, the
-// caption and the bar are put back, and what was not done is reported.
+// Runs Job over Files (full paths, each listed once) with the naming Suffix:
+// asks once whether outputs that exist may be replaced (Yes replaces them, No
+// leaves their files out, Cancel does nothing), then works file by file under
+// the caption counter; then a file is shown again, the caption and the bar are
+// put back, and what was not done is reported.
 BatchSummary RunBatch(const std::vector<std::string>& Files, const std::string& Suffix, const BatchJob& Job);
 
 // The percentages a stretch batch accepts: each within 10..1000, not both 100.

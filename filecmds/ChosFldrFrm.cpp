@@ -1,5 +1,7 @@
 #include "filecmds/ChosFldrFrm.h"
+#include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/VbNum.h"
 #include "platform/qt/Named.h"
 #include <QApplication>
 #include <QComboBox>
@@ -7,6 +9,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 
 namespace zv {
 
@@ -71,7 +75,6 @@ ChosFldrFrm::ChosFldrFrm(QWidget* parent) : EntryForm(parent) {
     FolderLst->setItemsExpandable(false);
     FolderLst->setIndentation(12);
     SelTxt = NamedBox("", "SelTxt");
-    SelTxt->setReadOnly(true);
     FileLst = Named<QListWidget>("FileLst");
     FileLst->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FilesLbl = NamedLabel("(0 files selected)", "FilesLbl");
@@ -221,9 +224,45 @@ std::vector<std::string> ChosFldrFrm::SelectedFiles() const {
     return names;
 }
 
+// ---- a typed folder ---------------------------------------------------------------------
+
+bool ChosFldrFrm::OpenTypedFolder() {
+    std::string typed = Trim(SelTxt->text().toStdString());
+    if (typed == "~" || typed.rfind("~/", 0) == 0) typed = QDir::homePath().toStdString() + typed.substr(1);
+    if (!typed.empty() && typed[0] != '/') typed = JoinPath(Folder, typed);
+    std::string path = std::filesystem::path(typed).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (typed.empty() || !IsDirectory(path) || !QDir(Q(path)).isReadable()) {
+        MsgBox("\"" + SelTxt->text().toStdString() + "\"\r\nis not a folder that can be opened.", vbOKOnly + vbExclamation,
+               AppTitle);
+        SelTxt->setFocus();
+        SelTxt->selectAll();
+        return false;
+    }
+    SetDrive(DriveOf(path));
+    SetFolderPath(path);
+    return true;
+}
+
+void ChosFldrFrm::OkBtn_Click() {
+    if (SelTxt->text().toStdString() != Folder) {
+        OpenTypedFolder();
+        return;
+    }
+    CloseOk();
+}
+
 // ---- the status line ----------------------------------------------------------------------
 
 bool ChosFldrFrm::eventFilter(QObject* o, QEvent* e) {
+    if (o == SelTxt && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        // Enter goes to the typed folder, not to OK.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            OpenTypedFolder();
+            return true;
+        }
+    }
     IEntryFormHost* host = InstalledEntryFormHost();
     if (host && e->type() == QEvent::FocusIn && o == DriveLst) host->ShowStatusText("Choose the drive here");
     if (host && e->type() == QEvent::Enter && o != DriveLst) {

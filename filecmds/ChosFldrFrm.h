@@ -3,8 +3,10 @@
 // mount point), a folder on it and any of the audio files in that folder.
 // Opening a folder or changing the file type selects every file shown, so
 // OK on a freshly opened folder takes all its files; Ctrl-click narrows the
-// choice. The window lives for the run and is only hidden between uses, so it
-// keeps its drive, folder, file type and selection.
+// choice. A folder typed into "Folder Chosen" opens with Enter (or OK), so its
+// files are seen before OK takes them. The window lives for the run and is
+// only hidden between uses, so it keeps its drive, folder, file type and
+// selection.
 #include "platform/qt/EntryForm.h"
 #include <array>
 #include <string>
@@ -48,6 +50,13 @@ public:
     static std::string DriveOf(const std::string& path);
     // The names of the selected files, in the list's order.
     std::vector<std::string> SelectedFiles() const;
+
+    // The folder typed into SelTxt opened (a relative one inside the folder
+    // shown); false, after a message, when it names no folder to open.
+    bool OpenTypedFolder();
+    // OK takes the selected files; with a folder typed but not opened it opens
+    // that folder instead.
+    void OkBtn_Click() override;
 
     void DriveLst_Change();
     // A folder of the list clicked: it opens.

@@ -22,12 +22,15 @@ void CreateStartupFile();
 void FileNewCommand();
 
 // ---- open -----------------------------------------------------------------------------------
+// A file that could not be read leaves no record behind: the file current
+// before stays current.
 // File > Open through the open dialog.
 void FileOpenCommand();
 // Recent-file entry Index (1..5) of the File menu.
 void OpenRecentFileCommand(int16_t Index);
-// A file dropped on a window: opened into a new record and shown. Effect
-// becomes 1 when it was opened, 0 when it was not (nothing is said then).
+// A file dropped on a window: opened into a new record and shown, once the
+// drop has returned. Effect becomes 1 when it is a file to open, 0 when it is
+// not (nothing is said then).
 void OpenDroppedFile(const std::string& FileName, int32_t& Effect);
 
 // ---- save -----------------------------------------------------------------------------------

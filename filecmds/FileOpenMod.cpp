@@ -10,6 +10,7 @@
 #include "filecmds/FileCmdsMod.h"
 #include "filecmds/FileNewFrm.h"
 #include "formats/OpenAudioMod.h"
+#include "mainwin/MotherFrm.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -17,6 +18,7 @@
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
 #include "view/WaveEditor_Frm.h"
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -49,20 +51,48 @@ void ShowRecord(int32_t no) {
     FileTabsRebuild();
 }
 
+// Reads path into record no, made current, and shows it. A file that could
+// not be read (the reader has said why) leaves nothing behind: a record made
+// for it goes and the file current before is shown again.
+void ReadIntoRecord(int32_t no, bool madeForIt, const std::string& path) {
+    const int32_t before = CurrentFile;
+    CurrentFile = no;
+    ViewInfo& v = FileRecords[no].View;
+    v.PlayFrom = 0;
+    v.PlayTo = 0;
+    const bool read = OpenAudioOrBookmarkFile(FolderPart(path), NamePart(path), no);
+    UpdateRecentFiles(path);
+    if (read || !madeForIt) return ShowRecord(no);
+    DiscardRecord(no);
+    if (before >= 1 && before <= FileRecordsMax && !FileRecords[before].IsFree) CurrentFile = before;
+    if (CurrentFile >= 1 && !FileRecords[CurrentFile].IsFree) ShowRecord(CurrentFile);
+    else FileTabsRebuild();
+}
+
 // The steps every open ends with: the untouched start-up file is reused,
 // the file is read into the record, entered in the recent list (also when
 // the read failed, so it can be tried again from there), and shown.
 void OpenIntoRecord(const std::string& path) {
     int32_t no = 0;
-    if (FileRecordsMax == 1 && !FileRecords[1].IsFree && IsUntouchedNewFile(1)) no = 1;
+    const bool reuse = FileRecordsMax == 1 && !FileRecords[1].IsFree && IsUntouchedNewFile(1);
+    if (reuse) no = 1;
     else CreateFileRecord(no, 0, 0, 0, 0);
-    CurrentFile = no;
-    ViewInfo& v = FileRecords[no].View;
-    v.PlayFrom = 0;
-    v.PlayTo = 0;
-    OpenAudioOrBookmarkFile(FolderPart(path), NamePart(path), no);
-    UpdateRecentFiles(path);
-    ShowRecord(no);
+    ReadIntoRecord(no, !reuse, path);
+}
+
+// A dropped file, read after its drop has returned.
+void OpenDropped(const std::string& path) {
+    if (!IsRegularFile(path)) return;   // gone meanwhile
+    // A dropped file never reuses the untouched new file.
+    int32_t no = 0;
+    CreateFileRecord(no, 0, 0, 0, 0);
+    // The server may hold this very file open.
+    try {
+        if (PlayObj) PlayObj->ReleasePlayingFiles(false);
+    } catch (const VbError&) {
+        // A server that is gone holds no files.
+    }
+    ReadIntoRecord(no, true, path);
 }
 
 } // namespace
@@ -114,22 +144,12 @@ void OpenRecentFileCommand(int16_t Index) {
 void OpenDroppedFile(const std::string& FileName, int32_t& Effect) {
     Effect = 0;
     if (NamePart(FileName).empty() || !IsRegularFile(FileName) || !IsOpenableAudioExtension(FileName)) return;
-    // A dropped file never reuses the untouched new file.
-    int32_t no = 0;
-    CreateFileRecord(no, 0, 0, 0, 0);
-    ViewInfo& v = FileRecords[no].View;
-    // The server may hold this very file open.
-    try {
-        if (PlayObj) PlayObj->ReleasePlayingFiles(false);
-    } catch (const VbError&) {
-        // A server that is gone holds no files.
-    }
-    v.PlayFrom = 0;
-    v.PlayTo = 0;
-    OpenAudioOrBookmarkFile(FolderPart(FileName), NamePart(FileName), no);
-    UpdateRecentFiles(FileName);
-    ShowRecord(no);
     Effect = 1;
+    // A message or a question of the reader shown inside the drop would keep
+    // the program the file came from waiting for its answer.
+    QObject* context = MotherForm ? static_cast<QObject*>(MotherForm) : qApp;
+    QMetaObject::invokeMethod(
+        context, [FileName] { TrapCommand("Open", [&] { OpenDropped(FileName); }); }, Qt::QueuedConnection);
 }
 
 // ---- new ----------------------------------------------------------------------------------------

@@ -21,7 +21,6 @@
 #include "storage/FileRecords.h"
 #include <algorithm>
 #include <set>
-#include <unistd.h>
 
 namespace zv {
 
@@ -270,19 +269,6 @@ int AskOverwrite(const std::string& path) {
     return MsgBox(path + CRLF + "This file already exists," + CRLF + "Do you wish to overwrite?", vbYesNoCancel);
 }
 
-// The longest file name (in bytes) the folder's file system takes.
-size_t NameRoom(const std::string& folder) {
-    const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
-    return n > 0 ? static_cast<size_t>(n) : 255;
-}
-
-// Text cut to at most n bytes, never inside a UTF-8 character.
-std::string CutUtf8(const std::string& s, size_t n) {
-    if (s.size() <= n) return s;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    return s.substr(0, n);
-}
-
 // The files of one Save Bookmarked Parts: the typed name's prefix, a part's
 // name and the extension, cut to what the file system takes, and numbered
 // where an earlier part or an open file has the name.
@@ -297,10 +283,7 @@ public:
             const std::string tail = (n == 1 ? "" : " (" + std::to_string(n) + ")") + Ext;
             // The part's own name gives way first, then the typed one.
             std::string head = Head, middle = part;
-            if (head.size() + middle.size() + tail.size() > Room)
-                middle = CutUtf8(middle, Room > head.size() + tail.size() ? Room - head.size() - tail.size() : 0);
-            if (head.size() + middle.size() + tail.size() > Room)
-                head = CutUtf8(head, Room > tail.size() ? Room - tail.size() : 0);
+            CutNameToRoom(Room, tail.size(), {&middle, &head});
             const std::string path = Dir + head + middle + tail;
             if (Given.count(path) || RecordHolding(path)) continue;
             Given.insert(path);

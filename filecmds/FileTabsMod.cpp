@@ -182,12 +182,9 @@ void FileFoldPicClosePopMnu_Click(int16_t Index) {
     if (Index == 1) {
         int32_t mode = 1, no = f;
         FileSaveCommand(mode, no);
-    } else if (Index == 2) {
-        FileRecords[f].FileMemo->DataChanged = false;
-        FileRecords[f].Bookmarks.Changed = false;
     }
     int32_t q = 0, a = 0;
-    if (!CloseRecord(f, q, a)) return;
+    if (!(Index == 2 ? DiscardRecord(f) : CloseRecord(f, q, a))) return;
     if (InUse(CurrentFile)) ShowFile(CurrentFile);
     FileTabsRebuild();
 }
@@ -197,6 +194,14 @@ void FileFoldPicClosePopMnu_Click(int16_t Index) {
 bool CloseRecord(int32_t FileNo, int32_t& Question, int32_t& Answer) {
     KvWavBoxClass* box = WavBoxOf(FileNo);
     return box && box->QueryCanUnload(Question, Answer);
+}
+
+bool DiscardRecord(int32_t FileNo) {
+    if (!InUse(FileNo) || !FileRecords[FileNo].FileMemo) return false;
+    FileRecords[FileNo].FileMemo->DataChanged = false;
+    FileRecords[FileNo].Bookmarks.Changed = false;
+    int32_t q = 0, a = 0;
+    return CloseRecord(FileNo, q, a);
 }
 
 void CloseCurrentFile(int32_t& FileNo) {

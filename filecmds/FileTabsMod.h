@@ -34,6 +34,9 @@ void FileFoldPicClosePopMnu_Click(int16_t Index);
 // the Yes/No/Cancel box, 1 the reply window, 2 save unasked, 3 close unasked;
 // both 0 and nothing changed: no question). True when it was closed.
 bool CloseRecord(int32_t FileNo, int32_t& Question, int32_t& Answer);
+// Closes record FileNo without a question, dropping whatever it holds that is
+// not saved. True when it was closed.
+bool DiscardRecord(int32_t FileNo);
 
 // The file number a tab holds (0 when the tab is not there).
 int32_t FileOfTab(int32_t Index);

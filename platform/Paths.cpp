@@ -130,6 +130,26 @@ bool WritableDirectory(const std::string& path) {
     return IsDirectory(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
+size_t NameRoom(const std::string& folder) {
+    const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<size_t>(n) : 255;
+}
+
+void CutNameToRoom(size_t room, size_t tailBytes, std::initializer_list<std::string*> pieces) {
+    auto total = [&] {
+        size_t n = tailBytes;
+        for (const std::string* p : pieces) n += p->size();
+        return n;
+    };
+    for (std::string* p : pieces) {
+        const size_t used = total();
+        if (used <= room) return;
+        size_t keep = p->size() > used - room ? p->size() - (used - room) : 0;
+        while (keep > 0 && (static_cast<unsigned char>((*p)[keep]) & 0xC0) == 0x80) --keep;
+        p->resize(keep);
+    }
+}
+
 bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -2,7 +2,9 @@
 // Paths and files. Paths use '/'. Every split or join of a path goes through
 // the helpers here. Two paths name the same file when their canonical forms are
 // equal (exact, case-sensitive); extensions compare without regard to case.
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,14 @@ struct FileIdentity {
 bool FileIdentityOf(const std::string& path, FileIdentity& out);
 std::vector<std::string> ListFiles(const std::string& folder); // regular files, full paths
 bool WritableDirectory(const std::string& path);
+
+// The longest file name, in bytes, the folder's file system takes (255 when it
+// cannot tell).
+size_t NameRoom(const std::string& folder);
+// Cuts the pieces of a file name, in the order given, until they and a tail
+// of tailBytes that stays whole (a number, an extension) take at most room
+// bytes. No piece is cut inside a UTF-8 character.
+void CutNameToRoom(size_t room, size_t tailBytes, std::initializer_list<std::string*> pieces);
 
 // Whole-file helpers; a failure leaves its errno in *err.
 bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr);

@@ -7,6 +7,7 @@
 #include "platform/qt/Named.h"
 #include "platform/qt/Twips.h"
 #include "record/RecordLibs.h"
+#include <algorithm>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -60,17 +61,20 @@ void MixerVolFrm::FillMixerControls() {
     std::vector<char> names(3200, ' ');
     names.push_back('\0');
     int32_t count = 0, result = 0;
+    std::string loadError;
     try {
         result = MixerLib().Service25(&count, mutes.data(), volumes.data(), names.data());
-    } catch (const VbError&) {
+    } catch (const VbError& e) {
         result = 0;
+        loadError = e.Description;
     }
     if (result != 1) {
-        MsgBox("Failed", vbOKOnly, AppTitle);
+        FitRows();
+        MsgBox(MixerMissingText(false, loadError), vbOKOnly, AppTitle);
         return;
     }
     count = std::clamp(count, 0, MixerListMax);
-    if (count <= 0) return;
+    if (count <= 0) return FitRows();
     // Each row keeps its own line's name, blank or not.
     const std::vector<std::string> lineNames = MixerNameList(names, count);
     PlaybackNmLbl[0]->hide();
@@ -104,6 +108,28 @@ void MixerVolFrm::FillMixerControls() {
     CloseBtn->move(CloseBtn->x(), last->y() + last->height() + 12);
     const int b = CloseBtn->y() + CloseBtn->height() + 8;
     setFixedHeight(b + 40);
+    FitRows();
+}
+
+// The name column is as wide as its longest name (at least as designed), the
+// sliders and boxes move right of it and the window widens to hold them; the
+// close button keeps its place in the middle.
+void MixerVolFrm::FitRows() {
+    int nameWidth = TwipsToPixels(1395);
+    for (const QLabel* l : PlaybackNmLbl) nameWidth = std::max(nameWidth, l->fontMetrics().horizontalAdvance(l->text()));
+    int muteWidth = TwipsToPixels(735);
+    for (const QCheckBox* c : PlaybackMuteChk) muteWidth = std::max(muteWidth, c->sizeHint().width());
+    const int gap = TwipsToPixels(RowLeftSlider - RowLeftName - 1395);
+    const int sliderLeft = TwipsToPixels(RowLeftName) + nameWidth + gap;
+    const int muteLeft = sliderLeft + TwipsToPixels(3375) + gap;
+    for (size_t k = 0; k < PlaybackVolSlider.size(); ++k) {
+        PlaybackNmLbl[k]->resize(nameWidth, PlaybackNmLbl[k]->height());
+        PlaybackVolSlider[k]->move(sliderLeft, PlaybackVolSlider[k]->y());
+        PlaybackMuteChk[k]->setGeometry(muteLeft, PlaybackMuteChk[k]->y(), muteWidth, PlaybackMuteChk[k]->height());
+    }
+    const int width = std::max(TwipsToPixels(5790), muteLeft + muteWidth + TwipsToPixels(5790 - 4980 - 735));
+    setFixedWidth(width);
+    CloseBtn->move(TwipsToPixels(2520) + (width - TwipsToPixels(5790)) / 2, CloseBtn->y());
 }
 
 int32_t MixerVolFrm::LineOfRow(int Index) const {

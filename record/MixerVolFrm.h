@@ -32,6 +32,7 @@ public:
 
 private:
     void FillMixerControls();
+    void FitRows();
     void AddRow();
     int32_t LineOfRow(int Index) const;
     bool FillingMixerLines = false;

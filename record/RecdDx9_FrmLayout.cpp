@@ -146,14 +146,16 @@ void RecdDx9_Frm::FillRecordSourceList() {
     std::vector<char> names(3200, ' ');
     names.push_back('\0');
     int32_t count = 0, selected = -1, result = 0;
+    std::string loadError;
     try {
         result = MixerLib().Service21(&count, &selected, volumes.data(), names.data());
-    } catch (const VbError&) {
+    } catch (const VbError& e) {
         result = 0;
+        loadError = e.Description;
     }
     if (result != 1) {
         MixerRecSrcCmb->setEnabled(false);
-        MsgBox("Failed to get Mixure list", vbOKOnly, AppTitle);
+        MsgBox(MixerMissingText(true, loadError), vbOKOnly, AppTitle);
         return;
     }
     count = std::clamp(count, 0, MixerListMax);

@@ -1,8 +1,11 @@
 #include "record/RecordLibs.h"
 #include "platform/DynLib.h"
+#include "platform/Env.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include "platform/audio/Mixer.h"
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace zv {
@@ -74,6 +77,24 @@ std::vector<std::string> MixerNameList(const std::vector<char>& names, int32_t c
         out.push_back(Trim(n));
     }
     return out;
+}
+
+std::string MixerMissingText(bool recording, const std::string& loadError) {
+    const std::string chosen = EnvOr("ZENTAVO_MIXER", "");
+    std::string why = loadError;
+    if (why.empty()) {
+        const std::unique_ptr<Mixer> m = OpenMixer(&why);
+        if (m && recording && m->CaptureLines().empty()) why = "it has no recording sources";
+        else if (m && !recording && m->PlaybackLines().empty()) why = "it has no playback lines";
+        else if (m) why = "it could not be read";
+    }
+    const std::string CRLF = "\r\n";
+    return std::string(recording ? "There are no recording sources to choose from." : "There is no mixer to show.") +
+           CRLF + "Mixer \"" + (chosen.empty() ? "default" : chosen) + "\": " + why + "." + CRLF + CRLF +
+           "The mixer is the ALSA card that ZENTAVO_MIXER names" +
+           (chosen.empty() ? CRLF + "(not set, so \"default\")" : std::string()) + "." + CRLF +
+           "Start Zentavo with another card, for example with" + CRLF +
+           "ZENTAVO_MIXER=hw:0 (\"aplay -l\" lists the cards).";
 }
 
 void SetCaptureExports(const CaptureExports* exports) { CaptureOverride = exports; }

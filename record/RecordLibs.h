@@ -38,6 +38,11 @@ int32_t MixerLevelOfSlider(int32_t percent);
 // a blank name stays an entry, so a position is its number.
 std::vector<std::string> MixerNameList(const std::vector<char>& names, int32_t count);
 
+// What the mixer windows say when the mixer gives no list: what is missing
+// (the recording sources, or the playback lines) and why, and how to choose
+// another mixer. LoadError: the library's own error when it could not be loaded.
+std::string MixerMissingText(bool recording, const std::string& loadError = {});
+
 // The loaded tables. A missing library or export raises the run-time error
 // the old runtime gave ("File not found: KorvantaService3", "Can't find DLL
 // entry point ...").

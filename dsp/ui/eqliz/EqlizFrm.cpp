@@ -59,7 +59,7 @@ EqlizFrm::EqlizFrm(QWidget* parent) : EntryForm(parent) {
     HelpContextID = 550;
     BuildControls();
     BuildPopupMenu();
-    TxtBkPic.emplace_back(13, 57, QImage::Format_RGB32);   // the label template's size
+    TxtBkPic.emplace_back(13, 57, QImage::Format_ARGB32_Premultiplied);   // the label template's size
 }
 
 EqlizFrm::~EqlizFrm() {

@@ -160,6 +160,7 @@ private:
     void DrawEqualizerPicture();
     void DrawBandPassPicture();
     void DrawColumns(PictureBox& pic, int32_t bottom);
+    void DrawBandLabels(PictureBox& pic, int32_t bottom);
     void MakeBandLabels();
     void ShowStripText(const char* text);
     void ShowPointerBand(int32_t band, const std::string& level, bool bold, int32_t colour);

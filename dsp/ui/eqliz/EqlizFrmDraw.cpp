@@ -24,18 +24,24 @@ int32_t ColumnColour(int32_t band) { return band % 2 == 1 ? White : LightGrey; }
 int32_t Round(double v) { return static_cast<int32_t>(RoundHalfEven(v)); }
 
 // A label picture: the text turned by 90 degrees, reading upwards from the
-// bottom, in blue on the column's colour.
+// bottom, in blue, edged in the column's colour and clear elsewhere, so it
+// reads whole over a level mark and leaves the mark to be seen around it.
 QImage TurnedLabel(const QImage& size, int32_t back, const std::string& text) {
-    QImage img(size.size(), QImage::Format_RGB32);
-    img.fill(WinColorToQColor(back));
+    QImage img(size.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
     QPainter p(&img);
     QFont f = MakeFont("Arial", 8.25);
     f.setStyleStrategy(QFont::NoAntialias);
     p.setFont(f);
-    p.setPen(WinColorToQColor(Blue));
     p.translate(0, img.height());
     p.rotate(-90);
-    p.drawText(QRect(0, 0, img.height(), img.width()), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
+    const QRect box(1, 1, img.height() - 2, img.width() - 2);
+    const QString t = QString::fromStdString(text);
+    p.setPen(WinColorToQColor(back));
+    for (const QPoint d : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
+        p.drawText(box.translated(d), Qt::AlignLeft | Qt::AlignTop, t);
+    p.setPen(WinColorToQColor(Blue));
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop, t);
     return img;
 }
 
@@ -70,9 +76,12 @@ void EqlizFrm::MakeBandLabels() {
 void EqlizFrm::DrawColumns(PictureBox& pic, int32_t bottom) {
     pic.Cls();
     BandPixelWidth = static_cast<float>(pic.ClientWidth()) / static_cast<float>(BandCount());
-    const int32_t th = TxtBkPic[0].height();
     for (int32_t i = 1; i <= BandCount(); ++i)
         pic.Line(ColumnLeft(i), 0, ColumnRight(i), bottom, ColumnColour(i), LineBox::BF);
+}
+
+void EqlizFrm::DrawBandLabels(PictureBox& pic, int32_t bottom) {
+    const int32_t th = TxtBkPic[0].height();
     for (int32_t i = 1; i <= BandCount(); ++i) pic.PaintPicture(TxtBkPic[static_cast<size_t>(i)], ColumnLeft(i), bottom - th);
 }
 
@@ -91,6 +100,8 @@ void EqlizFrm::DrawEqualizerPicture() {
         const int32_t y = LevelRow(BandLevels[i]);
         pic.Line(ColumnLeft(i), y - 1, ColumnRight(i), y + 1, Red, LineBox::BF);
     }
+    // The labels over the marks: a low level would hide part of its band's label.
+    DrawBandLabels(pic, pic.ClientHeight());
     pic.Refresh();
 }
 
@@ -98,6 +109,7 @@ void EqlizFrm::DrawBandPassPicture() {
     PictureBox& pic = *BandPassPic;
     const int32_t h = Round(pic.ClientHeight() - 1);
     DrawColumns(pic, h);
+    DrawBandLabels(pic, h);
     for (int32_t i = 1; i <= BandCount(); ++i)
         if (BandStop[static_cast<size_t>(i)]) pic.Line(ColumnLeft(i), 0, ColumnRight(i), h, Black, LineBox::B);
     pic.Refresh();

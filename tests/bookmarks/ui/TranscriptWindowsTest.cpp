@@ -11,11 +11,13 @@
 #include "platform/Env.h"
 #include "platform/qt/HelpOpener.h"
 #include "platform/qt/RichTextBox.h"
+#include "platform/qt/Twips.h"
 #include "tests/bookmarks/ui/BookmarkTestSupport.h"
 #include "tests/support/RealServer.h"
 #include "tests/support/SimCapture.h"
 #include "tests/support/MarkedText.h"
 #include <QCheckBox>
+#include <QScreen>
 #include <QScrollBar>
 #include "app/TimeText.h"
 #include <cstring>
@@ -94,6 +96,48 @@ TEST_F(TranscriptWindows, QOnASelectionNamesTheNextReversalAndShowsIt) {
     EXPECT_NE(opened.find("420.html"), std::string::npos) << opened;
     Click(Qt().CloseBtn);
     EXPECT_FALSE(Qt().isVisible());
+}
+
+// The window first opens overhanging the main window's lower right corner,
+// or in the screen's corner under a maximized main window, and always
+// wholly on the screen.
+TEST_F(TranscriptWindows, TheWindowOpensWhollyOnTheScreen) {
+    const QRect screen = Mother->screen()->availableGeometry();
+    const int overhang = TwipsToPixels(255);
+    struct Case {
+        const char* what;
+        QRect main;          // the main window's frame; empty: maximized
+        bool overhangs;      // placed with the whole overhang
+    } cases[] = {
+        {"leaving room for the overhang", screen.adjusted(0, 0, -overhang - 2, -overhang - 2), true},
+        {"filling the screen", screen, false},
+        {"at the lower right", QRect(screen.bottomRight() - QPoint(599, 399), QSize(600, 400)), false},
+        {"maximized", QRect(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        delete QuickTranscriptWindow(false);   // the next Q places a new one
+        Mother->showNormal();
+        if (c.main.isEmpty()) {
+            Mother->showMaximized();
+        } else {
+            Mother->resize(c.main.size());
+            QApplication::processEvents();
+            Mother->resize(c.main.size() - (Mother->frameGeometry().size() - Mother->size()));
+            Mother->move(c.main.topLeft());
+        }
+        QApplication::processEvents();
+        Select(24001, 32000);
+        PressQ();
+        ASSERT_NE(QuickTranscriptWindow(false), nullptr);
+        const QRect own = Qt().frameGeometry();
+        EXPECT_TRUE(screen.contains(own)) << own.x() << "," << own.y() << " " << own.width() << "x" << own.height();
+        const QRect m = Mother->frameGeometry();
+        if (c.overhangs) EXPECT_EQ(own.bottomRight(), m.bottomRight() + QPoint(overhang, overhang));
+        if (c.main.isEmpty()) EXPECT_EQ(own.bottomRight(), screen.bottomRight());
+        Set(No).Items.pop_back();   // Q made R4; the next case makes it again
+        Set(No).Count -= 1;
+    }
 }
 
 TEST_F(TranscriptWindows, TypedTextsBecomeTheRemarkOfTheBookmarkShownAndOfNoOther) {
@@ -266,6 +310,27 @@ TEST_F(AutoDumpWindow_, ChoosesPairsBuildsAndSavesTheDumpAndAddsItsEntry) {
     });
     EXPECT_TRUE(shown);
     EXPECT_TRUE(FileExists(wav));
+}
+
+// Every duration the window shows is shown whole, also the long ones of a
+// long dump.
+TEST_F(AutoDumpWindow_, DurationsAreShownWhole) {
+    Set(No).Items.push_back(Mark("R1", 56001, 88000));
+    Set(No).Count = 4;
+    WithWindow([&](ZvAutoDumpFrm& f) {
+        Choose(f.BokMrkCmb[1], 0);
+        Choose(f.BokMrkCmb[2], 2);   // sorted: F1, F2, R1, F3
+        f.BuildDumpExample();
+        f.show();
+        QApplication::processEvents();
+        for (int i : {0, 1, 2, 3, 10}) {
+            const QLabel* l = f.DurLbl[static_cast<size_t>(i)];
+            SCOPED_TRACE(Text(l));
+            EXPECT_NE(Text(l), "Duration:") << "a duration is shown";
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width());
+            EXPECT_TRUE(f.rect().contains(l->mapTo(&f, l->rect().bottomRight()))) << "inside the window";
+        }
+    });
 }
 
 TEST_F(AutoDumpWindow_, TheDumpPlaysThroughTheServerAndPartsFromElsewhereAreNotUsed) {

@@ -188,6 +188,34 @@ TEST_F(EqlizFrmTest, ClicksSetLevelsAndThePictureShowsThem) {
     EXPECT_EQ(shown, (std::vector<int32_t>{0, 1, 8, 33, 77, 93, 100, 112, 220, 416}));
 }
 
+// A band's label reads whole wherever the band's level mark lies, also across
+// the label: its blue pixels are those of the label with no mark over it, and
+// the mark still shows beside the text.
+TEST_F(EqlizFrmTest, LabelsReadWholeOverTheLevelMarks) {
+    auto f = Window(EqlizMode::Equalizer);
+    PictureBox& pic = *f->EqalizPic;
+    const int h = pic.ClientHeight(), labelTop = h - 57;
+    auto blue = [&](int32_t band) {
+        std::vector<std::pair<int, int>> at;
+        for (int y = labelTop; y < h; ++y)
+            for (int x = f->ColumnLeft(band); x < f->ColumnLeft(band) + 13; ++x)
+                if (pic.Point(x, y) == 0xFF0000) at.emplace_back(x - f->ColumnLeft(band), y);
+        return at;
+    };
+    const auto whole = blue(5);
+    ASSERT_GT(whole.size(), 20u);
+    for (int y = labelTop + 2; y < h - 1; y += 6) {
+        Press(&pic, In(*f, 5, y));
+        const int32_t row = f->LevelRow(f->BandLevels[5]);
+        SCOPED_TRACE(row);
+        ASSERT_GE(row, labelTop);
+        EXPECT_EQ(blue(5), whole);
+        int red = 0;
+        for (int x = f->ColumnLeft(5); x < f->ColumnRight(5); ++x) red += pic.Point(x, row) == Red;
+        EXPECT_GT(red, (f->ColumnRight(5) - f->ColumnLeft(5)) / 2) << "the mark";
+    }
+}
+
 // In band-pass mode a click toggles the band; stopped bands are outlined in
 // black; the read-out says Stop in red or Pass in blue. OK leaves -50 for a
 // stopped band and 7 for a passed one and remembers the flags.

@@ -94,6 +94,11 @@ protected:
         const std::vector<std::string> m = Script.Messages();
         return m.empty() ? std::string() : m.back();
     }
+    static int32_t OpenRecords() {
+        int32_t open = 0;
+        for (int32_t i = 1; i <= FileRecordsMax; ++i) open += !FileRecords[i].IsFree;
+        return open;
+    }
     std::string Lame(const std::string& name, int rate, int channels) {
         const std::string wav = Sox("in/lame-src.wav", rate, channels, 16);
         EXPECT_EQ(RunProcess({"lame", "--quiet", wav, In + "/" + name}).ExitStatus, 0);
@@ -133,9 +138,13 @@ TEST_F(Batch, ConvertingAFolderOfEveryKindWritesBesideEachSource) {
         f->OkBtn->click();
     };
     const auto before = Contents();
-    Script.MsgAnswers.assign(12, vbNo);   // the changed file that could not be written is not saved elsewhere
+    Script.MsgAnswers = {vbYes};   // the older output may be replaced
     ListFiles({take, clip, low, song, voice, broken, skip}, "_New");
     ConvertTo(0);
+    ASSERT_FALSE(Script.Messages().empty());
+    EXPECT_EQ(Script.Messages().front(), "1 file this batch would write already exists:\r\n" + lockedOut +
+                                             "\r\n\r\nDo you want to replace it?\r\nNo keeps it and leaves its "
+                                             "source out of the batch.\r\nCancel stops the batch before it starts.");
 
     struct Out {
         const char* name;
@@ -170,10 +179,8 @@ TEST_F(Batch, ConvertingAFolderOfEveryKindWritesBesideEachSource) {
     EXPECT_NE(report.find(skip + "\r\n    Could not open this file"), std::string::npos) << report;
     EXPECT_NE(report.find(clip + "\r\n    Could not be saved as " + lockedOut), std::string::npos) << report;
     EXPECT_EQ(std::count(FormsShown.begin(), FormsShown.end(), "LoadRawFrm"), 1) << "the snd file's layout, once";
-    // The damaged file's empty record stays; every other record is closed.
-    int32_t open = 0;
-    for (int32_t i = 1; i <= FileRecordsMax; ++i) open += !FileRecords[i].IsFree;
-    EXPECT_EQ(open, 1);
+    // Every record the batch made is closed, the damaged file's too.
+    EXPECT_EQ(OpenRecords(), 0);
     EXPECT_EQ(MotherForm->windowTitle().toStdString(), AppTitle);
     EXPECT_FALSE(ProgressBar->MakeVisible());
 }
@@ -354,7 +361,6 @@ TEST_F(Batch, OverwritingReplacesOnlyWhatCouldBeWritten) {
     const std::string lockedBytes = zvtest::ReadBytes(locked);
     LongList levels;
     for (int i = 0; i < 10; ++i) levels.Add(-50);
-    Script.MsgAnswers.assign(4, vbNo);   // the file that could not be written is not saved elsewhere
     const BatchSummary res = RunBatch({a, locked, c}, "", {.Step = [&](int32_t no, std::string& why) {
                                                           return BatchEqualizeFile(0, no, levels, why);
                                                       }, .FailText = "Failed in Equalizing"});
@@ -372,10 +378,141 @@ TEST_F(Batch, OverwritingReplacesOnlyWhatCouldBeWritten) {
     EXPECT_NE(Report().find(locked + "\r\n    Could not be saved as " + locked), std::string::npos) << Report();
 }
 
+// Outputs that exist already are asked about once, before any file is
+// opened, with their number and names: Yes replaces them, No keeps them and
+// leaves their sources out, Cancel does nothing at all. Writing over the
+// sources themselves ("Same (Overwrite)") is the user's own choice and is
+// not asked about.
+TEST_F(Batch, ExistingResultsAreAskedAboutOnceBeforeTheWork) {
+    const std::string a = Sox("in/a.wav", 8000, 1, 16, 0.1), b = Sox("in/b.wav", 8000, 1, 16, 0.1),
+                      c = Sox("in/c.wav", 8000, 1, 16, 0.1);
+    const std::string aOut = In + "/a_New.wav", bOut = In + "/b_New.wav", cOut = In + "/c_New.wav";
+    const std::string question = "2 files this batch would write already exist:\r\n" + aOut + "\r\n" + bOut +
+                                 "\r\n\r\nDo you want to replace them?\r\nNo keeps them and leaves their "
+                                 "sources out of the batch.\r\nCancel stops the batch before it starts.";
+    struct Case {
+        int answer;           // 0: no question expected
+        const char* suffix;
+        int32_t done;
+        bool replaced;        // a_New.wav and b_New.wav hold the new audio
+        bool cWritten;
+    } cases[] = {
+        {vbYes, "_New", 3, true, true},
+        {vbNo, "_New", 1, false, true},
+        {vbCancel, "_New", 0, false, false},
+        {0, "", 3, false, false},
+    };
+    for (const Case& c0 : cases) {
+        SCOPED_TRACE(c0.answer);
+        zvtest::WriteBytes(aOut, "an older result");
+        zvtest::WriteBytes(bOut, "an older result");
+        std::filesystem::remove(cOut);
+        Script.Clear();
+        Script.MsgAnswers = {c0.answer};
+        std::vector<size_t> messagesAtStep;
+        const BatchSummary res = RunBatch({a, b, c}, c0.suffix, {.Step = [&](int32_t, std::string&) {
+                                                                 messagesAtStep.push_back(Script.Messages().size());
+                                                                 return true;
+                                                             }});
+        EXPECT_EQ(res.Done, c0.done);
+        const std::vector<std::string> m = Script.Messages();
+        if (c0.answer == 0) {
+            EXPECT_TRUE(m.empty());
+            continue;
+        }
+        ASSERT_FALSE(m.empty());
+        EXPECT_EQ(m[0], question);
+        EXPECT_EQ(Script.Shown[0].Buttons, vbYesNoCancel + vbQuestion);
+        EXPECT_EQ(Script.Shown[0].Title, "Batch Process");
+        for (size_t n : messagesAtStep) EXPECT_EQ(n, 1u) << "asked before any file was worked on";
+        for (const std::string& out : {aOut, bOut})
+            EXPECT_EQ(zvtest::ReadBytes(out) != "an older result", c0.replaced) << out;
+        if (c0.replaced) EXPECT_EQ(zvtest::SoxInfo("-s", aOut), "800");
+        EXPECT_EQ(IsRegularFile(cOut), c0.cWritten);
+        if (c0.answer == vbNo) {
+            ASSERT_EQ(m.size(), 2u);
+            EXPECT_NE(m[1].find(a + "\r\n    Its output a_New.wav exists and was kept"), std::string::npos) << m[1];
+            EXPECT_NE(m[1].find("1 of 3 files were processed."), std::string::npos) << m[1];
+        } else {
+            EXPECT_EQ(m.size(), 1u) << "nothing to report";
+        }
+    }
+}
+
+// A file that fails (its step, a damaged file, a full disk) is listed in the
+// report and closed as it was: no question about saving it, no save dialog,
+// no record left behind, its source untouched; the other files are done.
+TEST_F(Batch, AFileThatFailsIsReportedAndClosedUnasked) {
+    zvtest::SmallDisk disk(256);
+    const std::string stepFolder = In + "/step", damagedFolder = In + "/damaged";
+    std::filesystem::create_directories(stepFolder);
+    std::filesystem::create_directories(damagedFolder);
+    const std::string sine = Sox("sine.wav", 8000, 1, 16, 6.0);   // 96 000 bytes of samples
+    auto place = [&](const std::string& folder, const char* name) {
+        const std::string to = folder + "/" + name;
+        std::filesystem::copy_file(sine, to);
+        return to;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        std::string failing, why;
+        int32_t done;
+    };
+    std::vector<Case> cases = {
+        {"a step that fails", {place(stepFolder, "a.wav"), place(stepFolder, "b.wav")}, stepFolder + "/b.wav",
+         "Failed in Equalizing: refused", 1},
+        {"a damaged file",
+         {place(damagedFolder, "a.wav"), zvtest::WriteBytes(damagedFolder + "/broken.wav", "RIFF\x04\x00\x00\x00WAVEjunk")},
+         damagedFolder + "/broken.wav", "Could not open this file", 1},
+    };
+    if (!disk.Path().empty())
+        cases.push_back({"a full disk", {place(disk.Path(), "a.wav"), place(disk.Path(), "b.wav")}, disk.Path() + "/b.wav",
+                         "Could not be saved as " + disk.Path() + "/b_New.wav", 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> sources;
+        for (const std::string& f : c.files) sources[f] = zvtest::ReadBytes(f);
+        Script.Clear();
+        Script.Requests.clear();
+        const BatchSummary res = RunBatch(c.files, "_New", {.Step = [&](int32_t no, std::string& why) {
+                                                              if (FileRecords[no].FilePath != stepFolder + "/b.wav") return true;
+                                                              why = "refused";
+                                                              return false;
+                                                          }, .FailText = "Failed in Equalizing"});
+        EXPECT_EQ(res.Done, c.done);
+        ASSERT_FALSE(res.NotDone.empty());
+        EXPECT_EQ(res.NotDone.back(), std::make_pair(c.failing, c.why));
+        for (const std::string& m : Script.Messages()) EXPECT_EQ(m.find("is changed"), std::string::npos) << m;
+        EXPECT_TRUE(Script.Requests.empty()) << "no save dialog";
+        EXPECT_EQ(OpenRecords(), 1) << "only the file open before the batch";
+        for (const auto& [f, bytes] : sources) EXPECT_EQ(zvtest::ReadBytes(f), bytes) << f;
+        const std::string report = Report();
+        EXPECT_NE(report.find(c.failing + "\r\n    " + c.why), std::string::npos) << report;
+        EXPECT_NE(report.find(std::to_string(c.done) + " of 2 files were processed."), std::string::npos) << report;
+    }
+}
+
+// An output name longer than the file system takes loses the end of the
+// source's name, never half a character, and keeps the suffix and the
+// extension; the file is written.
+TEST_F(Batch, ALongOutputNameIsCutToWhatTheDiskTakes) {
+    const std::string stem = std::string(245, 'a') + "\xC3\xA4\xC3\xA4";   // 249 bytes ending in two "ä"
+    const std::string source = In + "/" + stem + ".wav";
+    std::filesystem::copy_file(Sox("long.wav", 8000, 1, 16, 0.1), source);
+    Script.Clear();
+    const BatchSummary res = RunBatch({source}, "_New1", {});
+    EXPECT_EQ(res.Done, 1);
+    const std::string out = In + "/" + std::string(245, 'a') + "_New1.wav";
+    EXPECT_EQ(zvtest::SoxInfo("-s", out), "800");
+    EXPECT_TRUE(Script.Messages().empty());
+    EXPECT_TRUE(Script.Requests.empty());
+}
+
 // Between files the batch draws no file: every step finds the editor's
 // picture hidden or as it was before the batch, and each file is current
-// while it is worked on. A file whose step failed stays open; when it is the last one
-// made current it is the one drawn once the batch ends.
+// while it is worked on. Once the batch ends, the file open before it is
+// current and drawn again.
 TEST_F(Batch, NoFileIsDrawnBeforeTheBatchEnds) {
     const std::string a = Sox("in/a.wav", 8000, 1, 16, 0.3);
     const std::string b = Sox("in/b.wav", 8000, 2, 16, 0.3);
@@ -394,10 +531,10 @@ TEST_F(Batch, NoFileIsDrawnBeforeTheBatchEnds) {
     EXPECT_EQ(res.Done, 2);
     EXPECT_EQ(untouched, (std::vector<bool>{true, true, true}));
     ASSERT_GT(failed, 0);
-    EXPECT_EQ(CurrentFile, failed);
-    EXPECT_TRUE(FileRecords[failed].WavBox->ThisMonkVisible);
+    EXPECT_TRUE(FileRecords[failed].IsFree) << "the failed file is closed";
+    EXPECT_EQ(CurrentFile, 1);
+    EXPECT_TRUE(FileRecords[1].WavBox->ThisMonkVisible);
     EXPECT_TRUE(pic.isVisible());
-    EXPECT_NE(pic.Image(), before);
 }
 
 // File > Batch Process > Stretch / Shrink: the stretch window comes with 150
@@ -579,6 +716,53 @@ TEST_F(Batch, TheFolderChooserSelectsAFoldersFiles) {
     EXPECT_EQ(w.BatchFileNos(), 0);
 }
 
+// A folder typed into "Folder Chosen" opens with Enter, or with OK, so its
+// files are listed and selected before OK takes them; a relative name is
+// taken inside the folder shown, and a name of no folder is refused with the
+// folder shown kept.
+TEST_F(Batch, AFolderTypedIntoTheChooserOpens) {
+    for (const char* n : {"a.wav", "b.wav", "c.au"}) Sox(std::string("in/") + n, 8000, 1, 16, 0.1);
+    std::filesystem::create_directories(Home + "/other");
+    const std::string x = Sox("other/x.wav", 8000, 1, 16, 0.1), y = Sox("other/y.au", 8000, 1, 16, 0.1);
+    BatchListMemory memory;
+    BatchFileListFrm w(memory);
+    Script.FileAnswers.push_back({{In + "/a.wav"}, 1});
+    ClickOn(w.AddFileBtn);   // the chooser starts in In
+    ClickOn(w.RemoveAllFileBtn);
+    struct Case {
+        std::string typed;
+        bool enter;   // else OK
+        std::string shown, label, message;
+    } cases[] = {
+        {Home + "/other", true, Home + "/other", "2 files selected", ""},
+        {"../in/", false, In, "3 files selected", ""},
+        {"nowhere", true, In, "3 files selected", "\"nowhere\"\r\nis not a folder that can be opened."},
+        {Home + "/other", false, Home + "/other", "2 files selected", ""},
+    };
+    Forms["ChosFldrFrm"] = [&](QDialog* d) {
+        auto* c = static_cast<ChosFldrFrm*>(d);
+        EXPECT_EQ(c->FolderPath(), In);
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.typed);
+            c->SelTxt->selectAll();
+            QTest::keyClicks(c->SelTxt, Q(k.typed));
+            Script.Clear();
+            if (k.enter) QTest::keyClick(c->SelTxt, Qt::Key_Return);
+            else ClickOn(c->OkBtn);
+            EXPECT_FALSE(c->OkClicked) << "still choosing";
+            EXPECT_EQ(c->FolderPath(), k.shown);
+            EXPECT_EQ(c->FilesLbl->text().toStdString(), k.label);
+            EXPECT_EQ(Script.Messages(), k.message.empty() ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{k.message});
+        }
+        ClickOn(c->OkBtn);   // the folder shown: its files are taken
+    };
+    ClickOn(w.AddFolderBtn);
+    ASSERT_EQ(w.BatchFileNos(), 2);
+    EXPECT_EQ(w.GetThisFileName(1), x);
+    EXPECT_EQ(w.GetThisFileName(2), y);
+}
+
 // ---- the conversion window ----------------------------------------------------------------------
 
 TEST_F(Batch, TheConversionWindowRemembersTheType) {
@@ -640,17 +824,23 @@ TEST_F(Batch, HelpPages) {
         EXPECT_TRUE(IsRegularFile(ExecutableFolder() + "/help/" + page)) << page;
 }
 
-// The output names: the extension first, then the suffix before the last dot.
+// The output names: the extension first, then the suffix before the last
+// dot; past 255 bytes the source's name gives way first, then the suffix, and
+// the extension stays.
 TEST(BatchNames, OutputNames) {
+    const std::string a251(251, 'a'), s300(300, 's');
     struct Case {
-        const char* listed;
-        const char* ext;
-        const char* suffix;
-        const char* out;
+        std::string listed, ext, suffix, out;
     } cases[] = {
-        {"/d/take.wav", "", "_New", "/d/take_New.wav"},       {"/d/a.b.wav", "", "_New", "/d/a.b_New.wav"},
-        {"/d/Take.WAV", "mp3", "_New", "/d/Take_New.mp3"},    {"/d/noext", "au", "", "/d/noext.au"},
-        {"/d.v2/take", "", " 2", "/d.v2/take 2"},             {"/d/x.wav", "wav", "", "/d/x.wav"},
+        {"/d/take.wav", "", "_New", "/d/take_New.wav"},
+        {"/d/a.b.wav", "", "_New", "/d/a.b_New.wav"},
+        {"/d/Take.WAV", "mp3", "_New", "/d/Take_New.mp3"},
+        {"/d/noext", "au", "", "/d/noext.au"},
+        {"/d.v2/take", "", " 2", "/d.v2/take 2"},
+        {"/d/x.wav", "wav", "", "/d/x.wav"},
+        {"/d/" + a251 + ".wav", "", "_New", "/d/" + std::string(247, 'a') + "_New.wav"},
+        {"/d/" + a251 + ".wav", "au", "", "/d/" + a251 + ".au"},
+        {"/d/x.wav", "", s300, "/d/" + std::string(251, 's') + ".wav"},
     };
     for (const Case& c : cases) EXPECT_EQ(BatchOutputPath(c.listed, c.ext, c.suffix), c.out) << c.listed;
 }

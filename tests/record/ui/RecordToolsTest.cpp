@@ -73,15 +73,92 @@ TEST_F(RecordWindow, VolumeControlRowsFollowTheLinesWithVolumesAndSetThem) {
     EXPECT_NE(card.find("playback 0 65535 32767 0 Wave"), std::string::npos);
 }
 
-TEST_F(RecordWindow, VolumeControlWithoutAMixerSaysFailed) {
-    setenv("ZENTAVO_MIXER", "sim:/nonexistent/card.txt", 1);
-    zv::SetFormHook([](QDialog* d, const std::string&) {
-        auto& f = dynamic_cast<zv::MixerVolFrm&>(*d);
-        EXPECT_EQ(f.PlaybackNmLbl[0]->text().toStdString(), "Mixer Control name:");
-        d->reject();
-    });
-    zv::Commands().Run("SoundVolMnu1");
-    EXPECT_NE(Msgs().find("Failed|"), std::string::npos);
+// Without a mixer, Volume Control and the recording window's source list say
+// what is missing and why, and how to choose a mixer; the mixer window still
+// opens as designed, its row's name shown whole.
+TEST_F(RecordWindow, WithoutAMixerTheWindowsSayWhatIsMissingAndHowToChooseOne) {
+    const std::string empty = Home + "/empty.txt";
+    std::ofstream(empty) << "# no lines\n";
+    const std::string tail = "\r\n\r\nThe mixer is the ALSA card that ZENTAVO_MIXER names.\r\n"
+                             "Start Zentavo with another card, for example with\r\n"
+                             "ZENTAVO_MIXER=hw:0 (\"aplay -l\" lists the cards).|";
+    struct Case {
+        bool record;   // else Volume Control
+        std::string mixer, said;
+    } cases[] = {
+        {false, "sim:/nonexistent/card.txt",
+         "There is no mixer to show.\r\nMixer \"sim:/nonexistent/card.txt\": Cannot read the mixer file "
+         "/nonexistent/card.txt."},
+        {false, "sim:" + empty, "There is no mixer to show.\r\nMixer \"sim:" + empty + "\": it has no playback lines."},
+        {true, "sim:/nonexistent/card.txt",
+         "There are no recording sources to choose from.\r\nMixer \"sim:/nonexistent/card.txt\": Cannot read the "
+         "mixer file /nonexistent/card.txt."},
+    };
+    Doc(2, 16, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        setenv("ZENTAVO_MIXER", c.mixer.c_str(), 1);
+        Script.Clear();
+        if (c.record) {
+            ASSERT_TRUE(Record());
+            EXPECT_FALSE(Window().MixerRecSrcCmb->isEnabled());
+            Window().close();
+        } else {
+            bool shown = false;
+            zv::SetFormHook([&](QDialog* d, const std::string&) {
+                auto* f = dynamic_cast<zv::MixerVolFrm*>(d);
+                shown = shown || f;
+                if (!f) return d->reject();   // a guide tip
+                QLabel* name = f->PlaybackNmLbl[0];
+                EXPECT_EQ(name->text().toStdString(), "Mixer Control name:");
+                EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+                d->reject();
+            });
+            zv::Commands().Run("SoundVolMnu1");
+            EXPECT_TRUE(shown);
+        }
+        EXPECT_EQ(Msgs(), c.said + tail);
+    }
+}
+
+// Every row of Volume Control shows its whole name, with the slider and the
+// Mute box beside it inside the window, for short and long line names and
+// for the designed row a missing mixer leaves.
+TEST_F(RecordWindow, VolumeControlShowsEveryNameWhole) {
+    const std::string longName(63, 'W');
+    struct Case {
+        const char* what;
+        std::string card;   // empty: no mixer
+    } cases[] = {
+        {"no mixer", ""},
+        {"short names", "playback 0 65535 65535 0 Master\nplayback 0 65535 100 0 PCM\n"},
+        {"a long name", "playback 0 65535 65535 0 Master\nplayback 0 65535 100 0 " + longName + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(MixerFile) << c.card;
+        setenv("ZENTAVO_MIXER", c.card.empty() ? "sim:/nonexistent/card.txt" : ("sim:" + MixerFile).c_str(), 1);
+        int rows = 0;
+        zv::SetFormHook([&](QDialog* d, const std::string&) {
+            auto& f = dynamic_cast<zv::MixerVolFrm&>(*d);
+            for (size_t k = 0; k < f.PlaybackNmLbl.size(); ++k) {
+                QLabel* name = f.PlaybackNmLbl[k];
+                if (name->isHidden()) continue;
+                ++rows;
+                SCOPED_TRACE(name->text().toStdString());
+                EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+                EXPECT_GE(f.PlaybackVolSlider[k]->x(), name->geometry().right());
+                EXPECT_GE(f.PlaybackMuteChk[k]->x(), f.PlaybackVolSlider[k]->geometry().right());
+                EXPECT_GE(f.PlaybackMuteChk[k]->width(), f.PlaybackMuteChk[k]->sizeHint().width());
+                EXPECT_LE(f.PlaybackMuteChk[k]->geometry().right(), f.width());
+            }
+            EXPECT_LE(f.CloseBtn->geometry().right(), f.width());
+            d->reject();
+        });
+        Script.Clear();
+        zv::Commands().Run("SoundVolMnu1");
+        EXPECT_EQ(rows, c.card.empty() ? 1 : 2);
+    }
 }
 
 TEST(RecordLibraries, TheProgramsLibrariesGiveEveryExport) {

@@ -251,8 +251,8 @@ TEST_F(EditorWindow, TheSelectionAndViewLabels) {
     EXPECT_EQ(texts(Form->SelectLbl), (std::vector<std::string>{"", "", ""}));
 }
 
-// A file dropped on the window opens into a new record (the first of several);
-// anything else is ignored without a word.
+// A file dropped on the window opens into a new record (the first of several),
+// once the drop has returned; anything else is ignored without a word.
 TEST_F(EditorWindow, ADroppedFileOpens) {
     const std::string first = Sox("drop1.wav", 8000, 1, 16, {"synth", "1", "sine", "300"});
     const std::string second = Sox("drop2.wav", 8000, 1, 16, {"synth", "1", "sine", "300"});
@@ -266,6 +266,7 @@ TEST_F(EditorWindow, ADroppedFileOpens) {
         QApplication::sendEvent(Form.get(), &enter);
         QDropEvent e(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, {});
         QApplication::sendEvent(Form.get(), &e);
+        QCoreApplication::processEvents();
         return e.dropAction();
     };
     EXPECT_EQ(drop({QString::fromStdString(first), QString::fromStdString(second)}), Qt::CopyAction);
