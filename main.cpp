@@ -5,13 +5,19 @@
 #include "mainwin/MotherFrm.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TrappingApplication.h"
+#include "storage/FileRecords.h"
+#include "view/DisplayMod.h"
+#include "view/WaveEditor_Frm.h"
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <ctime>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +45,43 @@ void CloseOnSignals(QApplication& app) {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
 }
+
+// With ZENTAVO_FIRST_PAINT_MARK set, one line on standard output once the
+// wave picture has first been painted and handed to the display showing the
+// file named on the command line (or, without one, anything): the wall clock
+// (CLOCK_REALTIME, ns) and the process's CPU time (ms), for the start-up
+// benchmark (bench/startup_time.sh).
+class FirstPaintMark : public QObject {
+public:
+    FirstPaintMark(QObject* parent, bool named) : QObject(parent), Named(named) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint || !zv::WaveEditorForm || o != zv::WaveEditorForm->Wave_Pic[1]) return false;
+        const zv::FileRecord* r = zv::DrawnFile();
+        if (Named && (!r || r->FilePath.empty())) return false;
+        qApp->removeEventFilter(this);
+        // Printed once this update has been painted and flushed.
+        QTimer::singleShot(0, this, [] {
+            timespec now {};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            rusage u {};
+            ::getrusage(RUSAGE_SELF, &u);
+            const double cpuMs = (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+                                 (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+            std::printf("first-paint %lld cpu-ms %.1f\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                        cpuMs);
+            std::fflush(stdout);
+        });
+        return false;
+    }
+
+private:
+    bool Named;
+};
+
+void MarkFirstPaint(QApplication& app, bool named) {
+    const char* on = std::getenv("ZENTAVO_FIRST_PAINT_MARK");
+    if (on && *on) app.installEventFilter(new FirstPaintMark(&app, named));
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +105,7 @@ int main(int argc, char** argv) {
     zv::SetUserInterface(&ui);
     zv::InstallQtClipboard();
     std::string commandLine = argc > 1 ? argv[1] : "";
+    MarkFirstPaint(app, !commandLine.empty());
     const bool started = zv::Main(commandLine);
     int status = 0;
     if (started) {

@@ -4,6 +4,12 @@
 // of the whole-file view; the band strip's passes after a repaint. Next to
 // them, sox reading the same file once (sox in.wav -n). The repaint reads
 // only the samples it draws, so its time does not follow the file's length.
+// Then a tour of scrolls and zooms over ten hours (11.025 kHz stereo,
+// 1.6 GB), each view a whole repaint: its 50th, 90th and 99th percentile with
+// the file's pages in memory (warm) and with them dropped before every view
+// (cold, posix_fadvise DONTNEED), and per view the read calls made and the
+// bytes the disk delivered (/proc/self/io). The file is written by the
+// benchmark itself and taken from ZV_BENCH_TEN_HOURS when that names one.
 // Runs offscreen; times are wall-clock.
 #include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
@@ -19,10 +25,17 @@
 #include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <unistd.h>
 
 using namespace zv;
 
@@ -110,6 +123,135 @@ void BM_BandStripAfterRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BandStripAfterRepaint)->Arg(60)->Arg(3600)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten hours of 11.025 kHz 16-bit stereo: a tone whose loudness wanders, over
+// noise, written once in large pieces.
+std::string TenHourWave() {
+    static std::string path = [] {
+        if (const char* given = std::getenv("ZV_BENCH_TEN_HOURS"); given && *given) return std::string(given);
+        const std::string p = Folder() + "/tenhours.wav";
+        const uint32_t rate = 11025, frames = 10u * 3600u * rate, data = frames * 4u;
+        std::ofstream f(p, std::ios::binary);
+        auto le32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto le16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        f.write("RIFF", 4);
+        le32(36 + data);
+        f.write("WAVEfmt ", 8);
+        le32(16);
+        le16(1);
+        le16(2);
+        le32(rate);
+        le32(rate * 4);
+        le16(4);
+        le16(16);
+        f.write("data", 4);
+        le32(data);
+        std::vector<int16_t> piece(1 << 20);
+        uint32_t noise = 1;
+        for (uint32_t done = 0; done < frames;) {
+            const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(piece.size() / 2), frames - done);
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t k = done + i;
+                const int32_t loud = 2000 + static_cast<int32_t>((k / 4410u) % 200u) * 120;   // wanders every 0.4 s
+                const int32_t tone = static_cast<int32_t>(k % 50u) * loud / 25 - loud;          // 220 Hz triangle
+                noise = noise * 1664525u + 1013904223u;
+                const int32_t hiss = static_cast<int32_t>(noise >> 22) - 512;
+                piece[2 * i] = static_cast<int16_t>(tone + hiss);
+                piece[2 * i + 1] = static_cast<int16_t>(tone / 2 - hiss);
+            }
+            f.write(reinterpret_cast<const char*>(piece.data()), std::streamsize(n) * 4);
+            done += n;
+        }
+        if (!f) std::abort();
+        return p;
+    }();
+    return path;
+}
+
+// The views of the tour: from the whole file, zooms in and out by two and
+// scrolls by a quarter or a whole view, at every zoom from the whole file down
+// to a few thousand samples, from a fixed seed.
+struct TourView {
+    int32_t Start, Length;
+};
+std::vector<TourView> Tour(int32_t N, int count) {
+    std::vector<TourView> views;
+    int64_t start = 1, length = N;
+    uint32_t seed = 12345;
+    for (int i = 0; i < count; ++i) {
+        views.push_back({static_cast<int32_t>(start), static_cast<int32_t>(length)});
+        seed = seed * 1103515245u + 12345u;
+        const int move = static_cast<int>((seed >> 16) % 6);
+        const int64_t centre = start + length / 2;
+        if (move == 0 && length > 4000) length /= 2;                       // zoom in
+        else if (move == 1) length = std::min<int64_t>(length * 2, N);     // zoom out
+        else if (move == 2) start += length / 4;                           // scroll right a little
+        else if (move == 3) start -= length / 4;                           // and left
+        else if (move == 4) start += length;                               // a page on
+        else if (length > 4000) length /= 8;                               // a closer look
+        if (move == 0 || move == 1 || move == 5) start = centre - length / 2;
+        start = std::clamp<int64_t>(start, 1, N - length + 1);
+    }
+    return views;
+}
+
+// The process's read calls so far and the bytes the disk delivered to it.
+std::pair<double, double> ReadCounts() {
+    std::ifstream f("/proc/self/io");
+    std::string key;
+    double v = 0, calls = 0, bytes = 0;
+    while (f >> key >> v) {
+        if (key == "syscr:") calls = v;
+        if (key == "read_bytes:") bytes = v;
+    }
+    return {calls, bytes};
+}
+
+// Arg 0: warm (the tour run once before it is timed); 1: cold.
+void BM_RepaintTourTenHours(benchmark::State& state) {
+    const bool cold = state.range(0) == 1;
+    const std::string path = TenHourWave();
+    const int32_t no = OpenAndShow(path);
+    const std::vector<TourView> tour = Tour(FileRecords[no].FileMemo->WavWaveINos, 200);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto show = [&](const TourView& v) {
+        ViewInfo& view = FileRecords[no].View;
+        view.ViewIsAll = false;
+        view.ViewStart = v.Start;
+        view.ViewLength = v.Length;
+        RefreshWaveView();
+    };
+    if (!cold)
+        for (const TourView& v : tour) show(v);
+    std::vector<double> ms;
+    double calls = 0, bytes = 0;
+    for (auto _ : state) {
+        ms.clear();
+        const auto [calls0, bytes0] = ReadCounts();
+        for (const TourView& v : tour) {
+            if (cold) {
+                state.PauseTiming();
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                state.ResumeTiming();
+            }
+            const auto t0 = std::chrono::steady_clock::now();
+            show(v);
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        const auto [calls1, bytes1] = ReadCounts();
+        calls = (calls1 - calls0) / double(tour.size());
+        bytes = (bytes1 - bytes0) / double(tour.size());
+    }
+    ::close(fd);
+    std::sort(ms.begin(), ms.end());
+    auto percentile = [&](double q) { return ms[static_cast<size_t>(std::ceil(q * double(ms.size()))) - 1]; };
+    state.counters["p50_ms"] = percentile(0.50);
+    state.counters["p90_ms"] = percentile(0.90);
+    state.counters["p99_ms"] = percentile(0.99);
+    state.counters["reads_per_view"] = calls;
+    state.counters["disk_KB_per_view"] = bytes / 1024.0;
+}
+BENCHMARK(BM_RepaintTourTenHours)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SoxReadsTheFileOnce(benchmark::State& state) {
     const std::string path = Wave(static_cast<int>(state.range(0)));

@@ -91,6 +91,7 @@ FileMemoClass::~FileMemoClass() {
 
 void FileMemoClass::Announce(FileChange what, int32_t Channel, int32_t From, int32_t To) const {
     FileEvent e{ThisMonkNo, what, Channel, From, To};
+    if (what == FileChange::Samples || what == FileChange::Format) ++SamplesRevision_;
     if (Held_ > 0) {
         const uint32_t bit = 1u << static_cast<int>(what);
         if (what == FileChange::Samples) HeldSamples_ = (HeldChanges_ & bit) ? Widened(HeldSamples_, e) : e;
@@ -527,6 +528,7 @@ bool FileMemoClass::WaveDataChangeFmt(int32_t NewChn, int32_t NewBits, int32_t N
 }
 
 void FileMemoClass::ReleaseAll(bool announce) {
+    ++SamplesRevision_;
     ResetHistory(announce);
     for (int32_t c = 1; c <= 2; ++c) {
         Channel& ch = Chn[c];

@@ -120,6 +120,9 @@ public:
         FileMemoClass* Loose = nullptr;
     };
     uint64_t Serial() const { return Serial_; }
+    // Grows with every change of the audio or its format, at the change
+    // itself (also inside a batch): what was read before a change is stale.
+    uint64_t SamplesRevision() const { return SamplesRevision_; }
 
     // ---- announcements ----------------------------------------------------------------
     // This document's listeners: Samples, Format and UndoState. A document in a
@@ -191,6 +194,7 @@ private:
     OneBased<UndoInfo> UndoSteps_;   // the history, oldest first
     int32_t UndoReleasedUpTo_ = 0;
     mutable FileAnnouncer Events_;
+    mutable uint64_t SamplesRevision_ = 0;
     mutable int32_t Held_ = 0;        // open ChangeBatch objects
     mutable uint32_t HeldChanges_ = 0;   // one bit per FileChange held back
     mutable FileEvent HeldSamples_;      // the samples touched while held

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace zv {
@@ -71,6 +72,37 @@ void StoreCheckRegion(int fd, int64_t pos, int64_t n, int64_t& knownSize) {
     if (::fstat(fd, &st) != 0) RaiseVbError(vbErrDeviceIO);
     knownSize = static_cast<int64_t>(st.st_size);
     if (pos - 1 + n > knownSize) RaiseVbError(vbErrInputPastEnd);
+}
+
+namespace {
+// Read-ahead off while the pieces are read, and back on however the read ends.
+struct NoReadAhead {
+    int Fd;
+    explicit NoReadAhead(int fd) : Fd(fd) { ::posix_fadvise(Fd, 0, 0, POSIX_FADV_RANDOM); }
+    ~NoReadAhead() { ::posix_fadvise(Fd, 0, 0, POSIX_FADV_NORMAL); }
+};
+} // namespace
+
+void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
+    NoReadAhead random(fd);
+    // First what is in memory, without waiting: a piece that is not has its
+    // pages asked for and is read in the second round.
+    std::vector<size_t> waiting;
+    bool nowait = true;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const StoreRegion& r = regions[i];
+        if (r.Pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");
+        if (nowait) {
+            iovec v{r.Buf, r.Bytes};
+            const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(r.Pos - 1), RWF_NOWAIT);
+            if (got == static_cast<ssize_t>(r.Bytes)) continue;
+            // A file system that cannot say so reads everything in the second round.
+            if (got < 0 && errno != EAGAIN && errno != EINTR) nowait = false;
+        }
+        ::posix_fadvise(fd, static_cast<off_t>(r.Pos - 1), static_cast<off_t>(r.Bytes), POSIX_FADV_WILLNEED);
+        waiting.push_back(i);
+    }
+    for (size_t i : waiting) StoreReadAt(fd, regions[i].Pos, regions[i].Buf, regions[i].Bytes);
 }
 
 size_t StoreReadAtMost(const std::string& path, int64_t pos, void* buf, size_t n) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -16,6 +17,16 @@ void StoreReadAt(int fd, int64_t pos, void* buf, size_t n);
 // record of the file's length (-1: unknown): the file is asked again only when
 // the region passes it, so a long run of reads costs one check.
 void StoreCheckRegion(int fd, int64_t pos, int64_t n, int64_t& knownSize);
+// Pieces of one file far apart: each region's bytes into its buffer. The file
+// is read without read-ahead (only the pages asked for come from the disk),
+// and every piece not in memory is asked of the disk before any is waited
+// for, so the disk serves them together. A file that ends early raises.
+struct StoreRegion {
+    int64_t Pos;    // from 1
+    size_t Bytes;
+    void* Buf;
+};
+void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions);
 // Reads up to n bytes of 'path' at pos (no lock); returns the bytes read.
 size_t StoreReadAtMost(const std::string& path, int64_t pos, void* buf, size_t n);
 // Writes n bytes at pos, creating the file when missing; 'truncate' empties it

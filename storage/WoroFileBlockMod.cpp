@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -646,6 +647,93 @@ void BlockReadRange(int32_t Block, int32_t FromPos, int32_t ToPos, std::vector<i
     int64_t n = int64_t(ToPos) - FromPos + 1;
     Buf.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), 0);
     BlockReadRange(Block, FromPos, ToPos, Buf.data());
+}
+
+namespace {
+// One sample to read from a file: its table (0 original files, 1 block files),
+// slot, byte position and the request it answers.
+struct FileSampleAt {
+    int Table;
+    int32_t Slot;
+    int64_t Pos;
+    int Bytes;   // 1 for 8-bit originals, else 2
+    size_t Index;
+};
+// Samples closer than this share a read: one page.
+constexpr int64_t SharedReadSpan = 4096;
+
+void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out) {
+    std::sort(at.begin(), at.end(), [](const FileSampleAt& a, const FileSampleAt& b) {
+        return std::tie(a.Table, a.Slot, a.Pos) < std::tie(b.Table, b.Slot, b.Pos);
+    });
+    std::vector<uint8_t> bytes;
+    std::vector<StoreRegion> regions;
+    std::vector<size_t> regionAt;   // first request of each region
+    for (size_t first = 0; first < at.size();) {
+        // One file's samples, in pieces of at most a page each.
+        size_t end = first;
+        while (end < at.size() && at[end].Table == at[first].Table && at[end].Slot == at[first].Slot) ++end;
+        const FileSampleAt& f = at[first];
+        CachedHandle& h = f.Table == 0 ? OrgFileRegion(f.Slot, f.Pos, f.Bytes) : BlockFileRegion(f.Slot, f.Pos, f.Bytes);
+        regions.clear();
+        regionAt.clear();
+        size_t total = 0;
+        for (size_t i = first; i < end;) {
+            size_t j = i + 1;
+            while (j < end && at[j].Pos + at[j].Bytes - at[i].Pos <= SharedReadSpan) ++j;
+            const int64_t n = at[j - 1].Pos + at[j - 1].Bytes - at[i].Pos;
+            StoreCheckRegion(h.Fd, at[i].Pos, n, h.Size);
+            regions.push_back({at[i].Pos, static_cast<size_t>(n), nullptr});
+            regionAt.push_back(i);
+            total += static_cast<size_t>(n);
+            i = j;
+        }
+        bytes.resize(total);
+        size_t off = 0;
+        for (StoreRegion& r : regions) {
+            r.Buf = bytes.data() + off;
+            off += r.Bytes;
+        }
+        StoreReadRegions(h.Fd, regions);
+        for (size_t k = 0; k < regions.size(); ++k) {
+            const size_t stop = k + 1 < regions.size() ? regionAt[k + 1] : end;
+            const auto* base = static_cast<const uint8_t*>(regions[k].Buf);
+            for (size_t i = regionAt[k]; i < stop; ++i) {
+                const uint8_t* p = base + (at[i].Pos - regions[k].Pos);
+                Out[at[i].Index] = at[i].Bytes == 1 ? OrgSample8(*p) : GetSampleLe16(p);
+            }
+        }
+        first = end;
+    }
+}
+} // namespace
+
+void BlockReadSamples(const std::vector<BlockSampleAt>& At, int16_t* Out) {
+    std::vector<FileSampleAt> files;
+    for (size_t i = 0; i < At.size(); ++i) {
+        Out[i] = 0;
+        const BlockInfo& b = B(At[i].Block);
+        const int64_t d = int64_t(At[i].Pos) - b.WavePos;
+        if (d < 0 || d >= b.Length) continue;
+        switch (b.Kind) {
+        case BlkMemAndFile:
+        case BlkMemory:
+            Out[i] = b.Samples[static_cast<size_t>(d)];
+            break;
+        case BlkFile:
+            BlockFileOf(b);
+            files.push_back({1, b.FileIndex, b.FileOffset + 2 * d, 2, i});
+            break;
+        case BlkOrgFile: {
+            const OrgFileInfo& f = OrgOf(b);
+            files.push_back({0, b.FileIndex, b.FileOffset + d * OrgBytesPerFrame(f), OrgBytesPerSample(f), i});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    ReadFileSamples(files, Out);
 }
 
 void BlockLoadToMemory(int32_t Block) {

@@ -114,6 +114,16 @@ int16_t BlockReadSample(int32_t Block, int32_t Pos);
 // Samples FromPos..ToPos (wave positions) without changing where the block lives.
 void BlockReadRange(int32_t Block, int32_t FromPos, int32_t ToPos, std::vector<int16_t>& Buf);
 void BlockReadRange(int32_t Block, int32_t FromPos, int32_t ToPos, int16_t* Out);
+// Single samples of many blocks at once, for the painter: Out[i] is the sample
+// at wave position At[i].Pos of block At[i].Block (0 outside it), no block
+// changing where it lives. Samples in files are read without read-ahead, the
+// disk asked for all of them before any is waited for, and samples near one
+// another in a file (the two channels of a frame) share one read.
+struct BlockSampleAt {
+    int32_t Block;
+    int32_t Pos;
+};
+void BlockReadSamples(const std::vector<BlockSampleAt>& At, int16_t* Out);
 void BlockLoadToMemory(int32_t Block);
 void BlockMakeMemoryOnly(int32_t Block);
 void BlockWriteToFile(int32_t Block);

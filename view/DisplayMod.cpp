@@ -174,8 +174,7 @@ void RefreshWaveView(WaveEditor_Frm& f) {
     const int32_t E = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
     int32_t F = v.ViewStart - v.ViewStart % step;
     if (F < 1) F = 1;
-    const DisplaySamples left = ReadDisplaySamples(doc, 1, F, step, E);
-    const DisplaySamples right = two ? ReadDisplaySamples(doc, 2, F, step, E) : DisplaySamples{};
+    const auto [left, right] = ReadDisplaySamples(doc, F, step, E, &vs.DrawnSamples);
 
     DrawBars(*f.Wave_Pic[1], v, vs, left, W);
     if (two) DrawBars(*f.Wave_Pic[2], v, vs, right, W);
@@ -227,11 +226,20 @@ void PrepareWaveBackground(WaveEditor_Frm& f) {
     }
 }
 
+namespace {
+// The back picture takes a copy of the picture's pixels into its own: sharing
+// them would make the next repaint copy the whole picture before it draws.
+void KeepBackPicture(PictureBox& bak, PictureBox& pic) {
+    const QImage& img = pic.Image();
+    if (bak.Image().size() == img.size() && bak.Picture().isNull()) BitBlt(bak, 0, 0, img.width(), img.height(), pic, 0, 0, SRCCOPY);
+    else bak.SetPicture(img.copy());
+}
+} // namespace
+
 void SaveWaveBackPictures(WaveEditor_Frm& f) {
-    f.WaveEditor2->WaveBak_Pic[1]->SetPicture(f.Wave_Pic[1]->Image());
+    KeepBackPicture(*f.WaveEditor2->WaveBak_Pic[1], *f.Wave_Pic[1]);
     FileRecord* r = DrawnFile();
-    if (r && r->FileMemo->WavFmtChannel == 2)
-        f.WaveEditor2->WaveBak_Pic[2]->SetPicture(f.Wave_Pic[2]->Image());
+    if (r && r->FileMemo->WavFmtChannel == 2) KeepBackPicture(*f.WaveEditor2->WaveBak_Pic[2], *f.Wave_Pic[2]);
 }
 
 // ---- for callers outside the editor window ----------------------------------------------------

@@ -32,31 +32,74 @@ bool Holds(int32_t b, int64_t pos) {
 
 } // namespace
 
-DisplaySamples ReadDisplaySamples(const FileMemoClass& doc, int32_t channel, int32_t first, int32_t step,
-                                  int32_t last) {
-    DisplaySamples out;
-    out.First = first;
-    out.Step = std::max(step, 1);
+bool DisplaySampleCache::Find(int channel, int64_t pos, int16_t& value) const {
+    for (auto it = Kept.rbegin(); it != Kept.rend(); ++it) {
+        const DisplaySamples& s = (*it)[static_cast<size_t>(channel)];
+        const int64_t d = pos - s.First;
+        if (d < 0 || d % s.Step != 0) continue;
+        const int64_t i = d / s.Step;
+        if (i >= static_cast<int64_t>(s.Values.size())) continue;
+        value = s.Values[static_cast<size_t>(i)];
+        return true;
+    }
+    return false;
+}
+
+void DisplaySampleCache::Keep(const std::array<DisplaySamples, 2>& read) {
+    if (Kept.size() == Views) Kept.erase(Kept.begin());
+    Kept.push_back(read);
+}
+
+void DisplaySampleCache::Follow(const FileMemoClass& doc) {
+    if (Serial == doc.Serial() && Revision == doc.SamplesRevision()) return;
+    Kept.clear();
+    Serial = doc.Serial();
+    Revision = doc.SamplesRevision();
+}
+
+std::array<DisplaySamples, 2> ReadDisplaySamples(const FileMemoClass& doc, int32_t first, int32_t step, int32_t last,
+                                                 DisplaySampleCache* cache) {
+    std::array<DisplaySamples, 2> out;
+    const int channels = doc.WavFmtChannel == 2 ? 2 : 1;
+    for (DisplaySamples& s : out) {
+        s.First = first;
+        s.Step = std::max(step, 1);
+    }
     if (last < first) return out;
-    const size_t count = static_cast<size_t>((int64_t(last) - first) / out.Step + 1);
-    out.Values.assign(count, 0);
-    if (channel == 2 && doc.WavFmtChannel != 2) return out;
-    // Close samples are read in one go; far-apart ones one at a time.
-    if (out.Step <= 16) {
+    const int32_t S = out[0].Step;
+    const size_t count = static_cast<size_t>((int64_t(last) - first) / S + 1);
+    for (DisplaySamples& s : out) s.Values.assign(count, 0);
+    // Close samples are read in one go, both channels in one pass.
+    if (S <= 16) {
         std::vector<int16_t> l, r;
-        doc.QuickBuffGet(first, last - first + 1, channel, l, r);
-        const std::vector<int16_t>& got = channel == 2 ? r : l;
-        for (size_t i = 0; i < count; ++i) out.Values[i] = got[1 + i * static_cast<size_t>(out.Step)];
+        doc.QuickBuffGet(first, last - first + 1, channels == 2 ? 0 : 1, l, r);
+        for (int c = 0; c < channels; ++c) {
+            const std::vector<int16_t>& got = c == 1 ? r : l;
+            for (size_t i = 0; i < count; ++i) out[static_cast<size_t>(c)].Values[i] = got[1 + i * static_cast<size_t>(S)];
+        }
         return out;
     }
-    const BlockIndex index(channel == 2 ? doc.BlockListR() : doc.BlockListL());
-    int32_t block = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int64_t pos = out.Position(i);
-        if (!Holds(block, pos)) block = index.At(pos);
-        if (block != 0 && Blocks[block].Kind != BlkSilence)
-            out.Values[i] = BlockReadSample(block, static_cast<int32_t>(pos));
+    // Far-apart ones all in one batch, but those an earlier view read.
+    if (cache) cache->Follow(doc);
+    std::vector<BlockSampleAt> at;
+    std::vector<int16_t*> to;
+    for (int c = 0; c < channels; ++c) {
+        const BlockIndex index(c == 1 ? doc.BlockListR() : doc.BlockListL());
+        std::vector<int16_t>& values = out[static_cast<size_t>(c)].Values;
+        int32_t block = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const int64_t pos = out[0].Position(i);
+            if (cache && cache->Find(c, pos, values[i])) continue;
+            if (!Holds(block, pos)) block = index.At(pos);
+            if (block == 0 || Blocks[block].Kind == BlkSilence) continue;
+            at.push_back({block, static_cast<int32_t>(pos)});
+            to.push_back(&values[i]);
+        }
     }
+    std::vector<int16_t> read(at.size());
+    BlockReadSamples(at, read.data());
+    for (size_t k = 0; k < at.size(); ++k) *to[k] = read[k];
+    if (cache) cache->Keep(out);
     return out;
 }
 

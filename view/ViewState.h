@@ -4,6 +4,7 @@
 // mouse's state on them. Both belong to the file's view object, so a file's
 // mouse mode survives switching to another file and back; a file opened into
 // the record starts them afresh. The core never reads them.
+#include "view/DisplaySamples.h"
 #include <cstdint>
 
 namespace zv {
@@ -38,6 +39,8 @@ struct ViewState {
     double WaveBandHeight = 0;
     double BmStripBaseY = 0;    // base line of the bookmark strip
     double BmStripHeight = 0;
+    // The samples the last repaints took, for the next one.
+    DisplaySampleCache DrawnSamples;
     // ---- the mouse ----
     int32_t MouseDownPos1 = 0;
     int32_t MouseDownPos2 = 0;

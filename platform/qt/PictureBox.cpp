@@ -630,16 +630,18 @@ void PictureBox::PaintPicture(const QImage& pic, double x, double y, double w, d
     Changed();
 }
 
-void PictureBox::BlitPixels(const QImage& src, int x, int y, int32_t rop) {
+void PictureBox::BlitPixels(const QImage& src, int x, int y, int32_t rop) { BlitPixels(src, src.rect(), x, y, rop); }
+
+void PictureBox::BlitPixels(const QImage& src, const QRect& from, int x, int y, int32_t rop) {
     bool needsSource = true;
     const QPainter::CompositionMode m = RopMode(rop, needsSource);
     if (!Painter().isActive()) return;
     penValid_ = false;
     painter_.setCompositionMode(m);
     if (needsSource)
-        painter_.drawImage(QPoint(x, y), src);
+        painter_.drawImage(QPoint(x, y), src, from);
     else
-        painter_.fillRect(QRect(QPoint(x, y), src.size()), Qt::white);
+        painter_.fillRect(QRect(QPoint(x, y), from.size()), Qt::white);
     Changed();
 }
 
@@ -825,7 +827,14 @@ void BitBlt(PictureBox& dst, int x, int y, int w, int h, PictureBox& src, int sx
         dst.BlitNoSource(QRect(x, y, w, h), rop);
         return;
     }
-    const QImage part = src.Image().copy(sx, sy, w, h);
+    const QRect from(sx, sy, w, h);
+    // From another picture, and from inside it, the pixels are drawn straight
+    // from its image; a copy would cost a picture's worth of fresh memory.
+    if (&src != &dst && src.Image().rect().contains(from)) {
+        dst.BlitPixels(src.Image(), from, x, y, rop);
+        return;
+    }
+    const QImage part = src.Image().copy(from);
     dst.BlitPixels(part, x, y, rop);
 }
 

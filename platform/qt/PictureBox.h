@@ -179,6 +179,8 @@ public:
     void EndPainting();
     // Draws a pixel image at a pixel position with a raster operation.
     void BlitPixels(const QImage& src, int x, int y, int32_t rop);
+    // The part 'from' of src (inside it) at (x, y).
+    void BlitPixels(const QImage& src, const QRect& from, int x, int y, int32_t rop);
     // Fills a pixel rectangle with a raster operation that takes no source
     // (DSTINVERT, BLACKNESS, WHITENESS).
     void BlitNoSource(const QRect& r, int32_t rop);

@@ -344,6 +344,42 @@ TEST_F(BlockStore, EightBitSamplesReadAsSignedValues) {
     EXPECT_EQ(Blocks[m].Samples, (std::vector<int16_t>{-128, 0, 127, -1}));
 }
 
+// A batch of single samples reads as BlockReadSample does, from every kind
+// and layout at once (two original files, a block file, memory, silence,
+// positions outside a block), the requests in any order, and moves no block.
+TEST_F(BlockStore, ABatchOfSamplesReadsAsOneAtATime) {
+    std::vector<int16_t> frames;
+    for (int16_t i = 1; i <= 3000; ++i) {
+        frames.push_back(static_cast<int16_t>(i * 7));
+        frames.push_back(static_cast<int16_t>(-i * 5));
+    }
+    const int32_t st = OrgFileAdd(UserFile("st.raw", Le16(frames)), 2, 16);
+    const int32_t l = OrgBlock(st, 3000, 1), r = OrgBlock(st, 3000, 3);
+    const int32_t m8 = OrgBlock(OrgFileAdd(UserFile("m8.raw", std::string("\x00\x80\xff\x7f", 4)), 1, 8), 4, 1);
+    const int32_t file = MemBlock(Ramp(9000));
+    BlockWriteToFile(file);
+    BlockSpillToFile(file);
+    const int32_t mem = MemBlock(Ramp(20));
+    const int32_t sil = BlockNew(50, BlkSilence);
+    struct Case {
+        int32_t Block, Pos;
+    };
+    const Case cases[] = {{l, 1},    {r, 1},     {l, 2999},  {r, 3000}, {l, 1500}, {r, 1501}, {m8, 1},
+                          {m8, 4},   {m8, 3},    {file, 1},  {file, 8999}, {file, 4100}, {mem, 20}, {sil, 7},
+                          {l, 0},    {r, 3001},  {file, 9001}, {r, 2},  {l, 2}};
+    std::vector<BlockSampleAt> at;
+    for (const Case& c : cases) at.push_back({c.Block, c.Pos});
+    std::vector<int16_t> out(at.size(), 99);
+    BlockReadSamples(at, out.data());
+    for (size_t i = 0; i < at.size(); ++i)
+        EXPECT_EQ(out[i], BlockReadSample(cases[i].Block, cases[i].Pos)) << "block " << cases[i].Block << " at " << cases[i].Pos;
+    EXPECT_EQ(out[0], 7);
+    EXPECT_EQ(out[1], -5);
+    EXPECT_EQ(out[6], -128);
+    EXPECT_EQ(Blocks[l].Kind, BlkOrgFile);
+    EXPECT_EQ(Blocks[file].Kind, BlkFile);
+}
+
 TEST_F(BlockStore, LoadingEachKind) {
     int32_t file = MemBlock(Ramp(8));
     BlockWriteToFile(file);

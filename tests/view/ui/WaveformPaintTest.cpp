@@ -177,22 +177,90 @@ TEST_F(WaveformPaint, TheDecimationStepTakesMultiplesOfTheStep) {
     EXPECT_TRUE(RowsIn(Pic(1), CLng(XOf(View(no), 500)), colour::Bars).empty()) << "sample 500 is skipped";
 }
 
-// The samples of a long view come one at a time from wherever their blocks
-// live, and equal what WaveL reads.
+// The samples of a long view come from wherever their blocks live and equal
+// what WaveL and WaveR read, for a run of views that share samples with the
+// ones before (scrolls, zooms and back) through one cache, also after an edit
+// changed samples the cache had kept.
 TEST_F(WaveformPaint, FarApartSamplesReadAsWaveLReadsThem) {
     const int32_t no = Open(Sox("long.wav", 8000, 2, 16,
                                 {"synth", "75", "sine", "3", "sine", "7", "remix", "1v0.3", "2v0.6"}));
     FileMemoClass& doc = *Rec(no).FileMemo;
     ASSERT_GT(doc.BlockCountL(), 1) << "the file spans several blocks";
-    // Some silence inside, as an edit would leave it.
-    BlockCarrBuffClass quiet, none;
+    struct Read {
+        int32_t First, Step, Last;
+    };
+    const Read views[] = {{5, 511, doc.WavWaveINos}, {5110, 511, 400000}, {2555, 511, 300000},
+                          {17, 17, 40000},          {34, 34, 80000},    {5, 511, doc.WavWaveINos}};
+    DisplaySampleCache cache;
+    auto expectAsWaveL = [&](const std::string& when) {
+        for (const Read& v : views) {
+            const auto both = ReadDisplaySamples(doc, v.First, v.Step, v.Last, &cache);
+            for (int chn : {1, 2}) {
+                const DisplaySamples& s = both[static_cast<size_t>(chn - 1)];
+                ASSERT_EQ(s.Values.size(), static_cast<size_t>((v.Last - v.First) / v.Step + 1));
+                for (size_t i = 0; i < s.Values.size(); ++i) {
+                    const int32_t k = static_cast<int32_t>(s.Position(i));
+                    ASSERT_EQ(s.Values[i], chn == 1 ? doc.WaveL(k) : doc.WaveR(k))
+                        << when << ", view from " << v.First << " step " << v.Step << ", channel " << chn
+                        << " sample " << k;
+                }
+            }
+        }
+    };
+    expectAsWaveL("read in place");
+    // Silence and a loud stretch in memory inside, as edits leave them.
+    BlockCarrBuffClass quiet, loud, none;
     quiet.ReDimSize(1000);
     doc.WaveDataReplace(300000, 1, quiet, none, "", true);
-    for (int chn : {1, 2}) {
-        const DisplaySamples s = ReadDisplaySamples(doc, chn, 5, 511, doc.WavWaveINos);
-        for (size_t i = 0; i < s.Values.size(); ++i) {
-            const int32_t k = static_cast<int32_t>(s.Position(i));
-            ASSERT_EQ(s.Values[i], chn == 1 ? doc.WaveL(k) : doc.WaveR(k)) << "channel " << chn << " sample " << k;
+    loud.ReDimSize(60000);
+    for (int32_t k = 1; k <= 60000; ++k) loud.WaveLR(k, 20000);
+    doc.WaveDataReplace(5000, 0, loud, loud, "", true);
+    expectAsWaveL("after the edits");
+}
+
+// Scrolled and zoomed views of a long file read in place paint pixel for
+// pixel as the same views of the same audio held in memory, each painted
+// afresh: reading far-apart samples in batches and keeping them for the next
+// view changes nothing drawn.
+TEST_F(WaveformPaint, ScrolledAndZoomedViewsPaintAsFromMemory) {
+    const std::string path = Sox("far.wav", 8000, 2, 16,
+                                 {"synth", "240", "sine", "1", "sine", "3", "remix", "1v0.4", "2v0.7", "tremolo", "0.2", "90"});
+    const int32_t inPlace = Open(path);
+    const int32_t N = Rec(inPlace).FileMemo->WavWaveINos;
+    ASSERT_GT(Rec(inPlace).FileMemo->BlockCountL(), 2) << "the file spans several blocks";
+    struct ViewAt {
+        int32_t Start, Length;
+    };
+    // The whole file, zooms in and out, scrolls by parts of a view, to the end.
+    const ViewAt views[] = {{1, N},          {1, N / 2},       {N / 4, N / 2},   {N / 4 + N / 16, N / 2},
+                            {N / 3, N / 8},  {N / 3 + 4000, N / 8}, {N / 2, 20000}, {N / 2 + 3000, 20000},
+                            {N / 2, 15000},  {N - 9000, 9000}, {N / 5, N / 3},   {1, N}};
+    for (int style : {3, 4}) {
+        WaveFormDrawStyle = style;
+        std::vector<std::array<QImage, 2>> painted;
+        Box(inPlace).MakeVisible();
+        for (const ViewAt& v : views) {
+            View(inPlace).ViewIsAll = false;
+            View(inPlace).ViewStart = v.Start;
+            View(inPlace).ViewLength = v.Length;
+            RefreshWaveView();
+            painted.push_back({Pic(1).Image().copy(), Pic(2).Image().copy()});
+        }
+        const int32_t inMemory = Open(path);
+        FileMemoClass& doc = *Rec(inMemory).FileMemo;
+        for (const std::vector<int32_t>* list : {&doc.BlockListL(), &doc.BlockListR()})
+            for (size_t i = 1; i < list->size(); ++i) BlockLoadToMemory((*list)[i]);
+        ASSERT_EQ(Blocks[doc.BlockListR()[1]].Kind, BlkMemory);
+        for (size_t i = 0; i < std::size(views); ++i) {
+            View(inMemory).ViewIsAll = false;
+            View(inMemory).ViewStart = views[i].Start;
+            View(inMemory).ViewLength = views[i].Length;
+            Look(inMemory).DrawnSamples = DisplaySampleCache{};
+            RefreshWaveView();
+            for (int p : {1, 2})
+                ASSERT_TRUE(Pic(p).Image() == painted[i][static_cast<size_t>(p - 1)])
+                    << "style " << style << ", view " << i << " from " << views[i].Start << " of "
+                    << views[i].Length << ", picture " << p;
         }
     }
 }
