@@ -29,16 +29,12 @@ namespace {
 constexpr int BookmarkHelpTopic = 500;
 BokMrkEdtFrm* g_open = nullptr;
 
-FileRecord* Current() {
-    FileRecord* r = FileRecordAt(CurrentFile);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
 int32_t FileLength() {
-    const FileRecord* r = Current();
+    const FileRecord* r = CurrentRecord();
     return r ? r->FileMemo->WavWaveINos : 0;
 }
 int32_t FileRate() {
-    const FileRecord* r = Current();
+    const FileRecord* r = CurrentRecord();
     return r && r->FileMemo->WavFmtFreq > 0 ? r->FileMemo->WavFmtFreq : 1;
 }
 bool HasSelection(const ViewInfo& v) { return v.SelStart != 0 && v.SelEnd != 0; }
@@ -266,7 +262,7 @@ void BokMrkEdtFrm::EnterTimeTxt_Change(int Index) {
 }
 
 void BokMrkEdtFrm::SrcOption_Click(int Index) {
-    const FileRecord* r = Current();
+    const FileRecord* r = CurrentRecord();
     if (r) {
         const ViewInfo& v = r->View;
         switch (Index) {
@@ -327,7 +323,7 @@ BokMrkEdtFrm* OpenBookmarkEditor() { return g_open; }
 
 bool AddOrEditBookmark(int32_t mode, BookmarkInfo& bookmark) {
     if (mode < BmEditExisting || mode > BmAddPlayRange) return false;
-    const FileRecord* r = Current();
+    const FileRecord* r = CurrentRecord();
     if (!r) return false;
     const ViewInfo& v = r->View;
     // Each use starts from the window's design state.

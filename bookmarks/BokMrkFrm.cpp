@@ -10,6 +10,7 @@
 #include "platform/qt/Twips.h"
 #include "platform/qt/WinColor.h"
 #include "storage/FileRecords.h"
+#include "platform/qt/QtText.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -49,17 +50,10 @@ constexpr int ManagerHelpTopic = 505;   // 510 is the band-pass filter's
 const char* const BookmarkFilter = "Korvanta Audio Bookmark files (*.KvBok)|*.kvbok;*.bok|All files (*.*)|*.*";
 const char* const BookmarkSaveFilter = "Korvanta Audio Bookmark files (*.KvBok)|*.kvbok|All files (*.*)|*.*";
 
-FileRecord* Current() {
-    FileRecord* r = FileRecordAt(CurrentFile);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 // The bookmark file offered beside the current file, by its name only (the
 // dialog starts in the folder it last showed).
 std::string ProposedBookmarkFile() {
-    const FileRecord* r = Current();
+    const FileRecord* r = CurrentRecord();
     return r ? NamePart(BookmarkCompanionName(r->FileName)) : std::string();
 }
 
@@ -184,7 +178,7 @@ BokMrkFrm::BokMrkFrm(QWidget* parent) : EntryForm(parent) {
 }
 
 BookmarkSet* BokMrkFrm::Set() const {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     return r ? &r->Bookmarks : nullptr;
 }
 
@@ -226,7 +220,7 @@ void BokMrkFrm::ShowBookmarkProperties() {
     const int32_t i = set->CurrentItem;
     if (i >= 1 && i <= set->Count) {
         const BookmarkInfo& b = set->Items[static_cast<size_t>(i)];
-        const double rate = std::max(Current()->FileMemo->WavFmtFreq, 1);
+        const double rate = std::max(CurrentRecord()->FileMemo->WavFmtFreq, 1);
         NameLbl->setText("Name:");
         RemarkLbl->setText("Remark:");
         NameFilling = true;

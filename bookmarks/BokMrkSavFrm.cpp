@@ -1,12 +1,14 @@
 #include "bookmarks/BokMrkSavFrm.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
+#include "filecmds/FileCmdsMod.h"
 #include "formats/OpenAudioMod.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
 #include "platform/qt/Twips.h"
 #include "storage/FileRecords.h"
+#include "platform/qt/QtText.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,16 +25,6 @@ namespace zv {
 namespace {
 
 constexpr int SavePartsHelpTopic = 520;
-const char* const AudioFilter =
-    "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd|Wave files (Wav)|*.Wav|Mp3 files (Mp3)|*.Mp3|"
-    "(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Raw, Snd)|*.raw;*.snd|All files (*.*)|*.*";
-
-FileRecord* Current() {
-    FileRecord* r = FileRecordAt(CurrentFile);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void TickAll(QListWidget* list, bool on) {
     for (int i = 0; i < list->count(); ++i)
@@ -192,7 +184,7 @@ BokMrkSavFrm::BokMrkSavFrm(QWidget* parent) : EntryForm(parent) {
 }
 
 void BokMrkSavFrm::UpdateForm() {
-    const FileRecord* r = Current();
+    const FileRecord* r = CurrentRecord();
     if (!r) return;
     std::string proposal;
     if (LCase(r->FileName) == "_new") {
@@ -232,7 +224,7 @@ void BokMrkSavFrm::UpdateForm() {
 void BokMrkSavFrm::GetSelectedParts(std::vector<bool>& ToSaveBookMrks, std::vector<bool>& ToSaveRegions,
                                     std::vector<int32_t>& RegionsFromOut, std::vector<int32_t>& RegionsToOut,
                                     int32_t& RegionNosOut) const {
-    const FileRecord* r = Current();
+    const FileRecord* r = CurrentRecord();
     const int32_t count = r ? r->Bookmarks.Count : 0;
     ToSaveBookMrks.assign(static_cast<size_t>(count) + 1, false);
     for (int32_t i = 1; i <= count && i <= BokMrkLst->count(); ++i)
@@ -252,7 +244,7 @@ void BokMrkSavFrm::SaveOpn_Click() {
 }
 
 void BokMrkSavFrm::SelectBtn_Click(int Index) {
-    const FileRecord* r = Current();
+    const FileRecord* r = CurrentRecord();
     switch (Index) {
     case 0:
         if (r && r->Bookmarks.Count > 0) TickAll(BokMrkLst, true);

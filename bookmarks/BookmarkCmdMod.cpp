@@ -28,11 +28,6 @@ bool PicBtnPressed = false;
 
 namespace {
 
-FileRecord* Current() {
-    FileRecord* r = FileRecordAt(CurrentFile);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
-
 void Repaint() {
     if (KvWavBoxClass* box = WavBoxOf(CurrentFile)) box->RefreshView();
 }
@@ -59,17 +54,17 @@ bool HasBookmarks(const FileRecord& r, const char* title) {
 // The bookmark of the current file (r) that the user chooses from the list;
 // nullptr for none, after a refusal titled title when the file has none.
 const BookmarkInfo* ChosenBookmark(const char* title, FileRecord*& r) {
-    r = Current();
+    r = CurrentRecord();
     if (!r || !HasBookmarks(*r, title)) return nullptr;
     const int32_t n = ChooseBookmark();
-    if (!(r = Current()) || n < 1 || n > r->Bookmarks.Count) return nullptr;
+    if (!(r = CurrentRecord()) || n < 1 || n > r->Bookmarks.Count) return nullptr;
     return &r->Bookmarks.Items[static_cast<size_t>(n)];
 }
 
 } // namespace
 
 void BookmarkAddCommand(int16_t source) {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     if (!r) return;
     const ViewInfo& v = r->View;
     int32_t mode = 0;
@@ -97,7 +92,7 @@ void BookmarkAddCommand(int16_t source) {
     b.Height = 0;
     b.Color = 0;
     if (!AddOrEditBookmark(mode, b)) return;
-    if (!(r = Current())) return;
+    if (!(r = CurrentRecord())) return;
     BookmarkSet& set = r->Bookmarks;
     set.Items.resize(static_cast<size_t>(set.Count) + 1);
     set.Items.push_back(b);
@@ -107,7 +102,7 @@ void BookmarkAddCommand(int16_t source) {
 }
 
 void BookmarkManageCommand() {
-    if (!Current()) return;
+    if (!CurrentRecord()) return;
     BokMrkFrm form;
     form.DowhatMode = 1;
     form.FillUpForm();
@@ -129,7 +124,7 @@ void BookmarkSelectCommand() {
 }
 
 void BookmarkDeleteCommand(int16_t source) {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     if (!r || (source != 0 && source != 1) || !HasBookmarks(*r, "Delete bookmark failed")) return;
     BookmarkSet& set = r->Bookmarks;
     if (source == 1) {

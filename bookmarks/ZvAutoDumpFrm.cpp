@@ -18,6 +18,7 @@
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "view/KvWavBoxClass.h"
+#include "platform/qt/QtText.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -38,8 +39,6 @@ namespace {
 
 constexpr int AutoDumpHelpTopic = 400;
 const char* const TypeName = "Type Your File Name Here";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A settings value rounded; 0 or 1, anything else becomes other.
 bool OptionSetting(const char* key, const char* def, int other) {

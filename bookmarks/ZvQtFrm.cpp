@@ -18,6 +18,7 @@
 #include "platform/qt/Twips.h"
 #include "storage/FileRecords.h"
 #include "view/KvWavBoxClass.h"
+#include "platform/qt/QtText.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -38,8 +39,6 @@ namespace zv {
 namespace {
 
 constexpr int QuickTranscriptHelpTopic = 420;
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QLabel* Label(const char* text) {
     auto* l = new QLabel(text);

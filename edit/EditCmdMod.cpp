@@ -8,6 +8,7 @@
 #include "dsp/ui/EntDurFrm.h"
 #include "edit/core/EditFrame.h"
 #include "edit/core/OwnClipboard.h"
+#include "filecmds/FileCmdsMod.h"
 #include "filecmds/FileTabsMod.h"
 #include "formats/OpenAudioMod.h"
 #include "formats/OpenSaveClass.h"
@@ -169,8 +170,7 @@ void CopyAnotherFileCommand() {
         FileDialogRequest req;
         req.InitDir = LastWaveDir;
         req.MustExist = true;
-        req.Filter = "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd|Wave files (Wav)|*.Wav|Mp3 files "
-                     "(Mp3)|*.Mp3|(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Raw, Snd)|*.raw;*.snd|All files (*.*)|*.*";
+        req.Filter = AudioFilter;
         req.DefaultExt = "wav";
         if (f.Rec) req.FileName = f.Rec->FileName;
         req.Title = "Select a Wave file to Copy";

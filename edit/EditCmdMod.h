@@ -50,6 +50,8 @@ void MaximizeCompressCommand(int16_t Mode);
 void ChangeSizeCommand();
 // The Format submenu shows the current file's channels, bits and rate.
 void FormatMenuUpdate();
+// The rates of the Format submenu's entries 0 to 8.
+inline constexpr int32_t StandardRates[9] = {11025, 22050, 44100, 8000, 12000, 16000, 24000, 32000, 48000};
 
 // A path as the notice shows it: whole up to 37 characters, else its first 3,
 // " .. " and its last 30.

@@ -21,8 +21,6 @@ namespace zv {
 
 namespace {
 
-const int32_t StandardRates[9] = {11025, 22050, 44100, 8000, 12000, 16000, 24000, 32000, 48000};
-
 // The Format submenu, the status bar's format and, after a change of the
 // channel count, the channel entries brought up to date.
 void ShowNewFormat(EditFrame& f, bool channels) {

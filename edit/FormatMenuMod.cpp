@@ -11,7 +11,6 @@
 namespace zv {
 
 namespace {
-const int32_t StandardRates[9] = {11025, 22050, 44100, 8000, 12000, 16000, 24000, 32000, 48000};
 std::string RateEntry(int i) { return CommandOf(cmd::Format_FrQ_Menu, i); }
 } // namespace
 

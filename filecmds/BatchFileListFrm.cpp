@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
 #include "platform/qt/Named.h"
+#include "platform/qt/QtText.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,8 +29,6 @@ namespace {
 
 constexpr int BatchListHelpTopic = 300;
 const char* const DefaultSufix = "_New";
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A suffix as the box may hold it: no character a file name cannot hold, and
 // never blank.

@@ -23,6 +23,7 @@
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
 #include "view/KvWavBoxClass.h"
+#include "platform/Text.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -37,14 +38,8 @@ namespace zv {
 
 namespace {
 
-const std::string CRLF = "\r\n";
 constexpr int32_t BatchBarColor = 8421376;   // teal
 const char* const StopHint = "Esc stops the batch before the next file";
-
-FileRecord* InUse(int32_t no) {
-    FileRecord* r = FileRecordAt(no);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
 
 // ---- the list -----------------------------------------------------------------------------
 
@@ -58,7 +53,7 @@ bool BatchFileListGet(const std::string& Operation, BatchListMemory& memory, Bat
     bool got = false;
     TrapCommand("Batch Process Get File List Error", [&] {
         // The untouched start-up file makes way, whatever the user does next.
-        if (FileRecordsMax == 1 && InUse(1) && IsUntouchedNewFile(1)) {
+        if (FileRecordsMax == 1 && OpenFileRecord(1) && IsUntouchedNewFile(1)) {
             int32_t n = 0;
             CloseCurrentFile(n);
         }
@@ -147,7 +142,7 @@ private:
 
 // Writes record no under its new name out: true when the file now holds it.
 bool SaveInBatch(int32_t no, const std::string& out) {
-    FileRecord* r = InUse(no);
+    FileRecord* r = OpenFileRecord(no);
     if (!r) return false;
     r->FileName = NamePart(out);
     r->FilePath = out;
@@ -155,7 +150,7 @@ bool SaveInBatch(int32_t no, const std::string& out) {
     r->FileMemo->DataChanged = true;
     int32_t mode = -1, fileNo = no;
     FileSaveCommand(mode, fileNo);
-    r = InUse(no);
+    r = OpenFileRecord(no);
     return r && !r->FileMemo->DataChanged;
 }
 
@@ -259,12 +254,12 @@ BatchSummary RunBatchLoop(const std::vector<std::string>& files, const std::stri
 void ShowAFileAgain() {
     if (CurrentFile < 1 || CurrentFile > FileRecordsMax) {
         for (int32_t i = 1; i <= FileRecordsMax; ++i)
-            if (InUse(i)) {
+            if (OpenFileRecord(i)) {
                 CurrentFile = i;
                 break;
             }
     }
-    if (FileRecord* r = InUse(CurrentFile); r && r->WavBox) r->WavBox->MakeVisible();
+    if (FileRecord* r = OpenFileRecord(CurrentFile); r && r->WavBox) r->WavBox->MakeVisible();
 }
 
 // A file shown, and tabs, caption and progress bar as they are outside a batch.
@@ -412,7 +407,7 @@ using WholeFileRoutine = std::function<void(BlockCarrBuffClass& inL, BlockCarrBu
 bool ProcessWholeFile(int32_t FileNo, const std::string& UndoName, bool padToLength, const WholeFileRoutine& routine,
                       std::string& Why) {
     const std::optional<std::string> fault = FaultOf([&] {
-        FileRecord* r = InUse(FileNo);
+        FileRecord* r = OpenFileRecord(FileNo);
         if (!r) RaiseVbError(vbErrObjectNotSet);
         FileMemoClass& doc = *r->FileMemo;
         const int32_t channel = doc.WavFmtChannel == 1 ? 1 : 0;

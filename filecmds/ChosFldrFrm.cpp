@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
 #include "platform/qt/Named.h"
+#include "platform/qt/QtText.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -24,8 +25,6 @@
 namespace zv {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // The file types, by list position: the item and its patterns. Extensions
 // compare without regard to case, as they did on the old platform.

@@ -33,6 +33,11 @@ void OpenRecentFileCommand(int16_t Index);
 // not (nothing is said then).
 void OpenDroppedFile(const std::string& FileName, int32_t& Effect);
 
+// The file types of the dialogs that pick an audio file to write or to read from.
+inline constexpr const char* AudioFilter =
+    "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd|Wave files (Wav)|*.Wav|Mp3 files (Mp3)|*.Mp3|"
+    "(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Raw, Snd)|*.raw;*.snd|All files (*.*)|*.*";
+
 // ---- save -----------------------------------------------------------------------------------
 // The one save entry: saves record FileNo. Mode 0 Save, 1 Save As (always asks
 // for the name), 2 Save As MP3, -1 the batch save to the record's own path; it

@@ -18,6 +18,7 @@
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
 #include "view/WaveEditor_Frm.h"
+#include "platform/Text.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,8 +27,6 @@
 namespace zv {
 
 namespace {
-
-const std::string CRLF = "\r\n";
 
 void CannotOpenThisType() {
     MsgBox("Can not open this file type" + CRLF + CRLF + "If you know that audio data exists in this file," + CRLF +

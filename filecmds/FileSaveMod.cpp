@@ -19,6 +19,7 @@
 #include "platform/ScopedFlag.h"
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
+#include "platform/Text.h"
 #include <algorithm>
 #include <set>
 
@@ -26,25 +27,16 @@ namespace zv {
 
 namespace {
 
-const std::string CRLF = "\r\n";
-const char* const AudioFilter =
-    "Audio files (Wav, Mp3, Au, Raw, Snd)|*.wav;*.Mp3;*.au;*.raw;*.snd|Wave files (Wav)|*.Wav|Mp3 files (Mp3)|*.Mp3|"
-    "(Sun/Next) Sound Clip (Au)|*.au|Raw Sound file (Raw, Snd)|*.raw;*.snd|All files (*.*)|*.*";
 const char* const NameHere = "Type Your File Name Here";
 
 FileSaveFn g_fileSave;
 BookmarkPartsAsker g_bookmarkParts;
 
-FileRecord* InUse(int32_t no) {
-    FileRecord* r = FileRecordAt(no);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
-
 } // namespace
 
 int32_t RecordHolding(const std::string& path) {
     for (int32_t i = 1; i <= FileRecordsMax; ++i)
-        if (InUse(i) && SamePath(FileRecords[i].FilePath, path)) return i;
+        if (OpenFileRecord(i) && SamePath(FileRecords[i].FilePath, path)) return i;
     return 0;
 }
 
@@ -140,7 +132,7 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
 }
 
 void SaveRecord(int32_t& Mode, int32_t FileNo) {
-    FileRecord* r = InUse(FileNo);
+    FileRecord* r = OpenFileRecord(FileNo);
     if (!r) return;
     bool dialog = Trim(r->FilePath).empty() || Trim(r->FileName).empty();
     if (!dialog && Mode != -1) dialog = LCase(r->FileName) == "_new" || !FileExists(r->FilePath);
@@ -175,7 +167,7 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
     const std::string ext = GetFileExtension(target);
     // A failed write leaves the record changed, under its old name.
     if (!WriteWhole(*r->FileMemo, target, usePrevious && r->Mp3ParamsChosen)) return;
-    r = InUse(FileNo);
+    r = OpenFileRecord(FileNo);
     if (!r) return;
     r->FileMemo->DataChanged = false;
     r->FileName = NamePart(target);
@@ -185,7 +177,7 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
     // The bookmarks count as saved only once their file is written: a failure
     // (shown by the writer) leaves them to be offered again at close.
     const bool booked = OpenSaveBookClass().SaveTimeLine(BookmarkCompanionName(target), FileNo);
-    if (booked && (r = InUse(FileNo))) r->Bookmarks.Changed = false;
+    if (booked && (r = OpenFileRecord(FileNo))) r->Bookmarks.Changed = false;
     UpdateRecentFiles(target);
 }
 
@@ -229,7 +221,7 @@ std::string SelectedPartTarget(std::string path, int filterIndex) {
 } // namespace
 
 void SaveSelectedCommand() {
-    if (!InUse(CurrentFile)) return;
+    if (!OpenFileRecord(CurrentFile)) return;
     TrapCommand(AppTitle, [] {
         int32_t from = 0, to = 0, channel = 0;
         if (!ConfirmSelection(from, to, channel, SelRange, "Save Selected")) return;
@@ -253,7 +245,7 @@ void SaveSelectedCommand() {
         }
         LastPartSaveDir = FolderPart(path);
         Ui().ReleasePlayingFiles();
-        if (FileRecord* r = InUse(CurrentFile)) WritePart(*r->FileMemo, from, to, channel, path);
+        if (FileRecord* r = OpenFileRecord(CurrentFile)) WritePart(*r->FileMemo, from, to, channel, path);
     });
 }
 
@@ -305,7 +297,7 @@ std::string BookmarkFileNamePart(const std::string& Name, int32_t Number) {
 }
 
 void SaveBookmarkPartsCommand() {
-    FileRecord* r = InUse(CurrentFile);
+    FileRecord* r = OpenFileRecord(CurrentFile);
     if (!r) return;
     if (r->Bookmarks.Count < 1) {
         MsgBox("No bookmark found" + CRLF + "Please add few bookmarks before using this command");
@@ -324,7 +316,7 @@ void SaveBookmarkPartsCommand() {
         const std::string ext = "." + LCase(ExtensionPart(name));
         const std::string prefix = name.substr(0, name.size() - ext.size());
         Ui().ReleasePlayingFiles();
-        FileRecord* src = InUse(CurrentFile);
+        FileRecord* src = OpenFileRecord(CurrentFile);
         if (!src) return;
         FileMemoClass& doc = *src->FileMemo;
         const BookmarkSet& set = src->Bookmarks;
@@ -393,7 +385,7 @@ void SaveBookmarkPartsCommand() {
         if (write) WriteWhole(joined, name, false);
         joined.DataChanged = false;
         int32_t q = 0, a = 0;
-        if (CloseRecord(tmp, q, a) && InUse(shown) && FileRecords[shown].WavBox) FileRecords[shown].WavBox->MakeVisible();
+        if (CloseRecord(tmp, q, a) && OpenFileRecord(shown) && FileRecords[shown].WavBox) FileRecords[shown].WavBox->MakeVisible();
         FileTabsRebuild();
     });
 }
@@ -401,7 +393,7 @@ void SaveBookmarkPartsCommand() {
 // ---- Export to Wma -------------------------------------------------------------------------------
 
 void ExportWmaCommand() {
-    FileRecord* r = InUse(CurrentFile);
+    FileRecord* r = OpenFileRecord(CurrentFile);
     if (!r) return;
     const int32_t ch = r->FileMemo->WavFmtChannel, rate = r->FileMemo->WavFmtFreq;
     static const int32_t mono[] = {8000, 11025, 16000, 22050, 32000, 44100};
@@ -415,7 +407,7 @@ void ExportWmaCommand() {
         return;
     }
     TrapCommand("Export to Wma Error", [] {
-        FileRecord* r = InUse(CurrentFile);
+        FileRecord* r = OpenFileRecord(CurrentFile);
         FileDialogRequest req;
         // The proposal replaces the extension of the file's name, when it has one.
         if (!Trim(r->FilePath).empty() && FileExists(r->FilePath) && !ExtensionPart(r->FilePath).empty())

@@ -1,4 +1,5 @@
 #include "formats/CodecLstFrm.h"
+#include "platform/VbNum.h"
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -221,14 +222,6 @@ std::string BuildText() {
         t += "Tag" + std::to_string(tag) + "=" + r + "\r\n";
     }
     return t;
-}
-
-std::vector<std::string> Split(const std::string& s, const std::string& sep) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    for (size_t f; (f = s.find(sep, at)) != std::string::npos; at = f + sep.size()) out.push_back(s.substr(at, f - at));
-    out.push_back(s.substr(at));
-    return out;
 }
 
 } // namespace

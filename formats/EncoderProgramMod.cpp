@@ -12,6 +12,7 @@
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
+#include "platform/Text.h"
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -23,11 +24,7 @@ namespace zv {
 
 namespace {
 
-const std::string CRLF = "\r\n";
-
 bool UsableProgram(const std::string& path) { return !Trim(path).empty() && FileExists(path); }
-
-std::string NotOption(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
 // A file is usable output only when it exists and holds something.
 bool NonEmptyFile(const std::string& path) {
@@ -92,6 +89,8 @@ bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileN
 }
 
 } // namespace
+
+std::string NotOption(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
 bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::string& out)>& makeArgs,
                       const std::string& target, const std::string& failText, const std::string& title,

@@ -15,6 +15,8 @@ namespace zv {
 constexpr int32_t EncoderMp3 = 1;
 constexpr int32_t EncoderWma = 2;
 
+// A path handed to a program as an argument, so that it never reads as an option.
+std::string NotOption(const std::string& path);
 std::string EncoderSettingKey(int32_t WhichEncoder);        // "ExeName" / "WM8EUTILExe" ("" other kinds)
 std::string EncoderSettingSection(int32_t WhichEncoder);    // "Mp3" / "Wma"
 std::string EncoderDefaultPath(int32_t WhichEncoder);       // where the program is normally installed

@@ -12,6 +12,7 @@
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
+#include "platform/Text.h"
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -21,8 +22,6 @@
 namespace zv {
 
 namespace {
-
-const std::string CRLF = "\r\n";
 
 bool EndsWithNoCase(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && EqualsNoCase(s.substr(s.size() - tail.size()), tail);

@@ -13,6 +13,7 @@
 #include "platform/VbNum.h"
 #include "platform/WriteBehind.h"
 #include "storage/WoroFileBlockMod.h"
+#include "platform/Text.h"
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -30,8 +31,6 @@ int32_t AuSndEncoding = 0;
 DecoderEntryPoints FormatDecoders;
 
 namespace {
-
-const std::string CRLF = "\r\n";
 
 // The largest file the WAVE reader uses in place: block offsets are 32-bit.
 constexpr int64_t WaveMaxLen = 2146435072;   // 2047 x 1,048,576

@@ -6,17 +6,13 @@
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
 #include "platform/VbNum.h"
+#include "platform/Text.h"
 
 namespace zv {
 
 namespace {
 
-const std::string CRLF = "\r\n";
-
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-// A path starting with '-' is passed as "./-..." so it is not taken for an option.
-std::string NotOption(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "mainwin/CommandTable.h"
+#include "platform/qt/QtText.h"
 #include <QAction>
 #include <QCoreApplication>
 
@@ -7,7 +8,6 @@ namespace zv {
 namespace {
 CommandTable* g_table = nullptr;
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 } // namespace
 
 CommandTable::CommandTable(QObject* parent) : QObject(parent) { setObjectName("CommandTable"); }

@@ -27,6 +27,7 @@
 #include "view/DisplayMod.h"
 #include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
+#include "platform/Text.h"
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
@@ -332,11 +333,7 @@ bool CheckableAtDesign(const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-FileRecord* Current() {
-    FileRecord* r = FileRecordAt(CurrentFile);
-    return r && !r->IsFree && r->FileMemo ? r : nullptr;
-}
-KvWavBoxClass* CurrentBox() { return Current() ? WavBoxOf(CurrentFile) : nullptr; }
+KvWavBoxClass* CurrentBox() { return CurrentRecord() ? WavBoxOf(CurrentFile) : nullptr; }
 
 // A selection taken from a view or a play range lies inside the file.
 void ClampSelection(FileRecord& r) {
@@ -357,8 +354,6 @@ void SelectionSetByMenu(FileRecord& r) {
         box->RefreshView();
     }
 }
-
-const char* const CRLF = "\r\n";
 
 } // namespace
 
@@ -508,7 +503,7 @@ void MotherFrm::RefreshViews() {
 // ---- File ---------------------------------------------------------------------------------------
 
 void MotherFrm::Save_Mnu_Click(int Index) {
-    if (!Current()) return;
+    if (!CurrentRecord()) return;
     if (TempoFor != 1.0f)
         ShowUserGuideTip("You adjusted tempo to play with a different speed, that is not a permanent change. To make "
                          "permanent change of speed in the file being saved you need to use \"Effects - Change "
@@ -521,7 +516,7 @@ void MotherFrm::Save_Mnu_Click(int Index) {
 }
 
 void MotherFrm::FilePropMnu_Click() {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     if (!r) return;
     if (GetFileExtension(r->FilePath) != "mp3") {
         MsgBox(std::string("ID3 tag file properties are added only to mp3 file") + CRLF +
@@ -542,7 +537,7 @@ void MotherFrm::Undo_Mnu_Click(int index) {
 }
 
 void MotherFrm::Edit_SelectChannel_Mnu_Click(int Index) {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     if (!r) return;
     r->View.SelBothChannels = Index == 0;
     if (Index != 0) r->View.SelChannel = static_cast<int16_t>(Index);
@@ -564,7 +559,7 @@ void MotherFrm::SelectReset_Mnu_Click() {
 }
 
 void MotherFrm::SelectMouse_Mnu_Click(int Index) {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     if (!r || Index < 0 || Index > 2) return;
     static const SelectMouseMode modes[3] = {SelectMouseMode::Select, SelectMouseMode::NextSetsStart,
                                              SelectMouseMode::NextSetsEnd};
@@ -584,7 +579,7 @@ void MotherFrm::SelectAll_Mnu_Click() {
 }
 
 void MotherFrm::SelectView_Mnu_Click() {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     if (!r) return;
     r->View.SelStart = r->View.ViewStart;
     r->View.SelEnd = static_cast<int32_t>(std::min<int64_t>(int64_t(r->View.ViewStart) + r->View.ViewLength - 1, INT32_MAX));
@@ -592,7 +587,7 @@ void MotherFrm::SelectView_Mnu_Click() {
 }
 
 void MotherFrm::SelectPlay_Mnu_Click() {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     if (!r) return;
     if (r->View.PlayFrom == 0) {
         MsgBox(std::string("No play selection exists") + CRLF + "Make a selection on the scale to play," + CRLF +
@@ -608,7 +603,7 @@ void MotherFrm::SelectPlay_Mnu_Click() {
 // ---- View -------------------------------------------------------------------------------------------
 
 void MotherFrm::Zoom_Mnu_Click(int Index) {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     if (!r) return;
     switch (Index) {
     case 0: StateOf(*r).MouseToolMode = MouseToolMode::ZoomSelect; break;
@@ -624,7 +619,7 @@ void MotherFrm::ViewPrev_Mnu_Click() {
 }
 
 void MotherFrm::Pan_Mnu_Click() {
-    if (FileRecord* r = Current()) StateOf(*r).MouseToolMode = MouseToolMode::Pan;
+    if (FileRecord* r = CurrentRecord()) StateOf(*r).MouseToolMode = MouseToolMode::Pan;
 }
 
 void MotherFrm::View_ShowGrid_Mnu_Click() {
@@ -704,7 +699,7 @@ void MotherFrm::Options_Mnu_Click() {
 // ---- view and zoom ----------------------------------------------------------------------------------
 
 void ViewZoomCommand(int16_t Code) {
-    FileRecord* r = Current();
+    FileRecord* r = CurrentRecord();
     if (!r) return;
     KvWavBoxClass* box = WavBoxOf(CurrentFile);
     ViewInfo& v = r->View;

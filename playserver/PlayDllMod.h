@@ -44,6 +44,8 @@ extern int32_t RingBytes;
 // Values 1..HalfValues are half 1, HalfValues+1..2*HalfValues half 2; element 0
 // unused. Stays in place while play runs.
 extern std::vector<int16_t> StagingBuffer;
+// The first value of half 1 or 2.
+inline const int16_t* HalfStart(int32_t HalfNo) { return StagingBuffer.data() + (HalfNo == 2 ? HalfValues : 0) + 1; }
 
 // Results of the last fill.
 extern int32_t FillFrames;

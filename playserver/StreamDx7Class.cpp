@@ -12,7 +12,6 @@ namespace {
 // How often the flags of the notifications are looked at: far below a half.
 constexpr int32_t EventPollMs = 2;
 
-const int16_t* HalfStart(int32_t HalfNo) { return StagingBuffer.data() + (HalfNo == 2 ? HalfValues : 0) + 1; }
 } // namespace
 
 StreamDx7Class::StreamDx7Class(EngineHost& host)

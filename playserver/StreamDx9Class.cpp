@@ -11,7 +11,6 @@ namespace {
 // The single-precision 0.1 s that the slot's marks are spaced by.
 const double TickSeconds = static_cast<double>(0.1f);
 
-const int16_t* HalfStart(int32_t HalfNo) { return StagingBuffer.data() + (HalfNo == 2 ? HalfValues : 0) + 1; }
 } // namespace
 
 StreamDx9Class::StreamDx9Class(EngineHost& host)

@@ -29,8 +29,6 @@ QSlider* RecordSlider(const char* name, int min, int max, int small, int large, 
 
 namespace {
 
-QLabel* Caption(const char* text) { return new QLabel(QString::fromUtf8(text)); }
-
 // A capture file adopted in place: no sample is copied.
 std::unique_ptr<FileCarrBuffClass> Adopt(const std::string& name) {
     auto buf = std::make_unique<FileCarrBuffClass>();
@@ -43,13 +41,13 @@ std::unique_ptr<FileCarrBuffClass> Adopt(const std::string& name) {
 
 } // namespace
 
-static RecdDx9_Frm* TheWindow = nullptr;
+static RecdDx9_Frm* TheDx9Window = nullptr;
 
 RecdDx9_Frm& RecordWindow() {
-    if (!TheWindow) TheWindow = new RecdDx9_Frm(nullptr);
-    return *TheWindow;
+    if (!TheDx9Window) TheDx9Window = new RecdDx9_Frm(nullptr);
+    return *TheDx9Window;
 }
-RecdDx9_Frm* RecordWindowIfMade() { return TheWindow; }
+RecdDx9_Frm* RecordWindowIfMade() { return TheDx9Window; }
 
 RecdDx9_Frm::RecdDx9_Frm(QWidget* parent) : RecordFrmBase("RecdDx9_Frm", 6840, parent) {
     CaptureTimer = Named<QTimer>("CaptureTimer", this);
@@ -60,7 +58,7 @@ RecdDx9_Frm::RecdDx9_Frm(QWidget* parent) : RecordFrmBase("RecdDx9_Frm", 6840, p
 }
 
 RecdDx9_Frm::~RecdDx9_Frm() {
-    if (TheWindow == this) TheWindow = nullptr;
+    if (TheDx9Window == this) TheDx9Window = nullptr;
 }
 
 // The source panel's controls leave the status line as it is.

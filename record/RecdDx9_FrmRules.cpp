@@ -11,6 +11,7 @@
 #include "platform/VbNum.h"
 #include "platform/audio/AudioProbe.h"
 #include "platform/qt/PictureBox.h"
+#include "platform/qt/WinColor.h"
 #include "record/RecdDx9_Frm.h"
 #include "record/RecordLibs.h"
 #include "storage/FileCarrBuffClass.h"
@@ -26,7 +27,6 @@ namespace zv {
 
 namespace {
 
-constexpr int32_t Red = 0x0000FF, Blue = 0xFF0000, White = 0xFFFFFF, Grey = 0xC0C0C0;
 constexpr const char* CaptureFailed = "Failed to create DirectX Sound Capture Buffer";
 
 FileMemoClass* CurrentDoc() {
@@ -36,7 +36,7 @@ FileMemoClass* CurrentDoc() {
 
 std::string Paused(const std::string& text, bool paused) { return paused ? text + " [P]" : text; }
 
-void PaintOnWhite(PictureBox* meter) { meter->SetBackColor(White); }
+void PaintOnWhite(PictureBox* meter) { meter->SetBackColor(vbWhite); }
 
 } // namespace
 
@@ -166,7 +166,7 @@ void RecdDx9_Frm::ProcessCaptureTick() {
     const std::string recorded = SecondsToTimeText(RecordedSeconds);
     Dur_Lbl[0]->setText(QString::fromStdString(Paused(recorded, State == RecordState::Paused)));
 
-    const int32_t color = State == RecordState::Recording ? Red : Blue;
+    const int32_t color = State == RecordState::Recording ? vbRed : vbBlue;
     int16_t peakL = 0, peakR = 0;
     lib.Service07(&peakL, &peakR);
     float level = peakL / 32767.0f;
@@ -177,7 +177,7 @@ void RecdDx9_Frm::ProcessCaptureTick() {
         PaintOnWhite(RecShowRPic);
         PaintMeter(RecShowRPic, peakR, color);
     } else {
-        RecShowRPic->SetBackColor(Grey);
+        RecShowRPic->SetBackColor(SilverGrey);
         RecShowRPic->Cls();
     }
 

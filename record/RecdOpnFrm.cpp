@@ -14,7 +14,7 @@
 namespace zv {
 
 namespace {
-constexpr int HelpTopic = 831;
+constexpr int RecdOpnHelpTopic = 831;
 // The number a text begins with, as a Single.
 float LeadingNumber(const QString& text) { return static_cast<float>(ValClamped(text.toStdString())); }
 } // namespace
@@ -22,7 +22,7 @@ float LeadingNumber(const QString& text) { return static_cast<float>(ValClamped(
 RecdOpnFrm::RecdOpnFrm(QWidget* parent) : EntryForm(parent) {
     setObjectName("RecdOpnFrm");
     setWindowTitle(" Advanced Recording Options:");
-    HelpContextID = HelpTopic;
+    HelpContextID = RecdOpnHelpTopic;
     auto* root = new QVBoxLayout(this);
     auto* silence = new QGroupBox("Insert silence with hot keys:");
     auto* g = new QGridLayout(silence);

@@ -48,11 +48,8 @@ QSlider* RecordSlider(const char* name, int min, int max, int small, int large, 
 
 namespace {
 
-constexpr int32_t Blue = 0xFF0000, Red = 0x0000FF, White = 0xFFFFFF, Grey = 0xC0C0C0;
 constexpr const char* OpenFailedLine = "(Open audio device for recording - failed)";
 constexpr const char* PrepareFailedLine = "(Prepare recording buffer - Failed)";
-
-QLabel* Caption(const char* text) { return new QLabel(QString::fromUtf8(text)); }
 
 void SetLabelColor(QLabel* l, int32_t color) {
     QPalette pal = l->palette();
@@ -98,13 +95,13 @@ std::pair<const char*, const char*> OpenFailureText(int32_t code) {
 
 } // namespace
 
-static Recd_Frm* TheWindow = nullptr;
+static Recd_Frm* TheRecdWindow = nullptr;
 
 Recd_Frm& RecdWindow() {
-    if (!TheWindow) TheWindow = new Recd_Frm(nullptr);
-    return *TheWindow;
+    if (!TheRecdWindow) TheRecdWindow = new Recd_Frm(nullptr);
+    return *TheRecdWindow;
 }
-Recd_Frm* RecdWindowIfMade() { return TheWindow; }
+Recd_Frm* RecdWindowIfMade() { return TheRecdWindow; }
 
 void OpenRecdWindow() {
     Recd_Frm& f = RecdWindow();
@@ -142,7 +139,7 @@ Recd_Frm::~Recd_Frm() {
     StopCaptureEngine();
     CloseWaveIn();
     ReleaseDx7();
-    if (TheWindow == this) TheWindow = nullptr;
+    if (TheRecdWindow == this) TheRecdWindow = nullptr;
 }
 
 QGroupBox* Recd_Frm::BuildSourceFrame() {
@@ -267,7 +264,7 @@ void Recd_Frm::InitilizeDriver(int32_t& WhichOne) {
             ShowModalForm(&notice);
             Rec_Stat_Lbl->setText("Need DirectX7 to use this drive");
             DxDivLstCmb->clear();
-            SetLabelColor(FmtSup_Lbl, Blue);
+            SetLabelColor(FmtSup_Lbl, vbBlue);
             FmtSup_Lbl->setText("---");
             SupportedFormatKeys.assign(1, "");
             SupportedFormatNames.assign(1, "");
@@ -394,7 +391,7 @@ void Recd_Frm::ClearMeters() {
 // whether it is used.
 bool Recd_Frm::DeviceSetUp(bool ok) {
     for (int i = 1; i <= 2; ++i) WaveBuf[i].assign(1, 0);
-    RecShowRPic->SetBackColor(RecordChannels == 2 ? White : Grey);
+    RecShowRPic->SetBackColor(RecordChannels == 2 ? vbWhite : SilverGrey);
     ClearMeters();
     return ok;
 }
@@ -406,7 +403,7 @@ bool Recd_Frm::NoDeviceFound() {
 }
 
 void Recd_Frm::ShowFormatSupported(bool supported) {
-    SetLabelColor(FmtSup_Lbl, supported ? Blue : Red);
+    SetLabelColor(FmtSup_Lbl, supported ? vbBlue : vbRed);
     FmtSup_Lbl->setText(supported ? "Format supported" : "Format not supported");
 }
 
@@ -455,7 +452,7 @@ int32_t DeviceFormats(const std::string& id) {
 // ---- the waveIn engine --------------------------------------------------------------------------------
 
 bool Recd_Frm::ListCaptureDevices() {
-    SetLabelColor(FmtSup_Lbl, Blue);
+    SetLabelColor(FmtSup_Lbl, vbBlue);
     FmtSup_Lbl->setText("---");
     CloseWaveIn();
     FillDeviceList(true, Options.ApiDiv);
@@ -465,7 +462,7 @@ bool Recd_Frm::ListCaptureDevices() {
 
 bool Recd_Frm::OpenCaptureDevice() {
     ProbeCaptureFormats(0, false);
-    SetLabelColor(FmtSup_Lbl, Blue);
+    SetLabelColor(FmtSup_Lbl, vbBlue);
     FmtSup_Lbl->setText("---");
     CloseWaveIn();
     if (ListedDeviceIds.size() < 2) return NoDeviceFound();

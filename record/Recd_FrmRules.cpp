@@ -6,6 +6,7 @@
 #include "platform/Env.h"
 #include "platform/VbNum.h"
 #include "platform/qt/PictureBox.h"
+#include "platform/qt/WinColor.h"
 #include "record/Recd_Frm.h"
 #include "storage/FileCarrBuffClass.h"
 #include <QComboBox>
@@ -18,7 +19,6 @@
 namespace zv {
 
 namespace {
-constexpr int32_t Red = 0x0000FF, Blue = 0xFF0000;
 
 QString TimeOf(int64_t samples, int32_t rate) {
     return QString::fromStdString(SecondsToTimeText(static_cast<float>(static_cast<double>(samples) / rate)));
@@ -42,7 +42,7 @@ void Recd_Frm::ProcessCapturedBlock() {
     float level = ChannelPeakLevel(BlockLeft, peakL);
     if (RecordChannels == 2) level = std::max(level, ChannelPeakLevel(BlockRight, peakR));
     if (Options.ShowGrp) {
-        const int32_t color = State == RecordState::Recording ? Red : Blue;
+        const int32_t color = State == RecordState::Recording ? vbRed : vbBlue;
         PaintMeter(RecShowLPic, peakL, color);
         if (RecordChannels == 2) PaintMeter(RecShowRPic, peakR, color);
     }

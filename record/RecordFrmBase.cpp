@@ -37,11 +37,8 @@ namespace zv {
 
 namespace {
 
-constexpr int HelpTopic = 830;
+constexpr int RecordHelpTopic = 830;
 constexpr int32_t SystemWindowText = 0x80000008;
-constexpr int32_t White = 0xFFFFFF;
-
-QLabel* Caption(const char* text) { return new QLabel(QString::fromUtf8(text)); }
 
 // The threshold pointer: an arrow 11 by 9 pixels pointing at the meter.
 QPixmap ArrowPicture() {
@@ -65,6 +62,8 @@ void SetTextColor(QLineEdit* box, int32_t winColor) {
 bool TextIsRed(const QLineEdit* box) { return box->palette().color(QPalette::Text) == WinColorToQColor(255); }
 
 } // namespace
+
+QLabel* Caption(const char* text) { return new QLabel(QString::fromUtf8(text)); }
 
 QSlider* RecordSlider(const char* name, int min, int max, int small, int large, int tick) {
     auto* s = Named<QSlider>(name, Qt::Horizontal);
@@ -117,7 +116,7 @@ void RecordFrmBase::BuildControls() {
     RecShowRPic = Named<PictureBox>("RecShowRPic", this);
     RecShowLPic->setGeometry(TwipsToPixels(180), TwipsToPixels(720), TwipsToPixels(225), TwipsToPixels(5475));
     RecShowRPic->setGeometry(TwipsToPixels(420), TwipsToPixels(720), TwipsToPixels(225), TwipsToPixels(5475));
-    RecShowLPic->SetBackColor(White);
+    RecShowLPic->SetBackColor(vbWhite);
     RecShowRPic->SetBackColor(0xC0C0C0);
     RecShowLPic->setFocusPolicy(Qt::ClickFocus);
     for (int i = 1; i <= 2; ++i) {
@@ -458,7 +457,7 @@ void RecordFrmBase::Form_Resize() {
 
 // ---- help, keys and the status line --------------------------------------------------------------------
 
-void RecordFrmBase::HelpBtn_Click() { ShowHelpTopic(HelpTopic); }
+void RecordFrmBase::HelpBtn_Click() { ShowHelpTopic(RecordHelpTopic); }
 
 void RecordFrmBase::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_F1) {

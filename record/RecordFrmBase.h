@@ -38,6 +38,9 @@ enum class RecordState : int32_t { NotCapturing = 0, Ready = 1, Recording = 2, P
 // Why the window closes.
 enum class UnloadMode : int32_t { CloseBox = 0, Program = 1, SystemShutdown = 2, TaskManager = 3 };
 
+// A caption label of the recording windows.
+QLabel* Caption(const char* text);
+
 class RecordFrmBase : public QWidget {
     Q_OBJECT
 public:

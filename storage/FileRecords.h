@@ -96,6 +96,13 @@ extern int32_t FileActivateCounter;
 
 // The record numbered n, or nullptr when there is none.
 FileRecord* FileRecordAt(int32_t n);
+// The record numbered n when it holds an open document, else nullptr.
+inline FileRecord* OpenFileRecord(int32_t n) {
+    FileRecord* r = FileRecordAt(n);
+    return r && !r->IsFree && r->FileMemo ? r : nullptr;
+}
+// The current file's record, when a document is open there.
+inline FileRecord* CurrentRecord() { return OpenFileRecord(CurrentFile); }
 
 // The start values a new or opened file gives its view and its own items (the
 // histories and the ID3 tag's fields are kept). The view object starts its

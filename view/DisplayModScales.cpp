@@ -15,7 +15,7 @@ namespace zv {
 
 namespace {
 
-constexpr int32_t Grey = VbRGB(128, 128, 128);
+constexpr int32_t MidGrey = VbRGB(128, 128, 128);
 constexpr const char* ScaleHint = "Click or drag on this scale to play";
 
 
@@ -99,7 +99,7 @@ void DrawPlayScale(WaveEditor_Frm& f) {
                 const double x1 = (double(a) - v.ViewStart) * vs.PixelsPerSample;
                 double x2 = (double(b) - v.ViewStart) * vs.PixelsPerSample;
                 if (x2 - x1 < 2) x2 = x1 + 1;
-                sc.Line(x1, 0, x2, H, Grey, LineBox::BF);
+                sc.Line(x1, 0, x2, H, MidGrey, LineBox::BF);
                 sc.Line(x1, 0, x2, H - 1, vbRed, LineBox::B);
             }
         } else if (v.PlayFrom >= v.ViewStart && v.PlayFrom <= E) {

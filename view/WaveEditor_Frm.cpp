@@ -91,7 +91,7 @@ QLabel* MakeLabel(QWidget* parent, const char* text, int x, int y, int w, int h 
     return l;
 }
 
-void ColourLabel(QLabel* l, int32_t back, int32_t fore) {
+void SetLabelColours(QLabel* l, int32_t back, int32_t fore) {
     QPalette p = l->palette();
     p.setColor(QPalette::Window, WinColorToQColor(back));
     p.setColor(QPalette::WindowText, WinColorToQColor(fore));
@@ -761,8 +761,8 @@ void WaveEditor_Frm::SetObjectColors() {
     ScalePic->SetForeColor(SchemeColors[13]);
     for (int i = 1; i <= 2; ++i) PlayPosShp[i]->SetBorderColor(SchemeColors[10]);
     for (int i = 0; i <= 3; ++i) {
-        ColourLabel(SelectLbl[i], SchemeColors[5], SchemeColors[1]);
-        ColourLabel(ViewLbl[i], SchemeColors[4], SchemeColors[1]);
+        SetLabelColours(SelectLbl[i], SchemeColors[5], SchemeColors[1]);
+        SetLabelColours(ViewLbl[i], SchemeColors[4], SchemeColors[1]);
     }
     for (int i = 1; i <= 2; ++i) {
         SelectStartLine[i]->SetBorderColor(SchemeColors[9]);
@@ -770,10 +770,10 @@ void WaveEditor_Frm::SetObjectColors() {
     }
     for (int i = 0; i <= 1; ++i)
         for (QLabel* l : {DisplayFmtSmpLbl[i], DisplayFmtBitsLbl[i], DisplayDurTimLbl[i], DisplayDurSmpLbl[i]})
-            ColourLabel(l, SchemeColors[12], SchemeColors[11]);
+            SetLabelColours(l, SchemeColors[12], SchemeColors[11]);
     for (int i = 1; i <= 4; ++i) {
-        ColourLabel(DisplayPosLbl[i], SchemeColors[12], SchemeColors[11]);
-        ColourLabel(DisplayPos2Lbl[i], SchemeColors[12], SchemeColors[11]);
+        SetLabelColours(DisplayPosLbl[i], SchemeColors[12], SchemeColors[11]);
+        SetLabelColours(DisplayPos2Lbl[i], SchemeColors[12], SchemeColors[11]);
     }
 }
 

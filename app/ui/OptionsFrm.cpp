@@ -15,6 +15,7 @@
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/WinColor.h"
+#include "platform/qt/QtText.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -49,7 +50,6 @@ float TempoFromText(const std::string& text) {
 
 std::string TempoText(float tempo) { return Format(static_cast<double>(tempo) * 100.0, "00.0"); }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 // An encoder path is stored only when it names an existing file.

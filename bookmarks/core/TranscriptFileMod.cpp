@@ -9,6 +9,7 @@
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
+#include "platform/Text.h"
 #include <cstring>
 
 namespace zv {
@@ -20,7 +21,6 @@ const char* const TranscriptFilter = "Text File (*.Rtf,*.Txt)|*.Rtf;*.txt|All fi
 
 namespace {
 
-const std::string CRLF = "\r\n";
 const char* const WrongForm = "Please select a rich text file (rtf) or a text file (txt)";
 const char* const MarkerHelp = "If this is simply a bookmark file with out Transcripts\r\n"
                                "you can load them in Managae Bookmark box";

@@ -1,6 +1,7 @@
 #include "bookmarks/core/TranscriptMod.h"
 #include "app/TimeText.h"
 #include "platform/VbNum.h"
+#include "platform/Text.h"
 #include <algorithm>
 #include <cmath>
 
@@ -8,7 +9,6 @@ namespace zv {
 
 namespace {
 
-const std::string CRLF = "\r\n";
 const char* const NotWritten = "[not written]";
 
 // The parts of s split at delim when there are exactly two.

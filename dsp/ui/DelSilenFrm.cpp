@@ -31,7 +31,7 @@ QLabel* RedLabel(const char* text, const char* name) {
     return l;
 }
 
-const char* const Section = "General";
+const char* const GeneralSection = "General";
 
 } // namespace
 
@@ -107,7 +107,7 @@ DelSilenFrm::DelSilenFrm(QWidget* parent) : EntryForm(parent) {
 
     auto field = [](QLineEdit* c, const char* key, const char* def, double lo, double hi, const char* fallback,
                     const char* format) {
-        return SettingField{.Control = c, .Section = Section, .Key = key, .Default = def, .Kind = SettingKind::Double,
+        return SettingField{.Control = c, .Section = GeneralSection, .Key = key, .Default = def, .Kind = SettingKind::Double,
                             .Lo = lo, .Hi = hi, .Fallback = fallback, .Format = format, .Store = SettingStore::AsNumber};
     };
     const auto outside100 = [](double v) { return v < 0 || v >= 100; };
@@ -212,7 +212,7 @@ void DelSilenFrm::Form_Load() {
     // after the style, so their checks see the style just loaded.
     for (QLineEdit* e : {VolTxt, DurTxt, BalDurTxt, BalPerTxt}) Box_Change(e);
     const std::string stored =
-        InstalledEntryFormHost() ? InstalledEntryFormHost()->ReadSetting(Section, "SilenDelSty", "1") : "1";
+        InstalledEntryFormHost() ? InstalledEntryFormHost()->ReadSetting(GeneralSection, "SilenDelSty", "1") : "1";
     const int index = RoundHalfEven(ValClamped(stored)) == 2 ? 2 : 1;
     DetStylOpn[static_cast<size_t>(index)]->setChecked(true);
     DetStylOpn_Click(index);
@@ -224,7 +224,7 @@ void DelSilenFrm::Form_Unload() {
     if (!OkClicked) return;
     StoreSettings();
     if (IEntryFormHost* h = InstalledEntryFormHost())
-        h->WriteSetting(Section, "SilenDelSty", DetStylOpn[2]->isChecked() ? "2" : "1");
+        h->WriteSetting(GeneralSection, "SilenDelSty", DetStylOpn[2]->isChecked() ? "2" : "1");
 }
 
 } // namespace zv

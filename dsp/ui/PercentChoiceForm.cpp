@@ -9,7 +9,7 @@
 namespace zv {
 
 namespace {
-const char* const Section = "Effects";
+const char* const EffectsSection = "Effects";
 }
 
 PercentChoiceForm::PercentChoiceForm(QWidget* parent, const char* optionName, const char* first, const char* second,
@@ -36,13 +36,13 @@ QLayout* PercentChoiceForm::PercentRow() {
 }
 
 SettingField PercentChoiceForm::PercentField() const {
-    return {.Control = EnterPerValTxt, .Section = Section, .Key = PercentKey, .Default = "120",
+    return {.Control = EnterPerValTxt, .Section = EffectsSection, .Key = PercentKey, .Default = "120",
             .Kind = SettingKind::CheckedText, .Lo = 50, .Hi = 200, .Fallback = "120"};
 }
 
 void PercentChoiceForm::LoadChoice() {
     const std::string stored =
-        InstalledEntryFormHost() ? InstalledEntryFormHost()->ReadSetting(Section, TypeKey, "0") : "0";
+        InstalledEntryFormHost() ? InstalledEntryFormHost()->ReadSetting(EffectsSection, TypeKey, "0") : "0";
     const int index = RoundHalfEven(ValClamped(stored)) == 1 ? 1 : 0;
     TypeOpn[static_cast<size_t>(index)]->setChecked(true);
     TypeOpn_Click(index);
@@ -59,7 +59,7 @@ int32_t PercentChoiceForm::Choice() const { return TypeOpn[1]->isChecked() ? 1 :
 float PercentChoiceForm::Percent() const { return static_cast<float>(ValClamped(EnterPerValTxt->text().toStdString())); }
 
 void PercentChoiceForm::Store(const char* key, const std::string& value) const {
-    if (IEntryFormHost* h = InstalledEntryFormHost()) h->WriteSetting(Section, key, value);
+    if (IEntryFormHost* h = InstalledEntryFormHost()) h->WriteSetting(EffectsSection, key, value);
 }
 
 void PercentChoiceForm::Form_Unload() {

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
 #include "platform/qt/Named.h"
+#include "platform/Text.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +18,6 @@
 namespace zv {
 
 namespace {
-const std::string CRLF = "\r\n";
-
 QLabel* Text(const char* name, const char* text) {
     auto* l = new QLabel(QString::fromUtf8(text));
     l->setObjectName(name);

@@ -2,6 +2,7 @@
 #include "formats/ID3Module.h"
 #include "platform/qt/Named.h"
 #include "storage/FileRecords.h"
+#include "platform/qt/QtText.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,10 +21,8 @@ QLineEdit* TextBox(const char* name, int maxLength) {
     t->setMaxLength(maxLength);
     return t;
 }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QLineEdit* t) { return t->text().toStdString(); }
 
-FileRecord* CurrentRecord() { return CurrentFile == 0 ? nullptr : FileRecordAt(CurrentFile); }
 } // namespace
 
 ID3Frm::ID3Frm(QWidget* parent) : EntryForm(parent) {

@@ -1,4 +1,5 @@
 #include "platform/audio/PlayBuffer.h"
+#include "platform/audio/DeviceSegment.h"
 #include "platform/LittleEndian.h"
 #include <soxr.h>
 #include <algorithm>
@@ -17,14 +18,6 @@ int64_t FloorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-// Device frames [D0, D0 + N) play the source from U0 on at R source frames per
-// device frame. The device thread keeps the ones the device has not yet played.
-struct Segment {
-    int64_t D0;
-    int64_t N;
-    double U0;
-    double R;
-};
 
 // Source frames from u on, into out.
 using FetchFn = std::function<void(int64_t u, int32_t frames, int16_t* out)>;
@@ -359,7 +352,7 @@ struct PlayBuffer::Run {
     int32_t Period = 1;
     double MaxRatio = 1;
     std::vector<int16_t> Out;       // the period being rendered, device stereo
-    std::deque<Segment> Segs;       // what the device holds, as source positions
+    std::deque<DeviceSegment> Segs;       // what the device holds, as source positions
     RateConverter Conv;
     bool Converting = false;
     int64_t ReadU = 0;              // next source frame to copy straight through
@@ -378,7 +371,7 @@ bool PlayBuffer::TrackCursors(Run& r) {
     const int64_t consumed = r.Stream->FramesConsumed();
     while (r.Segs.size() > 1 && r.Segs[1].D0 <= consumed) r.Segs.pop_front();
     if (!r.Segs.empty()) {
-        const Segment& s = r.Segs.front();
+        const DeviceSegment& s = r.Segs.front();
         const double d = static_cast<double>(std::clamp<int64_t>(consumed - s.D0, 0, s.N));
         r.Cursor = std::max(r.Cursor, s.U0 + d * s.R);
     }

@@ -1,4 +1,5 @@
 #include "platform/audio/WaveOutPlayer.h"
+#include "platform/audio/DeviceSegment.h"
 #include "platform/LittleEndian.h"
 #include <algorithm>
 #include <cmath>
@@ -20,14 +21,6 @@ struct Entry {
     int64_t Frames;
 };
 
-// Device frames [D0, D0 + N) of the open stream play the queue from source
-// position U0 on, R source frames per device frame.
-struct Segment {
-    int64_t D0;
-    int64_t N;
-    double U0;
-    double R;
-};
 
 class WaveOutPlayer final : public WaveOutQueue {
 public:
@@ -191,7 +184,7 @@ void WaveOutPlayer::TakePlayed(double u, std::vector<WaveHeader*>& done) {
 
 void WaveOutPlayer::DeviceThreadMain() {
     std::unique_ptr<IAudioOutputStream> out;
-    std::deque<Segment> segs;
+    std::deque<DeviceSegment> segs;
     std::vector<int16_t> buf;
     int64_t rendered = 0;   // device frames written to the open stream
     int32_t period = 1;
@@ -265,7 +258,7 @@ void WaveOutPlayer::DeviceThreadMain() {
         const int64_t consumed = out->FramesConsumed();
         while (segs.size() > 1 && segs[1].D0 <= consumed) segs.pop_front();
         if (!segs.empty()) {
-            const Segment& s = segs.front();
+            const DeviceSegment& s = segs.front();
             std::vector<WaveHeader*> done;
             TakePlayed(s.U0 + static_cast<double>(std::clamp<int64_t>(consumed - s.D0, 0, s.N)) * s.R, done);
             Deliver(done);

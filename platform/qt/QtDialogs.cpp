@@ -3,6 +3,7 @@
 #include "platform/qt/FormSeam.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/WinColor.h"
+#include "platform/qt/QtText.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -23,8 +24,6 @@
 namespace zv {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString TitleOr(const std::string& title, const std::string& fallback) {
     return Q(title.empty() ? fallback : title);

@@ -23,6 +23,8 @@ enum VbSystemColor : uint32_t {
 // Plain colours of the old runtime's constants.
 constexpr int32_t vbBlack = 0x000000, vbRed = 0x0000FF, vbGreen = 0x00FF00, vbYellow = 0x00FFFF,
                   vbBlue = 0xFF0000, vbMagenta = 0xFF00FF, vbCyan = 0xFFFF00, vbWhite = 0xFFFFFF;
+// The light grey of the old controls' faces.
+constexpr int32_t SilverGrey = 0xC0C0C0;
 
 // RGB(r, g, b) of the old runtime: each part taken modulo 256.
 constexpr int32_t VbRGB(int r, int g, int b) {

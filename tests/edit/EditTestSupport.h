@@ -7,6 +7,11 @@
 
 namespace zvtest {
 
+// Samples from..to (from 1) of a channel read whole.
+inline std::vector<int16_t> Part(const std::vector<int16_t>& v, int32_t from, int32_t to) {
+    return std::vector<int16_t>(v.begin() + (from - 1), v.begin() + to);
+}
+
 struct StringClipboard : zv::IClipboard {
     std::string Text;
     std::string GetText() override { return Text; }

@@ -15,7 +15,7 @@ using namespace zv;
 namespace {
 
 // A folder name no shell would pass through unquoted.
-const char* const Awkward = "wma dir $(echo x) ;&'\"`*";
+const char* const WmaAwkward = "wma dir $(echo x) ;&'\"`*";
 
 using zvtest::FilesIn;
 
@@ -87,7 +87,7 @@ protected:
         Program = ProgramFolderTool();
         if (!FileExists(Program)) GTEST_SKIP() << "WM8EUTIL not built beside the tests";
         WriteSetting("Wma", "WM8EUTILExe", Program);
-        Dir = JoinPath(zvtest::FreshFolder("wma"), Awkward);
+        Dir = JoinPath(zvtest::FreshFolder("wma"), WmaAwkward);
         ::mkdir(Dir.c_str(), 0755);
         SetClipboard(&Clip);
         Ui.EncoderProgram = [this](int32_t) { ++ChoiceShown; };

@@ -19,7 +19,7 @@ namespace cap = zv::capture;
 
 namespace {
 
-constexpr int32_t Rate = 44100;
+constexpr int32_t CaptureRate = 44100;
 
 // A half of the buffer lasts 0.1 s: 4410 frames, 4800 device frames.
 constexpr int32_t HalfFrames = 4410;
@@ -64,7 +64,7 @@ protected:
         Signal = s;
         Sim->SetCaptureInput(std::move(s));
     }
-    void Begin(int32_t rate = Rate, int32_t bytes = Bytes) {
+    void Begin(int32_t rate = CaptureRate, int32_t bytes = Bytes) {
         ASSERT_EQ(cap::Service02(0, 2, rate, 16, bytes), 1);
         ASSERT_EQ(cap::Service04(), 1);
     }
@@ -209,7 +209,7 @@ TEST_F(Recorder, SetUpAgainReplacesTheOldOneAndShutdownEndsTheInput) {
     EXPECT_EQ(Sim->OpenInputStreams(), 0);
     EXPECT_EQ(cap::Service03(), 1) << "nothing set up";
     Sim->FailNextOpen("no input");
-    EXPECT_EQ(cap::Service02(0, 2, Rate, 16, Bytes), 0);
+    EXPECT_EQ(cap::Service02(0, 2, CaptureRate, 16, Bytes), 0);
 }
 
 TEST_F(Recorder, NotificationFlagsAreTakenOnce) {
@@ -240,7 +240,7 @@ TEST(CaptureLibrary, ExportsRunACaptureAndShutItDown) {
     auto s04 = lib.Fn<int32_t (*)()>("Service04");
     auto s03 = lib.Fn<int32_t (*)()>("Service03");
     auto s01 = lib.Fn<int32_t (*)(int32_t*, int32_t*, int32_t*, int32_t*)>("Service01");
-    ASSERT_EQ(s02(0, 2, Rate, 16, Bytes), 1);
+    ASSERT_EQ(s02(0, 2, CaptureRate, 16, Bytes), 1);
     ASSERT_EQ(s04(), 1);
     int32_t state = 0, c = 0, a = 0, w = 0;
     EXPECT_EQ(s01(&state, &c, &a, &w), 1);

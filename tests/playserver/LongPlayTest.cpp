@@ -28,7 +28,7 @@ using namespace zv;
 
 namespace {
 
-constexpr int32_t DevRate = 48000;
+using zvtest::DevRate;
 constexpr int32_t Period = 512;   // about 10 ms, a common ALSA period
 constexpr int32_t Window = 480;   // output frames matched at a time
 // A correlation this high places a stretch within about half a frame.

@@ -23,7 +23,7 @@ using namespace zv;
 
 namespace {
 
-constexpr int32_t DevRate = 48000;
+using zvtest::DevRate;
 
 using zvtest::Ramp;
 using zvtest::StartsWith;

@@ -18,7 +18,7 @@ using namespace zv;
 
 namespace {
 
-constexpr int32_t DevRate = 48000;
+using zvtest::DevRate;
 constexpr int32_t WaveRate = 44100;
 constexpr int Level = 16384;   // the sox tone's peak (vol 0.5)
 

@@ -10,6 +10,9 @@
 
 namespace zvtest {
 
+// The simulated sound device's own rate.
+inline constexpr int32_t DevRate = 48000;
+
 struct ListItem {
     std::string Name;
     int32_t Length = 0, Code = 0, WavePos = 0, FileOffset = 0, Channels = 0, Bits = 0;

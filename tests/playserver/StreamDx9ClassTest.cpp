@@ -30,7 +30,7 @@ using zvtest::ListItem;
 
 namespace {
 
-constexpr int32_t DevRate = 48000;
+using zvtest::DevRate;
 
 // A canonical 16-bit PCM WAVE of interleaved samples; its data starts at byte 45.
 void WriteWave(const std::string& path, int32_t rate, int16_t channels, const std::vector<int16_t>& interleaved) {

@@ -21,8 +21,6 @@ namespace {
 constexpr int32_t White = 0xFFFFFF, LightGrey = 0xE0E0E0, Grey = 0xC0C0C0, Black = 0, Red = 255, Blue = 0xFF0000;
 
 int32_t ColumnColour(int32_t band) { return band % 2 == 1 ? White : LightGrey; }
-int32_t Round(double v) { return static_cast<int32_t>(RoundHalfEven(v)); }
-
 // A label picture: the text turned by 90 degrees, reading upwards from the
 // bottom, in blue, edged in the column's colour and clear elsewhere, so it
 // reads whole over a level mark and leaves the mark to be seen around it.
@@ -49,20 +47,20 @@ QImage TurnedLabel(const QImage& size, int32_t back, const std::string& text) {
 
 // ---- geometry -----------------------------------------------------------------------------------
 
-int32_t EqlizFrm::ColumnLeft(int32_t i) const { return Round(static_cast<double>(BandPixelWidth) * (i - 1)); }
-int32_t EqlizFrm::ColumnRight(int32_t i) const { return Round(static_cast<double>(BandPixelWidth) + ColumnLeft(i)); }
+int32_t EqlizFrm::ColumnLeft(int32_t i) const { return CLngClamp(static_cast<double>(BandPixelWidth) * (i - 1)); }
+int32_t EqlizFrm::ColumnRight(int32_t i) const { return CLngClamp(static_cast<double>(BandPixelWidth) + ColumnLeft(i)); }
 
 int32_t EqlizFrm::BandAt(double X) const {
-    return std::clamp(Round(X / BandPixelWidth + 0.5), 1, std::max(BandCount(), 1));
+    return std::clamp(CLngClamp(X / BandPixelWidth + 0.5), 1, std::max(BandCount(), 1));
 }
 
 int32_t EqlizFrm::PictureHeight() const { return EqalizPic->ClientHeight(); }
 
 int32_t EqlizFrm::LevelAt(double Y) const {
-    return std::clamp(Round(51.0 - Y / (PictureHeight() + 1) * 103.0), -50, 50);
+    return std::clamp(CLngClamp(51.0 - Y / (PictureHeight() + 1) * 103.0), -50, 50);
 }
 
-int32_t EqlizFrm::LevelRow(int32_t Level) const { return Round((PictureHeight() + 1) / 103.0 * (51 - Level)); }
+int32_t EqlizFrm::LevelRow(int32_t Level) const { return CLngClamp((PictureHeight() + 1) / 103.0 * (51 - Level)); }
 
 // ---- drawing -------------------------------------------------------------------------------------
 
@@ -107,7 +105,7 @@ void EqlizFrm::DrawEqualizerPicture() {
 
 void EqlizFrm::DrawBandPassPicture() {
     PictureBox& pic = *BandPassPic;
-    const int32_t h = Round(pic.ClientHeight() - 1);
+    const int32_t h = CLngClamp(pic.ClientHeight() - 1);
     DrawColumns(pic, h);
     DrawBandLabels(pic, h);
     for (int32_t i = 1; i <= BandCount(); ++i)
@@ -183,7 +181,7 @@ void EqlizFrm::BandPlayPic_MouseDown(int Button, int, float X, float) {
     PictureBox& strip = *BandPlayPic;
     strip.Cls();
     BandPixelWidth = static_cast<float>(strip.ClientWidth()) / static_cast<float>(BandCount());
-    strip.Line(ColumnLeft(band), 0, ColumnRight(band), Round(strip.ClientHeight() - 1), Red, LineBox::B);
+    strip.Line(ColumnLeft(band), 0, ColumnRight(band), CLngClamp(strip.ClientHeight() - 1), Red, LineBox::B);
     strip.Refresh();
 }
 

@@ -17,8 +17,6 @@ constexpr int32_t SetSlots = 10;
 const char* const Presets[5] = {"[none]", "\"V\" - Middle", "\"A\" - Middle", "Increasing Straight",
                                 "Decreasing Straight"};
 
-int32_t Round(double v) { return static_cast<int32_t>(RoundHalfEven(v)); }
-
 bool LettersAndDigits(const std::string& name) {
     return std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -29,7 +27,7 @@ bool LettersAndDigits(const std::string& name) {
 void Straight(LongList& L, int32_t from, int32_t to, bool up) {
     for (int32_t i = from; i <= to; ++i) {
         const double t = static_cast<double>(i - from) / (to - from) * 100.0;
-        L[i] = Round(up ? t - 50.0 : 50.0 - t);
+        L[i] = CLngClamp(up ? t - 50.0 : 50.0 - t);
     }
 }
 
@@ -38,7 +36,7 @@ void Straight(LongList& L, int32_t from, int32_t to, bool up) {
 LongList EqCurveLevels(EqCurve command, const LongList& levels) {
     LongList L = levels;
     const int32_t N = L.Count();
-    const int32_t m = Round(N / 2.0 + 0.5);   // the middle band
+    const int32_t m = CLngClamp(N / 2.0 + 0.5);   // the middle band
     switch (command) {
     case EqCurve::VMiddle:
     case EqCurve::AMiddle: {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr int32_t White = 0xFFFFFF, LightGrey = 0xE0E0E0, Grey = 0xC0C0C0, Red = 255, Black = 0;
 
-class EqlizFrmTest : public EffectWindows {
+class EqlizFrmTest : public zvtest::EffectWindows {
 protected:
     // A window set up for the mode from the stored value (none: the default).
     std::unique_ptr<EqlizFrm> Window(EqlizMode mode, const char* stored = nullptr) {

@@ -15,7 +15,7 @@ using namespace zvtest;
 
 namespace {
 
-class EqlizPreviewTest : public EffectWindows {
+class EqlizPreviewTest : public zvtest::EffectWindows {
 protected:
     std::unique_ptr<EqlizFrm> Window(EqlizMode mode) {
         auto f = std::make_unique<EqlizFrm>();

@@ -15,10 +15,10 @@ using namespace zvtest;
 
 namespace {
 
-class FilterWindows : public EffectWindows {
+class FilterWindows : public zvtest::EffectWindows {
 protected:
     void SetUp() override {
-        EffectWindows::SetUp();
+        zvtest::EffectWindows::SetUp();
         EchoParams = EchoParamsType{};
     }
     std::vector<std::string> Boxes(const EchoFrm& f) {

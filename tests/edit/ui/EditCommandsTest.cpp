@@ -23,7 +23,6 @@ Samples Cut(const Samples& v, int32_t from, int32_t to) {
     out.insert(out.end(), v.begin() + to, v.end());
     return out;
 }
-Samples Part(const Samples& v, int32_t from, int32_t to) { return Samples(v.begin() + (from - 1), v.begin() + to); }
 Samples Insert(Samples v, int32_t at, const Samples& clip) {
     v.insert(v.begin() + (at - 1), clip.begin(), clip.end());
     return v;

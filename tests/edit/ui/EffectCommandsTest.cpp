@@ -37,7 +37,6 @@ namespace {
 
 using Samples = std::vector<int16_t>;
 
-Samples Part(const Samples& v, int32_t from, int32_t to) { return Samples(v.begin() + (from - 1), v.begin() + to); }
 
 // Power of the samples at one frequency (Goertzel).
 double PowerAt(const Samples& x, double freq, int32_t rate) {

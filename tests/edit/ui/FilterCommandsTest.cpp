@@ -36,7 +36,6 @@ double ToneLevel(const Samples& x, double freq, int32_t rate) {
     }
     return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(x.size());
 }
-Samples Part(const Samples& v, int32_t from, int32_t to) { return Samples(v.begin() + (from - 1), v.begin() + to); }
 
 class FilterCommands : public EditWindows {
 protected:

@@ -15,6 +15,7 @@
 #include "platform/qt/HelpOpener.h"
 #include "tests/support/ProgramRun.h"
 #include "view/WaveEditor_Frm.h"
+#include "platform/qt/QtText.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -34,8 +35,6 @@
 using namespace zv;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A button clicked as a user does: an option button on its round.
 void ClickOn(QWidget* w) {
@@ -109,7 +108,6 @@ protected:
     std::string In;
 };
 
-bool Have(const char* program) { return zvtest::HaveProgram(program); }
 
 } // namespace
 
@@ -118,7 +116,7 @@ bool Have(const char* program) { return zvtest::HaveProgram(program); }
 // and length; the damaged file, the ".raw" file and the read-only target are
 // listed at the end and nothing else in the folder changes.
 TEST_F(Batch, ConvertingAFolderOfEveryKindWritesBesideEachSource) {
-    if (!Have("lame")) GTEST_SKIP() << "lame is needed";
+    if (!zvtest::HaveProgram("lame")) GTEST_SKIP() << "lame is needed";
     const std::string take = Sox("in/take.wav", 8000, 2, 16, 1.0);
     const std::string low = Sox("in/low.wav", 11025, 1, 8, 0.5);
     const std::string song = Lame("song.mp3", 22050, 2);
@@ -203,7 +201,7 @@ TEST_F(Batch, EachTargetTypeWithTheSameName) {
     } cases[] = {{2, "Take.au", "au"}, {3, "Take.snd", nullptr}, {1, "Take.mp3", nullptr}, {0, "Take.wav", "wav"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.written);
-        if (c.position == 1 && (!Have("lame") || !Have("ffprobe"))) continue;
+        if (c.position == 1 && (!zvtest::HaveProgram("lame") || !zvtest::HaveProgram("ffprobe"))) continue;
         ListFiles({take}, "");
         ConvertTo(c.position);
         const std::string out = In + "/" + c.written;

@@ -54,7 +54,6 @@ protected:
     static int64_t Size(const std::string& path) { return FileLength(path); }
 };
 
-bool Have(const char* program) { return zvtest::HaveProgram(program); }
 
 const std::string OpenFileRefusal = "\r\nis open in this program, and only its own Save may replace it.\r\n"
                                     "Choose another name, or close that file first.";
@@ -198,7 +197,7 @@ TEST_F(FileSave, AFailedSaveLeavesTheFileChanged) {
 // Save As Mp3 writes the MP3 file beside the named file without a dialog and
 // renames the record; the tag edited in File Properties goes into the file.
 TEST_F(FileSave, SaveAsMp3AndItsTag) {
-    if (!Have("lame") || !Have("ffprobe")) GTEST_SKIP() << "lame and ffprobe are needed";
+    if (!zvtest::HaveProgram("lame") || !zvtest::HaveProgram("ffprobe")) GTEST_SKIP() << "lame and ffprobe are needed";
     OpenChangedTake(44100, 2, 1.0);
     Doc().DataChanged = false;
     const std::string mp3 = Home + "/take.mp3";
@@ -287,7 +286,7 @@ TEST_F(FileSave, SaveSelectedWritesTheSelection) {
 // record, changes and recent list stay as they were. Formats the encoder
 // cannot take are refused first.
 TEST_F(FileSave, ExportToWma) {
-    if (!Have("ffmpeg") || !Have("ffprobe")) GTEST_SKIP() << "ffmpeg is needed";
+    if (!zvtest::HaveProgram("ffmpeg") || !zvtest::HaveProgram("ffprobe")) GTEST_SKIP() << "ffmpeg is needed";
     OpenChangedTake(44100, 2, 1.0);
     Choose(Home + "/talk.mp3");
     Click("ExportWma_Mnu");
@@ -441,7 +440,7 @@ TEST_F(FileSave, SavesAndExportsShowTheProgressBar) {
     EXPECT_FALSE(ProgressBar->MakeVisible());
     EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/long.wav"), std::to_string(Doc().WavWaveINos));
 
-    if (Have("ffmpeg")) {
+    if (zvtest::HaveProgram("ffmpeg")) {
         watch.Seen.clear();
         Choose(Home + "/long.wma");
         Click("ExportWma_Mnu");
