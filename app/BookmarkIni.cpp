@@ -79,7 +79,7 @@ void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t W
             auto it = keys.find(LCase(key));
             return it == keys.end() ? def : it->second;
         };
-        int32_t n = ValLng(value("Total Nos", "-1"));
+        int32_t n = SettingNumber(value("Total Nos", "-1"), INT32_MIN, INT32_MAX, -1);
         // Only the records the file really holds are read: a larger count
         // describes nothing more, and must not size anything.
         std::set<int32_t> present;
@@ -100,8 +100,9 @@ void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t W
             b.Remark = value(Key(i, "Text"), "");
             std::string samples = value(Key(i, "Samples"), "0~0");
             size_t t = samples.find('~');
-            b.StartPos = ValLng(samples.substr(0, t));
-            b.EndPos = t == std::string::npos ? 0 : ValLng(samples.substr(t + 1, samples.find('~', t + 1) - t - 1));
+            auto position = [](const std::string& text) { return SettingNumber(text, INT32_MIN, INT32_MAX, 0); };
+            b.StartPos = position(samples.substr(0, t));
+            b.EndPos = t == std::string::npos ? 0 : position(samples.substr(t + 1, samples.find('~', t + 1) - t - 1));
             bool valid = b.EndPos <= WaveLength && b.StartPos > 0 && b.StartPos <= b.EndPos;
             if (!valid) ++invalid;
             b.PointKind = b.StartPos == b.EndPos ? PointKind::Flag : PointKind::Range;

@@ -321,7 +321,9 @@ TEST(TimeText, SecondsToTextAndBack) {
     for (auto& c : out) EXPECT_EQ(SecondsToTimeText(c.s), c.t) << c.s;
     EXPECT_EQ(SecondsToTimeText(1e20f), "Error");
     struct { const char* t; float s; } in[] = {{"", 0}, {"90", 90}, {"1:30", 90}, {"1:02:05.5", 3725.5f},
-                                               {"1:2:3:4", 3723}, {"abc", 0}, {" 1 : 3 0", 90}};
+                                               {"1:2:3:4", 3723}, {"abc", 0}, {" 1 : 3 0", 90},
+                                               // a time no single holds (typed, or in a transcript) reads as 0
+                                               {"1e400", 0}, {"1e39", 0}, {"1e36:00:00", 0}, {"1:1e400", 60}};
     for (auto& c : in) EXPECT_FLOAT_EQ(TimeTextToSeconds(c.t), c.s) << c.t;
 }
 
