@@ -42,11 +42,18 @@ std::string UnpackBytes(const int32_t* first, size_t L) {
     std::memcpy(bytes.data(), first, L);   // little-endian: first byte lowest
     return DecodeStoredText(bytes);
 }
+
+// A value on one line: a line break in a name or a remark would start keys of
+// its own when the list is read, so it is written as a blank.
+std::string OneLine(std::string value) {
+    std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return value;
+}
 } // namespace
 
 std::string BookmarksIniText(const BookmarkSet& Set) {
     std::string text = std::string("[") + Section + "]\r\n";
-    auto line = [&](const std::string& key, const std::string& value) { text += key + "=" + value + "\r\n"; };
+    auto line = [&](const std::string& key, const std::string& value) { text += key + "=" + OneLine(value) + "\r\n"; };
     line("Total Nos", NumText(Set.Count));
     for (int32_t i = 1; i <= Set.Count && i < static_cast<int32_t>(Set.Items.size()); ++i) {
         const BookmarkInfo& b = Set.Items[i];
