@@ -405,6 +405,27 @@ TEST_F(FileSave, SaveBookmarkedParts) {
     SetBookmarkPartsWindow({});
 }
 
+// A part's name from its bookmark never starts with a dot: a bookmark named
+// "../../x" saved with no typed name before it would be a hidden file.
+TEST_F(FileSave, BookmarkedPartsAreNeverHiddenFiles) {
+    OpenChangedTake();
+    BookmarkSet& set = Current().Bookmarks;
+    set.Items.resize(1);
+    for (const char* name : {"../../x", "...", ".hidden"}) set.Items.push_back({name, "", PointKind::Range, 101, 200});
+    set.Count = 3;
+    const std::string parts = zvtest::FreshFolder("parts");
+    BookmarkPartsChoice choice;
+    choice.OkClicked = true;
+    choice.BookmarkTicked = {false, true, true, true};
+    choice.FileName = parts + "/.wav";
+    SetBookmarkPartsWindow([&](int32_t) { return choice; });
+    Script.Clear();
+    SaveBookmarkPartsCommand();
+    SetBookmarkPartsWindow({});
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"3 part files are saved"});
+    EXPECT_EQ(zvtest::FilesIn(parts), (std::vector<std::string>{"2.wav", "hidden.wav", "x.wav"}));
+}
+
 // Without the MP3 encoder the user is asked to name it; when nothing usable is
 // named the save fails and the file stays as it was.
 TEST_F(FileSave, AMissingEncoderIsAskedForAndTheFileStaysChanged) {
