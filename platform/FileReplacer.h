@@ -12,10 +12,10 @@
 // their choice of file. Such a target is refused as read-only.
 //
 // The new version has a name beside the target for the moment of the rename,
-// and holds a lock while it has. A kill in that moment leaves the name; the
-// next save of that target, and the sweep at start, remove such leftovers,
-// which are known by that name, by being a file of ours with no other name,
-// and by no one holding their lock.
+// and holds a lock for as long as it has it. A kill in that moment leaves the
+// name behind; the next save of that target, and the sweep at start, remove
+// such leftovers, known by the form of their name, by being a file of ours
+// with no other name, and by no one holding their lock.
 //
 // A finished file of our own that no other name shares can itself become the
 // new version (OpenAdopting): its first bytes are written over, and at Commit

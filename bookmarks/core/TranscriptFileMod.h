@@ -17,7 +17,7 @@ extern const char* const TranscriptEndMarker;    // "***BookmarkForLoadingEnd***
 extern const char* const TranscriptFilter;       // the file dialogs' filter
 
 // The largest transcript file Load takes: far beyond a study's transcript,
-// small enough that loading and showing it keeps the window answering.
+// small enough that loading and showing it takes seconds, not minutes.
 extern const int64_t TranscriptMaxBytes;
 
 enum class TranscriptForm { Other, Rtf, Txt };
