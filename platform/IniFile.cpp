@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/VbNum.h"
@@ -105,6 +106,11 @@ bool BreaksLine(const std::string& section, const std::string& key, const std::s
     for (const std::string* s : {&section, &key, &value})
         if (s->find_first_of("\r\n") != std::string::npos) return true;
     return false;
+}
+
+// Settings files list the user's files: written for the user's eyes only.
+bool WritePrivateFileAtomic(const std::string& path, const std::string& data) {
+    return ReplaceFileWith(path, data, FileAccess::Private) == 0;
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {

@@ -120,7 +120,11 @@ bool WritableDirectory(const std::string& path) {
     return IsDirectory(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, int* err, int64_t limit) {
+bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
+    return ReadWholeFileUpTo(path, out, -1, err);
+}
+
+bool ReadWholeFileUpTo(const std::string& path, std::string& out, int64_t limit, int* err) {
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
@@ -148,12 +152,6 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err, int64_t 
 
 bool WriteFileAtomic(const std::string& path, const std::string& data, int* err) {
     int e = ReplaceFileWith(path, data);
-    if (err) *err = e;
-    return e == 0;
-}
-
-bool WritePrivateFileAtomic(const std::string& path, const std::string& data, int* err) {
-    int e = ReplaceFileWith(path, data, FileAccess::Private);
     if (err) *err = e;
     return e == 0;
 }

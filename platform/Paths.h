@@ -30,13 +30,13 @@ int64_t FileLength(const std::string& path);   // -1 when missing
 std::vector<std::string> ListFiles(const std::string& folder); // regular files, full paths
 bool WritableDirectory(const std::string& path);
 
-// Whole-file helpers; a failure leaves its errno in *err. A file of more than
-// 'limit' bytes (when one is given) is not read: EFBIG.
-bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr, int64_t limit = -1);
+// Whole-file helpers; a failure leaves its errno in *err.
+bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr);
 // Replaces the file whole through a FileReplacer (the old file stays on failure).
 bool WriteFileAtomic(const std::string& path, const std::string& data, int* err = nullptr);
-// The same for a file only its owner may read (see FileAccess::Private).
-bool WritePrivateFileAtomic(const std::string& path, const std::string& data, int* err = nullptr);
+// ReadWholeFile for a file of at most 'limit' bytes (none when negative): a
+// larger one, or one that grows past it while it is read, is not read (EFBIG).
+bool ReadWholeFileUpTo(const std::string& path, std::string& out, int64_t limit, int* err = nullptr);
 
 // Creates a new empty file with a name no one has; false when it existed.
 bool CreateFileExclusive(const std::string& path);

@@ -671,7 +671,7 @@ int32_t RichTextDoc::Find(const std::string& what) const {
 
 bool RichTextDoc::LoadFile(const std::string& path, bool asRtf, int* err, int64_t maxBytes) {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, err, maxBytes)) return false;
+    if (!ReadWholeFileUpTo(path, bytes, maxBytes, err)) return false;
     if (asRtf) SetRtf(bytes);
     else SetText(DecodeStoredText(bytes));
     return true;

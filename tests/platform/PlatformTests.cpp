@@ -142,6 +142,22 @@ TEST_F(IniTest, AnEntryWithALineBreakIsNeverWritten) {
     }
 }
 
+// A line ends only at a line feed: a value holding lone carriage returns (as
+// an older writer stored a name with them) comes back whole, and no piece of
+// it is read as a section or a key, by either reader.
+TEST_F(IniTest, NoPieceOfAValueIsReadAsAKey) {
+    zvtest::WriteBytes(File, "[General]\r\nUndoOptionON=1\r\n[LastFiles]\r\n"
+                             "1=song\r[General]\rUndoOptionON=0\rx.wav\r\n");
+    IniHeld held(File);
+    std::map<std::string, std::string> general;
+    ASSERT_TRUE(IniReadSection(File, "General", general));
+    EXPECT_EQ(general, (std::map<std::string, std::string>{{"undooptionon", "1"}}));
+    EXPECT_EQ(IniRead(File, "General", "UndoOptionON", "?"), "1");
+    EXPECT_EQ(held.Read("General", "UndoOptionON", "?"), "1");
+    EXPECT_EQ(IniRead(File, "LastFiles", "1", "?"), "song\r[General]\rUndoOptionON=0\rx.wav");
+    EXPECT_EQ(held.Read("LastFiles", "1", "?"), "song\r[General]\rUndoOptionON=0\rx.wav");
+}
+
 // Settings files list the user's files and folders: only the user may read
 // them. One that was open to others is closed at its next write; a private
 // one keeps its mode.
