@@ -148,32 +148,6 @@ void RaiseFileError(int err, const std::string& path) {
     RaiseVbError(no, text);
 }
 
-int RemoveLeftoverReplacements(const std::string& folder, const std::string& ofName) {
-    const std::string dir = folder.empty() ? "." : folder;
-    const std::string prefix = ofName.empty() ? std::string() : NamePart(HiddenPrefix(JoinPath(dir, ofName)));
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return 0;
-    const int dfd = ::dirfd(d);
-    int removed = 0;
-    while (const struct dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (!IsStandInName(n, prefix)) continue;
-        const int fd = ::openat(dfd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st, named;
-        // Ours: a file of this user's with no other name; left: its writer,
-        // which holds its lock while it has the name, is gone.
-        const bool left = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                          (st.st_uid == ::geteuid() || ::geteuid() == 0) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                          ::fstatat(dfd, n.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
-                          named.st_ino == st.st_ino;
-        if (left && ::unlinkat(dfd, n.c_str(), 0) == 0) ++removed;
-        ::close(fd);
-    }
-    ::closedir(d);
-    return removed;
-}
-
 FileReplacer::FileReplacer(const std::string& target, FileAccess access)
     : Real_(FollowLinks(target)), Access_(access) {}
 
@@ -326,6 +300,32 @@ int ReplaceFileWithCopyOf(const std::string& path, const std::string& source) {
     }
     ::close(in);
     return e != 0 ? e : out.Commit();
+}
+
+int RemoveLeftoverReplacements(const std::string& folder, const std::string& ofName) {
+    const std::string dir = folder.empty() ? "." : folder;
+    const std::string prefix = ofName.empty() ? std::string() : NamePart(HiddenPrefix(JoinPath(dir, ofName)));
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    const int dfd = ::dirfd(d);
+    int removed = 0;
+    while (const struct dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (!IsStandInName(n, prefix)) continue;
+        const int fd = ::openat(dfd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st, named;
+        // Ours: a file of this user's with no other name; left: its writer,
+        // which holds its lock while it has the name, is gone.
+        const bool left = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                          (st.st_uid == ::geteuid() || ::geteuid() == 0) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                          ::fstatat(dfd, n.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+                          named.st_ino == st.st_ino;
+        if (left && ::unlinkat(dfd, n.c_str(), 0) == 0) ++removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
 }
 
 } // namespace zv
