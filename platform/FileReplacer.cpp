@@ -148,13 +148,14 @@ void RaiseFileError(int err, const std::string& path) {
     RaiseVbError(no, text);
 }
 
-FileReplacer::FileReplacer(const std::string& target, FileAccess access)
-    : Real_(FollowLinks(target)), Access_(access) {}
+FileReplacer::FileReplacer(const std::string& target) : Real_(FollowLinks(target)) {}
 
 FileReplacer::~FileReplacer() {
     if (Fd_ >= 0) ::close(Fd_);
     if (!Named_.empty()) ::unlink(Named_.c_str());
 }
+
+FileReplacer::FileReplacer(const std::string& target, FileAccess access) : FileReplacer(target) { Access_ = access; }
 
 int FileReplacer::CheckTarget(TargetState& t) const {
     if (Fd_ >= 0) return EBUSY;

@@ -39,7 +39,8 @@ enum class FileAccess { LikeTarget, Private };
 
 class FileReplacer {
 public:
-    explicit FileReplacer(const std::string& target, FileAccess access = FileAccess::LikeTarget);
+    explicit FileReplacer(const std::string& target);
+    FileReplacer(const std::string& target, FileAccess access);
     ~FileReplacer();   // an uncommitted file goes
     FileReplacer(const FileReplacer&) = delete;
     FileReplacer& operator=(const FileReplacer&) = delete;
@@ -75,7 +76,7 @@ private:
     void TakeTargetMode(const TargetState& t) const;
     int LinkIntoPlace();
     std::string Real_;
-    FileAccess Access_;
+    FileAccess Access_ = FileAccess::LikeTarget;
     std::string Named_;   // the hidden stand-in's name while it has one
     int Fd_ = -1;
 };
