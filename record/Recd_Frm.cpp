@@ -225,8 +225,7 @@ bool Recd_Frm::InitilizeForm() {
     if (!doc) return false;
     RecordBits = doc->WavFmtBits;
     RecordRate = doc->WavFmtFreq;
-    // The take's window: the setting when given, else 131072 samples. A
-    // number no Long holds is the default, none.
+    // The take's window: the setting when given, else 131072 samples.
     const int32_t stored = ReadSettingNumber("Record", "BuffLen", "0");
     int32_t window = 131072;
     if (stored != 0) {

@@ -32,7 +32,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <algorithm>
-#include <cfloat>
 
 namespace zv {
 
@@ -370,8 +369,7 @@ bool RecordFrmBase::FrontOrLoad() {
 }
 
 void RecordFrmBase::ShowForRecording() {
-    // Hidden when the stored number is 1; a number no type holds is the default, shown.
-    const bool mainWindowHidden = SettingDouble(ReadSetting("Record", "HideMainWindow", "0"), -DBL_MAX, DBL_MAX, 0) == 1;
+    const bool mainWindowHidden = ReadSettingBool("Record", "HideMainWindow", "0");
     // Centred on the main window, before that may hide.
     if (MotherForm) move(MotherForm->geometry().center() - QPoint(width() / 2, height() / 2));
     if (mainWindowHidden && MotherForm) MotherForm->hide();
