@@ -42,11 +42,18 @@ std::string UnpackBytes(const int32_t* first, size_t L) {
     std::memcpy(bytes.data(), first, L);   // little-endian: first byte lowest
     return DecodeStoredText(bytes);
 }
+
+// A value on one line: a line break in a name or a remark would start keys of
+// its own when the list is read, so it is written as a blank.
+std::string OneLine(std::string value) {
+    std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return value;
+}
 } // namespace
 
 std::string BookmarksIniText(const BookmarkSet& Set) {
     std::string text = std::string("[") + Section + "]\r\n";
-    auto line = [&](const std::string& key, const std::string& value) { text += key + "=" + value + "\r\n"; };
+    auto line = [&](const std::string& key, const std::string& value) { text += key + "=" + OneLine(value) + "\r\n"; };
     line("Total Nos", NumText(Set.Count));
     for (int32_t i = 1; i <= Set.Count && i < static_cast<int32_t>(Set.Items.size()); ++i) {
         const BookmarkInfo& b = Set.Items[i];
@@ -79,7 +86,7 @@ void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t W
             auto it = keys.find(LCase(key));
             return it == keys.end() ? def : it->second;
         };
-        int32_t n = ValLng(value("Total Nos", "-1"));
+        int32_t n = SettingNumber(value("Total Nos", "-1"), INT32_MIN, INT32_MAX, -1);
         // Only the records the file really holds are read: a larger count
         // describes nothing more, and must not size anything.
         std::set<int32_t> present;
@@ -100,8 +107,9 @@ void ImportBookmarksIni(const std::string& FileName, BookmarkSet& Set, int32_t W
             b.Remark = value(Key(i, "Text"), "");
             std::string samples = value(Key(i, "Samples"), "0~0");
             size_t t = samples.find('~');
-            b.StartPos = ValLng(samples.substr(0, t));
-            b.EndPos = t == std::string::npos ? 0 : ValLng(samples.substr(t + 1, samples.find('~', t + 1) - t - 1));
+            auto position = [](const std::string& text) { return SettingNumber(text, INT32_MIN, INT32_MAX, 0); };
+            b.StartPos = position(samples.substr(0, t));
+            b.EndPos = t == std::string::npos ? 0 : position(samples.substr(t + 1, samples.find('~', t + 1) - t - 1));
             bool valid = b.EndPos <= WaveLength && b.StartPos > 0 && b.StartPos <= b.EndPos;
             if (!valid) ++invalid;
             b.PointKind = b.StartPos == b.EndPos ? PointKind::Flag : PointKind::Range;

@@ -35,6 +35,10 @@ bool DeleteFileIfExists(const std::string& name) {
     return !FileExists(name);
 }
 
+int AskReplaceFile(const std::string& path) {
+    return MsgBox(path + " already exists.\r\nDo you want to replace it?", vbYesNoCancel);
+}
+
 std::string GetFileExtension(const std::string& path) {
     if (Trim(path).empty()) return {};
     std::string last = NamePart(path);

@@ -11,6 +11,8 @@ int64_t GetFreeDiskSpace();                  // bytes free on TempRoot's drive; 
 bool WarnIfDiskSpaceLow(int64_t neededBytes); // true when free > needed, else warns
 bool FileExists(const std::string& name);
 bool DeleteFileIfExists(const std::string& name);
+// The question before a save replaces a file: Yes, No (choose another name) or Cancel.
+int AskReplaceFile(const std::string& path);
 std::string GetFileExtension(const std::string& path);  // lower case
 std::string MakeValidFileName(const std::string& name);
 // A new file in the run folder, "tmN.tmp" (or another extension), created empty

@@ -16,7 +16,8 @@ intptr_t g_helpOwner = 0;
 std::array<std::string, 6> UpdateRecentFilesList(const std::string& fileName) {
     std::array<std::string, 6> e;
     for (int i = 1; i <= 5; ++i) e[i] = ReadSetting("LastFiles", std::to_string(i), "");
-    if (!fileName.empty()) {
+    // A name holding a line break cannot be stored as one value: it stays out of the list.
+    if (!fileName.empty() && fileName.find_first_of("\r\n") == std::string::npos) {
         bool found = false;
         for (int i = 1; i <= 5 && !found; ++i) {
             if (EqualsNoCase(fileName, e[i])) {

@@ -9,7 +9,7 @@
 namespace zv {
 
 // Moves fileName to the top (when not empty) and stores the list; returns the
-// stored entries 1..5 (slot 0 unused).
+// stored entries 1..5 (slot 0 unused). A name with a line break is left out.
 std::array<std::string, 6> UpdateRecentFilesList(const std::string& fileName);
 // Menu caption of an entry: whole below 38 characters, else first 3 + " .. " + last 30.
 std::string RecentFileCaption(const std::string& entry);

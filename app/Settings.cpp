@@ -88,12 +88,6 @@ void WriteIniFile(const std::string& section, const std::string& key, const std:
 
 // ---- settings numbers -----------------------------------------------------------------
 
-int32_t SettingNumber(const std::string& text, int32_t lo, int32_t hi, int32_t otherwise) {
-    const double v = RoundHalfEven(ValClamped(text));
-    if (!std::isfinite(v) || v < lo || v > hi) return otherwise;
-    return static_cast<int32_t>(v);
-}
-
 int32_t ReadSettingNumber(const std::string& section, const std::string& key, const std::string& def, int32_t lo,
                           int32_t hi) {
     return ReadSettingNumber(section, key, def, lo, hi, SettingNumber(def, lo, hi, 0));
@@ -114,8 +108,7 @@ int32_t ReadSettingChoice(const std::string& section, const std::string& key, co
 
 float ReadSettingSingle(const std::string& section, const std::string& key, const std::string& def, float lo,
                         float hi, float otherwise) {
-    const float f = static_cast<float>(ValClamped(ReadSetting(section, key, def)));
-    return (f >= lo && f <= hi) ? f : otherwise;
+    return SettingSingle(ReadSetting(section, key, def), lo, hi, otherwise);
 }
 
 bool ReadSettingBool(const std::string& section, const std::string& key, const std::string& def) {

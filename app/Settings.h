@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include "platform/VbNum.h"
 #include <string>
 
 namespace zv {
@@ -35,11 +36,8 @@ void SetSettingsWriteLater(std::function<void(int ms)> later);
 void FlushSettings();
 
 // ---- settings numbers -----------------------------------------------------------------
-// Every number read from the settings is read here. The number of a text is
-// its leading number (0 when there is none) rounded to 32 bits, halves to even;
-// a number outside lo..hi, one too large for any type among them, gives
-// 'otherwise'. Nothing is written back.
-int32_t SettingNumber(const std::string& text, int32_t lo, int32_t hi, int32_t otherwise);
+// Every number read from the settings goes through the checked readers of
+// stored text (SettingNumber, SettingDouble, SettingSingle in platform/VbNum.h).
 // The same for a stored key; 'otherwise' defaults to the number of the default text.
 int32_t ReadSettingNumber(const std::string& section, const std::string& key, const std::string& def,
                           int32_t lo = INT32_MIN, int32_t hi = INT32_MAX);

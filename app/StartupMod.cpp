@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <pwd.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,9 @@ void RunCoreStartupSteps() {
     CreateWorkFolder();
     ReadStartupSettings();
     CreateTempFolders();
+    // After the sweep of gone runs' folders: a leftover that shared a file
+    // with one of them has no other name now.
+    RemoveSaveLeftovers();
     TakeInstanceLock();
     RecordMemoryStatus();
     DetectDirectX();
@@ -91,6 +95,16 @@ void ReadStartupSettings() {
     DisplayYHeightDbVal = ReadSettingNumber("General", "DisplayYHeightDbVal", "100", 20, 100);
     DisplayYHeightFactor = DisplayYHeightDbVal / std::log(10.0);
     NoiseSampleSize = ReadSettingNumber("General", "NoiseSampleSize", "2", 1, 3);
+}
+
+void RemoveSaveLeftovers() {
+    std::set<std::string> folders{AppPath, LastWaveDir};
+    for (int i = 1; i <= 5; ++i) {
+        const std::string recent = ReadSetting("LastFiles", std::to_string(i), "");
+        if (!Trim(recent).empty()) folders.insert(FolderPart(recent));
+    }
+    for (const std::string& f : folders)
+        if (!f.empty()) RemoveLeftoverReplacements(f);
 }
 
 std::string TempRootFor(const std::string& tmpDir0) {

@@ -1,5 +1,6 @@
 #include "app/TimeText.h"
 #include "platform/VbNum.h"
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -23,24 +24,18 @@ std::string SecondsToTimeText(float seconds) {
 }
 
 float TimeTextToSeconds(const std::string& text) {
-    try {
-        std::vector<std::string> parts;
-        size_t start = 0;
-        for (;;) {
-            size_t c = text.find(':', start);
-            parts.push_back(text.substr(start, c == std::string::npos ? std::string::npos : c - start));
-            if (c == std::string::npos) break;
-            start = c + 1;
-        }
-        float total = 0;
-        size_t i = 0;
-        if (parts.size() >= 3) total += static_cast<float>(Val(parts[i++]) * 3600.0);
-        if (parts.size() >= 2) total += static_cast<float>(Val(parts[i++]) * 60.0);
-        total += static_cast<float>(Val(parts[i]));
-        return total;
-    } catch (...) {
-        return 0;
-    }
+    const std::vector<std::string> parts = Split(text, ":");
+    // A time no single holds reads as 0.
+    auto seconds = [](const std::string& t, double unit) {
+        const double v = SettingDouble(t, -DBL_MAX, DBL_MAX, 0.0) * unit;
+        return std::fabs(v) <= FLT_MAX ? static_cast<float>(v) : 0.0f;
+    };
+    float total = 0;
+    size_t i = 0;
+    if (parts.size() >= 3) total += seconds(parts[i++], 3600.0);
+    if (parts.size() >= 2) total += seconds(parts[i++], 60.0);
+    total += seconds(parts[i], 1.0);
+    return std::isfinite(total) ? total : 0.0f;
 }
 
 } // namespace zv

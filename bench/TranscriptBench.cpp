@@ -4,8 +4,11 @@
 // read from the document and laid out, and one dump written as WAVE; next to sox cutting,
 // reversing and slowing the same reversal (one pair per sox run, as a user
 // would script it). Saving and loading a transcript of 2,000 entries with its
-// 2,000 bookmarks, next to unrtf reading the same RTF file. Peak memory is
-// reported as a counter (MB).
+// 2,000 bookmarks, next to unrtf reading the same RTF file. Loading a
+// transcript file as large as Load takes, into the window's transcript box
+// (offscreen), at a quarter, half and all of that size, and at all of it
+// cycling through 4,000 fonts: the time grows with the size alone. Peak
+// memory is reported as a counter (MB).
 #include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
 #include "bookmarks/core/AutoDumpMod.h"
@@ -14,10 +17,14 @@
 #include "app/TimeText.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/ChildProcess.h"
+#include "platform/Paths.h"
+#include "platform/qt/RichTextBox.h"
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
+#include <QApplication>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <filesystem>
 
 using namespace zv;
@@ -164,6 +171,72 @@ void BM_TranscriptLoad2000(benchmark::State& state) {
 }
 BENCHMARK(BM_TranscriptLoad2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// An RTF transcript file of about 'bytes' bytes (never more): entries as Add
+// writes them, each in the next of 'fonts' fonts, then the bookmark block.
+std::string SizedTranscript(int64_t bytes, int fonts) {
+    const std::string path = Folder() + "/sized-" + std::to_string(bytes) + "-" + std::to_string(fonts) + ".rtf";
+    if (std::filesystem::exists(path)) return path;
+    std::string head = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
+    for (int f = 0; f < fonts; ++f) head += "{\\f" + std::to_string(f) + "\\fnil\\fcharset0 Font" + std::to_string(f) + ";}";
+    head += "}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ";
+    const std::string tail = "Do not edit anything below here. They are used for loading.\\par\r\n"
+                             "***BookmarkForLoadingStart***\\par\r\n[Bookmarks]\\par\r\nTotal Nos=1\\par\r\n"
+                             "Mark1-Name=R1\\par\r\nMark1-Samples=1~8000\\par\r\n***BookmarkForLoadingEnd***\\par\r\n}\r\n";
+    std::string body;
+    for (int k = 1;; ++k) {
+        const std::string entry = "\\f" + std::to_string(k % fonts) + " what is said\\par\r\n\\b what it says " +
+                                  std::to_string(k) + "\\b0\\par\r\nTime: " + SecondsToTimeText(float(k)) + " - " +
+                                  SecondsToTimeText(float(k + 1)) + "\\par\r\n\\par\r\n";
+        if (int64_t(head.size() + body.size() + entry.size() + tail.size()) > bytes) break;
+        body += entry;
+    }
+    WriteFileAtomic(path, head + body + tail);
+    return path;
+}
+
+// Load as the window does it: the file read, the bookmarks imported, the
+// transcript taken apart; with 'shown', the box refilled from the record and
+// shown (offscreen) as well.
+void LoadSized(benchmark::State& state, bool shown) {
+    RichTextDoc unused;
+    const int32_t file = TranscriptFile(unused);
+    const int64_t bytes = TranscriptMaxBytes * state.range(0) / 4;
+    const std::string in = SizedTranscript(bytes, static_cast<int>(state.range(1)));
+    FileRecord& r = FileRecords[static_cast<size_t>(file)];
+    const BookmarkSet kept = r.Bookmarks;
+    RichTextBox box;
+    zvbench::ResetPeakMemory();
+    for (auto _ : state) {
+        state.PauseTiming();
+        r.Bookmarks = BookmarkSet{};
+        state.ResumeTiming();
+        const auto refill = [&] {
+            if (shown) box.SetRtf(r.Bookmarks.QtTranscript);
+            else box.Doc().SetRtf(r.Bookmarks.QtTranscript);
+        };
+        if (LoadTranscriptFile(in, box.Doc(), file, &BookmarkSet::QtTranscript, refill) != TranscriptLoadResult::Loaded ||
+            r.Bookmarks.Count != 1)
+            state.SkipWithError("load failed");
+        if (shown) box.ShowDoc();
+    }
+    r.Bookmarks = kept;
+    const double mb = double(std::filesystem::file_size(in)) / (1 << 20);
+    state.counters["file_MB"] = mb;
+    state.counters["MB_per_s"] = benchmark::Counter(mb * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = zvbench::PeakMemoryMB();
+}
+void BM_TranscriptLoad(benchmark::State& state) { LoadSized(state, false); }
+void BM_TranscriptLoadIntoTheWindow(benchmark::State& state) { LoadSized(state, true); }
+// Arguments: quarters of the limit, fonts.
+BENCHMARK(BM_TranscriptLoad)->Args({1, 1})->Args({2, 1})->Args({4, 1})->Args({4, 4000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TranscriptLoadIntoTheWindow)
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({4, 1})
+    ->Args({4, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // unrtf reading the same file to text.
 void BM_UnrtfReadsTranscript(benchmark::State& state) {
     RichTextDoc transcript;
@@ -184,6 +257,8 @@ BENCHMARK(BM_UnrtfReadsTranscript)->Unit(benchmark::kMillisecond)->UseRealTime()
 } // namespace
 
 int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

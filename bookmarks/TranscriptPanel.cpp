@@ -1,5 +1,6 @@
 #include "bookmarks/TranscriptPanel.h"
 #include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
 #include "bookmarks/core/TranscriptFileMod.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
@@ -109,10 +110,19 @@ void TranscriptPanel::ClustersBtn_Click() {
 void TranscriptPanel::SaveScriptBtn_Click() {
     if (!Record()) return;
     TrapCommand("Save Transcripts Error", [this] {
-        const FileDialogResult res = Dialogs().SaveFile(TranscriptDialog(DialogName));
-        if (res.Files.empty()) return;
-        DialogName = NamePart(res.Files[0]);
-        SaveTranscriptFile(res.Files[0], ScriptRichTxt->Doc(), ShownFile);
+        std::string path;
+        // A file that is there is replaced only when the user says so; No chooses again.
+        for (;;) {
+            const FileDialogResult res = Dialogs().SaveFile(TranscriptDialog(DialogName));
+            if (res.Files.empty()) return;
+            path = res.Files[0];
+            DialogName = NamePart(path);
+            if (TranscriptFormOf(path) == TranscriptForm::Other || !FileExists(path)) break;
+            const int a = AskReplaceFile(path);
+            if (a == vbYes) break;
+            if (a != vbNo) return;
+        }
+        SaveTranscriptFile(path, ScriptRichTxt->Doc(), ShownFile);
     });
 }
 

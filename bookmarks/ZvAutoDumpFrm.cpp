@@ -42,8 +42,7 @@ const char* const TypeName = "Type Your File Name Here";
 
 // A settings value rounded; 0 or 1, anything else becomes other.
 bool OptionSetting(const char* key, const char* def, int other) {
-    const int32_t v = ValLng(ReadSetting("AutoDump", key, def));
-    return (v == 0 || v == 1 ? v : other) == 1;
+    return ReadSettingNumber("AutoDump", key, def, 0, 1, other) == 1;
 }
 
 // Every block of a buffer that holds samples goes to a block file, as the server reads them there.

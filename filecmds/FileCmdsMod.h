@@ -76,7 +76,8 @@ bool BookmarkPartsWindowInstalled();
 int32_t RecordHolding(const std::string& path);
 // File > Save Bookmarked Parts.
 void SaveBookmarkPartsCommand();
-// The file-name part a bookmark gives: its name made valid, else its number.
+// The file-name part a bookmark gives: its name made valid and never starting
+// with a dot (no hidden files), else its number.
 std::string BookmarkFileNamePart(const std::string& Name, int32_t Number);
 
 // File > Export to Wma: the whole file through the WMA encoder.

@@ -51,11 +51,6 @@ bool RefuseOpenFile(const std::string& path) {
     return true;
 }
 
-// The replace question of the save dialogs: Yes, No or Cancel.
-int AskReplace(const std::string& path) {
-    return MsgBox(path + " already exists." + CRLF + "Do you want to replace it?", vbYesNoCancel);
-}
-
 // The part writer a target's last three characters choose; false when none
 // fits or the write failed.
 bool WritePart(FileMemoClass& doc, int32_t from, int32_t to, int32_t channel, const std::string& target) {
@@ -123,7 +118,7 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
         if (SamePath(target, r.FilePath)) return true;
         if (RefuseOpenFile(target)) continue;
         if (FileExists(target)) {
-            const int a = AskReplace(target);
+            const int a = AskReplaceFile(target);
             if (a == vbNo) continue;
             if (a != vbYes) return false;
         }
@@ -147,7 +142,7 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
         if (Mode == 2 && !SamePath(target, r->FilePath)) {
             int a = vbYes;
             if (RefuseOpenFile(target)) a = vbNo;
-            else if (FileExists(target)) a = AskReplace(target);
+            else if (FileExists(target)) a = AskReplaceFile(target);
             if (a == vbNo) dialog = true;
             else if (a != vbYes) {
                 Mode = -1;
@@ -239,7 +234,7 @@ void SaveSelectedCommand() {
             // selection); another file only when the user says so.
             if (RefuseOpenFile(path)) continue;
             if (!FileExists(path)) break;
-            const int a = AskReplace(path);
+            const int a = AskReplaceFile(path);
             if (a == vbYes) break;
             if (a != vbNo) return;
         }
@@ -292,7 +287,9 @@ private:
 } // namespace
 
 std::string BookmarkFileNamePart(const std::string& Name, int32_t Number) {
-    const std::string valid = MakeValidFileName(Name);
+    std::string valid = MakeValidFileName(Name);
+    // Leading dots would hide the part's file (a name "../x" gives "..x").
+    valid.erase(0, valid.find_first_not_of('.'));
     return valid.empty() ? std::to_string(Number) : valid;
 }
 

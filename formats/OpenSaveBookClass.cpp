@@ -15,6 +15,8 @@
 #include "platform/Text.h"
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -291,7 +293,15 @@ void OpenSaveBookClass::LoadTimeLine(const std::string& File1, int32_t MnkNo) {
         std::string bytes;
         int err = 0;
         if (!ReadWholeFile(File1, bytes, &err)) RaiseFileError(err, File1);
-        float version = static_cast<float>(Val(ReadBookmarkHeaderValue(bytes, "File Version", "-1")));
+        const std::string versionText = ReadBookmarkHeaderValue(bytes, "File Version", "-1");
+        const float version = SettingSingle(versionText, -FLT_MAX, FLT_MAX, NAN);
+        // A version no single holds is no version at all: refused like a later one.
+        if (std::isnan(version)) {
+            MsgBox("The File Version of this Bookmark File is out of range: " + versionText + CRLF + "(" + File1 + ")",
+                   vbOKOnly, "Failed to Load Bookmark File");
+            later = true;
+            return;
+        }
         if (version > 1) {
             MsgBox("This Bookmark File is a later version" + CRLF + "(" + File1 + ")" + CRLF +
                        "Get the latest version software to use this file",

@@ -431,8 +431,11 @@ RiffChunk OpenSaveClass::FindRiffChunk(const std::string& Name, int fd, int64_t 
                 RiffChunk c;
                 c.DataPos = pos + 8;
                 // A size that reaches past the region (measured from the region's
-                // start, as files have always been read) runs to the region's end.
-                c.DataLen = (size >= 1 && StartPos + size - 1 <= RegionEnd) ? size : RegionEnd - c.DataPos + 1;
+                // start, as files have always been read) runs to the region's
+                // end, and no further than the file: a size not given (the
+                // largest RIFF size) claims no more than what is there.
+                c.SizeGiven = size >= 1 && StartPos + size - 1 <= RegionEnd;
+                c.DataLen = c.SizeGiven ? size : std::min(RegionEnd, FileLen) - c.DataPos + 1;
                 if (c.DataLen < 0) c.DataLen = 0;
                 return c;
             }
@@ -461,6 +464,11 @@ RiffChunk OpenSaveClass::FindRiffChunk(const std::string& Name, int fd, int64_t 
 }
 
 namespace {
+std::string ChannelsRefused(uint16_t declared) {
+    return Why("Channel info invalid at byte location 23",
+               "The format gives " + NumText(int32_t(declared)) + " channels; 1 or 2 can be read.");
+}
+
 // The PCM part of the WAVE reader, on the file itself or on a decoded intermediate.
 bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& shownName, const std::string& readName,
                  int fd, int64_t len, int64_t regionEnd, const RiffChunk& fmt, ReaderRun& run) {
@@ -481,10 +489,7 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     // The titles name the file the user opened, also when a decoded
     // intermediate is what was read.
     if (channels != 1 && channels != 2)
-        return run.Fail(Why("Channel info invalid at byte location 23",
-                            "The format gives " + NumText(int32_t(uint16_t(ReadLe16(fd, fmt.DataPos + 2)))) +
-                                " channels; 1 or 2 can be read."),
-                        errTitle);
+        return run.Fail(ChannelsRefused(uint16_t(ReadLe16(fd, fmt.DataPos + 2))), errTitle);
     int32_t bits = ReadLe16(fd, fmt.DataPos + 14);
     if (bits != 8 && bits != 16)
         return run.Fail("Bits per sample " + NumText(bits) + " is invalid or not supported (at byte location 35)",
@@ -494,7 +499,9 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
         return run.Fail(Why("Data chunk is too small in this file",
                             "It holds " + NumText(data.DataLen) + " bytes; one frame takes " + NumText(frameBytes) + "."),
                         errTitle);
-    int64_t frames = static_cast<int64_t>(RoundHalfEven(static_cast<double>(data.DataLen) / frameBytes));
+    // Only a size the header gives is a claim; the room there is holds whole frames.
+    int64_t frames = data.SizeGiven ? static_cast<int64_t>(RoundHalfEven(static_cast<double>(data.DataLen) / frameBytes))
+                                    : data.DataLen / frameBytes;
     int64_t fileFrames = (len - data.DataPos + 1) / frameBytes;
     if (fileFrames < 0) fileFrames = 0;
     if (frames > fileFrames) {
@@ -653,6 +660,9 @@ bool OpenSaveClass::FileLoadWave(FileMemoClass& FilMemOb, const std::string& Fil
                             errTitle);
         int16_t tag = ReadLe16(run.Fd, fmt.DataPos);
         if (tag == 1) return LoadWavePcm(BlockLength, FilMemOb, FileName1, FileName1, run.Fd, len, regionEnd, fmt, run);
+        // More channels than can be opened is known before anything is decoded.
+        const auto declared = static_cast<uint16_t>(ReadLe16(run.Fd, fmt.DataPos + 2));
+        if (declared > 2) return run.Fail(ChannelsRefused(declared), errTitle);
         return LoadDecodedWave(BlockLength, FilMemOb, FileName1, tag, run);
     });
 }

@@ -71,6 +71,7 @@ uint8_t MuLawCode(int16_t s);
 struct RiffChunk {
     int64_t DataPos = 0;
     int64_t DataLen = 0;
+    bool SizeGiven = false;   // DataLen is the chunk's own size, not the room there is
     std::string Walk;
 };
 

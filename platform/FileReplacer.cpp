@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,15 +23,43 @@ std::string FolderOf(const std::string& path) {
     return f.empty() ? "." : f;
 }
 
-// ".name." before six random characters; a name near the longest the folder
+// The mark of our stand-ins' names: ".name" + Mark + six random characters.
+const char* const Mark = ".zv-";
+constexpr size_t MarkLen = 4, RandomLen = 6;
+
+// ".name.zv-" before the random characters; a name near the longest the folder
 // takes is cut, so the stand-in fits where the target itself fits.
 std::string HiddenPrefix(const std::string& real) {
     const std::string folder = FolderOf(real);
     const long room = ::pathconf(folder.c_str(), _PC_NAME_MAX);
     std::string name = NamePart(real);
-    const size_t keep = static_cast<size_t>(room > 16 ? room : 255) - 8;
+    const size_t keep = static_cast<size_t>(room > 32 ? room : 255) - 1 - MarkLen - RandomLen;
     if (name.size() > keep) name.resize(keep);
-    return JoinPath(folder, "." + name + ".");
+    return JoinPath(folder, "." + name + Mark);
+}
+
+bool RandomChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// True for a stand-in's name; with a prefix, only for the stand-ins of that target.
+bool IsStandInName(const std::string& n, const std::string& prefix) {
+    if (n.size() < 2 + MarkLen + RandomLen || n[0] != '.') return false;
+    if (!prefix.empty() && (n.size() != prefix.size() + RandomLen || n.compare(0, prefix.size(), prefix) != 0))
+        return false;
+    if (n.compare(n.size() - RandomLen - MarkLen, MarkLen, Mark) != 0) return false;
+    for (size_t i = n.size() - RandomLen; i < n.size(); ++i)
+        if (!RandomChar(n[i])) return false;
+    return true;
+}
+
+// The kernel's rule for links (protected_symlinks): in a sticky folder that
+// everyone may write, a link is followed only by its owner or when the
+// folder's owner owns it too.
+bool FollowableLink(const std::string& link, const struct stat& lst) {
+    if (lst.st_uid == ::geteuid()) return true;
+    struct stat dir;
+    if (::stat(FolderOf(link).c_str(), &dir) != 0) return false;
+    if ((dir.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH)) return true;
+    return dir.st_uid == lst.st_uid;
 }
 
 std::string RandomSuffix() {
@@ -75,7 +105,7 @@ std::string FollowLinks(const std::string& path) {
     std::string p = path;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
-        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || !FollowableLink(p, st)) return p;
         std::vector<char> buf(static_cast<size_t>(PATH_MAX) + 1);
         ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size() - 1);
         if (n <= 0) return p;
@@ -87,7 +117,9 @@ std::string FollowLinks(const std::string& path) {
 
 bool IsReadOnlyFile(const std::string& path) {
     struct stat st;
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (path.empty()) return false;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !FollowableLink(path, st)) return true;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
@@ -123,13 +155,16 @@ FileReplacer::~FileReplacer() {
     if (!Named_.empty()) ::unlink(Named_.c_str());
 }
 
+FileReplacer::FileReplacer(const std::string& target, FileAccess access) : FileReplacer(target) { Access_ = access; }
+
 int FileReplacer::CheckTarget(TargetState& t) const {
     if (Fd_ >= 0) return EBUSY;
     if (Real_.empty()) return ENOENT;
     t.Exists = ::stat(Real_.c_str(), &t.St) == 0;
     if (t.Exists && S_ISDIR(t.St.st_mode)) return EISDIR;
     if (IsReadOnlyFile(Real_)) return EACCES;
-    t.Mode = t.Exists ? (t.St.st_mode & 07777) : NewFileMode();
+    if (Access_ == FileAccess::Private) t.Mode = t.Exists ? (t.St.st_mode & 0700) : 0600;
+    else t.Mode = t.Exists ? (t.St.st_mode & 07777) : NewFileMode();
     return 0;
 }
 
@@ -157,6 +192,8 @@ int FileReplacer::Open() {
         if (Fd_ < 0) return errno;
         Named_ = buf.data();
     }
+    // Held until the new file has the target's name: no sweep takes it.
+    ::flock(Fd_, LOCK_EX | LOCK_NB);
     TakeTargetMode(t);
     return 0;
 }
@@ -222,19 +259,28 @@ int FileReplacer::Commit() {
     if (Fd_ < 0) return EBADF;
     if (::fsync(Fd_) != 0) return errno;
     if (Named_.empty()) {
+        // An adopted file is locked only now; where a reader of ours holds it
+        // shared, that lock keeps sweeps off as well.
+        ::flock(Fd_, LOCK_EX | LOCK_NB);
         if (int e = LinkIntoPlace()) return e;
     }
+    // The lock stays with a second descriptor until the rename is done.
+    const int lockFd = ::dup(Fd_);
     int fd = Fd_;
     Fd_ = -1;
-    if (::close(fd) != 0) return errno;
-    if (::rename(Named_.c_str(), Real_.c_str()) != 0) return errno;
+    int e = ::close(fd) != 0 ? errno : 0;
+    if (e == 0 && ::rename(Named_.c_str(), Real_.c_str()) != 0) e = errno;
+    if (lockFd >= 0) ::close(lockFd);
+    if (e != 0) return e;
     Named_.clear();
     SyncFolder(FolderOf(Real_));
+    // What an earlier save of this target left when it was killed goes now.
+    RemoveLeftoverReplacements(FolderOf(Real_), NamePart(Real_));
     return 0;
 }
 
-int ReplaceFileWith(const std::string& path, const std::string& data) {
-    FileReplacer out(path);
+int ReplaceFileWith(const std::string& path, const std::string& data, FileAccess access) {
+    FileReplacer out(path, access);
     if (int e = out.Open()) return e;
     if (int e = out.Write(data.data(), data.size())) return e;
     return out.Commit();
@@ -255,6 +301,32 @@ int ReplaceFileWithCopyOf(const std::string& path, const std::string& source) {
     }
     ::close(in);
     return e != 0 ? e : out.Commit();
+}
+
+int RemoveLeftoverReplacements(const std::string& folder, const std::string& ofName) {
+    const std::string dir = folder.empty() ? "." : folder;
+    const std::string prefix = ofName.empty() ? std::string() : NamePart(HiddenPrefix(JoinPath(dir, ofName)));
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return 0;
+    const int dfd = ::dirfd(d);
+    int removed = 0;
+    while (const struct dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (!IsStandInName(n, prefix)) continue;
+        const int fd = ::openat(dfd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st, named;
+        // Ours: a file of this user's with no other name; left: its writer,
+        // which holds its lock while it has the name, is gone.
+        const bool left = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                          (st.st_uid == ::geteuid() || ::geteuid() == 0) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                          ::fstatat(dfd, n.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+                          named.st_ino == st.st_ino;
+        if (left && ::unlinkat(dfd, n.c_str(), 0) == 0) ++removed;
+        ::close(fd);
+    }
+    ::closedir(d);
+    return removed;
 }
 
 } // namespace zv

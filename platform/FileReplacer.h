@@ -4,7 +4,18 @@
 // folder of the file the target names (symbolic links are followed, so a link
 // keeps pointing at the saved file); it is flushed to disk and only then takes
 // the target's name. Where the file system has no unnamed files, a hidden
-// ".name.XXXXXX" beside the target stands in for it.
+// ".name.zv-XXXXXX" beside the target stands in for it.
+//
+// Links are followed only where the kernel would follow them: a link that
+// another user owns in a sticky folder everyone may write (a shared /tmp) is
+// never written through, so no one can plant a name that makes a save replace
+// their choice of file. Such a target is refused as read-only.
+//
+// The new version has a name beside the target for the moment of the rename,
+// and holds a lock for as long as it has it. A kill in that moment leaves the
+// name behind; the next save of that target, and the sweep at start, remove
+// such leftovers, known by the form of their name, by being a file of ours
+// with no other name, and by no one holding their lock.
 //
 // A finished file of our own that no other name shares can itself become the
 // new version (OpenAdopting): its first bytes are written over, and at Commit
@@ -21,9 +32,15 @@
 
 namespace zv {
 
+// Who may read a new file: as the target allows (new files as the umask
+// gives), or only its owner (settings, which list the user's files); a
+// private file that is rewritten keeps its mode, one open to others is closed.
+enum class FileAccess { LikeTarget, Private };
+
 class FileReplacer {
 public:
     explicit FileReplacer(const std::string& target);
+    FileReplacer(const std::string& target, FileAccess access);
     ~FileReplacer();   // an uncommitted file goes
     FileReplacer(const FileReplacer&) = delete;
     FileReplacer& operator=(const FileReplacer&) = delete;
@@ -59,22 +76,27 @@ private:
     void TakeTargetMode(const TargetState& t) const;
     int LinkIntoPlace();
     std::string Real_;
+    FileAccess Access_ = FileAccess::LikeTarget;
     std::string Named_;   // the hidden stand-in's name while it has one
     int Fd_ = -1;
 };
 
 // The file a path finally names, its symbolic links followed (the path itself
-// when it is none); a dangling link gives the file it would create.
+// when it is none); a dangling link gives the file it would create. A link
+// the kernel would not follow (see above) is where it stops.
 std::string FollowLinks(const std::string& path);
 // True when the file exists and may not be replaced: no write permission for
 // us, or no write bit at all (a read-only file stays read-only for root too,
-// as it did on the old platform).
+// as it did on the old platform); also a link that may not be followed.
 bool IsReadOnlyFile(const std::string& path);
+// Removes the leftovers of killed saves in a folder (only those of the file
+// named 'ofName' when one is given); returns how many went.
+int RemoveLeftoverReplacements(const std::string& folder, const std::string& ofName = {});
 // The old runtime's error for an errno value, raised with "<text>: <path>".
 [[noreturn]] void RaiseFileError(int err, const std::string& path);
 int FileErrorNumber(int err);
 // Writes a whole file through a FileReplacer: 0 or errno.
-int ReplaceFileWith(const std::string& path, const std::string& data);
+int ReplaceFileWith(const std::string& path, const std::string& data, FileAccess access = FileAccess::LikeTarget);
 // The same with the bytes of another file, copied in pieces.
 int ReplaceFileWithCopyOf(const std::string& path, const std::string& source);
 

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/VbNum.h"
@@ -100,6 +101,18 @@ void SetValue(std::vector<std::string>& lines, const std::string& section, const
     }
 }
 
+// An entry whose text would end its line early.
+bool BreaksLine(const std::string& section, const std::string& key, const std::string& value) {
+    for (const std::string* s : {&section, &key, &value})
+        if (s->find_first_of("\r\n") != std::string::npos) return true;
+    return false;
+}
+
+// Settings files list the user's files: written for the user's eyes only.
+bool WritePrivateFileAtomic(const std::string& path, const std::string& data) {
+    return ReplaceFileWith(path, data, FileAccess::Private) == 0;
+}
+
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";
@@ -144,12 +157,13 @@ bool IniReadSection(const std::string& file, const std::string& section, std::ma
 
 bool IniWrite(const std::string& file, const std::string& section, const std::string& key,
               const std::string& value) {
+    if (BreaksLine(section, key, value)) return false;
     std::lock_guard<std::mutex> lock(g_writeLock);
     std::string text;
     ReadWholeFile(file, text);
     std::vector<std::string> lines = SplitLines(DecodeStoredText(text));
     SetValue(lines, section, key, value);
-    return WriteFileAtomic(file, JoinLines(lines));
+    return WritePrivateFileAtomic(file, JoinLines(lines));
 }
 
 // ---- IniHeld ------------------------------------------------------------------------------
@@ -201,6 +215,7 @@ std::string IniHeld::Read(const std::string& section, const std::string& key, co
 }
 
 bool IniHeld::Write(const std::string& section, const std::string& key, const std::string& value) {
+    if (BreaksLine(section, key, value)) return false;
     std::lock_guard<std::mutex> lock(Lock);
     CatchUp();
     std::string old;
@@ -224,7 +239,7 @@ bool IniHeld::Flush() {
     bool ok;
     {
         std::lock_guard<std::mutex> write(g_writeLock);
-        ok = WriteFileAtomic(File_, text);
+        ok = WritePrivateFileAtomic(File_, text);
     }
     if (!ok) return false;
     Bytes = std::move(text);

@@ -5,6 +5,10 @@
 // creates file, section or key and keeps the rest of the file as it was. Values
 // come back whole. IniRead and IniWrite go to the disk on every call; IniHeld
 // keeps a file in memory and writes it only when asked.
+//
+// A section, key or value holding a line break is never written: its lines
+// would be read as sections and keys of their own. The files are the user's
+// own (settings list the user's files): only the user may read them.
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -21,7 +25,7 @@ std::string IniRead(const std::string& file, const std::string& section, const s
 // value, the first of a repeated key winning as it does for IniRead. False when
 // the file cannot be read.
 bool IniReadSection(const std::string& file, const std::string& section, std::map<std::string, std::string>& out);
-// False when the file could not be written.
+// False when the file could not be written, or the entry holds a line break.
 bool IniWrite(const std::string& file, const std::string& section, const std::string& key,
               const std::string& value);
 
@@ -35,7 +39,8 @@ public:
     explicit IniHeld(std::string file) : File_(std::move(file)) {}
     const std::string& File() const { return File_; }
     std::string Read(const std::string& section, const std::string& key, const std::string& def);
-    // False when the key already held that value (nothing to write then).
+    // False when the key already held that value, or the entry holds a line
+    // break (nothing to write then).
     bool Write(const std::string& section, const std::string& key, const std::string& value);
     bool Unwritten() const;
     // Writes the file when writes are waiting; false when that failed. A

@@ -151,6 +151,10 @@ void CutNameToRoom(size_t room, size_t tailBytes, std::initializer_list<std::str
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
+    return ReadWholeFileUpTo(path, out, -1, err);
+}
+
+bool ReadWholeFileUpTo(const std::string& path, std::string& out, int64_t limit, int* err) {
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
@@ -159,6 +163,7 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
     else if (::fstat(fd, &st) != 0) e = errno;
     else if (S_ISDIR(st.st_mode)) e = EISDIR;
     else if (!S_ISREG(st.st_mode)) e = EINVAL;   // a device or a pipe is no file to read whole
+    else if (limit >= 0 && st.st_size > limit) e = EFBIG;
     char buf[1 << 16];
     while (e == 0) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -166,7 +171,10 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
         if (n < 0) e = errno;
         if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
+        // A file that grew while it was read is held to the limit too.
+        if (limit >= 0 && static_cast<int64_t>(out.size()) > limit) e = EFBIG;
     }
+    if (e == EFBIG) out.clear();
     if (fd >= 0) ::close(fd);
     if (err) *err = e;
     return e == 0;

@@ -54,6 +54,9 @@ void CutNameToRoom(size_t room, size_t tailBytes, std::initializer_list<std::str
 bool ReadWholeFile(const std::string& path, std::string& out, int* err = nullptr);
 // Replaces the file whole through a FileReplacer (the old file stays on failure).
 bool WriteFileAtomic(const std::string& path, const std::string& data, int* err = nullptr);
+// ReadWholeFile for a file of at most 'limit' bytes (none when negative): a
+// larger one, or one that grows past it while it is read, is not read (EFBIG).
+bool ReadWholeFileUpTo(const std::string& path, std::string& out, int64_t limit, int* err = nullptr);
 
 // Creates a new empty file with a name no one has; false when it existed.
 bool CreateFileExclusive(const std::string& path);

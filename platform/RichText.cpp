@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 namespace zv {
 
@@ -399,18 +400,33 @@ std::string CleanFontName(const std::string& name) {
 
 // ---- the document -----------------------------------------------------------------------------
 
-RichTextDoc::RichTextDoc() : Caret(DefaultFormat()) { Formats.push_back(DefaultFormat()); }
+RichTextDoc::RichTextDoc() : Caret(DefaultFormat()) { ResetFormats(); }
 
 RichFormat RichTextDoc::DefaultFormat() { return RichFormat{}; }
 
 int32_t RichTextDoc::CharCount(const std::string& utf8) { return static_cast<int32_t>(Utf8ToChars(utf8).size()); }
 
+namespace {
+std::string FormatKey(const RichFormat& f) {
+    return std::to_string(f.Bold) + ' ' + std::to_string(f.Color) + ' ' + std::to_string(f.HalfPoints) + ' ' + f.Font;
+}
+} // namespace
+
+// Found by key, so a text of many formats costs no more a run than one of few.
 uint16_t RichTextDoc::FormatIndex(const RichFormat& f) {
-    for (size_t i = 0; i < Formats.size(); ++i)
-        if (Formats[i] == f) return static_cast<uint16_t>(i);
+    const std::string key = FormatKey(f);
+    if (auto it = FormatIds.find(key); it != FormatIds.end()) return it->second;
     if (Formats.size() >= MaxFormats) return 0;
     Formats.push_back(f);
-    return static_cast<uint16_t>(Formats.size() - 1);
+    const auto k = static_cast<uint16_t>(Formats.size() - 1);
+    FormatIds.emplace(key, k);
+    return k;
+}
+
+void RichTextDoc::ResetFormats() {
+    Formats.assign(1, DefaultFormat());
+    FormatIds.clear();
+    FormatIds.emplace(FormatKey(DefaultFormat()), 0);
 }
 
 void RichTextDoc::Append(const std::u32string& text, const RichFormat& f) {
@@ -424,7 +440,7 @@ std::string RichTextDoc::Text() const { return CharsToUtf8(Chars); }
 void RichTextDoc::SetText(const std::string& text) {
     Chars.clear();
     Fmt.clear();
-    Formats.assign(1, DefaultFormat());
+    ResetFormats();
     // Other control characters are no text of a transcript, as when read from RTF,
     // so what is shown is what a save writes.
     std::u32string chars = WithCrLf(Utf8ToChars(text));
@@ -447,7 +463,7 @@ std::vector<RichRun> RichTextDoc::Runs() const {
 void RichTextDoc::SetRuns(const std::vector<RichRun>& runs) {
     Chars.clear();
     Fmt.clear();
-    Formats.assign(1, DefaultFormat());
+    ResetFormats();
     for (const RichRun& r : runs) Append(r.Text, r.Format);
     NormaliseBreaks();
     Select(std::min(SelFrom, Length()), 0);
@@ -483,7 +499,7 @@ void RichTextDoc::SetRtf(const std::string& rtf) {
     std::vector<RichRun> runs = RtfReader(in).Read();
     Chars.clear();
     Fmt.clear();
-    Formats.assign(1, DefaultFormat());
+    ResetFormats();
     for (const RichRun& r : runs) Append(r.Text, r.Format);
     NormaliseBreaks();
     // The last paragraph mark is no text.
@@ -497,29 +513,32 @@ void RichTextDoc::SetRtf(const std::string& rtf) {
 std::string RichTextDoc::Rtf() const { return RtfOf(0, Length()); }
 
 std::string RichTextDoc::RtfOf(int32_t from, int32_t to) const {
-    // The tables: fonts and colours in order of first use.
+    // The tables: fonts and colours in order of first use, each format's
+    // numbers found once, so the writing takes one step a character.
     std::vector<std::string> fonts;
     std::vector<int32_t> colors;
+    std::unordered_map<std::string, int32_t> fontIds;
+    std::unordered_map<int32_t, int32_t> colorIds;
     auto fontNo = [&](const std::string& name) {
         const std::string clean = CleanFontName(name);
-        auto it = std::find(fonts.begin(), fonts.end(), clean);
-        if (it != fonts.end()) return static_cast<int32_t>(it - fonts.begin());
-        fonts.push_back(clean);
-        return static_cast<int32_t>(fonts.size() - 1);
+        auto [it, added] = fontIds.emplace(clean, static_cast<int32_t>(fonts.size()));
+        if (added) fonts.push_back(clean);
+        return it->second;
     };
     auto colorNo = [&](int32_t c) {
         if ((c & 0xFFFFFF) == 0) return 0;
-        auto it = std::find(colors.begin(), colors.end(), c & 0xFFFFFF);
-        if (it != colors.end()) return static_cast<int32_t>(it - colors.begin()) + 1;
-        colors.push_back(c & 0xFFFFFF);
-        return static_cast<int32_t>(colors.size());
+        auto [it, added] = colorIds.emplace(c & 0xFFFFFF, static_cast<int32_t>(colors.size()) + 1);
+        if (added) colors.push_back(c & 0xFFFFFF);
+        return it->second;
     };
+    std::vector<int32_t> fontOf(Formats.size(), -1), colorOf(Formats.size(), -1);
     const RichFormat first = from < to ? Formats[Fmt[static_cast<size_t>(from)]] : Caret;
     fontNo(first.Font);
     for (int32_t i = from; i < to; ++i) {
-        const RichFormat& f = Formats[Fmt[static_cast<size_t>(i)]];
-        fontNo(f.Font);
-        colorNo(f.Color);
+        const uint16_t k = Fmt[static_cast<size_t>(i)];
+        if (fontOf[k] >= 0) continue;
+        fontOf[k] = fontNo(Formats[k].Font);
+        colorOf[k] = colorNo(Formats[k].Color);
     }
 
     std::string body;
@@ -528,16 +547,21 @@ std::string RichTextDoc::RtfOf(int32_t from, int32_t to) const {
     cur.Bold = false;
     cur.Color = 0;
     body += "\\viewkind4\\uc1\\pard\\f" + std::to_string(fontNo(cur.Font)) + "\\fs" + std::to_string(cur.HalfPoints) + " ";
+    int32_t curK = -1;
     for (int32_t i = from; i < to; ++i) {
-        const RichFormat& f = Formats[Fmt[static_cast<size_t>(i)]];
-        if (!(f == cur)) {
-            std::string words;
-            if (f.Bold != cur.Bold) words += f.Bold ? "\\b" : "\\b0";
-            if (f.Color != cur.Color) words += "\\cf" + std::to_string(colorNo(f.Color));
-            if (f.Font != cur.Font) words += "\\f" + std::to_string(fontNo(f.Font));
-            if (f.HalfPoints != cur.HalfPoints) words += "\\fs" + std::to_string(f.HalfPoints);
-            body += words + " ";
-            cur = f;
+        const uint16_t k = Fmt[static_cast<size_t>(i)];
+        if (k != curK) {
+            const RichFormat& f = Formats[k];
+            if (!(f == cur)) {
+                std::string words;
+                if (f.Bold != cur.Bold) words += f.Bold ? "\\b" : "\\b0";
+                if (f.Color != cur.Color) words += "\\cf" + std::to_string(colorOf[k]);
+                if (f.Font != cur.Font) words += "\\f" + std::to_string(fontOf[k]);
+                if (f.HalfPoints != cur.HalfPoints) words += "\\fs" + std::to_string(f.HalfPoints);
+                body += words + " ";
+                cur = f;
+            }
+            curK = k;
         }
         const char32_t c = Chars[static_cast<size_t>(i)];
         if (c == U'\r' || c == U'\n') {
@@ -603,10 +627,17 @@ void RichTextDoc::Select(int32_t start, int32_t length) {
 }
 
 void RichTextDoc::SetSelBold(bool on) {
+    // Each format of the selection is changed once.
+    std::unordered_map<uint16_t, uint16_t> changed;
     for (int32_t i = SelFrom; i < SelFrom + SelLen; ++i) {
-        RichFormat f = Formats[Fmt[static_cast<size_t>(i)]];
-        f.Bold = on;
-        Fmt[static_cast<size_t>(i)] = FormatIndex(f);
+        uint16_t& k = Fmt[static_cast<size_t>(i)];
+        auto [it, added] = changed.emplace(k, 0);
+        if (added) {
+            RichFormat f = Formats[k];
+            f.Bold = on;
+            it->second = FormatIndex(f);
+        }
+        k = it->second;
     }
     Caret.Bold = on;
 }
@@ -638,9 +669,9 @@ int32_t RichTextDoc::Find(const std::string& what) const {
     return -1;
 }
 
-bool RichTextDoc::LoadFile(const std::string& path, bool asRtf, int* err) {
+bool RichTextDoc::LoadFile(const std::string& path, bool asRtf, int* err, int64_t maxBytes) {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, err)) return false;
+    if (!ReadWholeFileUpTo(path, bytes, maxBytes, err)) return false;
     if (asRtf) SetRtf(bytes);
     else SetText(DecodeStoredText(bytes));
     return true;

@@ -16,6 +16,7 @@
 // The Qt view of a document is platform/qt/RichTextBox.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace zv {
@@ -70,8 +71,10 @@ public:
 
     // ---- files -------------------------------------------------------------------------
     // Reads a file as RTF or plain text (plain text as UTF-8, else Windows-1252).
-    // False with errno in err when it cannot be read; the document is unchanged then.
-    bool LoadFile(const std::string& path, bool asRtf, int* err = nullptr);
+    // False with errno in err when it cannot be read, EFBIG when it holds more
+    // than maxBytes (when given); the document is unchanged then. The time it
+    // takes grows with the file's size alone, whatever formats it uses.
+    bool LoadFile(const std::string& path, bool asRtf, int* err = nullptr, int64_t maxBytes = -1);
     // Writes the document as RTF or as plain UTF-8 text, replacing the file
     // only when the write is complete. False with errno in err.
     bool SaveFile(const std::string& path, bool asRtf, int* err = nullptr) const;
@@ -85,6 +88,7 @@ public:
 
 private:
     uint16_t FormatIndex(const RichFormat& f);
+    void ResetFormats();
     // The format at the caret before position pos (of the character before it,
     // else the first one, else the default).
     RichFormat FormatBefore(int32_t pos) const;
@@ -95,6 +99,7 @@ private:
     std::u32string Chars;
     std::vector<uint16_t> Fmt;            // per character, into Formats
     std::vector<RichFormat> Formats;
+    std::unordered_map<std::string, uint16_t> FormatIds;   // Formats' indices by their key
     int32_t SelFrom = 0;
     int32_t SelLen = 0;
     RichFormat Caret;                      // the format of text inserted next

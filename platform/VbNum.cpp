@@ -2,6 +2,7 @@
 #include "platform/VbError.h"
 #include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +114,25 @@ double Val(const std::string& s) {
 double ValClamped(const std::string& s) { return LeadingNumber(s); }
 
 int32_t ValLng(const std::string& s) { return CLngClamp(LeadingNumber(s)); }
+
+int32_t SettingNumber(const std::string& text, int32_t lo, int32_t hi, int32_t otherwise) {
+    const double v = RoundHalfEven(ValClamped(text));
+    if (!std::isfinite(v) || v < lo || v > hi) return otherwise;
+    return static_cast<int32_t>(v);
+}
+
+double SettingDouble(const std::string& text, double lo, double hi, double otherwise) {
+    const double v = ValClamped(text);
+    return std::isfinite(v) && v >= lo && v <= hi ? v : otherwise;
+}
+
+float SettingSingle(const std::string& text, float lo, float hi, float otherwise) {
+    // Checked before it becomes a single: a double beyond the single's range has none.
+    const double v = SettingDouble(text, -FLT_MAX, FLT_MAX, NAN);
+    if (std::isnan(v)) return otherwise;
+    const float f = static_cast<float>(v);
+    return (f >= lo && f <= hi) ? f : otherwise;
+}
 
 static std::string TrimNumber(std::string s) {
     // "%.15g" may give "1e+20"; keep the old runtime's "1E+20".

@@ -27,6 +27,18 @@ double ValClamped(const std::string& s);
 // range check and falls back to its default).
 int32_t ValLng(const std::string& s);
 
+// ---- numbers read from stored text ---------------------------------------------
+// Every number read from the settings, from a bookmark file or from a
+// transcript is read here, so that no stored text can stop the program. The
+// number of a text is its leading number (0 when there is none) rounded to 32
+// bits, halves to even; a number outside lo..hi, one too large for any type
+// among them, gives 'otherwise'. Nothing is written back.
+int32_t SettingNumber(const std::string& text, int32_t lo, int32_t hi, int32_t otherwise);
+// The same unrounded, in double or single precision: lo..hi with the ends
+// included; a number beyond the type's range is outside too.
+double SettingDouble(const std::string& text, double lo, double hi, double otherwise);
+float SettingSingle(const std::string& text, float lo, float hi, float otherwise);
+
 // Str: a number as text with a leading blank for non-negative values.
 std::string Str(double v);
 // CStr / the plain decimal text of a value, no leading blank.

@@ -223,7 +223,7 @@ bool Recd_Frm::InitilizeForm() {
     RecordBits = doc->WavFmtBits;
     RecordRate = doc->WavFmtFreq;
     // The take's window: the setting when given, else 131072 samples.
-    const int32_t stored = CLngClamp(Val(ReadSetting("Record", "BuffLen", "0")));
+    const int32_t stored = ReadSettingNumber("Record", "BuffLen", "0");
     int32_t window = 131072;
     if (stored != 0) {
         MsgBox("BuffLen =" + Str(stored), vbOKOnly);

@@ -368,7 +368,7 @@ bool RecordFrmBase::FrontOrLoad() {
 }
 
 void RecordFrmBase::ShowForRecording() {
-    const bool mainWindowHidden = Val(ReadSetting("Record", "HideMainWindow", "0")) == 1;
+    const bool mainWindowHidden = ReadSettingBool("Record", "HideMainWindow", "0");
     // Centred on the main window, before that may hide.
     if (MotherForm) move(MotherForm->geometry().center() - QPoint(width() / 2, height() / 2));
     if (mainWindowHidden && MotherForm) MotherForm->hide();

@@ -1,6 +1,7 @@
 #include "record/RecordOptions.h"
 #include "app/Settings.h"
 #include "platform/VbNum.h"
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -11,14 +12,18 @@ namespace {
 constexpr const char* Section = "Record";
 
 // The leading number of a text, after leading blanks; 0 when there is none.
-double Number(const std::string& text) { return ValClamped(text); }
-double Key(const char* key, const char* def) { return Number(ReadSetting(Section, key, def)); }
+// Every option is a Single or a Long: a number no Single holds is the
+// default's ('otherwise').
+double Number(const std::string& text, double otherwise) { return SettingDouble(text, -FLT_MAX, FLT_MAX, otherwise); }
+double Key(const char* key, const char* def) {
+    return Number(ReadSetting(Section, key, def), SettingDouble(def, -FLT_MAX, FLT_MAX, 0));
+}
 // A stored Boolean: its number rounded (halves to even) is 1.
 bool Flag(const char* key) {
     const double v = Key(key, "0");
     return std::isfinite(v) && RoundHalfEven(v) == 1.0;
 }
-// A value to a Single, where anything beyond its range becomes infinite.
+// A value (within a Single's range) to a Single.
 float Sng(double v) { return static_cast<float>(v); }
 float Clamp(float v, float low, float lowTo, float high, float highTo) {
     if (v < low) return lowTo;
@@ -60,10 +65,9 @@ int32_t SliderOfThreshold(float threshold) { return CLngClamp(RoundHalfEven(thre
 
 RecordOptions LoadRecordOptions() {
     RecordOptions o;
-    o.Dx7Div = ValLng(ReadSetting(Section, "Dx7Div", "0"));
-    o.ApiDiv = ValLng(ReadSetting(Section, "ApiDiv", "0"));
-    int32_t cap = ValLng(ReadSetting(Section, "CapBuffSize", "2"));
-    if (cap < 1 || cap > 5) cap = 2;
+    o.Dx7Div = ReadSettingNumber(Section, "Dx7Div", "0");
+    o.ApiDiv = ReadSettingNumber(Section, "ApiDiv", "0");
+    const int32_t cap = ReadSettingNumber(Section, "CapBuffSize", "2", 1, 5, 2);
     o.SetCapBuffSize(cap);
     o.StartRecordAt = Flag("StartRecordAt");
     o.StopAfterRecfor = Flag("StopAfterRecfor");
@@ -82,10 +86,13 @@ RecordOptions LoadRecordOptions() {
     // In the threshold slider's steps.
     o.Silenthreshold = ThresholdOfSlider(SliderOfThreshold(threshold));
     const std::vector<std::string> on = ListOf("InsSilen", "0,0,0,0,0");
-    const std::vector<std::string> len = ListOf("InsSilenVal", "1,2,3,4,10");
+    const char* const lenDefault = "1,2,3,4,10";
+    const std::vector<std::string> len = ListOf("InsSilenVal", lenDefault);
+    std::vector<std::string> lenDefaults = Split(lenDefault, ",");
+    lenDefaults.insert(lenDefaults.begin(), std::string());
     for (int i = 1; i <= 5; ++i) {
-        o.InsSilen[i] = Number(on[i]) == 1.0;
-        o.InsSilenVal[i] = Clamp(Sng(Number(len[i])), 0.1f, 0.1f, 100, 100);
+        o.InsSilen[i] = Number(on[i], 0) == 1.0;
+        o.InsSilenVal[i] = Clamp(Sng(Number(len[i], Number(lenDefaults[i], 0))), 0.1f, 0.1f, 100, 100);
     }
     o.HotBkMrkB = Flag("HotBkMrkB");
     o.HotBkMrkN = o.HotBkMrkB && Flag("HotBkMrkN");

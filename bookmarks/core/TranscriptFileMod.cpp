@@ -10,6 +10,8 @@
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
 #include "platform/Text.h"
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace zv {
@@ -18,6 +20,7 @@ const char* const TranscriptNoEditLine = "Do not edit anything below here. They 
 const char* const TranscriptStartMarker = "***BookmarkForLoadingStart***";
 const char* const TranscriptEndMarker = "***BookmarkForLoadingEnd***";
 const char* const TranscriptFilter = "Text File (*.Rtf,*.Txt)|*.Rtf;*.txt|All files (*.*)|*.*";
+const int64_t TranscriptMaxBytes = int64_t(4) << 20;
 
 namespace {
 
@@ -28,6 +31,11 @@ const char* const MarkerHelp = "If this is simply a bookmark file with out Trans
 FileRecord* InUse(int32_t fileNo) {
     FileRecord* r = FileRecordAt(fileNo);
     return r && !r->IsFree && r->FileMemo ? r : nullptr;
+}
+
+// Bytes as megabytes with one decimal, rounded up ("8.1 MB" for a byte over 8 MB).
+std::string MegabyteText(int64_t bytes) {
+    return Format(std::ceil(double(bytes) * 10.0 / double(1 << 20)) / 10.0, "0.0") + " MB";
 }
 
 std::string ErrorText(int err, const std::string& path) {
@@ -90,26 +98,31 @@ TranscriptLoadResult LoadTranscriptFile(const std::string& path, RichTextDoc& bo
     }
     RichTextDoc work;
     int err = 0;
-    if (!work.LoadFile(path, form == TranscriptForm::Rtf, &err)) {
-        MsgBox(ErrorText(err, path), vbOKOnly, "Load Transcripts Error");
+    if (!work.LoadFile(path, form == TranscriptForm::Rtf, &err, TranscriptMaxBytes)) {
+        if (err == EFBIG)
+            MsgBox("This transcript file is too large to load:" + CRLF + path + CRLF + "It holds " +
+                       MegabyteText(FileLength(path)) + "; a transcript file may hold up to " +
+                       MegabyteText(TranscriptMaxBytes) + ".",
+                   vbOKOnly, "Load Transcripts Error");
+        else
+            MsgBox(ErrorText(err, path), vbOKOnly, "Load Transcripts Error");
         return TranscriptLoadResult::Refused;
     }
     const int32_t p = work.Find(TranscriptStartMarker);
     if (p < 0) {
-        box = work;
+        box = std::move(work);
         r->Bookmarks.*field = box.Rtf();
         MsgBox(std::string("The special ") + TranscriptStartMarker + " is not found to load bookmark.\r\n" + MarkerHelp,
                vbOKOnly);
         return TranscriptLoadResult::NoStartMarker;
     }
-    RichTextDoc before = work;
-    before.Select(p, before.Length() - p);
-    before.SetSelText("");
-    box = before;
+    box = work;
+    box.Select(p, box.Length() - p);
+    box.SetSelText("");
     r->Bookmarks.*field = box.Rtf();
 
     // The end marker is looked for after the start marker only.
-    RichTextDoc rest = work;
+    RichTextDoc& rest = work;
     rest.Select(0, p);
     rest.SetSelText("");
     const int32_t q = rest.Find(TranscriptEndMarker);

@@ -16,6 +16,10 @@ extern const char* const TranscriptStartMarker;  // "***BookmarkForLoadingStart*
 extern const char* const TranscriptEndMarker;    // "***BookmarkForLoadingEnd***"
 extern const char* const TranscriptFilter;       // the file dialogs' filter
 
+// The largest transcript file Load takes: far beyond a study's transcript,
+// small enough that loading and showing it takes seconds, not minutes.
+extern const int64_t TranscriptMaxBytes;
+
 enum class TranscriptForm { Other, Rtf, Txt };
 // By the name's last four characters.
 TranscriptForm TranscriptFormOf(const std::string& path);
@@ -31,6 +35,7 @@ RichTextDoc TranscriptFileContent(const RichTextDoc& transcript, const BookmarkS
 bool SaveTranscriptFile(const std::string& path, const RichTextDoc& transcript, int32_t fileNo);
 
 // Load after the dialog into box (the window's transcript) and record fileNo;
+// a file larger than TranscriptMaxBytes is refused with a message saying so;
 // field is the record's transcript the window shows. refill lets the window
 // show the loaded bookmarks (and refill box from field) before the marker line
 // is taken out of the transcript.

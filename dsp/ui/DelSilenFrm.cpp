@@ -213,7 +213,7 @@ void DelSilenFrm::Form_Load() {
     for (QLineEdit* e : {VolTxt, DurTxt, BalDurTxt, BalPerTxt}) Box_Change(e);
     const std::string stored =
         InstalledEntryFormHost() ? InstalledEntryFormHost()->ReadSetting(GeneralSection, "SilenDelSty", "1") : "1";
-    const int index = RoundHalfEven(ValClamped(stored)) == 2 ? 2 : 1;
+    const int index = SettingNumber(stored, INT32_MIN, INT32_MAX, 1) == 2 ? 2 : 1;
     DetStylOpn[static_cast<size_t>(index)]->setChecked(true);
     DetStylOpn_Click(index);
     Box_Change(BalMinDurTxt);

@@ -15,8 +15,7 @@ namespace {
 
 // A stored option index: its leading number, halves to even; out of range gives 0.
 int32_t StoredIndex(const char* key, int32_t upper) {
-    const double v = RoundHalfEven(ValClamped(ReadSetting("Lap", key, "0")));
-    return v >= 0 && v <= upper ? static_cast<int32_t>(v) : 0;
+    return ReadSettingNumber("Lap", key, "0", 0, upper, 0);
 }
 
 template <size_t N>

@@ -43,7 +43,7 @@ SettingField PercentChoiceForm::PercentField() const {
 void PercentChoiceForm::LoadChoice() {
     const std::string stored =
         InstalledEntryFormHost() ? InstalledEntryFormHost()->ReadSetting(EffectsSection, TypeKey, "0") : "0";
-    const int index = RoundHalfEven(ValClamped(stored)) == 1 ? 1 : 0;
+    const int index = SettingNumber(stored, INT32_MIN, INT32_MAX, 0) == 1 ? 1 : 0;
     TypeOpn[static_cast<size_t>(index)]->setChecked(true);
     TypeOpn_Click(index);
 }

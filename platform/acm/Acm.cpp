@@ -169,7 +169,7 @@ MMRESULT DescribeSource(std::span<const uint8_t> fmt, Desc& d) {
         if (d.bits != 8 || d.blockAlign != ch) return WAVERR_BADFORMAT;
         break;
     case Kind::Ima: {
-        if (d.bits != 4 || ch > 2 || d.blockAlign < 4 * ch || d.blockAlign % (4 * ch) != 0) return WAVERR_BADFORMAT;
+        if (d.bits != 4 || d.blockAlign < 4 * ch || d.blockAlign % (4 * ch) != 0) return WAVERR_BADFORMAT;
         const uint32_t expected = static_cast<uint32_t>((d.blockAlign - 4 * ch) * 2 / ch + 1);
         if (!extensible) {
             if (extra.size() < 2 || GetLe16(extra.data()) != expected) return WAVERR_BADFORMAT;
@@ -178,7 +178,7 @@ MMRESULT DescribeSource(std::span<const uint8_t> fmt, Desc& d) {
         break;
     }
     case Kind::MsAdpcm: {
-        if (d.bits != 4 || ch > 2 || d.blockAlign < 7 * ch) return WAVERR_BADFORMAT;
+        if (d.bits != 4 || d.blockAlign < 7 * ch) return WAVERR_BADFORMAT;
         const uint32_t expected = static_cast<uint32_t>((d.blockAlign - 7 * ch) * 2 / ch + 2);
         if (extensible) {
             d.coefs.assign(kStandardCoefs.begin(), kStandardCoefs.end());
@@ -195,6 +195,8 @@ MMRESULT DescribeSource(std::span<const uint8_t> fmt, Desc& d) {
         break;
     }
     }
+    // A sound header of more channels is whole, but the ADPCM codecs take one or two.
+    if ((d.kind == Kind::Ima || d.kind == Kind::MsAdpcm) && ch > 2) return ACMERR_NOTPOSSIBLE;
     return MMSYSERR_NOERROR;
 }
 

@@ -62,10 +62,15 @@ struct StreamGuard {
     }
 };
 
-// What a refused stream says about the file: a missing codec, or a damaged header.
-std::string StreamOpenReason(MMRESULT r, uint16_t tag) {
+// What a refused stream says about the file: a missing codec, more channels
+// than a codec takes, or a damaged header.
+std::string StreamOpenReason(MMRESULT r, uint16_t tag, uint16_t channels) {
     switch (r) {
-    case ACMERR_NOTPOSSIBLE: return "No codec here decodes format tag " + std::to_string(tag) + ".";
+    case ACMERR_NOTPOSSIBLE:
+        if (channels > 2 && (tag == WAVE_FORMAT_ADPCM || tag == WAVE_FORMAT_IMA_ADPCM))
+            return "The file has " + std::to_string(channels) + " channels; format tag " + std::to_string(tag) +
+                   " is decoded with 1 or 2 only.";
+        return "No codec here decodes format tag " + std::to_string(tag) + ".";
     case WAVERR_BADFORMAT:
         return "The format chunk's values do not fit format tag " + std::to_string(tag) + ": the header is damaged.";
     case MMSYSERR_INVALPARAM: return "The format chunk is shorter than its own extension size: the header is damaged.";
@@ -117,7 +122,7 @@ void Decode(const std::string& source, const std::string& dest, std::atomic<int3
     if (MMRESULT opened = AcmStreamOpen(&sg.Stream, nullptr, srcFmt, dstFmt, ACM_STREAMOPENF_NONREALTIME);
         opened != MMSYSERR_NOERROR) {
         sg.Stream = nullptr;
-        throw Failure{"acmStreamOpen failed! " + StreamOpenReason(opened, sf.wFormatTag)};
+        throw Failure{"acmStreamOpen failed! " + StreamOpenReason(opened, sf.wFormatTag, sf.nChannels)};
     }
     // About one second a block, else one block, else from the source side.
     uint32_t S = 0, D = 0;

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -44,11 +46,19 @@ std::string NumberShown(const SettingField& f, double v) {
     return f.Format.empty() ? ShortNumberText(v, f.Kind == SettingKind::Single) : Format(v, f.Format);
 }
 
+// The number a stored text gives a field, through the checked readers of
+// stored text: NaN, which no field admits, when no type holds it.
+double StoredNumber(const std::string& text, SettingKind kind) {
+    if (kind == SettingKind::Single) return SettingSingle(text, -FLT_MAX, FLT_MAX, NAN);
+    const double v = SettingDouble(text, -DBL_MAX, DBL_MAX, NAN);
+    return kind == SettingKind::Whole ? RoundHalfEven(v) : v;
+}
+
 // What a field shows for the stored text: the text itself, or the number
 // when admitted, else the fallback.
 std::string Shown(const SettingField& f, const std::string& stored, const QWidget* control) {
     if (f.Kind == SettingKind::Text) return stored;
-    const double v = LeadingNumber(stored, f.Kind);
+    const double v = StoredNumber(stored, f.Kind);
     if (Admitted(f, v, control)) return f.Kind == SettingKind::CheckedText ? stored : NumberShown(f, v);
     const std::string fallback = f.Fallback.empty() ? PieceOf(f.Default, f.Piece) : f.Fallback;
     return f.Format.empty() ? fallback : Format(LeadingNumber(fallback, f.Kind), f.Format);
@@ -56,8 +66,9 @@ std::string Shown(const SettingField& f, const std::string& stored, const QWidge
 
 void Show(QWidget* control, const std::string& text) {
     if (auto* box = qobject_cast<QLineEdit*>(control)) box->setText(QString::fromStdString(text));
-    else if (auto* check = qobject_cast<QCheckBox*>(control)) check->setChecked(ValLng(text) == 1);
-    else if (auto* list = qobject_cast<QComboBox*>(control)) list->setCurrentIndex(ValLng(text));
+    else if (auto* check = qobject_cast<QCheckBox*>(control)) check->setChecked(SettingNumber(text, 0, 1, 0) == 1);
+    else if (auto* list = qobject_cast<QComboBox*>(control))
+        list->setCurrentIndex(SettingNumber(text, INT32_MIN, INT32_MAX, 0));
 }
 
 std::string Stored(const SettingField& f) {

@@ -321,7 +321,9 @@ TEST(TimeText, SecondsToTextAndBack) {
     for (auto& c : out) EXPECT_EQ(SecondsToTimeText(c.s), c.t) << c.s;
     EXPECT_EQ(SecondsToTimeText(1e20f), "Error");
     struct { const char* t; float s; } in[] = {{"", 0}, {"90", 90}, {"1:30", 90}, {"1:02:05.5", 3725.5f},
-                                               {"1:2:3:4", 3723}, {"abc", 0}, {" 1 : 3 0", 90}};
+                                               {"1:2:3:4", 3723}, {"abc", 0}, {" 1 : 3 0", 90},
+                                               // a time no single holds (typed, or in a transcript) reads as 0
+                                               {"1e400", 0}, {"1e39", 0}, {"1e36:00:00", 0}, {"1:1e400", 60}};
     for (auto& c : in) EXPECT_FLOAT_EQ(TimeTextToSeconds(c.t), c.s) << c.t;
 }
 
@@ -396,6 +398,51 @@ TEST_F(AppFixture, CommandLineNamesOneAudioFile) {
             EXPECT_EQ(Script.Messages()[0], "Command line string is not a wave file name to open\r\n" + c.in);
         }
     }
+}
+
+// A file name holding line breaks stays out of the recent list: stored, its
+// lines would come back as settings of their own at the next start. The
+// settings file that holds the list is the user's alone.
+TEST_F(AppFixture, ANameWithLineBreaksStaysOutOfTheRecentList) {
+    UpdateRecentFilesList("/a.wav");
+    for (const char* name : {"/song\n[General]\nUndoOptionON=0\nx.wav", "/song\r\n[General]\r\nUndoOptionON=0\r\nx.wav",
+                             "/song\r[General]\rUndoOptionON=0\rx.wav"}) {
+        SCOPED_TRACE(name);
+        auto e = UpdateRecentFilesList(name);
+        EXPECT_EQ(e[1], "/a.wav");
+        EXPECT_EQ(e[2], "");
+        FlushSettings();
+        EXPECT_EQ(zvtest::ReadBytes(SettingsFilePath()).find("UndoOptionON"), std::string::npos);
+        ReadStartupSettings();
+        EXPECT_TRUE(UndoOptionON) << "the next start keeps undo on";
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(SettingsFilePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// At start the leftovers of saves killed at their rename go from the folders
+// the user saves to: the program folder, the dialogs' folder and those of the
+// recent files. Others' folders are not looked into.
+TEST_F(AppFixture, TheStartRemovesLeftoversOfKilledSaves) {
+    const std::string recent = zvtest::FreshFolder("recent"), dialogs = zvtest::FreshFolder("dialogs"),
+                      elsewhere = zvtest::FreshFolder("elsewhere");
+    WriteSetting("LastFiles", "2", recent + "/take.wav");
+    WriteSetting("Path", "Last Wave Dir", dialogs);
+    FlushSettings();
+    std::vector<std::string> gone;
+    for (const std::string& f : {recent + "/take.wav", dialogs + "/b.wav", SettingsFilePath()}) {
+        if (!IsRegularFile(f)) zvtest::WriteBytes(f, "old");
+        gone.push_back(zvtest::LeaveKilledSave(f, "new"));
+        ASSERT_FALSE(gone.back().empty());
+    }
+    zvtest::WriteBytes(elsewhere + "/c.wav", "old");
+    const std::string kept = zvtest::LeaveKilledSave(elsewhere + "/c.wav", "new");
+    ReadStartupSettings();
+    RemoveSaveLeftovers();
+    for (const std::string& f : gone) EXPECT_FALSE(PathExists(f)) << f;
+    EXPECT_TRUE(PathExists(kept));
+    EXPECT_EQ(zvtest::ReadBytes(recent + "/take.wav"), "old");
 }
 
 TEST_F(AppFixture, RecentFilesListAndCaptions) {

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
+#include <cfloat>
 #include <climits>
 #include <sys/stat.h>
 
@@ -98,6 +99,23 @@ TEST(SettingNumbers, OutOfRangeGivesTheFallback) {
         {"-2147483648", INT32_MIN, INT32_MAX, 9, INT32_MIN},
     };
     for (const Case& c : cases) EXPECT_EQ(SettingNumber(c.text, c.lo, c.hi, c.otherwise), c.expected) << c.text;
+}
+
+// Singles are checked before they become singles: a number no single holds
+// is out of range, not an infinity that passes every bound below it.
+TEST(SettingNumbers, SinglesOutOfRangeGiveTheFallback) {
+    struct Case {
+        const char* text;
+        float lo, hi, otherwise, expected;
+    } cases[] = {
+        {"1.5", 0.1f, 2.0f, 1.0f, 1.5f},       {"2.5", 0.1f, 2.0f, 1.0f, 1.0f},
+        {"1e400", -FLT_MAX, FLT_MAX, 7, 7},     {"-1e400", -FLT_MAX, FLT_MAX, 7, 7},
+        {"1e39", -FLT_MAX, FLT_MAX, 7, 7},      {"3e38", -FLT_MAX, FLT_MAX, 7, 3e38f},
+        {"tempo", 0.1f, 2.0f, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SettingSingle(c.text, c.lo, c.hi, c.otherwise), c.expected) << c.text;
+    EXPECT_EQ(SettingDouble("1e400", -DBL_MAX, DBL_MAX, 3.0), 3.0);
+    EXPECT_EQ(SettingDouble("1e300", -DBL_MAX, DBL_MAX, 3.0), 1e300);
 }
 
 TEST_F(AppFixture, SettingReadersFallBackToTheirDefaults) {

@@ -168,6 +168,56 @@ TEST_F(TranscriptFiles, AnOutsideReaderReadsTheSavedRtf) {
     EXPECT_EQ(text, ours);
 }
 
+// Names and remarks are written on one line each in the file's bookmark
+// list: a line break in them (from a bookmark file made elsewhere) cannot
+// add bookmarks of its own, or change others, when the file is loaded.
+TEST_F(TranscriptFiles, LineBreaksInNamesAndRemarksAddNoBookmarks) {
+    BookmarkSet& s = Rec().Bookmarks;
+    s.Items[1].Name = "F1\r\nMark2-Samples=1~2";
+    s.Items[2].Remark = "fwd\r\nMark3-Name=planted\r\nMark3-Samples=10~20\nTotal Nos=3";
+    const std::string path = Folder + "/t.txt";
+    ASSERT_TRUE(SaveTranscriptFile(path, Box, File));
+    Rec().Bookmarks = BookmarkSet{};
+    RichTextDoc box;
+    EXPECT_EQ(LoadTranscriptFile(path, box, File, &BookmarkSet::QtTranscript, {}), TranscriptLoadResult::Loaded);
+    const BookmarkSet& got = Rec().Bookmarks;
+    ASSERT_EQ(got.Count, 2);
+    EXPECT_EQ(got.Items[1].Name, "F1  Mark2-Samples=1~2");
+    EXPECT_EQ(got.Items[2].Name, "R2");
+    EXPECT_EQ(got.Items[2].StartPos, 4000);
+    EXPECT_EQ(got.Items[2].Remark, "fwd  Mark3-Name=planted  Mark3-Samples=10~20 Total Nos=3");
+}
+
+// A transcript file larger than a transcript can be is refused with a
+// message that says so, before it is read; one at the limit loads.
+TEST_F(TranscriptFiles, ATranscriptBeyondTheLimitIsRefusedBeforeItIsRead) {
+    const std::string block = "***BookmarkForLoadingStart***\r\n[Bookmarks]\r\nTotal Nos=1\r\nMark1-Name=R1\r\n"
+                              "Mark1-Samples=5~9\r\n***BookmarkForLoadingEnd***\r\n";
+    auto sized = [&](int64_t bytes) {
+        std::string text(static_cast<size_t>(bytes) - block.size(), 'x');
+        for (size_t i = 70; i < text.size(); i += 72) text.replace(i - 2, 2, "\r\n");
+        return text + block;
+    };
+    const std::string big = zvtest::WriteBytes(Folder + "/big.txt", sized(TranscriptMaxBytes + 1));
+    Rec().Bookmarks.Changed = false;
+    RichTextDoc box;
+    box.SetText("as it was");
+    EXPECT_EQ(LoadTranscriptFile(big, box, File, &BookmarkSet::QtTranscript, {}), TranscriptLoadResult::Refused);
+    ASSERT_EQ(Script.Messages().size(), 1u);
+    EXPECT_EQ(Script.Messages()[0], "This transcript file is too large to load:\r\n" + big +
+                                        "\r\nIt holds 4.1 MB; a transcript file may hold up to 4.0 MB.");
+    EXPECT_EQ(Script.Shown[0].Title, "Load Transcripts Error");
+    EXPECT_EQ(box.Text(), "as it was");
+    EXPECT_EQ(Rec().Bookmarks.Count, 2);
+    EXPECT_FALSE(Rec().Bookmarks.Changed);
+
+    const std::string most = zvtest::WriteBytes(Folder + "/most.txt", sized(TranscriptMaxBytes));
+    Rec().Bookmarks = BookmarkSet{};
+    EXPECT_EQ(LoadTranscriptFile(most, box, File, &BookmarkSet::QtTranscript, {}), TranscriptLoadResult::Loaded);
+    EXPECT_EQ(Rec().Bookmarks.Count, 1);
+    EXPECT_EQ(box.Text().substr(0, 4), "xxxx");
+}
+
 TEST_F(TranscriptFiles, RefusedNamesMissingMarkersAndNeverSavedFiles) {
     // Another extension: the message, and nothing written or cleared.
     EXPECT_FALSE(SaveTranscriptFile(Folder + "/a.doc", Box, File));

@@ -4,6 +4,7 @@
 #include "app/ProgressSeam.h"
 #include "formats/CodecLstFrm.h"
 #include "formats/OpenSaveAcmClass.h"
+#include "platform/acm/AcmFileDecode.h"
 #include "tests/formats/FormatsTestSupport.h"
 #include <filesystem>
 
@@ -139,6 +140,34 @@ TEST_F(AcmDecode, MissingCodecNamesTheTagAndChangesNothing) {
                                      c.lines + "\r\n\r\n" + c.said);
         EXPECT_EQ(Channel(Doc, 1), (std::vector<int16_t>{5, 6, 7}));
         EXPECT_EQ(RunFolderFiles(), before);
+    }
+}
+
+// A whole ADPCM file of three channels is not damaged: it has more channels
+// than the program takes, and says so before anything is decoded. The
+// decoder, asked alone, says the same.
+TEST_F(AcmDecode, MoreChannelsThanTheProgramTakesIsSaid) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    for (const char* encoding : {"ima-adpcm", "ms-adpcm"}) {
+        SCOPED_TRACE(encoding);
+        const std::string path = Home + "/" + encoding + ".wav";
+        Sox({"-n", "-r", "8000", "-c", "3", "-e", encoding, "-b", "4", path, "synth", "0.3", "sine", "440"});
+        Script.Shown.clear();
+        Fill(Doc, 8000, 16, {5, 6, 7});
+        const size_t before = RunFolderFiles();
+        EXPECT_FALSE(Load(path));
+        EXPECT_EQ(Messages(), (std::vector<std::string>{"Channel info invalid at byte location 23\r\n"
+                                                        "The format gives 3 channels; 1 or 2 can be read.",
+                                                        "Wave file loading failed"}));
+        EXPECT_EQ(Titles()[0], "Error Loading " + path);
+        EXPECT_EQ(Channel(Doc, 1), (std::vector<int16_t>{5, 6, 7}));
+        EXPECT_EQ(RunFolderFiles(), before);
+
+        std::atomic<int32_t> percent{0};
+        std::atomic<bool> stop{false};
+        const std::string tag = std::string(encoding) == "ima-adpcm" ? "17" : "2";
+        EXPECT_EQ(DecodeWaveFile(path, Home + "/out.wav", percent, stop),
+                  "acmStreamOpen failed! The file has 3 channels; format tag " + tag + " is decoded with 1 or 2 only.");
     }
 }
 

@@ -192,6 +192,10 @@ TEST_F(BookmarkFile, DamagedFilesChangeNothing) {
          {"Failed to Load Bookmark File"}},
         {"version 0", std::string(good).replace(good.find("Version=1"), 9, "Version=0"),
          {"Failed Loading Bookmark"}, {AppTitle}},
+        {"version beyond every number", std::string(good).replace(good.find("Version=1"), 9, "Version=1e400"),
+         {"The File Version of this Bookmark File is out of range: 1e400\r\n(PATH)"}, {"Failed to Load Bookmark File"}},
+        {"version below every number", std::string(good).replace(good.find("Version=1"), 9, "Version=-1e400"),
+         {"The File Version of this Bookmark File is out of range: -1e400\r\n(PATH)"}, {"Failed to Load Bookmark File"}},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

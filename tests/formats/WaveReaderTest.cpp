@@ -173,6 +173,34 @@ TEST_F(WaveReader, SizesAreCheckedAgainstTheFile) {
     EXPECT_EQ(Channel(Doc, 1), (std::vector<int16_t>{-5}));
 }
 
+// A header that gives no size (the largest RIFF size, data sizes of 0 or past
+// 2 GB) claims nothing: the data run to the end of the file in whole frames,
+// and no message shows a length that will not be opened.
+TEST_F(WaveReader, AHeaderWithoutSizesOpensWhatIsThereWithoutAClaim) {
+    const std::vector<int16_t> v = Ramp(500, 1);   // 250 stereo frames
+    struct Case {
+        const char* name;
+        uint32_t riff, data;
+        size_t extraBytes;   // after the frames: no whole frame
+    } cases[] = {
+        {"largest RIFF size, data size 0", 0xFFFFFFFF, 0, 0},
+        {"largest RIFF and data sizes", 0xFFFFFFFF, 0xFFFFFFFF, 0},
+        {"largest RIFF size, data size past 2 GB", 0xFFFFFFFF, 0x80000000, 0},
+        {"RIFF and data sizes 0", 0, 0, 0},
+        {"a part of a frame at the end", 0xFFFFFFFF, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script.Clear();
+        std::string bytes = WaveBytes(2, 16, 8000, "data" + Le32(c.data) + Le16(v) + std::string(c.extraBytes, '\x7f'));
+        bytes.replace(4, 4, Le32(c.riff));
+        ASSERT_TRUE(Load(UserFile("nosize.wav", bytes)));
+        EXPECT_EQ(Doc.WavWaveINos, 250);
+        EXPECT_EQ(Both(Doc), v);
+        EXPECT_TRUE(Messages().empty()) << Messages()[0];
+    }
+}
+
 // The data is cut into blocks of 2 x BlockLength bytes that point into the file.
 TEST_F(WaveReader, BlocksPointIntoTheFile) {
     struct Case {

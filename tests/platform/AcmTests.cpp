@@ -240,6 +240,9 @@ TEST(Acm, DamagedHeadersAreRefused) {
         {"ima extra bytes missing", cut(ima, 19), MMSYSERR_INVALPARAM},
         {"ima three bits", edit(ima, 14, 3), WAVERR_BADFORMAT},
         {"ima five channels", edit(ima, 2, 5), WAVERR_BADFORMAT},
+        // Whole headers of three channels: no codec here decodes them, nothing is damaged.
+        {"ima three channels", edit(edit(edit(ima, 2, 3), 12, 768), 18, 505), ACMERR_NOTPOSSIBLE},
+        {"ms three channels", edit(edit(ms, 2, 3), 12, 768), ACMERR_NOTPOSSIBLE},
         {"ms zero block align", edit(ms, 12, 0), WAVERR_BADFORMAT},
         {"ms absurd samples per block", edit(ms, 18, 65535), WAVERR_BADFORMAT},
         {"ms more predictors than bytes", edit(ms, 20, 200), WAVERR_BADFORMAT},

@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +116,83 @@ TEST_F(IniTest, OldFilesInWindows1252AreReadAsText) {
     EXPECT_FALSE(IsValidUtf8("\xC0\x80"));
 }
 
+// An entry whose text holds a line break is never written: its lines would be
+// read back as sections and keys of their own (a file named with the lines
+// "song", "[General]", "UndoOptionON=0" and "x.wav" turned undo off).
+TEST_F(IniTest, AnEntryWithALineBreakIsNeverWritten) {
+    ASSERT_TRUE(IniWrite(File, "General", "UndoOptionON", "1"));
+    const std::string before = zvtest::ReadBytes(File);
+    struct Case {
+        const char *section, *key, *value;
+    } cases[] = {
+        {"LastFiles", "1", "song\n[General]\nUndoOptionON=0\nx.wav"},
+        {"LastFiles", "1", "song\r\n[General]\r\nUndoOptionON=0\r\nx.wav"},
+        {"LastFiles", "1", "song\r[General]\rUndoOptionON=0\rx.wav"},
+        {"LastFiles", "1\n[General]\nUndoOptionON", "0"},
+        {"LastFiles]\n[General", "UndoOptionON", "0"},
+    };
+    IniHeld held(File);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + c.value);
+        EXPECT_FALSE(IniWrite(File, c.section, c.key, c.value));
+        EXPECT_FALSE(held.Write(c.section, c.key, c.value));
+        EXPECT_TRUE(held.Flush());
+        EXPECT_EQ(zvtest::ReadBytes(File), before);
+        EXPECT_EQ(IniRead(File, "General", "UndoOptionON", "?"), "1");
+    }
+}
+
+// A line ends only at a line feed: a value holding lone carriage returns (as
+// an older writer stored a name with them) comes back whole, and no piece of
+// it is read as a section or a key, by either reader.
+TEST_F(IniTest, NoPieceOfAValueIsReadAsAKey) {
+    zvtest::WriteBytes(File, "[General]\r\nUndoOptionON=1\r\n[LastFiles]\r\n"
+                             "1=song\r[General]\rUndoOptionON=0\rx.wav\r\n");
+    IniHeld held(File);
+    std::map<std::string, std::string> general;
+    ASSERT_TRUE(IniReadSection(File, "General", general));
+    EXPECT_EQ(general, (std::map<std::string, std::string>{{"undooptionon", "1"}}));
+    EXPECT_EQ(IniRead(File, "General", "UndoOptionON", "?"), "1");
+    EXPECT_EQ(held.Read("General", "UndoOptionON", "?"), "1");
+    EXPECT_EQ(IniRead(File, "LastFiles", "1", "?"), "song\r[General]\rUndoOptionON=0\rx.wav");
+    EXPECT_EQ(held.Read("LastFiles", "1", "?"), "song\r[General]\rUndoOptionON=0\rx.wav");
+}
+
+// Settings files list the user's files and folders: only the user may read
+// them. One that was open to others is closed at its next write; a private
+// one keeps its mode.
+TEST_F(IniTest, SettingsFilesAreReadableByTheirOwnerOnly) {
+    const mode_t mask = ::umask(022);
+    struct Case {
+        const char* name;
+        int before;   // -1: no file yet
+        mode_t after;
+    } cases[] = {{"new", -1, 0600}, {"open to all", 0644, 0600}, {"group writes", 0664, 0600},
+                 {"private", 0600, 0600}, {"private, executable", 0700, 0700}};
+    for (const Case& c : cases) {
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ""));
+            const std::string f = Dir + "/" + c.name + (held ? " held" : "") + ".ini";
+            if (c.before >= 0) {
+                zvtest::WriteBytes(f, "[A]\r\n");
+                ASSERT_EQ(::chmod(f.c_str(), static_cast<mode_t>(c.before)), 0);
+            }
+            if (held) {
+                IniHeld h(f);
+                ASSERT_TRUE(h.Write("A", "k", "v"));
+                ASSERT_TRUE(h.Flush());
+            } else {
+                ASSERT_TRUE(IniWrite(f, "A", "k", "v"));
+            }
+            struct stat st;
+            ASSERT_EQ(::stat(f.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.after);
+            EXPECT_EQ(IniRead(f, "A", "k", ""), "v");
+        }
+    }
+    ::umask(mask);
+}
+
 TEST(Paths, SplitJoinAndCompare) {
     EXPECT_EQ(FolderPart("/a/b/c.wav"), "/a/b");
     EXPECT_EQ(NamePart("/a/b/c.wav"), "c.wav");
@@ -168,6 +247,100 @@ TEST(FileReplacer, AKillHalfWayLeavesTheOldFileAndNoLitter) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(zvtest::FilesIn(d), std::vector<std::string>{"take.wav"});
+}
+
+// A link is followed only where the kernel would follow it: in a sticky
+// folder everyone may write (a shared /tmp), a link that another user planted
+// is neither written through nor replaced, and the save is refused as for a
+// read-only file. Elsewhere a link keeps pointing at the saved file.
+TEST(FileReplacer, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to a second user";
+    const uid_t other = 65534;
+    const std::string d = zvtest::FreshFolder("links");
+    ASSERT_TRUE(MakeDirectory(d + "/mine"));
+    const std::string victim = d + "/mine/notes.txt";
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } cases[] = {
+        {"planted in a shared folder", 01777, 0, other, false},
+        {"our own link there", 01777, 0, 0, true},
+        {"the shared folder's owner's link", 01777, other, other, true},
+        {"a folder that is not sticky", 0777, 0, other, true},
+        {"a sticky folder only its owner writes", 01755, 0, other, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shared = d + "/shared" + std::to_string(++n), link = shared + "/x.wav";
+        ASSERT_TRUE(MakeDirectory(shared));
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        zvtest::WriteBytes(victim, "mine");
+        EXPECT_EQ(IsReadOnlyFile(link), !c.followed);
+        EXPECT_EQ(ReplaceFileWith(link, "saved"), c.followed ? 0 : EACCES);
+        EXPECT_EQ(zvtest::ReadBytes(victim), c.followed ? "saved" : "mine");
+        struct stat st;
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself stays as it was";
+        EXPECT_EQ(zvtest::FilesIn(shared), std::vector<std::string>{"x.wav"});
+    }
+}
+
+// A save killed at its rename leaves its new version under a hidden name
+// beside the target. The next save of that target removes it, as does the
+// sweep of a folder at start; what is not provably such a leftover stays: a
+// name of a save still under way (it holds its lock), another name, a file
+// with a second name.
+TEST(FileReplacer, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    const std::string d = zvtest::FreshFolder("leftovers");
+    const std::string take = zvtest::WriteBytes(d + "/take.wav", "old"), song = zvtest::WriteBytes(d + "/song.wav", "old");
+    const std::string left = zvtest::LeaveKilledSave(take, "new of take");
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(NamePart(left)[0], '.') << "hidden";
+    EXPECT_EQ(zvtest::ReadBytes(left), "new of take");
+    EXPECT_EQ(zvtest::ReadBytes(take), "old");
+    const std::string other = zvtest::LeaveKilledSave(song, "new of song");
+    const std::string living = zvtest::LeaveKilledSave(take, "under way");
+    const std::string users = zvtest::WriteBytes(d + "/.take.wav.bak", "the user's");
+    const std::string twoNames = zvtest::LeaveKilledSave(take, "linked");
+    ASSERT_EQ(::link(twoNames.c_str(), (d + "/kept by the user").c_str()), 0);
+    // A save under way holds the lock on its new version while it has the name.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = ::fork();
+    if (holder == 0) {
+        int fd = ::open(living.c_str(), O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+
+    ASSERT_EQ(ReplaceFileWith(take, "saved"), 0);
+    EXPECT_FALSE(PathExists(left)) << "the next save of the target removes it";
+    EXPECT_TRUE(PathExists(other)) << "another target's is not this save's to take";
+    EXPECT_TRUE(PathExists(living));
+    EXPECT_TRUE(PathExists(users));
+    EXPECT_TRUE(PathExists(twoNames));
+
+    // The sweep at start takes every leftover of the folder, and only those.
+    EXPECT_EQ(RemoveLeftoverReplacements(d), 1);
+    EXPECT_FALSE(PathExists(other));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(RemoveLeftoverReplacements(d), 1) << "a save that is gone has left it";
+    EXPECT_FALSE(PathExists(living));
+    EXPECT_TRUE(PathExists(users));
+    EXPECT_TRUE(PathExists(twoNames));
+    EXPECT_EQ(zvtest::ReadBytes(take), "saved");
+    EXPECT_EQ(zvtest::ReadBytes(song), "old");
 }
 
 // Each long run is flushed by a helper while the writing goes on. A failure

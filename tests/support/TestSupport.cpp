@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +117,32 @@ bool HaveProgram(const std::string& name) {
     while (std::getline(ss, dir, ':'))
         if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
     return false;
+}
+
+std::string LeaveKilledSave(const std::string& target, const std::string& bytes) {
+    const std::string folder = zv::FolderPart(target), aside = target + ".aside";
+    const std::vector<std::string> before = FilesIn(folder);
+    const bool existed = ::rename(target.c_str(), aside.c_str()) == 0;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // A folder in the target's place fails the rename; the writer then
+        // ends at once, as a kill at the rename ends it.
+        auto* out = new zv::FileReplacer(target);
+        if (out->Open() != 0 || out->Write(bytes.data(), bytes.size()) != 0) ::_exit(1);
+        if (::mkdir(target.c_str(), 0700) != 0) ::_exit(1);
+        WriteBytes(target + "/in the way", "");
+        ::_exit(out->Commit() != 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    ::unlink((target + "/in the way").c_str());
+    ::rmdir(target.c_str());
+    if (existed) ::rename(aside.c_str(), target.c_str());
+    if (pid <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    for (const std::string& n : FilesIn(folder))
+        if (std::find(before.begin(), before.end(), n) == before.end() && n != zv::NamePart(aside))
+            return folder + "/" + n;
+    return {};
 }
 
 std::string RunInChild(const std::function<std::string()>& fn, bool unprivileged, int64_t spareMemory) {

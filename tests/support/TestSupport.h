@@ -56,6 +56,11 @@ std::vector<std::string> FilesIn(const std::string& folder);
 // True when a program is on PATH (sox, ffmpeg, lame ...).
 bool HaveProgram(const std::string& name);
 
+// Leaves what a save killed at its rename leaves: the new version ('bytes')
+// under the name it takes beside the target for the rename, its writer gone;
+// the target stays as it was. Returns that name's path ("" when none was left).
+std::string LeaveKilledSave(const std::string& target, const std::string& bytes);
+
 // Runs fn in a child process and returns its text, or a text starting "child
 // failed" when the child did not finish. With 'unprivileged', file permissions
 // hold as they do for a user (run as root, the child becomes nobody); with

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace zv {
@@ -28,7 +29,7 @@ constexpr int StripHeight = 17;
 
 int32_t ClampLevel(double v) { return static_cast<int32_t>(std::clamp(RoundHalfEven(v), -50.0, 50.0)); }
 int32_t FieldNumber(const std::vector<std::string>& fields, size_t i) {
-    return i < fields.size() ? CLngClamp(Val(fields[i])) : 0;
+    return i < fields.size() ? SettingNumber(fields[i], INT32_MIN, INT32_MAX, 0) : 0;
 }
 
 PictureBox* MakePicture(const char* name, int height, int32_t back) {
@@ -187,7 +188,7 @@ void EqlizFrm::LoadModeSettings() {
     for (int32_t i = 1; i <= N; ++i) {
         const size_t at = static_cast<size_t>(i);
         if (InEqualizerMode()) {
-            BandLevels[i] = ClampLevel(at < fields.size() ? ValClamped(fields[at]) : 0.0);
+            BandLevels[i] = ClampLevel(at < fields.size() ? SettingDouble(fields[at], -DBL_MAX, DBL_MAX, 0.0) : 0.0);
         } else {
             BandStop[at] = FieldNumber(fields, at) == 1;
             BandLevels[i] = 0;

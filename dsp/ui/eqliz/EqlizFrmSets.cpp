@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <algorithm>
+#include <cfloat>
 
 namespace zv {
 
@@ -133,14 +134,14 @@ void EqlizFrm::RecallSet(int32_t Slot) {
     if (value == "-") return;
     const std::vector<std::string> fields = Split(value, ",");
     if (fields.size() < 2) return;
-    const int32_t c = CLngClamp(Val(fields[1]));
+    const int32_t c = SettingNumber(fields[1], INT32_MIN, INT32_MAX, 0);
     if (c < 2 || c > 50 || fields.size() < static_cast<size_t>(c) + 2) return;
     BandLevels = LongList(c);
     BandStop.assign(static_cast<size_t>(c) + 1, false);
     for (int32_t i = 1; i <= c; ++i) {
         const std::string& f = fields[static_cast<size_t>(i) + 1];
-        if (InEqualizerMode()) BandLevels[i] = CLngClamp(Val(f));
-        else BandStop[static_cast<size_t>(i)] = Val(f) == 1.0;
+        if (InEqualizerMode()) BandLevels[i] = SettingNumber(f, INT32_MIN, INT32_MAX, 0);
+        else BandStop[static_cast<size_t>(i)] = SettingDouble(f, -DBL_MAX, DBL_MAX, 0.0) == 1.0;
     }
     NoofBand_Txt->setText(QString::number(c));
     BandsChanged();

@@ -169,8 +169,8 @@ TEST_F(SavePartsWindow, TheFileMenuEntryWritesEachPartInsideTheChosenFolder) {
         const char* name;
         int32_t from, to;
     };
-    for (const Part& p : {Part{"F1", 1001, 2000}, Part{"..upR2", 3001, 3500}, Part{"Start_F1", 1, 1001},
-                          Part{"F1_..upR2", 2000, 3001}, Part{"..upR2_End", 3500, 8000}}) {
+    for (const Part& p : {Part{"F1", 1001, 2000}, Part{"upR2", 3001, 3500}, Part{"Start_F1", 1, 1001},
+                          Part{"F1_upR2", 2000, 3001}, Part{"upR2_End", 3500, 8000}}) {
         SCOPED_TRACE(p.name);
         const std::string path = folder + "/take" + p.name + ".wav";
         EXPECT_EQ(SoxInfo("-s", path), std::to_string(p.to - p.from + 1));

@@ -231,6 +231,40 @@ TEST_F(TranscriptWindows, AddPlacesEntriesByTimeAndEveryChangeIsKeptInTheFile) {
     EXPECT_EQ(Script_().Text(), "");
 }
 
+// Save asks before it replaces a transcript file that is there, as every save
+// does: Cancel writes nothing, No chooses another name, Yes replaces it.
+TEST_F(TranscriptWindows, SaveAsksBeforeItReplacesAFile) {
+    Select(8001, 16000);
+    PressQ();
+    Type(Qt().RemTxt[1], "forwards");
+    Click(Qt().Frame1->AddBtn);
+    const std::string notes = Home + "/notes.txt", other = Home + "/other.rtf";
+    struct Case {
+        const char* name;
+        std::vector<std::string> chosen;
+        int answer;
+        bool notesReplaced, otherWritten;
+    } cases[] = {
+        {"cancel", {notes}, vbCancel, false, false},
+        {"no, then another name", {notes, other}, vbNo, false, true},
+        {"yes", {notes}, vbYes, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(notes, "my notes");
+        ::unlink(other.c_str());
+        Script.Clear();
+        for (const std::string& f : c.chosen) Script.FileAnswers.push_back(FileDialogResult{{f}, 1});
+        Script.MsgAnswers = {c.answer};
+        Click(Qt().Frame1->SaveScriptBtn);
+        ASSERT_FALSE(Script.Messages().empty());
+        EXPECT_EQ(Script.Messages()[0], notes + " already exists.\r\nDo you want to replace it?");
+        EXPECT_EQ(ReadBytes(notes) != "my notes", c.notesReplaced);
+        EXPECT_EQ(FileExists(other), c.otherWritten);
+    }
+    EXPECT_NE(ReadBytes(notes).find("forwards"), std::string::npos);
+}
+
 // ---- Auto Dump ----------------------------------------------------------------------------------
 
 namespace {

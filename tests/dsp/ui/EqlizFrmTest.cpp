@@ -62,6 +62,9 @@ TEST_F(EqlizFrmTest, EachModeOpensWithItsRememberedSettings) {
         {EqlizMode::Equalizer, "101,1,2", {1, 2, 0, 0, 0, 0, 0, 0}, {}},
         {EqlizMode::BandPass, nullptr, {0, 0, 0, 0, 0, 0, 0, 0}, {4, 5, 8}},
         {EqlizMode::BandPass, "3,1,0.6,x", {0, 0, 0}, {1, 2}},
+        // numbers no type holds read as 0
+        {EqlizMode::Equalizer, "1e400,5,5", {5, 5, 0, 0, 0, 0, 0, 0}, {}},
+        {EqlizMode::BandPass, "3,1e400,1,-1e400", {0, 0, 0}, {2}},
     };
     for (const Case& c : cases) {
         auto f = Window(c.mode, c.stored);
@@ -84,6 +87,19 @@ TEST_F(EqlizFrmTest, EachModeOpensWithItsRememberedSettings) {
     EXPECT_EQ(f->BandCount(), 60);
     SetCount(*f, "12");
     EXPECT_EQ(f->BandCount(), 12);
+}
+
+// A named set holding a number no type holds is recalled as any other: its
+// count out of range ignores it, a level out of range reads as 0.
+TEST_F(EqlizFrmTest, SetsWithNumbersBeyondEveryTypeAreRecalledSafely) {
+    WriteSetting("EffectsEq", "EqSet1", "Huge,1e400,1,2");
+    WriteSetting("EffectsEq", "EqSet2", "Loud,2,1e400,3");
+    auto f = Window(EqlizMode::Equalizer, "3,7,7,-12");
+    f->EqalizRecalSet[1]->trigger();
+    EXPECT_EQ(Levels(f->BandLevels), (std::vector<int32_t>{7, 7, -12}));
+    f->EqalizRecalSet[2]->trigger();
+    EXPECT_EQ(Levels(f->BandLevels), (std::vector<int32_t>{0, 3}));
+    EXPECT_TRUE(Script.Messages().empty());
 }
 
 // The frequencies under the bands: the band edges, the top one 20000.

@@ -194,6 +194,44 @@ TEST_F(FileSave, AFailedSaveLeavesTheFileChanged) {
     }
 }
 
+// Save As onto a link that another user planted in a shared sticky folder (a
+// /tmp every user may write) never writes the file the link names: the kernel
+// would not follow that link for us, and the save does not either. It is
+// refused as a file that cannot be replaced; the file stays changed under its
+// name, and the link and its target stay as they were.
+TEST_F(FileSave, SaveAsOntoALinkAnotherUserPlantedLeavesItsTargetAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to a second user";
+    OpenChangedTake();
+    const std::string take = Current().FilePath;
+    const std::string shared = zvtest::FreshFolder("shared");
+    const std::string victim = zvtest::WriteBytes(zvtest::FreshFolder("mine") + "/notes.txt", "mine");
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    struct Case {
+        const char* name;
+        int filter;
+    } cases[] = {{"x.wav", 1}, {"x.raw", 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string link = shared + "/" + c.name;
+        ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        Script.Clear();
+        Script.MsgAnswers = {vbYes};
+        Choose(link, c.filter);
+        Click("File Save As");
+        ASSERT_EQ(Script.Messages().size(), 2u);
+        EXPECT_EQ(Script.Messages()[0], ReplaceQuestion(link));
+        EXPECT_NE(Script.Messages()[1].find(link), std::string::npos) << Script.Messages()[1];
+        EXPECT_EQ(zvtest::ReadBytes(victim), "mine");
+        struct stat st;
+        ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself stays";
+        EXPECT_TRUE(Doc().DataChanged);
+        EXPECT_EQ(Current().FilePath, take);
+    }
+    EXPECT_EQ(zvtest::FilesIn(shared), (std::vector<std::string>{"x.raw", "x.wav"})) << "nothing beside the links";
+}
+
 // Save As Mp3 writes the MP3 file beside the named file without a dialog and
 // renames the record; the tag edited in File Properties goes into the file.
 TEST_F(FileSave, SaveAsMp3AndItsTag) {
@@ -402,6 +440,27 @@ TEST_F(FileSave, SaveBookmarkedParts) {
     EXPECT_EQ(FileTabCount, tabs) << "the joining record is gone again";
     EXPECT_LE(FileRecordsMax, records + 1);
     SetBookmarkPartsWindow({});
+}
+
+// A part's name from its bookmark never starts with a dot: a bookmark named
+// "../../x" saved with no typed name before it would be a hidden file.
+TEST_F(FileSave, BookmarkedPartsAreNeverHiddenFiles) {
+    OpenChangedTake();
+    BookmarkSet& set = Current().Bookmarks;
+    set.Items.resize(1);
+    for (const char* name : {"../../x", "...", ".hidden"}) set.Items.push_back({name, "", PointKind::Range, 101, 200});
+    set.Count = 3;
+    const std::string parts = zvtest::FreshFolder("parts");
+    BookmarkPartsChoice choice;
+    choice.OkClicked = true;
+    choice.BookmarkTicked = {false, true, true, true};
+    choice.FileName = parts + "/.wav";
+    SetBookmarkPartsWindow([&](int32_t) { return choice; });
+    Script.Clear();
+    SaveBookmarkPartsCommand();
+    SetBookmarkPartsWindow({});
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"3 part files are saved"});
+    EXPECT_EQ(zvtest::FilesIn(parts), (std::vector<std::string>{"2.wav", "hidden.wav", "x.wav"}));
 }
 
 // Without the MP3 encoder the user is asked to name it; when nothing usable is

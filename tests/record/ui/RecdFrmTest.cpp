@@ -290,3 +290,45 @@ TEST_P(BothWindows, ShowStatusTextsAsTheMouseMoves) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, BothWindows, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Recd_Frm" : "RecdDx9_Frm"; });
+
+// A number no type holds in the section [Record] ("1e400") gave "Overflow"
+// and the recording window never opened. Such a number is the key's default:
+// no "BuffLen =" box, the main window not hidden, each option its default.
+TEST_P(BothWindows, NumbersNoTypeHoldsInTheRecordSettingsAreTheirDefaults) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> stored;
+    } cases[] = {
+        {"BuffLen", {{"BuffLen", "1e400"}}},
+        {"BuffLen below", {{"BuffLen", "-1e400"}}},
+        {"HideMainWindow", {{"HideMainWindow", "1e400"}}},
+        {"every option",
+         {{"Dx7Div", "1e400"}, {"ApiDiv", "1e400"}, {"CapBuffSize", "1e400"}, {"StartRecordAt", "1e400"},
+          {"StartRecAtTime", "1e400"}, {"RecordTime", "1e39"}, {"SwitchTime", "-1e400"}, {"StopTime", "1e400"},
+          {"PauseTime", "1e400"}, {"Silenthreshold", "1e400"}, {"InsSilen", "1e400,1"},
+          {"InsSilenVal", "1e400,1e39"}, {"HotBkMrkB", "1e400"}, {"ShowGrp", "1e400"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script.Clear();
+        for (const auto& [k, v] : c.stored) zv::WriteSetting("Record", k, v);
+        Doc(2, 16, 1, 1, OldRate);
+        zv::RecordFrmBase& w = OpenWindow();
+        ASSERT_TRUE(w.isVisible());
+        EXPECT_TRUE(Script.Messages().empty()) << Script.Messages()[0];
+        EXPECT_FALSE(zv::MotherForm->isHidden());
+        EXPECT_EQ(w.CapBufSizSlid->value(), 2);
+        EXPECT_EQ(w.StopAftRecTxt->text().toStdString(), "3:00:00");
+        EXPECT_EQ(w.SwitchIfSilenTxt->text().toStdString(), "01:30");
+        EXPECT_EQ(w.SilenthresSlider->value(), 10);
+        EXPECT_FALSE(w.StartRecAtChk->isChecked());
+        EXPECT_FALSE(w.Options.InsSilen[1]);
+        EXPECT_EQ(w.Options.InsSilen[2], c.stored.count("InsSilen") == 1) << "a number beside one still counts";
+        EXPECT_EQ(w.Options.InsSilenVal[1], 1.0f);
+        EXPECT_EQ(w.Options.InsSilenVal[2], 2.0f);
+        EXPECT_FALSE(w.Options.HotBkMrkB);
+        w.close();
+        ASSERT_FALSE(w.isVisible());
+        for (const auto& [k, v] : c.stored) zv::WriteSetting("Record", k, "");
+    }
+}
