@@ -71,7 +71,11 @@ std::string FollowLinks(const std::string& path);
 // as it did on the old platform).
 bool IsReadOnlyFile(const std::string& path);
 // The old runtime's error for an errno value, raised with "<text>: <path>".
+// Every writer reports a failed write through it, so a full disk reads
+// "Disk full: <path>" wherever it is met.
 [[noreturn]] void RaiseFileError(int err, const std::string& path);
+// Its text, for a writer that reports rather than raises.
+std::string FileErrorText(int err, const std::string& path);
 int FileErrorNumber(int err);
 // Writes a whole file through a FileReplacer: 0 or errno.
 int ReplaceFileWith(const std::string& path, const std::string& data);
