@@ -5,6 +5,8 @@
 #include "platform/Env.h"
 #include "storage/WoroFileBlockMod.h"
 #include "tests/support/TestSupport.h"
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,28 @@ class FixedFreeSpace : public zv::IFreeSpace {
 public:
     int64_t Bytes = 0;
     int64_t FreeBytes(const std::string&) override { return Bytes; }
+};
+
+// The program's own writes failing from the n-th one on (1: the next), as a
+// disk that fills up or a device that fails; 0 fails none. Every write asked
+// about is counted, also when none fails.
+class FailingWrites : public zv::IWriteFaults {
+public:
+    std::atomic<int64_t> Seen{0};
+    int64_t FailFrom = 0;
+    int Error = ENOSPC;
+    std::string FirstFailed;   // the file of the first write failed
+    int BeforeWrite(const std::string& path) override {
+        const int64_t n = ++Seen;
+        if (FailFrom == 0 || n < FailFrom) return 0;
+        if (n == FailFrom) FirstFailed = path;
+        return Error;
+    }
+    // Fails from the n-th write after this call on; 0: no more.
+    void FailAt(int64_t n) {
+        FailFrom = n == 0 ? 0 : Seen + n;
+        if (n != 0) FirstFailed.clear();
+    }
 };
 
 class StoreFixture : public AppFixture {
