@@ -756,7 +756,12 @@ void BlockWriteToFile(int32_t Block) {
     int32_t f = BlockFileNew();
     BlockFiles[f].UseCount = 1;
     BlockInfo& bb = Blocks[Block];
-    WriteBlockFile(BlockFiles[f].FileName, bb.Samples.data(), bb.Length);
+    try {
+        WriteBlockFile(BlockFiles[f].FileName, bb.Samples.data(), bb.Length);
+    } catch (...) {
+        BlockFiles[f].UseCount = 0;   // the file half written goes with the next purge
+        throw;
+    }
     bb.FileIndex = f;
     bb.FileOffset = 1;
     bb.Kind = BlkMemAndFile;

@@ -6,7 +6,6 @@
 #include "storage/FileMemoClass.h"
 #include "tests/storage/DocTestSupport.h"
 #include <optional>
-#include <sstream>
 
 using namespace zv;
 using namespace zvtest;
@@ -53,30 +52,6 @@ protected:
         d.WaveDataInsert(1, 1, a, b, "Squeeze", true);
     }
 
-    // Everything a command may change, as text.
-    static std::string Picture(int32_t n) {
-        const FileMemoClass& d = Doc(n);
-        std::ostringstream o;
-        o << "format " << d.WavFmtChannel << "/" << d.WavFmtBits << "/" << d.WavFmtFreq << " length " << d.WavWaveINos
-          << " " << d.LengthL() << "/" << d.LengthR() << " changed " << d.DataChanged << "\n";
-        for (int32_t c = 1; c <= 2; ++c) {
-            for (int16_t v : Samples(d, c)) o << v << ' ';
-            o << "\n";
-        }
-        o << "undo " << d.UndoCount() << " released " << d.UndoReleasedUpTo() << " " << d.UndoMenu().Caption << "\n";
-        for (int32_t i = 1; i <= d.UndoCount(); ++i) {
-            const UndoInfo& s = d.UndoSteps()[i];
-            o << static_cast<int>(s.Kind) << " '" << s.UndoName << "' " << s.IsLastOperation << " " << s.PosStart << " "
-              << s.WorkChn << " " << s.Length << " marks " << s.BookmarksSaved << "/" << s.SavedBookmarks.Count << " L";
-            for (int32_t b : s.DelBlocksL) o << ' ' << b;
-            o << " R";
-            for (int32_t b : s.DelBlocksR) o << ' ' << b;
-            o << "\n";
-        }
-        const BookmarkSet& marks = FileRecords[n].Bookmarks;
-        for (int32_t i = 1; i <= marks.Count; ++i) o << "mark " << marks.Items[i].StartPos << "-" << marks.Items[i].EndPos << "\n";
-        return o.str();
-    }
     // The run folder holds only files that blocks use.
     void ExpectNoLitter() const {
         for (const std::string& name : FilesIn(RunDir)) {
@@ -121,7 +96,7 @@ TEST_F(Checkpoints, AWriteFailingAnywhereLeavesTheDocumentAsItWas) {
             SCOPED_TRACE("write " + std::to_string(k) + " of " + std::to_string(writes) + " fails");
             const int32_t n = MadeDoc();
             MakeClips();
-            const std::string before = Picture(n);
+            const std::string before = DocumentPicture(n);
             Faults.FailAt(k);
             bool failed = false;
             {
@@ -136,7 +111,7 @@ TEST_F(Checkpoints, AWriteFailingAnywhereLeavesTheDocumentAsItWas) {
             }
             Faults.FailAt(0);
             ASSERT_TRUE(failed);
-            EXPECT_EQ(Picture(n), before);
+            EXPECT_EQ(DocumentPicture(n), before);
             ExpectOwnership({&*A, &*B});
             ExpectNoLitter();
             if (undoOn) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,10 @@ public:
     int64_t FailFrom = 0;
     int Error = ENOSPC;
     std::string FirstFailed;   // the file of the first write failed
+    // The writes counted and failed (all when unset); others go through.
+    std::function<bool(const std::string& path)> Counts;
     int BeforeWrite(const std::string& path) override {
+        if (Counts && !Counts(path)) return 0;
         const int64_t n = ++Seen;
         if (FailFrom == 0 || n < FailFrom) return 0;
         if (n == FailFrom) FirstFailed = path;
@@ -41,6 +45,14 @@ public:
         if (n != 0) FirstFailed.clear();
     }
 };
+
+// A memory block holding the values, at wave position wavePos.
+inline int32_t MemoryBlock(const std::vector<int16_t>& v, int32_t wavePos = 1) {
+    int32_t b = zv::BlockNew(static_cast<int32_t>(v.size()), zv::BlkMemory);
+    zv::Blocks[b].Samples = v;
+    zv::Blocks[b].WavePos = wavePos;
+    return b;
+}
 
 class StoreFixture : public AppFixture {
 protected:
@@ -75,13 +87,7 @@ protected:
         zv::OrgFiles[slot].UseCount += 1;
         return b;
     }
-    // A memory block holding the values, at wave position wavePos.
-    static int32_t MemBlock(const std::vector<int16_t>& v, int32_t wavePos = 1) {
-        int32_t b = zv::BlockNew(static_cast<int32_t>(v.size()), zv::BlkMemory);
-        zv::Blocks[b].Samples = v;
-        zv::Blocks[b].WavePos = wavePos;
-        return b;
-    }
+    static int32_t MemBlock(const std::vector<int16_t>& v, int32_t wavePos = 1) { return MemoryBlock(v, wavePos); }
     static std::vector<int16_t> Read(int32_t b) {
         std::vector<int16_t> out;
         const auto& blk = zv::Blocks[b];
