@@ -211,10 +211,10 @@ void EditLapCommand() {
         {
             LapFrm w;
             w.ShowModal();
+            w.Form_Unload();   // the choices are kept after Cancel too
             if (!w.OkClicked) return false;
             type = std::max(w.SelcChoice(), 0);
             style = std::max(w.TransChoice(), 0);
-            w.Form_Unload();
         }
         const int32_t len = f.SelectionLength();
         const int32_t n = type == 0 ? len / 2 : len;
