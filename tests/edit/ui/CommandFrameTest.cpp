@@ -54,6 +54,21 @@ protected:
         EditWindows::TearDown();
     }
 
+    // Lap's window: the selection is both parts, a smooth transition.
+    void LapHalves() {
+        Answer<LapFrm>([](LapFrm& f) {
+            f.SelcOpn[0]->setChecked(true);
+            Click(f.OKBtn);
+        });
+    }
+    // Change Size's window: the new length typed.
+    void NewSize(std::string samples) {
+        Answer<EntDurFrm>([samples](EntDurFrm& f) {
+            Type(f.EnterSmpTxt, samples);
+            Click(f.OkBtn);
+        });
+    }
+
     // The commands that make more than one edit, or replace the selection
     // with what they made.
     std::vector<Command> MultiStepCommands() {
@@ -66,12 +81,7 @@ protected:
             {"Edit Paste Cross Fade", 3901, 3901},
             {"Edit Cut", 1001, 1800},
             {"Edit Overlap", 1001, 1401, 0,
-             [&] {
-                 Answer<LapFrm>([](LapFrm& f) {
-                     f.SelcOpn[0]->setChecked(true);
-                     Click(f.OKBtn);
-                 });
-             }},
+             [&] { LapHalves(); }},
             {"Format_Bit_Menu0", 1, 1, 0, [&] { Script.MsgAnswers = {vbYes}; }},
             {"Format_Channel_Mono_Menu", 1, 1, 0,
              [&] {
@@ -112,12 +122,7 @@ protected:
                  });
              }},
             {"File Change Size", 1, 1, 0,
-             [&] {
-                 Answer<EntDurFrm>([](EntDurFrm& f) {
-                     Type(f.EnterSmpTxt, "3000");
-                     Click(f.OkBtn);
-                 });
-             }},
+             [&] { NewSize("3000"); }},
         };
     }
 
@@ -237,21 +242,11 @@ TEST_F(CommandFrame, EachCommandRepaintsTheEditorOnce) {
         {"Volume Fade Out", 101, 1000},
         {"Transform Reverse", 101, 1000},
         {"Edit Overlap", 101, 501, 0,
-         [&] {
-             Answer<LapFrm>([](LapFrm& f) {
-                 f.SelcOpn[0]->setChecked(true);
-                 Click(f.OKBtn);
-             });
-         }},
+         [&] { LapHalves(); }},
         {"Format_Bit_Menu0", 1, 1, 0, [&] { Script.MsgAnswers = {vbYes}; }},
         {"Generate Insert Silence", 1000, 1099},
         {"File Change Size", 1, 1, 0,
-         [&] {
-             Answer<EntDurFrm>([](EntDurFrm& f) {
-                 Type(f.EnterSmpTxt, "6000");
-                 Click(f.OkBtn);
-             });
-         }},
+         [&] { NewSize("6000"); }},
     };
     for (const Command& c : cases) {
         Select(no, c.From, c.To, c.Chn);
