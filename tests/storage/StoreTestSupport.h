@@ -5,10 +5,12 @@
 #include "platform/Env.h"
 #include "storage/WoroFileBlockMod.h"
 #include "tests/support/TestSupport.h"
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,27 +25,42 @@ public:
 
 // The program's own writes failing from the n-th one on (1: the next), as a
 // disk that fills up or a device that fails; 0 fails none. Every write asked
-// about is counted, also when none fails.
+// about is counted, also when none fails. A writer's helper thread may ask.
 class FailingWrites : public zv::IWriteFaults {
 public:
     std::atomic<int64_t> Seen{0};
-    int64_t FailFrom = 0;
+    std::atomic<int64_t> FailFrom{0};
     int Error = ENOSPC;
-    std::string FirstFailed;   // the file of the first write failed
+    std::string FirstFailed;            // the file of the first write failed
+    std::vector<std::string> Failed;    // the files of the writes failed, in turn
     // The writes counted and failed (all when unset); others go through.
     std::function<bool(const std::string& path)> Counts;
     int BeforeWrite(const std::string& path) override {
         if (Counts && !Counts(path)) return 0;
         const int64_t n = ++Seen;
-        if (FailFrom == 0 || n < FailFrom) return 0;
-        if (n == FailFrom) FirstFailed = path;
+        const int64_t from = FailFrom.load();
+        if (from == 0 || n < from) return 0;
+        std::lock_guard<std::mutex> hold(Lock);
+        if (n == from) FirstFailed = path;
+        Failed.push_back(path);
         return Error;
     }
     // Fails from the n-th write after this call on; 0: no more.
     void FailAt(int64_t n) {
+        std::lock_guard<std::mutex> hold(Lock);
         FailFrom = n == 0 ? 0 : Seen + n;
-        if (n != 0) FirstFailed.clear();
+        if (n == 0) return;
+        FirstFailed.clear();
+        Failed.clear();
     }
+    // A write of the file failed since the last FailAt.
+    bool FailedAt(const std::string& path) {
+        std::lock_guard<std::mutex> hold(Lock);
+        return std::find(Failed.begin(), Failed.end(), path) != Failed.end();
+    }
+
+private:
+    std::mutex Lock;
 };
 
 // A memory block holding the values, at wave position wavePos.

@@ -9,15 +9,24 @@
 #include "dsp/ui/CompMonoFrm.h"
 #include "dsp/ui/CopiedFrm.h"
 #include "dsp/ui/EntDurFrm.h"
+#include "dsp/ui/EntPitchShiftFrm.h"
 #include "dsp/ui/EntStrchFrm.h"
+#include "dsp/ui/EntTimeStretchFrm.h"
 #include "dsp/ui/InstSilenFrm.h"
 #include "dsp/ui/LapFrm.h"
 #include "dsp/ui/effects/EchoFrm.h"
+#include "dsp/ui/effects/ReverbFrm.h"
+#include "dsp/ui/eqliz/EqlizFrm.h"
 #include "edit/EffectCmdMod.h"
 #include "edit/FilterCmdMod.h"
 #include "tests/edit/ui/EditWindowsSupport.h"
 #include <QCheckBox>
+#include <QComboBox>
 #include <QRadioButton>
+#include <algorithm>
+#include <cctype>
+#include <iomanip>
+#include <iostream>
 
 using namespace zv;
 using namespace zvtest;
@@ -100,6 +109,49 @@ protected:
                  });
              }},
             {"Effects Echo", 1001, 2000, 0, [&] { Answer<EchoFrm>([](EchoFrm& f) { Click(f.OkBtn); }); }},
+            {"Effects Reverb", 1001, 2000, 0, [&] { Answer<ReverbFrm>([](ReverbFrm& f) { Click(f.OkBtn); }); }},
+            {"Effects Band pass", 1001, 2000, 0,
+             [&] {
+                 Answer<EqlizFrm>([](EqlizFrm& f) {
+                     for (int32_t band = 1; band <= 8; ++band)
+                         if (f.BandStop[size_t(band)] != (band >= 4))
+                             Press(f.BandPassPic, {(f.ColumnLeft(band) + 2.0), 30.0});
+                     Click(f.OkBtn);
+                 });
+             }},
+            {"PitchShift_Mnu", 1001, 2000, 0,
+             [&] {
+                 Answer<EntPitchShiftFrm>([](EntPitchShiftFrm& f) {
+                     f.ShiftTypeOpn[0]->setChecked(true);
+                     f.KeySideCmb->setCurrentIndex(0);
+                     f.KeyNosCmb->setCurrentIndex(11);
+                     Click(f.OkBtn);
+                 });
+             }},
+            {"TimeStretch_Mnu", 1001, 2000, 0,
+             [&] {
+                 Answer<EntTimeStretchFrm>([](EntTimeStretchFrm& f) {
+                     f.StretchTypeOpn[1]->setChecked(true);
+                     Type(f.EnterPerValTxt, "50");
+                     f.MoveAudioChk->setChecked(true);
+                     Click(f.OkBtn);
+                 });
+             }},
+            {"Effects Modulate", 1001, 2000, 2,
+             [&] {
+                 Answer<EntFrqFrm>([](EntFrqFrm& f) {
+                     Type(f.EnterFrqTxt[1], "50");
+                     Type(f.EnterFrqTxt[2], "100");
+                     Click(f.OkBtn);
+                 });
+             }},
+            {"Generate Sine Wave", 1001, 2000, 0,
+             [&] {
+                 Answer<EntFrqFrm>([](EntFrqFrm& f) {
+                     Type(f.EnterFrqTxt[1], "1000");
+                     Click(f.OkBtn);
+                 });
+             }},
             {"Transform Channel Mix", 101, 3000, 0,
              [&] { Answer<ChnMixFrm>([](ChnMixFrm& f) { Click(f.OkBtn); }); }},
             {"Transform Reverse", 101, 3000},
@@ -175,52 +227,92 @@ protected:
 // "Disk full: <file>", and the file is exactly as before the command, so
 // one Undo still takes back the edit before it. No block of the failed
 // command is left. With undo off too.
-TEST_F(CommandFrame, ACommandMeetingAFullDiskHalfWayChangesNothing) {
+class FailingCommand : public CommandFrame, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FailingCommand, MeetingAFullDiskHalfWayChangesNothing) {
+    const std::vector<Command> table = MultiStepCommands();
+    const auto it = std::find_if(table.begin(), table.end(), [](const Command& c) { return c.Name == std::string(GetParam()); });
+    ASSERT_NE(it, table.end()) << GetParam() << " is not in the table";
+    const Command& c = *it;
     const int32_t no = OpenStereo();
     Left = Chan(no, 1);
     Right = Chan(no, 2);
+    int trials[2] = {0, 0};   // in which a write of the command failed: undo on, undo off
     for (bool undoOn : {true, false}) {
+        SCOPED_TRACE(undoOn ? "undo on" : "undo off");
         UndoOptionON = undoOn;
-        for (const Command& c : MultiStepCommands()) {
-            SCOPED_TRACE(std::string(c.Name) + (undoOn ? ", undo on" : ", undo off"));
-            // A clean run: how many writes the command makes.
+        int& failed = trials[undoOn ? 0 : 1];
+        // A clean run: how many writes the command makes.
+        Prepare(no, c.Channels);
+        const std::string before = DocumentPicture(no);
+        Select(no, c.From, c.To, c.Chn);
+        c.Answers();
+        const int64_t first = Faults.Seen;
+        ASSERT_TRUE(zv::Commands().Run(c.Name));
+        const int64_t writes = Faults.Seen - first;
+        ASSERT_NE(DocumentPicture(no), before) << "the clean run changed the file";
+        EXPECT_GE(writes, 1);
+        for (int64_t k = 1; k <= writes; ++k) {
+            SCOPED_TRACE("write " + std::to_string(k) + " of " + std::to_string(writes) + " fails");
             Prepare(no, c.Channels);
-            const std::string before = DocumentPicture(no);
+            const std::string was = DocumentPicture(no);
+            const int live = LiveBlocks();
             Select(no, c.From, c.To, c.Chn);
+            Script.Clear();
             c.Answers();
-            const int64_t first = Faults.Seen;
+            Faults.FailAt(k);
             ASSERT_TRUE(zv::Commands().Run(c.Name));
-            const int64_t writes = Faults.Seen - first;
-            ASSERT_NE(DocumentPicture(no), before) << "the clean run changed the file";
-            EXPECT_GE(writes, 1);
-            for (int64_t k = 1; k <= writes; ++k) {
-                SCOPED_TRACE("write " + std::to_string(k) + " of " + std::to_string(writes) + " fails");
-                Prepare(no, c.Channels);
-                const std::string was = DocumentPicture(no);
-                const int live = LiveBlocks();
-                Select(no, c.From, c.To, c.Chn);
-                Script.Clear();
-                c.Answers();
-                Faults.FailAt(k);
-                ASSERT_TRUE(zv::Commands().Run(c.Name));
-                Faults.FailAt(0);
-                if (Faults.FirstFailed.empty()) continue;   // this run wrote less than the clean one did
-                const std::vector<std::string> told = Script.Messages();
-                EXPECT_EQ(std::count(told.begin(), told.end(), "Disk full: " + Faults.FirstFailed), 1)
-                    << testing::PrintToString(told);
-                EXPECT_EQ(DocumentPicture(no), was);
-                EXPECT_EQ(LiveBlocks(), live) << "blocks of the failed command are left";
-                EXPECT_EQ(UnusedRunFiles(), std::vector<std::string>{}) << "files of the failed command are left";
-                if (!undoOn) continue;
-                ASSERT_TRUE(zv::Commands().Run("Edit Undo"));
-                EXPECT_EQ(Chan(no, 1), Left);
-                if (c.Channels == 2) {
-                    EXPECT_EQ(Chan(no, 2), Right);
-                }
-                EXPECT_EQ(UndoCaption(), "Undo [Nothing]");
+            Faults.FailAt(0);
+            if (Faults.FirstFailed.empty()) continue;   // this run wrote less than the clean one did
+            ++failed;
+            // One message, naming a file whose write failed (a window's
+            // preview taken before the command meets the disk quietly).
+            std::vector<std::string> full;
+            for (const std::string& m : Script.Messages())
+                if (m.starts_with("Disk full: ")) full.push_back(m.substr(11));
+            ASSERT_EQ(full.size(), 1u) << testing::PrintToString(Script.Messages());
+            EXPECT_TRUE(Faults.FailedAt(full[0])) << full[0] << " " << testing::PrintToString(Faults.Failed);
+            EXPECT_EQ(DocumentPicture(no), was);
+            EXPECT_EQ(LiveBlocks(), live) << "blocks of the failed command are left";
+            EXPECT_EQ(UnusedRunFiles(), std::vector<std::string>{}) << "files of the failed command are left";
+            if (!undoOn) continue;
+            ASSERT_TRUE(zv::Commands().Run("Edit Undo"));
+            EXPECT_EQ(Chan(no, 1), Left);
+            if (c.Channels == 2) {
+                EXPECT_EQ(Chan(no, 2), Right);
             }
+            EXPECT_EQ(UndoCaption(), "Undo [Nothing]");
         }
+        EXPECT_GT(failed, 0) << "no write of the command failed";
     }
+    std::cout << "Failed-edit trials: " << c.Name << ": " << trials[0] << " with undo on, " << trials[1]
+              << " with undo off\n";
+}
+
+// The commands of the table, each a test of its own (they run side by side).
+const char* const FailingCommands[] = {
+    "Edit Paste Replace", "Edit Paste Insert", "Edit Paste Multi Insert", "Edit Paste Mix", "Edit Paste Modulate",
+    "Edit Paste Cross Fade", "Edit Cut", "Edit Overlap", "Format_Bit_Menu0", "Format_Channel_Mono_Menu",
+    "Format_Channel_Stereo_Menu", "Format_FrQ_Menu5", "Effects Strech Shrink", "Effects Echo", "Effects Reverb",
+    "Effects Band pass", "PitchShift_Mnu", "TimeStretch_Mnu", "Effects Modulate", "Generate Sine Wave",
+    "Transform Channel Mix", "Transform Reverse", "Volume Fade Out", "Transform Forward Back",
+    "Generate Insert Silence", "File Change Size",
+};
+INSTANTIATE_TEST_SUITE_P(Each, FailingCommand, testing::ValuesIn(FailingCommands),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* p = info.param; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+// Every command of the table has its test.
+TEST_F(CommandFrame, EveryMultiStepCommandHasItsFailureTest) {
+    std::vector<std::string> tested(std::begin(FailingCommands), std::end(FailingCommands)), table;
+    for (const Command& c : MultiStepCommands()) table.push_back(c.Name);
+    std::sort(tested.begin(), tested.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(tested, table);
 }
 
 // Each command repaints the editor once: its change is announced once, and
@@ -231,8 +323,11 @@ TEST_F(CommandFrame, EachCommandRepaintsTheEditorOnce) {
     Answer<CopiedFrm>([](CopiedFrm& f) { Click(f.OkBtn); });
     ASSERT_TRUE(zv::Commands().Run("Edit Copy"));
     const std::vector<Command> cases = {
+        {"Edit Paste Replace", 1001, 1001},
         {"Edit Paste Insert", 1001, 1001},
         {"Edit Paste Mix", 1001, 1001},
+        {"Edit Paste Modulate", 1001, 1001},
+        {"Edit Paste Cross Fade", 1001, 1001},
         {"Edit Paste Multi Insert", 2001, 2001, 0, [&] { Script.InputAnswers = {std::string("2")}; }},
         {"Edit Cut", 1001, 1200},
         {"Edit Undo", 1, 1},
@@ -248,6 +343,7 @@ TEST_F(CommandFrame, EachCommandRepaintsTheEditorOnce) {
         {"File Change Size", 1, 1, 0,
          [&] { NewSize("6000"); }},
     };
+    std::cout << "Editor redraws per command:\n";
     for (const Command& c : cases) {
         Select(no, c.From, c.To, c.Chn);
         c.Answers();
@@ -255,7 +351,9 @@ TEST_F(CommandFrame, EachCommandRepaintsTheEditorOnce) {
         const int64_t before = Form->Paint.WaveRepaints;
         ASSERT_TRUE(zv::Commands().Run(c.Name));
         EXPECT_NE(Doc(no).UndoCount(), steps) << c.Name << " did something";
-        EXPECT_EQ(Form->Paint.WaveRepaints - before, 1) << c.Name;
+        const int64_t redraws = Form->Paint.WaveRepaints - before;
+        EXPECT_EQ(redraws, 1) << c.Name;
+        std::cout << "  " << std::left << std::setw(28) << c.Name << std::right << std::setw(3) << redraws << "\n";
     }
 }
 
