@@ -101,7 +101,6 @@ void EditCutCommand() {
         }
         f.Doc->WaveDataDelete(f.Start, f.Channel, len, "Cut", true);
         f.Idle();
-        f.Refresh();
         ShowCopiedNotice("Samples: " + N(len) + " (" + N(f.Start) + " to " + N(f.End) + ")",
                          "Duration: " + Format(double(float(len) / float(rate)), "0.000") + " Seconds");
         return true;
@@ -113,7 +112,6 @@ void EditDeleteCommand() {
     frame.Run([](EditFrame& f) {
         if (!f.Confirm(SelRange)) return false;
         f.Doc->WaveDataDelete(f.Start, f.Channel, f.SelectionLength(), "Delete", true);
-        f.Refresh();
         return true;
     });
 }
@@ -127,7 +125,6 @@ void EditTrimCommand() {
         // The part after first, so the positions of the part before stay valid.
         if (after) f.Doc->WaveDataDelete(f.End + 1, f.Channel, len - f.End, "Trim", !before);
         if (before) f.Doc->WaveDataDelete(1, f.Channel, f.Start - 1, "Trim", true);
-        f.Refresh();
         return true;
     });
 }
@@ -143,7 +140,6 @@ void EditCopyToNewCommand() {
         BlockCarrBuffClass left = std::move(OnlyChannel(f)), right = std::move(f.R);
         MakeNewCurrentFile(f, rate, bits, channels, len, "Copy To New");
         f.Doc->WaveDataReplace(1, channels == 2 ? 0 : 1, left, right, "Copy To New", true);
-        f.Refresh();
         return true;
     });
 }
@@ -159,7 +155,6 @@ void PasteNewFileCommand() {
             return false;
         MakeNewCurrentFile(f, rate, bits, channels, std::max(left->WaveINos, 1), "Paste New File");
         f.Doc->WaveDataReplace(1, channels == 2 ? 0 : 1, *left, *right, "Paste New File", true);
-        f.Refresh();
         return true;
     });
 }
@@ -215,8 +210,8 @@ void UndoCommand(int16_t Mode) {
     case 1:
         if (!cur) return;
         cur->View.ViewIsAll = false;
+        // The undo's announcement repaints the view.
         cur->FileMemo->Undo();
-        if (cur->WavBox) cur->WavBox->RefreshView();
         return;
     case 2:
         // Only while the current file has something to undo, as its entry shows.
@@ -265,7 +260,6 @@ void ChangeSizeCommand() {
         } else {
             f.Doc->WaveDataDelete(newLen + 1, workChn, len - newLen, "Change Size", true);
         }
-        f.Refresh();
         return true;
     });
 }

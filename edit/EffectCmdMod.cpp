@@ -60,7 +60,6 @@ void WriteBackResult(EditFrame& f, BlockCarrBuffClass& outL, BlockCarrBuffClass&
         if (f.Right() && outR.WaveINos < f.R.WaveINos) outR.ReDimSize(f.R.WaveINos);
         f.Doc->WaveDataReplace(f.Start, f.Channel, outL, outR, f.Name, true);
     }
-    f.Refresh();
 }
 
 // The resampler over the chosen channels, both at once when both are chosen.
@@ -119,7 +118,6 @@ bool AskFrequencies(FrequencyEntries e, int help, int32_t& f1, int32_t& f2) {
 // The generators' results into the chosen channels: one tone or noise for both.
 void ReplaceWith(EditFrame& f, std::unique_ptr<BlockCarrBuffClass>& l, std::unique_ptr<BlockCarrBuffClass>& r) {
     f.Doc->WaveDataReplace(f.Start, f.Channel, Held(l), Held(r), f.Name, true);
-    f.Refresh();
 }
 
 } // namespace
@@ -200,7 +198,6 @@ void PitchShiftCommand() {
         BlockCarrBuffClass outL, outR;
         PitchShift(f, f.L, f.R, factor, outL, outR, 1.0f);
         f.Doc->WaveDataReplace(f.Start, f.Channel, outL, outR, f.Name, true);
-        f.Refresh();
         return true;
     });
 }
@@ -323,7 +320,6 @@ void DeleteSilenceCommand() {
         FileMemoClass::UndoGroupGuard group(*f.Doc, f.Name);
         f.Doc->WaveDataDelete(f.Start, f.Channel, f.SelectionLength(), f.Name, false);
         f.Doc->WaveDataInsert(f.Start, f.Channel, Held(outL), Held(outR), f.Name, true);
-        f.Refresh();
         return true;
     });
 }
@@ -404,7 +400,6 @@ void ModulateCommand() {
             },
             0.2f, 0.8f);
         f.Doc->WaveDataReplace(f.Start, f.Channel, outL, outR, f.Name, true);
-        f.Refresh();
         return true;
     });
 }
@@ -474,7 +469,6 @@ void InsertSilenceCommand() {
         for (int64_t k = within; k >= 1; --k)
             f.Doc->WaveDataInsert(static_cast<int32_t>(f.Start + k * interval), f.Channel, f.L, f.R, f.Name, false);
         f.Doc->WaveDataInsert(f.Start, f.Channel, f.L, f.R, f.Name, true);
-        f.Refresh();
         return true;
     });
 }

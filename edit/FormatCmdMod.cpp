@@ -29,7 +29,6 @@ void ShowNewFormat(EditFrame& f, bool channels) {
     f.Rec->WavBox->ShowFormatOnStatusBar();
     if (auto* box = dynamic_cast<KvWavBoxClass*>(f.Rec->WavBox.get()); box && channels)
         box->MainMenuSetForSelSingleOrBothChan();
-    f.Refresh();
 }
 
 // The whole file, both channels or the only one, into L and R.

@@ -89,7 +89,6 @@ void PasteCommand(int16_t Mode) {
             f.Doc->WaveDataReplace(f.Start, f.Channel, *left, *right, f.Name, true);
             break;
         }
-        f.Refresh();
         return true;
     });
 }

@@ -83,7 +83,6 @@ void ChannelMixCommand() {
         MixSource(f, left, newL, {0.0f, 0.5f});
         MixSource(f, right, newR, {0.5f, 0.5f});
         f.Doc->WaveDataReplace(f.Start, 0, newL, newR, f.Name, true);
-        f.Refresh();
         return true;
     });
 }
@@ -96,7 +95,6 @@ void InterchangeLeftRightCommand() {
         if (f.Doc->WavFmtChannel != 2) return false;
         f.Collect();
         f.Doc->WaveDataReplace(f.Start, f.Channel, f.R, f.L, f.Name, true);
-        f.Refresh();
         return true;
     });
 }
@@ -201,7 +199,6 @@ void MoveForwardBackCommand() {
         FileMemoClass::UndoGroupGuard group(*f.Doc, name);
         f.Doc->WaveDataReplace(f.Start, f.Channel, silentL, silentR, name, false);
         f.Doc->WaveDataReplace(static_cast<int32_t>(newStart), f.Channel, f.L, f.R, name, true);
-        f.Refresh();
         return true;
     });
 }
@@ -214,10 +211,10 @@ void EditLapCommand() {
         {
             LapFrm w;
             w.ShowModal();
+            w.Form_Unload();   // the choices are kept after Cancel too
             if (!w.OkClicked) return false;
             type = std::max(w.SelcChoice(), 0);
             style = std::max(w.TransChoice(), 0);
-            w.Form_Unload();
         }
         const int32_t len = f.SelectionLength();
         const int32_t n = type == 0 ? len / 2 : len;
@@ -260,7 +257,6 @@ void EditLapCommand() {
         FileMemoClass::UndoGroupGuard group(*f.Doc, undo);
         f.Doc->WaveDataDelete(r, f.Channel, 2 * n, undo, false);
         f.Doc->WaveDataInsert(r, f.Channel, outL, outR, undo, true);
-        f.Refresh();
         return true;
     });
 }

@@ -1,4 +1,5 @@
 #include "platform/Env.h"
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -70,16 +71,24 @@ public:
     std::string Text;
 };
 
+// The machine's own disk fails what it fails by itself.
+class NoWriteFaults : public IWriteFaults {
+public:
+    int BeforeWrite(const std::string&) override { return 0; }
+};
+
 SystemClock g_clock;
 VbRandom g_random;
 SystemFreeSpace g_free;
 SystemMemory g_mem;
 ProcessClipboard g_clip;
+NoWriteFaults g_faults;
 IClock* p_clock = nullptr;
 IRandom* p_random = nullptr;
 IFreeSpace* p_free = nullptr;
 IMemoryInfo* p_mem = nullptr;
 IClipboard* p_clip = nullptr;
+std::atomic<IWriteFaults*> p_faults{nullptr};
 } // namespace
 
 IClock& Clock() { return p_clock ? *p_clock : g_clock; }
@@ -92,6 +101,11 @@ void SetRandom(IRandom* r) { p_random = r; }
 void SetFreeSpace(IFreeSpace* f) { p_free = f; }
 void SetMemoryInfo(IMemoryInfo* m) { p_mem = m; }
 void SetClipboard(IClipboard* c) { p_clip = c; }
+IWriteFaults& WriteFaults() {
+    IWriteFaults* f = p_faults.load(std::memory_order_acquire);
+    return f ? *f : g_faults;
+}
+void SetWriteFaults(IWriteFaults* w) { p_faults.store(w, std::memory_order_release); }
 
 float VbRandom::Rnd() {
     State = (State * 0x43FD43FDu + 0xC39EC3u) & 0xFFFFFFu;

@@ -1,6 +1,7 @@
 #pragma once
 // What the program asks of the machine, behind interfaces a test can replace:
-// the clock, randomness, free disk space, memory status, the clipboard.
+// the clock, randomness, free disk space, memory status, the clipboard, and
+// whether a write of the program's own files meets a full or failing disk.
 #include <cstdint>
 #include <string>
 
@@ -47,11 +48,21 @@ public:
     virtual void SetText(const std::string& text) = 0;
 };
 
+// Asked before each write of a block file, a routine's result file or a saved
+// file: 0 lets it go on, an errno fails it as the system would (ENOSPC, EIO).
+// A writer's helper thread may ask too.
+class IWriteFaults {
+public:
+    virtual ~IWriteFaults() = default;
+    virtual int BeforeWrite(const std::string& path) = 0;
+};
+
 IClock& Clock();
 IRandom& Random();
 IFreeSpace& FreeSpace();
 IMemoryInfo& MemoryInfo();
 IClipboard& Clipboard();
+IWriteFaults& WriteFaults();
 
 // nullptr restores the machine's own.
 void SetClock(IClock* c);
@@ -59,6 +70,7 @@ void SetRandom(IRandom* r);
 void SetFreeSpace(IFreeSpace* f);
 void SetMemoryInfo(IMemoryInfo* m);
 void SetClipboard(IClipboard* c);
+void SetWriteFaults(IWriteFaults* w);
 
 // The default generator, also usable on its own.
 class VbRandom : public IRandom {

@@ -1,4 +1,5 @@
 #include "platform/FileReplacer.h"
+#include "platform/Env.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include <cerrno>
@@ -140,13 +141,15 @@ int FileErrorNumber(int err) {
     }
 }
 
-void RaiseFileError(int err, const std::string& path) {
-    int no = FileErrorNumber(err);
+std::string FileErrorText(int err, const std::string& path) {
+    const int no = FileErrorNumber(err);
     std::string text = VbErrorText(no) + ": " + path;
     // The general number says little on its own: add what the system said.
     if (no == vbErrPathFileAccess && err != 0) text += " (" + std::string(std::strerror(err)) + ")";
-    RaiseVbError(no, text);
+    return text;
 }
+
+void RaiseFileError(int err, const std::string& path) { RaiseVbError(FileErrorNumber(err), FileErrorText(err, path)); }
 
 FileReplacer::FileReplacer(const std::string& target) : Real_(FollowLinks(target)) {}
 
@@ -226,6 +229,7 @@ int FileReplacer::OpenAdopting(const std::string& source, int64_t size) {
 
 int FileReplacer::Write(const void* data, size_t n) {
     if (Fd_ < 0) return EBADF;
+    if (int err = WriteFaults().BeforeWrite(Real_)) return err;
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         ssize_t w = ::write(Fd_, p, n);

@@ -93,7 +93,11 @@ bool IsReadOnlyFile(const std::string& path);
 // named 'ofName' when one is given); returns how many went.
 int RemoveLeftoverReplacements(const std::string& folder, const std::string& ofName = {});
 // The old runtime's error for an errno value, raised with "<text>: <path>".
+// Every writer reports a failed write through it, so a full disk reads
+// "Disk full: <path>" wherever it is met.
 [[noreturn]] void RaiseFileError(int err, const std::string& path);
+// Its text, for a writer that reports rather than raises.
+std::string FileErrorText(int err, const std::string& path);
 int FileErrorNumber(int err);
 // Writes a whole file through a FileReplacer: 0 or errno.
 int ReplaceFileWith(const std::string& path, const std::string& data, FileAccess access = FileAccess::LikeTarget);

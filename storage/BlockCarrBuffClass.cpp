@@ -65,7 +65,15 @@ void BlockCarrBuffClass::BuffBlocksGet(std::vector<int32_t>& BlkSet) const {
 
 void BlockCarrBuffClass::BuffBlocksGetCopy(std::vector<int32_t>& BlkSet) const {
     BlkSet.assign(static_cast<size_t>(BlockCount()) + 1, 0);
-    for (int32_t i = 1; i <= BlockCount(); ++i) BlkSet[i] = BlockDuplicate(BlockList[i]);
+    try {
+        for (int32_t i = 1; i <= BlockCount(); ++i) BlkSet[i] = BlockDuplicate(BlockList[i]);
+    } catch (...) {
+        // A list half made reaches no caller: its duplicates go here.
+        for (int32_t b : BlkSet)
+            if (b > 0) BlockFree(b);
+        BlkSet.assign(1, 0);
+        throw;
+    }
 }
 
 void BlockCarrBuffClass::BuffBlocksPutFresh(const std::vector<int32_t>& NewBlkSet) {

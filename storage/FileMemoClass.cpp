@@ -52,6 +52,11 @@ void FreeAllOf(const std::vector<int32_t>& blocks, size_t from = 0) {
         if (blocks[i] > 0) BlockFree(blocks[i]);
 }
 
+bool SortedHas(const std::vector<std::pair<int32_t, int32_t>>& places, int32_t b) {
+    auto it = std::lower_bound(places.begin(), places.end(), std::make_pair(b, INT32_MIN));
+    return it != places.end() && it->first == b;
+}
+
 } // namespace
 
 
@@ -83,6 +88,7 @@ FileMemoClass* FileMemoClass::Handle::Get() const {
 FileMemoClass::~FileMemoClass() {
     if (!BlockStoreAlive()) return;
     try {
+        if (Saved_) EndCheckpoint();
         ReleaseAll(false);
     } catch (...) {
         // A file fault while releasing must not leave a destructor.
@@ -279,7 +285,7 @@ void FileMemoClass::SplitAt(Channel& ch, int32_t P) {
             if (first == 0 || second == 0) return;
             ch.List[i] = first;
             ch.List.push_back(second);
-            BlockFree(b);
+            Drop(b);
             return;
         }
     }
@@ -450,7 +456,7 @@ bool FileMemoClass::WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t De
             GiveBlocks(step.DelBlocksL, std::move(removedL));
             AddStep(std::move(step), true);
         } else {
-            FreeAllOf(removedL, 1);
+            DropAll(removedL, 1);
         }
         NoteEdit(false);
         UpdateLength();
@@ -465,8 +471,8 @@ bool FileMemoClass::WaveDataDelete(int32_t PosStart, int32_t WorkChn, int32_t De
         GiveBlocks(step.DelBlocksR, std::move(removedR));
         index = AddStep(std::move(step), true);
     } else {
-        FreeAllOf(removedL, 1);
-        FreeAllOf(removedR, 1);
+        DropAll(removedL, 1);
+        DropAll(removedR, 1);
     }
     if (MovesBookmarks(WorkChn)) BookmarksCutRange(P, n, index);
     FinishEdit(UndoName, IsLastOperation, WorkChn, P);
@@ -536,7 +542,7 @@ void FileMemoClass::ReleaseAll(bool announce) {
         while (ch.List.size() > 1) {
             int32_t b = ch.List.back();
             ch.List.pop_back();
-            if (b > 0) BlockFree(b);
+            if (b > 0) Drop(b);
         }
         ch.Length = 0;
     }
@@ -547,6 +553,132 @@ void FileMemoClass::ReleaseAll(bool announce) {
 }
 
 void FileMemoClass::StorageReset() { ReleaseAll(true); }
+
+// ---- checkpoints ---------------------------------------------------------------------
+
+struct FileMemoClass::Saved {
+    Channel Chn[3];
+    std::vector<std::pair<int32_t, int32_t>> Places;   // each block of the lists and its WavePos, by block
+    int32_t Channels = 0, Freq = 0, Bits = 0, Length = 0;
+    bool Changed = false, UndoOff = false, GroupOpen = false;
+    uint64_t Edits = 0;
+    int32_t Steps = 0;            // steps 1..Steps were there before (fewer once the user released them)
+    int32_t Held = 0;             // open batches when it was made
+    uint32_t HeldChanges = 0;
+    FileEvent HeldSamples;
+    bool HasBookmarks = false;
+    BookmarkSet Bookmarks;
+    std::vector<int32_t> SetAside;   // blocks of the lists the command took out
+};
+
+FileMemoClass::Checkpoint::Checkpoint(FileMemoClass& doc) : Doc(doc), Outer(!doc.Saved_) {
+    if (!Outer) return;
+    auto s = std::make_unique<Saved>();
+    for (int32_t c = 1; c <= 2; ++c) {
+        s->Chn[c] = doc.Chn[c];
+        for (size_t i = 1; i < doc.Chn[c].List.size(); ++i) {
+            const int32_t b = doc.Chn[c].List[i];
+            s->Places.emplace_back(b, Blocks[b].WavePos);
+        }
+    }
+    std::sort(s->Places.begin(), s->Places.end());
+    s->Channels = doc.WavFmtChannel;
+    s->Freq = doc.WavFmtFreq;
+    s->Bits = doc.WavFmtBits;
+    s->Length = doc.WavWaveINos;
+    s->Changed = doc.DataChanged;
+    s->UndoOff = doc.SwitchUndoOff;
+    s->GroupOpen = doc.GroupOpen_;
+    s->Edits = doc.Edits_;
+    s->Steps = doc.UndoCount();
+    s->Held = doc.Held_;
+    s->HeldChanges = doc.HeldChanges_;
+    s->HeldSamples = doc.HeldSamples_;
+    if (const FileRecord* r = FileRecordAt(doc.ThisMonkNo); r && r->FileMemo.get() == &doc) {
+        s->HasBookmarks = true;
+        s->Bookmarks = r->Bookmarks;
+    }
+    doc.Saved_ = std::move(s);
+}
+
+FileMemoClass::Checkpoint::~Checkpoint() {
+    if (!Outer) return;
+    FileMemoClass* doc = Doc.Get();
+    if (!doc || !doc->Saved_) return;
+    try {
+        doc->EndCheckpoint();
+    } catch (...) {
+        // A file fault while freeing must not leave a destructor.
+    }
+}
+
+void FileMemoClass::Drop(int32_t block) {
+    if (Saved_ && SortedHas(Saved_->Places, block)) Saved_->SetAside.push_back(block);
+    else BlockFree(block);
+}
+
+void FileMemoClass::DropAll(const std::vector<int32_t>& blocks, size_t from) {
+    for (size_t i = from; i < blocks.size(); ++i)
+        if (blocks[i] > 0) Drop(blocks[i]);
+}
+
+void FileMemoClass::EndCheckpoint() {
+    const std::unique_ptr<Saved> s = std::move(Saved_);
+    FreeAllOf(s->SetAside);
+    if (!s->SetAside.empty()) BlockFilesPurge();
+}
+
+void FileMemoClass::Checkpoint::Restore() {
+    FileMemoClass* doc = Outer ? Doc.Get() : nullptr;
+    if (!doc || !doc->Saved_) return;
+    FileMemoClass& d = *doc;
+    const std::unique_ptr<Saved> s = std::move(d.Saved_);
+    // What the command made: blocks in the lists now, or in the steps it added,
+    // that were not in the lists before.
+    std::vector<int32_t> made;
+    auto note = [&](int32_t b) {
+        if (b > 0 && !SortedHas(s->Places, b)) made.push_back(b);
+    };
+    for (int32_t c = 1; c <= 2; ++c)
+        for (size_t i = 1; i < d.Chn[c].List.size(); ++i) note(d.Chn[c].List[i]);
+    const int32_t keep = std::min(s->Steps, d.UndoCount());
+    for (int32_t i = std::max(keep, d.UndoReleasedUpTo_) + 1; i <= d.UndoCount(); ++i) {
+        for (int32_t b : d.UndoSteps_[i].DelBlocksL) note(b);
+        for (int32_t b : d.UndoSteps_[i].DelBlocksR) note(b);
+    }
+    d.UndoSteps_.Resize(keep);
+    d.UndoReleasedUpTo_ = std::min(d.UndoReleasedUpTo_, keep);
+    if (d.UndoReleasedUpTo_ > 0 && d.UndoReleasedUpTo_ >= d.UndoCount()) {
+        d.UndoSteps_.Clear();
+        d.UndoReleasedUpTo_ = 0;
+    }
+    for (int32_t c = 1; c <= 2; ++c) d.Chn[c] = std::move(s->Chn[c]);
+    for (const auto& [b, pos] : s->Places) Blocks[b].WavePos = pos;
+    d.WavFmtChannel = s->Channels;
+    d.WavFmtFreq = s->Freq;
+    d.WavFmtBits = s->Bits;
+    d.WavWaveINos = s->Length;
+    d.DataChanged = s->Changed;
+    d.SwitchUndoOff = s->UndoOff;
+    d.GroupOpen_ = s->GroupOpen;
+    d.Edits_ = s->Edits;
+    if (s->HasBookmarks)
+        if (FileRecord* r = FileRecordAt(d.ThisMonkNo); r && r->FileMemo.get() == &d) r->Bookmarks = s->Bookmarks;
+    std::sort(made.begin(), made.end());
+    made.erase(std::unique(made.begin(), made.end()), made.end());
+    FreeAllOf(made);
+    BlockFilesPurge();
+    // Held back, the command's changes are never told; told already, the
+    // document as it is again is told once.
+    if (s->Held > 0 && d.Held_ > 0) {
+        d.HeldChanges_ = s->HeldChanges;
+        d.HeldSamples_ = s->HeldSamples;
+    } else {
+        d.Announce(FileChange::Samples);
+        d.Announce(FileChange::Format);
+        d.UndoInfoUpdateMenu();
+    }
+}
 
 // ---- floating bookmarks ---------------------------------------------------------
 
@@ -638,8 +770,8 @@ void FileMemoClass::ReleaseStepBlocks(UndoInfo& step) {
     // Each list leaves the step before its blocks are freed: never freed twice.
     OneBased<int32_t> l = OneBased<int32_t>::FromSlotZero(step.DelBlocksL.Take());
     OneBased<int32_t> r = OneBased<int32_t>::FromSlotZero(step.DelBlocksR.Take());
-    for (int32_t b : l) BlockFree(b);
-    for (int32_t b : r) BlockFree(b);
+    for (int32_t b : l) Drop(b);
+    for (int32_t b : r) Drop(b);
 }
 
 void FileMemoClass::ResetHistory(bool updateMenu) {
@@ -647,6 +779,7 @@ void FileMemoClass::ResetHistory(bool updateMenu) {
     for (int32_t i = UndoReleasedUpTo_ + 1; i <= UndoCount(); ++i) ReleaseStepBlocks(UndoSteps_[i]);
     UndoSteps_.Clear();
     UndoReleasedUpTo_ = 0;
+    if (Saved_) Saved_->Steps = 0;
     BlockFilesPurge();
     if (updateMenu) UndoInfoUpdateMenu();
 }
@@ -662,6 +795,7 @@ void FileMemoClass::UndoInfoReleaseUpto(int32_t UpToNo) {
     if (UndoReleasedUpTo_ >= UndoCount()) {
         UndoSteps_.Clear();
         UndoReleasedUpTo_ = 0;
+        if (Saved_) Saved_->Steps = 0;
     }
     BlockFilesPurge();
     UndoInfoUpdateMenu();

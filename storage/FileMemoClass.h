@@ -11,6 +11,7 @@
 #include "storage/FileEvents.h"
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,34 @@ public:
         uint64_t EditsBefore;
     };
 
+    // ---- a command's edits: all of them or none ------------------------------------------
+    // Held over a command's edits. When the command fails half way, Restore
+    // puts the document back as it was when the checkpoint was made: its block
+    // lists, lengths and format, its undo history and the record's bookmarks,
+    // whether undo is on or off; the blocks the command made are freed and
+    // nothing of it is announced. Nothing is written or read to do so, so a
+    // full disk cannot stop it. While it is held, the blocks the command takes
+    // out of the document are only set aside: they are freed when the
+    // checkpoint ends without a restore. Checkpoints nest: only the outermost
+    // restores.
+    //
+    //   FileMemoClass::Checkpoint check(doc);
+    //   try { doc.WaveDataReplace(...); } catch (...) { check.Restore(); throw; }
+    //
+    // The user's release of undo data while a command runs (the disk-space
+    // window) stays released.
+    class Checkpoint {
+    public:
+        explicit Checkpoint(FileMemoClass& doc);
+        ~Checkpoint();
+        Checkpoint(const Checkpoint&) = delete;
+        Checkpoint& operator=(const Checkpoint&) = delete;
+        void Restore();
+    private:
+        Handle Doc;
+        bool Outer;
+    };
+
     // ---- read-only views of the private state ---------------------------------------
     int32_t LengthL() const { return Chn[1].Length; }
     int32_t LengthR() const { return Chn[2].Length; }
@@ -201,6 +230,8 @@ private:
     uint64_t Edits_ = 0;          // edits made outside undo's own replay
     bool GroupOpen_ = false;      // the newest of them left its group open
     int32_t Guards_ = 0;          // open UndoGroupGuard objects
+    struct Saved;                 // the document as the outermost open Checkpoint found it
+    std::unique_ptr<Saved> Saved_;
 
     // Announces a change; Samples may name the channel and the samples it touched.
     void Announce(FileChange what, int32_t Channel = 0, int32_t From = 0, int32_t To = 0) const;
@@ -224,6 +255,10 @@ private:
     void BookmarksOpenRange(int32_t P, int32_t L, int32_t index);
     void BookmarksCutRange(int32_t P, int32_t L, int32_t index);
     void BookmarksRestoreRange(int32_t P, int32_t L, int32_t index);
+    // A block leaves the document: freed, or set aside while a checkpoint may want it back.
+    void Drop(int32_t block);
+    void DropAll(const std::vector<int32_t>& blocks, size_t from);
+    void EndCheckpoint();
     void ReleaseStepBlocks(UndoInfo& step);
     void ResetHistory(bool updateMenu);
     void ReleaseAll(bool announce);

@@ -1,5 +1,7 @@
 #include "storage/ResultFile.h"
 #include "app/FileHelpers.h"
+#include "platform/Env.h"
+#include "platform/FileReplacer.h"
 #include "platform/VbError.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
@@ -45,8 +47,7 @@ void ResultFile::NewPart() {
     p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     const int err = errno;
     Parts.push_back(std::move(p));
-    if (Parts.back().Fd < 0)
-        RaiseVbError(err == ENOSPC ? vbErrDiskFull : vbErrPathFileAccess, Parts.back().Name + ": " + std::strerror(err));
+    if (Parts.back().Fd < 0) RaiseFileError(err, Parts.back().Name);
     // Room for a WAVE header, so a save of the whole result can take the file as it is.
     const unsigned char room[ResultHeaderRoom] = {};
     WriteAll(Parts.back(), room, sizeof room);
@@ -54,10 +55,11 @@ void ResultFile::NewPart() {
 
 void ResultFile::WriteAll(Part& part, const unsigned char* p, size_t n) {
     const size_t all = n;
+    if (int err = WriteFaults().BeforeWrite(part.Name)) RaiseFileError(err, part.Name);
     while (n > 0) {
         const ssize_t w = ::write(part.Fd, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) RaiseVbError(w < 0 && errno != ENOSPC ? vbErrDeviceIO : vbErrDiskFull, std::strerror(w < 0 ? errno : ENOSPC));
+        if (w <= 0) RaiseFileError(w < 0 ? errno : ENOSPC, part.Name);
         p += w;
         n -= static_cast<size_t>(w);
     }
@@ -75,8 +77,8 @@ void ResultFile::CloseParts() {
         const int flushed = p.Behind.Finish();
         const int fd = p.Fd;
         p.Fd = -1;
-        if (::close(fd) != 0) RaiseVbError(vbErrDeviceIO, std::strerror(errno));
-        if (flushed != 0) RaiseVbError(flushed == ENOSPC ? vbErrDiskFull : vbErrDeviceIO, std::strerror(flushed));
+        if (::close(fd) != 0) RaiseFileError(errno, p.Name);
+        if (flushed != 0) RaiseFileError(flushed, p.Name);
     }
 }
 

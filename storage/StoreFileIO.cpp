@@ -1,4 +1,5 @@
 #include "storage/StoreFileIO.h"
+#include "platform/Env.h"
 #include "platform/FileReplacer.h"
 #include "platform/VbError.h"
 #include <cerrno>
@@ -124,6 +125,10 @@ void StoreWriteAt(const std::string& path, int64_t pos, const void* data, size_t
     if (path.empty()) RaiseVbError(vbErrBadFileName);
     if (pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");
     int fd = OpenForWrite(path, truncate);
+    if (int err = WriteFaults().BeforeWrite(path)) {
+        ::close(fd);
+        RaiseFileError(err, path);
+    }
     const char* p = static_cast<const char*>(data);
     off_t off = static_cast<off_t>(pos - 1);
     while (n > 0) {

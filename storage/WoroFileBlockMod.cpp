@@ -354,11 +354,22 @@ int32_t NextUseStamp() {
 
 // ---- blocks -------------------------------------------------------------------
 
+// A new block whose making spills others: when the spill fails the caller
+// never gets the block's number, so it is freed here rather than leaked.
+static void EnforceBudgetOrFree(int32_t n) {
+    try {
+        MemoryBudgetEnforce();
+    } catch (...) {
+        BlockFree(n);
+        throw;
+    }
+}
+
 int32_t BlockNew(int32_t Length, BlockKind Kind) {
     if (Length < 0) RaiseVbError(vbErrInvalidCall, "Negative block length");
     if (Kind == BlkMemory) {
         int32_t n = NewMemoryBlockNoEnforce(Length);
-        MemoryBudgetEnforce();
+        EnforceBudgetOrFree(n);
         return n;
     }
     int32_t n = TakeBlockSlot();
@@ -395,17 +406,6 @@ int32_t BlockNew(int32_t Length, BlockKind Kind) {
     }
     if (b.Kind == BlkFree && n < FreeBlockHint) FreeBlockHint = n;
     return n;
-}
-
-// A new block whose making spills others: when the spill fails the caller
-// never gets the block's number, so it is freed here rather than leaked.
-static void EnforceBudgetOrFree(int32_t n) {
-    try {
-        MemoryBudgetEnforce();
-    } catch (...) {
-        BlockFree(n);
-        throw;
-    }
 }
 
 int32_t BlockDuplicate(int32_t Block) {
@@ -550,9 +550,16 @@ void BlockSplit(int32_t Block, int32_t SplitPos, int32_t& First, int32_t& Second
     }
     Blocks[f].WavePos = Blocks[Block].WavePos;
     Blocks[s].WavePos = Narrow32(Blocks[Block].WavePos + a);
+    // A spill that fails leaves the caller no parts to free: they go here.
+    try {
+        MemoryBudgetEnforce();
+    } catch (...) {
+        BlockFree(f);
+        BlockFree(s);
+        throw;
+    }
     First = f;
     Second = s;
-    MemoryBudgetEnforce();
 }
 
 void BlockFree(int32_t Block) {
@@ -836,7 +843,12 @@ void BlockWriteToFile(int32_t Block) {
     int32_t f = BlockFileNew();
     BlockFiles[f].UseCount = 1;
     BlockInfo& bb = Blocks[Block];
-    WriteBlockFile(BlockFiles[f].FileName, bb.Samples.data(), bb.Length);
+    try {
+        WriteBlockFile(BlockFiles[f].FileName, bb.Samples.data(), bb.Length);
+    } catch (...) {
+        BlockFiles[f].UseCount = 0;   // the file half written goes with the next purge
+        throw;
+    }
     bb.FileIndex = f;
     bb.FileOffset = 1;
     bb.Kind = BlkMemAndFile;

@@ -139,6 +139,7 @@ void RefreshWaveView(WaveEditor_Frm& f) {
     const int32_t channels = doc.WavFmtChannel;
     if (!LayOutPictures(f, channels)) return;
     const bool two = channels == 2;
+    ++f.Paint.WaveRepaints;
 
     r.Bookmarks.CurrentItem = 0;
     PrepareWaveBackground(f);

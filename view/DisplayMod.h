@@ -54,6 +54,8 @@ struct PaintState {
     // Columns 0..FreqBandValuesUpper, bands 0..5, channels 0..2.
     std::vector<float> FreqBandValues;
     bool FreqVolBusy = false;
+    // Whole repaints of the wave pictures this run (a command costs one).
+    int64_t WaveRepaints = 0;
 };
 
 // Every painter draws on the editor window it is given.

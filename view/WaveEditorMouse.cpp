@@ -6,6 +6,7 @@
 #include "app/DirectXMod.h"
 #include "app/TimeText.h"
 #include "app/ui/GuideTipMod.h"
+#include "edit/core/EditFrame.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
@@ -473,24 +474,27 @@ void WaveEditor_Frm::DrawPencilPoint(int Chn, int32_t Pos, int32_t& Value) {
 }
 
 void WaveEditor_Frm::ApplyPencilStroke(int Chn) {
-    FileRecord* r = DrawnFile();
-    if (!r) return;
-    ScreenPointerKept hourglass(vbHourglass);
-    FileMemoClass& doc = *r->FileMemo;
-    const ViewInfo& v = r->View;
-    const int32_t lo = std::max(v.ViewStart, 1);
-    const int64_t hi = std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, doc.WavWaveINos);
-    int32_t lowest = 0, highest = 0;
-    bool any = false;
-    for (int32_t i = 1; i <= PencilPointCount; ++i) {
-        const int32_t pos = PencilPositions[static_cast<size_t>(i)];
-        if (pos < lo || pos > hi) continue;
-        if (!any || pos < lowest) lowest = pos;
-        if (!any || pos > highest) highest = pos;
-        any = true;
-    }
-    // A stroke wholly outside the view writes nothing.
-    if (any) {
+    if (!DrawnFile()) return;
+    // A stroke is an edit like any other: checked for space, one undo step,
+    // all or nothing, one announcement (which repaints).
+    EditFrame frame(PencilUndoName, {.FileNo = DisplayedFileNo()});
+    const bool written = frame.Run([&](EditFrame& f) {
+        f.Busy();
+        const FileMemoClass& doc = *f.Doc;
+        const ViewInfo& v = f.Rec->View;
+        const int32_t lo = std::max(v.ViewStart, 1);
+        const int64_t hi = std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, doc.WavWaveINos);
+        int32_t lowest = 0, highest = 0;
+        bool any = false;
+        for (int32_t i = 1; i <= PencilPointCount; ++i) {
+            const int32_t pos = PencilPositions[static_cast<size_t>(i)];
+            if (pos < lo || pos > hi) continue;
+            if (!any || pos < lowest) lowest = pos;
+            if (!any || pos > highest) highest = pos;
+            any = true;
+        }
+        // A stroke wholly outside the view writes nothing.
+        if (!any) return false;
         const int32_t low = LowestValue(doc.WavFmtBits), high = HighestValue(doc.WavFmtBits);
         std::vector<int16_t> samples(static_cast<size_t>(highest - lowest + 1), 0);
         for (int32_t i = 1; i <= PencilPointCount; ++i) {
@@ -499,13 +503,17 @@ void WaveEditor_Frm::ApplyPencilStroke(int Chn) {
             samples[static_cast<size_t>(pos - lowest)] =
                 static_cast<int16_t>(std::clamp(PencilValues[static_cast<size_t>(i)], low, high));
         }
+        const auto n = static_cast<int32_t>(samples.size());
+        if (!f.CheckDisk(2 * int64_t(n))) return false;
         BlockCarrBuffClass drawn, none;
-        drawn.ReDimSize(static_cast<int32_t>(samples.size()));
-        drawn.WriteRange(1, static_cast<int32_t>(samples.size()), samples.data());
-        if (Chn == 2) doc.WaveDataReplace(lowest, Chn, none, drawn, PencilUndoName, true);
-        else doc.WaveDataReplace(lowest, Chn, drawn, none, PencilUndoName, true);
-    }
-    RefreshWaveView(*this);
+        drawn.ReDimSize(n);
+        drawn.WriteRange(1, n, samples.data());
+        if (Chn == 2) f.Doc->WaveDataReplace(lowest, Chn, none, drawn, PencilUndoName, true);
+        else f.Doc->WaveDataReplace(lowest, Chn, drawn, none, PencilUndoName, true);
+        return true;
+    });
+    // Nothing written: the points drawn still show over the last drawing.
+    if (!written) RefreshWaveView(*this);
 }
 
 // ---- read-out ---------------------------------------------------------------------------------------------

@@ -8,18 +8,30 @@ EditFrame::EditFrame(std::string name, FrameOptions options) : Name(std::move(na
 
 EditFrame::~EditFrame() = default;
 
-void EditFrame::UseCurrentFile(const std::string& undoName) {
-    FileRecord* r = FileRecordAt(CurrentFile);
-    Rec = r && !r->IsFree && r->FileMemo ? r : nullptr;
-    Doc = Rec ? Rec->FileMemo.get() : nullptr;
-    FileNo = Rec ? CurrentFile : 0;
+void EditFrame::UseCurrentFile(const std::string& undoName) { UseFile(CurrentFile, undoName); }
+
+void EditFrame::UseFile(int32_t no, const std::string& undoName) {
     // The new file's announcements and undo group wait for the end as the
     // first one's do; those of a file left behind end now.
-    Group.reset();
-    Batch.reset();
+    EndFile();
+    FileRecord* r = FileRecordAt(no);
+    Rec = r && !r->IsFree && r->FileMemo ? r : nullptr;
+    Doc = Rec ? Rec->FileMemo.get() : nullptr;
+    FileNo = Rec ? no : 0;
     if (!Doc) return;
     Batch.emplace(*Doc);
+    Check.emplace(*Doc);
     Group.emplace(*Doc, undoName.empty() ? Name : undoName);
+}
+
+void EditFrame::EndFile() {
+    Group.reset();
+    Check.reset();
+    Batch.reset();
+    FileRecord* r = FileRecordAt(FileNo);
+    if (RefreshWanted && !SamplesTold && r && !r->IsFree && r->WavBox) r->WavBox->RefreshView();
+    RefreshWanted = false;
+    SamplesTold = false;
 }
 
 bool EditFrame::Body(const std::function<bool(EditFrame&)>& body) {
@@ -30,20 +42,27 @@ bool EditFrame::Body(const std::function<bool(EditFrame&)>& body) {
         EditFrame& F;
         ~Ending() { F.Finish(); }
     } ending{*this};
-    UseCurrentFile();
+    Listening = Subscription(FileEvents(), [this](const FileEvent& e) {
+        if (e.FileNo == FileNo && e.What == FileChange::Samples) SamplesTold = true;
+    });
+    UseFile(Opt.FileNo != 0 ? Opt.FileNo : CurrentFile, {});
     if (!Doc && Opt.NeedsFile) return false;
-    return body(*this);
+    try {
+        return body(*this);
+    } catch (...) {
+        // Whatever the command did to the document goes before the fault is shown.
+        if (Check) Check->Restore();
+        throw;
+    }
 }
 
 void EditFrame::Finish() {
     Bar.reset();
-    Group.reset();
-    Batch.reset();
+    // The records move when a file is made, and the file may be gone: the
+    // view is looked up again. Its changes announced, it repaints from them.
+    EndFile();
+    Listening.Reset();
     Pointer.reset();
-    // The records move when a file is made, and the file may be gone.
-    FileRecord* r = FileRecordAt(FileNo);
-    if (RefreshWanted && r && !r->IsFree && r->WavBox) r->WavBox->RefreshView();
-    RefreshWanted = false;
 }
 
 bool EditFrame::Run(const std::function<bool(EditFrame&)>& body) {
@@ -98,10 +117,7 @@ void EditFrame::RunStreams(const std::function<std::unique_ptr<ChannelStream>(in
     for (int c = 0; c < count; ++c) *targets[c] = std::move(results[c]);
 }
 
-void EditFrame::Replace(const std::string& undoName) {
-    Doc->WaveDataReplace(Start, Channel, L, R, undoName, true);
-    Refresh();
-}
+void EditFrame::Replace(const std::string& undoName) { Doc->WaveDataReplace(Start, Channel, L, R, undoName, true); }
 
 bool RunChannelCommand(const ChannelCommand& cmd) {
     EditFrame frame(cmd.Name, cmd.Options);

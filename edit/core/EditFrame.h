@@ -4,10 +4,15 @@
 // needs, its disk need, its parameters and what it does to one channel; the
 // frame holds everything around that: the error trap (a fault is shown in a
 // message box titled as the command says, and the command ends), the busy
-// pointer and the progress bar (both put back on every path), one
-// announcement of the document's changes when the command ends
-// (FileMemoClass::ChangeBatch), the undo group the command's edits form, and
-// the repaint of the file's view.
+// pointer and the progress bar (both put back on every path), the undo group
+// the command's edits form, and one announcement of the document's changes
+// when the command ends (FileMemoClass::ChangeBatch), from which the file's
+// view redraws, once.
+//
+// A command that fails half way (a full disk, a failing device) changes
+// nothing: the frame holds a FileMemoClass::Checkpoint over its edits and puts
+// the document and its undo history back as they were before the fault is
+// shown, with undo on or off.
 //
 // Most commands are one call. A channel command collects the confirmed
 // selection, runs its step over each chosen channel (left first) and puts the
@@ -40,7 +45,6 @@
 //       if (!f.Confirm(SelPoint)) return false;
 //       f.Busy();
 //       ... f.Doc->WaveDataInsert(f.Start, f.Channel, l, r, f.Name, true);
-//       f.Refresh();
 //       return true;
 //   });
 //
@@ -66,6 +70,7 @@ struct FrameOptions {
     bool Traps = true;          // a fault is caught and shown; false: it goes on to the caller
     std::string ErrorTitle;     // the fault's message box title; "" the program's title
     bool NeedsFile = true;      // false: runs with no file current (Paste New File)
+    int32_t FileNo = 0;         // the file the command acts on; 0 the current file
 };
 
 class EditFrame {
@@ -113,7 +118,8 @@ public:
                     float share = 1.0f);
     // L and R in place of the selection, as one undo step named undoName.
     void Replace(const std::string& undoName);
-    // The file's view repainted when the command ends.
+    // The file's view repainted when the command ends, should its changes not
+    // have been announced (the announcement repaints it).
     void Refresh() { RefreshWanted = true; }
     // A new file became current (Copy To New, Paste New File): the steps act on
     // it now, its edits one undo group named undoName ("" the frame's name).
@@ -123,10 +129,15 @@ private:
     FrameOptions Opt;
     int32_t FileNo = 0;             // Rec's number: looked up again at the end
     bool RefreshWanted = false;
+    bool SamplesTold = false;       // the file's samples change was announced
+    Subscription Listening;
     std::optional<BusyPointerShown> Pointer;
     std::optional<ProgressShown> Bar;
     std::optional<FileMemoClass::ChangeBatch> Batch;
+    std::optional<FileMemoClass::Checkpoint> Check;       // within Batch: a restore is never announced
     std::optional<FileMemoClass::UndoGroupGuard> Group;   // ends before Batch: its closing is announced in the batch
+    void UseFile(int32_t no, const std::string& undoName);
+    void EndFile();
     bool Body(const std::function<bool(EditFrame&)>& body);
     void Finish();
 };

@@ -6,6 +6,7 @@
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
+#include "platform/FileReplacer.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
@@ -211,15 +212,16 @@ std::unique_ptr<BlockCarrBuffClass> BuildFromList(const std::vector<int32_t>& li
 void WriteInfoFile(const char* name, const std::string& bytes) {
     const std::string path = JoinPath(AppPath, name);
     const int fd = OpenPrivateFile(path);
-    bool ok = fd >= 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
+    int err = fd >= 0 ? WriteFaults().BeforeWrite(path) : errno;
+    for (size_t done = 0; err == 0 && done < bytes.size();) {
         const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        ok = w > 0;
-        if (ok) done += static_cast<size_t>(w);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) err = w < 0 ? errno : ENOSPC;
+        else done += static_cast<size_t>(w);
     }
-    if (ok) ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
-    if (fd >= 0 && ::close(fd) != 0) ok = false;
-    if (!ok) RaiseVbError(vbErrPathFileAccess, "The clip could not be written to " + path);
+    if (err == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) err = errno;
+    if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) RaiseFileError(err, path);
 }
 
 // The buffer's blocks written to block files, a duplicate list of them into

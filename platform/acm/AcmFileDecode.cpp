@@ -1,7 +1,9 @@
 #include "platform/acm/AcmFileDecode.h"
+#include "platform/FileReplacer.h"
 #include "platform/LittleEndian.h"
 #include "platform/acm/Acm.h"
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -166,7 +168,7 @@ void Decode(const std::string& source, const std::string& dest, std::atomic<int3
     uint8_t head[46] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 18, 0, 0, 0};
     std::memcpy(head + 20, dstFmt, kWaveFormatExSize);
     std::memcpy(head + 38, "data", 4);
-    auto writeFail = [&]() { return Failure{"Unable to write " + dest + "."}; };
+    auto writeFail = [&]() { return Failure{FileErrorText(errno, dest)}; };
     if (std::fwrite(head, 1, sizeof head, dst.F) != sizeof head) throw writeFail();
 
     int64_t remaining = total;

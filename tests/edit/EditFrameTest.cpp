@@ -131,40 +131,42 @@ TEST_F(Frame, CancelledParametersLeaveTheDocument) {
 // The frame holds the command's undo group: however the body ends, its edits
 // are one group named for the command, and a file made current half way (a
 // new file) gets a group of its own. A file closed while the command runs is
-// left alone.
+// left alone. (A body that fails changes nothing at all: below.)
 TEST_F(Frame, EditsAreOneGroupHoweverTheCommandEnds) {
     const std::vector<int16_t> l = {1, 2, 3, 4, 5, 6, 7, 8}, r = {8, 7, 6, 5, 4, 3, 2, 1};
     struct Case {
         const char* How;
-        bool Ok;
-        std::function<void(EditFrame&)> After;   // after one left-channel delete left the group open
+        std::function<bool(EditFrame&)> After;   // after one left-channel delete left the group open
     } cases[] = {
-        {"returns", true, [](EditFrame&) {}},
-        {"fails", false, [](EditFrame&) { RaiseVbError(vbErrOverflow); }},
-        {"makes a new file current", true,
+        {"returns", [](EditFrame&) { return true; }},
+        {"stops before its last edit", [](EditFrame&) { return false; }},
+        {"makes a new file current",
          [](EditFrame& f) {
              int32_t made = 0;
              CreateFileRecord(made, 8000, 16, 1, 4);
              CurrentFile = made;
              f.UseCurrentFile("Made");
              f.Doc->WaveDataDelete(1, 1, 1, "", false);
+             return true;
          }},
-        {"closes its file", true,
+        {"closes its file",
          [](EditFrame& f) {
              f.Refresh();
              FileRecords[CurrentFile].FileMemo.reset();
              FileRecords[CurrentFile].IsFree = true;
+             return true;
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.How);
         const int32_t n = NewDoc(2, l, r);
         EditFrame frame("Squeeze");
+        bool ended = false;
         EXPECT_EQ(frame.Run([&](EditFrame& f) {
             f.Doc->WaveDataDelete(2, 1, 3, "", false);
-            c.After(f);
-            return true;
-        }), c.Ok);
+            ended = c.After(f);
+            return ended;
+        }), ended);
         if (FileRecord* made = FileRecordAt(CurrentFile); made && CurrentFile != n) {
             EXPECT_EQ(made->FileMemo->UndoMenu().Caption, "Undo [Made]");
             EXPECT_EQ(made->FileMemo->UndoCount(), 1);
@@ -180,6 +182,72 @@ TEST_F(Frame, EditsAreOneGroupHoweverTheCommandEnds) {
         EXPECT_EQ(Samples(Doc(n), 2), r);
         zv::FileRecordsReset();
     }
+}
+
+// A write that fails half way through a command's edits (a disk filled by
+// another program after the space check): the fault is shown as every writer
+// shows a full disk, and the document, its undo history and its view are as
+// before: nothing is announced, with undo on and off. Each write of the
+// command fails in turn.
+TEST_F(Frame, ACommandFailingHalfWayChangesNothingAndAnnouncesNothing) {
+    FailingWrites faults;
+    SetWriteFaults(&faults);
+    const std::vector<int16_t> l = Ramp(800, 1), r = Ramp(800, -900);
+    int32_t clip = 0;   // a file holding what the command puts in
+    auto fresh = [&] {
+        zv::FileRecordsReset();
+        BlockStoreReset();
+        MemoryBudget = Budget;
+        clip = NewDoc(2, Ramp(300, 4000), Ramp(300, -4000), 60);
+        const int32_t n = NewDoc(2, l, r, 100);
+        Doc(n).WaveDataDelete(1, 0, 5, "Before", true);
+        MemoryBudget = static_cast<int32_t>(MemoryInUse);   // each block made now spills others
+        return n;
+    };
+    auto command = [&](EditFrame& f) {
+        BlockCarrBuffClass a, b;
+        Doc(clip).WaveCollectData(1, 300, 0, a, b);
+        f.Start = 101;
+        f.Channel = 0;
+        f.Doc->WaveDataReplace(101, 0, a, b, f.Name, false);
+        f.Doc->WaveDataDelete(401, 2, 100, f.Name, false);
+        f.Doc->WaveDataInsert(601, 1, a, b, f.Name, true);
+        return true;
+    };
+    for (bool undoOn : {true, false}) {
+        SCOPED_TRACE(undoOn ? "undo on" : "undo off");
+        UndoOptionON = undoOn;
+        int32_t n = fresh();
+        faults.FailAt(0);
+        const int64_t first = faults.Seen;
+        ASSERT_TRUE(EditFrame("Squeeze").Run(command));
+        const int64_t writes = faults.Seen - first;
+        ASSERT_GE(writes, 5);
+        for (int64_t k = 1; k <= writes; ++k) {
+            SCOPED_TRACE("write " + std::to_string(k) + " fails");
+            n = fresh();
+            const std::vector<int16_t> left = Samples(Doc(n), 1), right = Samples(Doc(n), 2);
+            const int32_t steps = Doc(n).UndoCount();
+            Script.Clear();
+            Menu.clear();
+            int told = 0;
+            Subscription counting(FileEvents(), [&](const FileEvent& e) { told += e.FileNo == n; });
+            faults.FailAt(k);
+            EXPECT_FALSE(EditFrame("Squeeze", {.ErrorTitle = "Squeeze Error"}).Run(command));
+            faults.FailAt(0);
+            ASSERT_EQ(Script.Shown.size(), 1u);
+            EXPECT_EQ(Script.Shown[0].Title, "Squeeze Error");
+            EXPECT_EQ(Script.Shown[0].Text, "Disk full: " + faults.FirstFailed);
+            EXPECT_EQ(told, 0) << "a failed command announces nothing";
+            EXPECT_EQ(Samples(Doc(n), 1), left);
+            EXPECT_EQ(Samples(Doc(n), 2), right);
+            EXPECT_EQ(Doc(n).UndoCount(), steps);
+            EXPECT_EQ(Doc(n).UndoMenu().Caption, undoOn ? "Undo [Before]" : "Undo [Off]");
+            EXPECT_FALSE(Ui.Bar.Visible);
+            ExpectOwnership();
+        }
+    }
+    SetWriteFaults(nullptr);
 }
 
 } // namespace

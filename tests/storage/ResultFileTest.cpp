@@ -1,7 +1,9 @@
 #include "platform/VbError.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/ResultFile.h"
+#include "app/AppGlobals.h"
 #include "tests/storage/StoreTestSupport.h"
+#include <functional>
 
 using namespace zv;
 
@@ -30,6 +32,46 @@ protected:
         }
     }
 };
+
+// A routine's result meeting a full disk says so as a save does, naming the
+// file it was writing, and so does a block spilled to its file.
+TEST_F(ResultFiles, AFullDiskReadsDiskFullWithTheFileItMet) {
+    zvtest::SmallDisk disk(64);
+    if (disk.Path().empty()) GTEST_SKIP() << "cannot mount a small disk here";
+    const std::string runFolder = SessionTempDir;
+    SessionTempDir = disk.Path();
+    const auto wave = Wave(100000, 3);   // 200 KB, more than the disk holds
+    struct Case {
+        const char* Writer;
+        std::function<void()> Write;
+    } cases[] = {
+        {"a routine's result",
+         [&] {
+             ResultFile f(1, 16);
+             f.Append(0, wave.data(), static_cast<int32_t>(wave.size()));
+             BlockCarrBuffClass out;
+             f.Finish(out, nullptr);
+         }},
+        {"a block written to its file",
+         [&] {
+             BlockCarrBuffClass held;
+             held.BuffBlocksPutFresh({0, MemBlock(wave)});
+             BlockWriteToFile(held.BlockList[1]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Writer);
+        try {
+            c.Write();
+            ADD_FAILURE() << "the write went through";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Number, vbErrDiskFull);
+            EXPECT_EQ(e.Description.substr(0, 11 + disk.Path().size() + 1), "Disk full: " + disk.Path() + "/")
+                << e.Description;
+        }
+    }
+    SessionTempDir = runFolder;
+}
 
 // Both channels in pieces of changing size, now both at once, now one of them
 // (so either may run ahead of the other).

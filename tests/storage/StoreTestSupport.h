@@ -5,7 +5,12 @@
 #include "platform/Env.h"
 #include "storage/WoroFileBlockMod.h"
 #include "tests/support/TestSupport.h"
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,6 +22,54 @@ public:
     int64_t Bytes = 0;
     int64_t FreeBytes(const std::string&) override { return Bytes; }
 };
+
+// The program's own writes failing from the n-th one on (1: the next), as a
+// disk that fills up or a device that fails; 0 fails none. Every write asked
+// about is counted, also when none fails. A writer's helper thread may ask.
+class FailingWrites : public zv::IWriteFaults {
+public:
+    std::atomic<int64_t> Seen{0};
+    std::atomic<int64_t> FailFrom{0};
+    int Error = ENOSPC;
+    std::string FirstFailed;            // the file of the first write failed
+    std::vector<std::string> Failed;    // the files of the writes failed, in turn
+    // The writes counted and failed (all when unset); others go through.
+    std::function<bool(const std::string& path)> Counts;
+    int BeforeWrite(const std::string& path) override {
+        if (Counts && !Counts(path)) return 0;
+        const int64_t n = ++Seen;
+        const int64_t from = FailFrom.load();
+        if (from == 0 || n < from) return 0;
+        std::lock_guard<std::mutex> hold(Lock);
+        if (n == from) FirstFailed = path;
+        Failed.push_back(path);
+        return Error;
+    }
+    // Fails from the n-th write after this call on; 0: no more.
+    void FailAt(int64_t n) {
+        std::lock_guard<std::mutex> hold(Lock);
+        FailFrom = n == 0 ? 0 : Seen + n;
+        if (n == 0) return;
+        FirstFailed.clear();
+        Failed.clear();
+    }
+    // A write of the file failed since the last FailAt.
+    bool FailedAt(const std::string& path) {
+        std::lock_guard<std::mutex> hold(Lock);
+        return std::find(Failed.begin(), Failed.end(), path) != Failed.end();
+    }
+
+private:
+    std::mutex Lock;
+};
+
+// A memory block holding the values, at wave position wavePos.
+inline int32_t MemoryBlock(const std::vector<int16_t>& v, int32_t wavePos = 1) {
+    int32_t b = zv::BlockNew(static_cast<int32_t>(v.size()), zv::BlkMemory);
+    zv::Blocks[b].Samples = v;
+    zv::Blocks[b].WavePos = wavePos;
+    return b;
+}
 
 class StoreFixture : public AppFixture {
 protected:
@@ -51,13 +104,7 @@ protected:
         zv::OrgFiles[slot].UseCount += 1;
         return b;
     }
-    // A memory block holding the values, at wave position wavePos.
-    static int32_t MemBlock(const std::vector<int16_t>& v, int32_t wavePos = 1) {
-        int32_t b = zv::BlockNew(static_cast<int32_t>(v.size()), zv::BlkMemory);
-        zv::Blocks[b].Samples = v;
-        zv::Blocks[b].WavePos = wavePos;
-        return b;
-    }
+    static int32_t MemBlock(const std::vector<int16_t>& v, int32_t wavePos = 1) { return MemoryBlock(v, wavePos); }
     static std::vector<int16_t> Read(int32_t b) {
         std::vector<int16_t> out;
         const auto& blk = zv::Blocks[b];

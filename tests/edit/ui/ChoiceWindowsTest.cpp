@@ -5,6 +5,7 @@
 #include "dsp/ui/CompMonoFrm.h"
 #include "dsp/ui/CopiedFrm.h"
 #include "dsp/ui/LapFrm.h"
+#include "edit/EffectCmdMod.h"
 #include "platform/Paths.h"
 #include "platform/qt/HelpOpener.h"
 #include "platform/qt/PictureBox.h"
@@ -28,19 +29,23 @@ TEST_F(ChoiceWindows, LapOpensWithTheStoredChoicesAndStoresThemAfterCancel) {
     }
     WriteSetting("Lap", "SelOpn", "2");
     WriteSetting("Lap", "TransOpn", "1");
-    {
-        LapFrm f;
-        EXPECT_EQ(f.SelcChoice(), 2);
-        EXPECT_EQ(f.TransChoice(), 1);
-        Answer<LapFrm>([](LapFrm& w) {
-            Click(w.SelcOpn[1]);
-            Click(w.TransOpn[0]);
-            Click(w.CancelBtn);
-        });
-        f.ShowModal();
-        EXPECT_FALSE(f.OkClicked);
-        f.Form_Unload();
-    }
+    // Edit > Lap, the options clicked, then Cancel: nothing is lapped, the
+    // choices are kept for next time.
+    InstallEffectCommands(Mother.get());
+    const int32_t no = OpenStereo();
+    const std::vector<int16_t> l = Chan(no, 1);
+    Select(no, 1001, 1400);
+    Answer<LapFrm>([](LapFrm& w) {
+        EXPECT_EQ(w.SelcChoice(), 2);
+        EXPECT_EQ(w.TransChoice(), 1);
+        Click(w.SelcOpn[1]);
+        Click(w.TransOpn[0]);
+        Click(w.CancelBtn);
+    });
+    ASSERT_TRUE(Commands().Run("Edit Overlap"));
+    EXPECT_EQ(Forms, std::vector<std::string>{"LapFrm"});
+    EXPECT_EQ(Chan(no, 1), l);
+    EXPECT_EQ(Doc(no).UndoCount(), 0);
     EXPECT_EQ(ReadSetting("Lap", "SelOpn", ""), "1");
     EXPECT_EQ(ReadSetting("Lap", "TransOpn", ""), "0");
 }

@@ -3,6 +3,7 @@
 // sample; and what a move over a picture reports: the read-out, the mouse
 // lines and the bookmark under the pointer.
 #include "app/TimeText.h"
+#include "tests/storage/DocTestSupport.h"
 #include "tests/view/ui/EditorInputSupport.h"
 #include <cmath>
 
@@ -29,6 +30,14 @@ protected:
     // The view's start and length.
     static std::pair<int32_t, int32_t> ViewOf(int32_t no) { return {View(no).ViewStart, View(no).ViewLength}; }
     void Key(int qtKey, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(Form.get(), Qt::Key(qtKey), m); }
+    // A channel of file no, read in place.
+    static std::vector<int16_t> DocSamples(int32_t no, int32_t chn) {
+        const FileMemoClass& d = *Rec(no).FileMemo;
+        std::vector<int16_t> l, r;
+        d.QuickBuffGet(1, d.WavWaveINos, chn, l, r);
+        const std::vector<int16_t>& v = chn == 1 ? l : r;
+        return {v.begin() + 1, v.end()};
+    }
     // Named undo steps of a document: the groups Undo takes back one at a time.
     static int Groups(const FileMemoClass& doc) {
         int n = 0;
@@ -157,6 +166,58 @@ TEST_F(MouseTools, APencilStrokeIsOneUndoStep) {
     // A middle press draws nothing, and its release writes no stroke again.
     Click(&Pic(2), Pt(v, 1200, 3000), Qt::MiddleButton);
     EXPECT_EQ(Groups(doc), groups);
+}
+
+// A stroke is an edit like any other: one announcement and one repaint when
+// it is written; a disk too full for it is asked about first, and a write
+// that fails half way leaves the file as it was, the fault shown as every
+// writer shows it. Either way the stroke's points are wiped by one repaint.
+TEST_F(MouseTools, AStrokeIsCheckedForSpaceAndWrittenWholeOrNotAtAll) {
+    const int32_t no = OpenTake(2);
+    ShowView(no, 1001, 999);
+    Look(no).SelectMouseMode = SelectMouseMode::Pencil;
+    const ViewInfo& v = View(no);
+    int told = 0;
+    Subscription counting(FileEvents(), [&](const FileEvent& e) { told += e.FileNo == no && e.What == FileChange::Samples; });
+    auto stroke = [&](int32_t at) {
+        told = 0;
+        const int64_t repaints = Form->Paint.WaveRepaints;
+        DragAcross(&Pic(1), {Pt(v, at, 1000), Pt(v, at + 20, 9000)});
+        EXPECT_EQ(Form->Paint.WaveRepaints - repaints, 1) << "one repaint";
+    };
+    FileMemoClass& doc = *Rec(no).FileMemo;
+
+    stroke(1100);
+    EXPECT_EQ(doc.WaveL(1120), 9000);
+    EXPECT_EQ(told, 1) << "one announcement";
+    EXPECT_EQ(doc.UndoMenu().Caption, "Undo [Draw - with mouse]");
+
+    FixedFreeSpace none;   // no room: the space window comes, and goes unanswered
+    SetFreeSpace(&none);
+    std::string was = DocumentPicture(no);
+    Forms.clear();
+    stroke(1300);
+    SetFreeSpace(nullptr);
+    EXPECT_EQ(Forms, std::vector<std::string>{"ChkDskSpcFrm"});
+    EXPECT_EQ(DocumentPicture(no), was);
+    EXPECT_EQ(told, 0);
+
+    // The file in memory blocks that fill the budget: the stroke's blocks spill others.
+    const std::vector<int16_t> l = DocSamples(no, 1), r = DocSamples(no, 2);
+    RefillDocument(no, 2, l, r, 500);
+    MemoryBudget = static_cast<int32_t>(MemoryInUse);
+    FailingWrites faults;
+    SetWriteFaults(&faults);
+    was = DocumentPicture(no);
+    Script.Clear();
+    faults.FailAt(1);
+    stroke(1500);
+    faults.FailAt(0);
+    SetWriteFaults(nullptr);
+    MemoryBudget = Budget;
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Disk full: " + faults.FirstFailed});
+    EXPECT_EQ(DocumentPicture(no), was);
+    EXPECT_EQ(told, 0) << "nothing to announce";
 }
 
 // An 8-bit point at -128 stays -128 in the audio though the picture shows
