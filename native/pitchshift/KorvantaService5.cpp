@@ -271,6 +271,10 @@ struct Scratch {
 };
 thread_local Scratch Own;
 
+// The address once per task: in a library loaded at run time every use of a
+// thread-local variable is a call, and the compiler would rather repeat it.
+__attribute__((noinline)) Scratch& OwnScratch() { return Own; }
+
 #define ZV_AVX512F_ __attribute__((target("avx512f,avx512dq")))
 
 // ---- the loops over bins and samples, vector by vector: the same operations in the same order
@@ -374,7 +378,7 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
     const double binWidth = job.Rate / n;
     const double expected = 2.0 * Pi * s.Step / n;
     const bool libraryTrig = !s.FixedFactor;
-    Scratch& w = Own;
+    Scratch& w = OwnScratch();
     w.Size(n);
     float* last = w.Last.data();
     const double* phase = w.Phase.data();
@@ -414,7 +418,7 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
     Batch& bt = *job.B;
     const int32_t n = s.N, half = s.Half, step = s.Step, lat = s.Latency, syn = static_cast<int32_t>(plan.SynBin.size());
     const double scale = half * Oversampling * HannSquareOverlap;
-    Scratch& w = Own;
+    Scratch& w = OwnScratch();
     w.Size(n);
     w.Spectrum(n, plan);
     float* re = w.Re.data();
