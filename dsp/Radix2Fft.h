@@ -212,15 +212,73 @@ ZV_AVX512F inline void FirstFour(const float* fromRe, const float* fromIm, float
     LastOfFirstFour(v, f, re, im);
 }
 
+// The last three passes, h, 2h and 4h = n / 2, in one sweep: the eight
+// values p + jh go through the pairs of each pass in turn before they are
+// stored. realOnly: see below.
+ZV_AVX512F inline void LastThreePasses(float* re, float* im, const Radix2Twiddles& t, int32_t h, bool realOnly) {
+    const float* u1 = t.Ur.data() + h - 1;
+    const float* w1 = t.Ui.data() + h - 1;
+    const float* u2 = t.Ur.data() + 2 * h - 1;
+    const float* w2 = t.Ui.data() + 2 * h - 1;
+    const float* u4 = t.Ur.data() + 4 * h - 1;
+    const float* w4 = t.Ui.data() + 4 * h - 1;
+    for (int32_t m = 0; m < h; m += 16) {
+        float* r = re + m;
+        float* c = im + m;
+        __m512 xr[8], xi[8];
+        for (int32_t j = 0; j < 8; ++j) {
+            xr[j] = _mm512_loadu_ps(r + j * h);
+            xi[j] = _mm512_loadu_ps(c + j * h);
+        }
+        auto pair = [&](int32_t p, int32_t q, const __m512& ur, const __m512& ui) {
+            Lanes16 v{xr[p], xi[p], xr[q], xi[q]};
+            Butterfly(v, ur, ui);
+            xr[p] = v.Pr;
+            xi[p] = v.Pi;
+            xr[q] = v.Qr;
+            xi[q] = v.Qi;
+        };
+        // Pass h: pairs (0, 1), (2, 3), (4, 5), (6, 7), all of twiddle m.
+        const __m512 ur1 = _mm512_loadu_ps(u1 + m), ui1 = _mm512_loadu_ps(w1 + m);
+        for (int32_t j = 0; j < 8; j += 2) pair(j, j + 1, ur1, ui1);
+        // Pass 2h: pairs (0, 2) and (4, 6) of twiddle m, (1, 3) and (5, 7) of m + h.
+        for (int32_t k = 0; k < 2; ++k) {
+            const __m512 ur2 = _mm512_loadu_ps(u2 + k * h + m), ui2 = _mm512_loadu_ps(w2 + k * h + m);
+            pair(k, k + 2, ur2, ui2);
+            pair(k + 4, k + 6, ur2, ui2);
+        }
+        // Pass 4h: pairs (j, j + 4) of twiddle m + jh.
+        for (int32_t j = 0; j < 4; ++j) {
+            const __m512 ur4 = _mm512_loadu_ps(u4 + j * h + m), ui4 = _mm512_loadu_ps(w4 + j * h + m);
+            if (realOnly) {
+                const __m512 tr = xr[j + 4] * ur4 - xi[j + 4] * ui4;
+                _mm512_storeu_ps(r + j * h, xr[j] + tr);
+                _mm512_storeu_ps(r + (j + 4) * h, xr[j] - tr);
+                continue;
+            }
+            pair(j, j + 4, ur4, ui4);
+            _mm512_storeu_ps(r + j * h, xr[j]);
+            _mm512_storeu_ps(c + j * h, xi[j]);
+            _mm512_storeu_ps(r + (j + 4) * h, xr[j + 4]);
+            _mm512_storeu_ps(c + (j + 4) * h, xi[j + 4]);
+        }
+    }
+}
+
 // The passes from h = 16 on, in place, n >= 32: the pairs lie sixteen in a
 // row and two passes run together: the four values p, p + h, p + 2h, p + 3h
 // go through the pairs of pass h, then those of pass 2h, before they are
-// stored. realOnly: a last pass that runs alone works out the real parts
-// only, and leaves the imaginary ones as the pass before left them.
+// stored; where three passes are left, they run together. realOnly: the
+// last pass works out the real parts only, and the imaginary ones are left
+// as they come (not the transform's).
 ZV_AVX512F inline void PassesFrom16(float* re, float* im, const Radix2Twiddles& t, bool realOnly) {
     const int32_t n = t.N;
     int32_t h = 16;
     for (; 4 * h <= n; h *= 4) {
+        if (8 * h == n) {
+            LastThreePasses(re, im, t, h, realOnly);
+            return;
+        }
         const float* u1 = t.Ur.data() + h - 1;
         const float* w1 = t.Ui.data() + h - 1;
         const float* u2 = t.Ur.data() + 2 * h - 1;
@@ -289,8 +347,7 @@ ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, f
 // 4j), and at 2 (bin n/4: re2, im2). From 32 on the passes of h = 1 and 2
 // only copy each value to the three places after it, so those groups start
 // at h = 4; the values come out as the full passes give them, but that a zero
-// may have the other sign. The imaginary parts are left as the last pass but
-// one made them.
+// may have the other sign. The imaginary parts are not the transform's.
 ZV_AVX512F inline void PassesQuarterBand512(const float* quarterRe, const float* quarterIm, float re2, float im2, float* re,
                                             float* im, const Radix2Twiddles& t) {
     const FirstTwiddles f = FirstTwiddlesOf(t);
