@@ -12,6 +12,7 @@
 #include "dsp/CpuFeatures.h"
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <immintrin.h>
 #include <vector>
 
@@ -195,6 +196,15 @@ ZV_AVX512F inline void LastOfFirstFour(Lanes16 v, const FirstTwiddles& f, float*
     _mm512_storeu_ps(im + 16, OddBlocks(v.Pi, v.Qi));
 }
 
+// h = 4 and 8 on what h = 2 left, into re and im.
+ZV_AVX512F inline void LastTwoOfFirstFour(const Lanes16& v2, const FirstTwiddles& f, float* re, float* im) {
+    __m512 a = EvenLanes(v2.Pr, v2.Qr), b = OddLanes(v2.Pr, v2.Qr), c = EvenLanes(v2.Pi, v2.Qi), d = OddLanes(v2.Pi, v2.Qi);
+    // h = 4: blocks of four, pairs (0, 1) and (2, 3) of A and of B.
+    Lanes16 v{EvenBlocks(a, b), EvenBlocks(c, d), OddBlocks(a, b), OddBlocks(c, d)};
+    Butterfly(v, f.Ur4, f.Ui4);
+    LastOfFirstFour(v, f, re, im);
+}
+
 // The passes of h = 1, 2, 4 and 8 on the 32 values from 'from', into re and im.
 ZV_AVX512F inline void FirstFour(const float* fromRe, const float* fromIm, float* re, float* im, const FirstTwiddles& f) {
     const __m512 ra = _mm512_loadu_ps(fromRe), rb = _mm512_loadu_ps(fromRe + 16);
@@ -205,11 +215,23 @@ ZV_AVX512F inline void FirstFour(const float* fromRe, const float* fromIm, float
     // h = 2: pairs (0, 2) and (1, 3); the firsts a0 b0 a1 b1, the seconds a2 b2 a3 b3.
     v = Lanes16{EvenLanes(v.Pr, v.Qr), EvenLanes(v.Pi, v.Qi), OddLanes(v.Pr, v.Qr), OddLanes(v.Pi, v.Qi)};
     Butterfly(v, f.Ur2, f.Ui2);
-    __m512 a = EvenLanes(v.Pr, v.Qr), b = OddLanes(v.Pr, v.Qr), c = EvenLanes(v.Pi, v.Qi), d = OddLanes(v.Pi, v.Qi);
-    // h = 4: blocks of four, pairs (0, 1) and (2, 3) of A and of B.
-    v = Lanes16{EvenBlocks(a, b), EvenBlocks(c, d), OddBlocks(a, b), OddBlocks(c, d)};
-    Butterfly(v, f.Ur4, f.Ui4);
-    LastOfFirstFour(v, f, re, im);
+    LastTwoOfFirstFour(v, f, re, im);
+}
+
+// The same for values whose imaginary parts are all +0, when h = 1 turns by
+// (1, +0): its pairs then give their sum and difference, and imaginary parts
+// +0 again, exactly as the full butterflies would; h = 2 works out the terms
+// of those zeros as the butterflies do, but once.
+ZV_AVX512F inline void FirstFourReal(const float* fromRe, float* re, float* im, const FirstTwiddles& f, const __m512& zeroUi2,
+                                     const __m512& zeroUr2) {
+    const __m512 ra = _mm512_loadu_ps(fromRe), rb = _mm512_loadu_ps(fromRe + 16);
+    const __m512 p = EvenLanes(ra, rb), q = OddLanes(ra, rb);
+    const __m512 sum = p + q, difference = p - q;
+    const __m512 pr = EvenLanes(sum, difference), qr = OddLanes(sum, difference);
+    const __m512 tr = qr * f.Ur2 - zeroUi2;
+    const __m512 ti = qr * f.Ui2 + zeroUr2;
+    const __m512 zero = _mm512_setzero_ps();
+    LastTwoOfFirstFour(Lanes16{pr + tr, zero + ti, pr - tr, zero - ti}, f, re, im);
 }
 
 // The last three passes, h, 2h and 4h = n / 2, in one sweep: the eight
@@ -338,6 +360,22 @@ ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, f
                                      const Radix2Twiddles& t) {
     const FirstTwiddles f = FirstTwiddlesOf(t);
     for (int32_t i = 0; i < t.N; i += 32) FirstFour(fromRe + i, fromIm + i, re + i, im + i, f);
+    PassesFrom16(re, im, t, false);
+}
+
+// PassesWide512 for finite values whose imaginary parts (fromIm) are all +0.
+ZV_AVX512F inline void PassesRealInput512(const float* fromRe, const float* fromIm, float* re, float* im,
+                                          const Radix2Twiddles& t) {
+    uint32_t ui0;
+    std::memcpy(&ui0, t.Ui.data(), sizeof ui0);
+    if (t.Ur[0] != 1.0f || ui0 != 0) {
+        PassesWide512(fromRe, fromIm, re, im, t);
+        return;
+    }
+    const FirstTwiddles f = FirstTwiddlesOf(t);
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 zeroUi2 = zero * f.Ui2, zeroUr2 = zero * f.Ur2;
+    for (int32_t i = 0; i < t.N; i += 32) FirstFourReal(fromRe + i, re + i, im + i, f, zeroUi2, zeroUr2);
     PassesFrom16(re, im, t, false);
 }
 

@@ -346,7 +346,8 @@ void Analyse(const Stream& s, const Plan& plan, const float* x, Scratch& w, bool
     float* im = w.Im.data();
     if (n >= 512 && zv::HaveAvx512()) WindowColumns(x, s.Window.data(), s.Reversed.data(), w.Windowed.data(), n);
     else ZV_LANES(Window, n, x, s.Window.data(), s.Reversed.data(), w.Windowed.data());
-    zv::Radix2Passes(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
+    if (n >= 32 && zv::HaveAvx512()) zv::radix2::PassesRealInput512(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
+    else zv::Radix2Passes(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
     ZV_LANES(Magnitudes, bins, re, im, w.Magn.data());
     const float* pr = re;
     const float* pi = im;
