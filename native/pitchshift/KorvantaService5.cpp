@@ -45,11 +45,13 @@ constexpr double Pi = 3.14159265358979323846;
 // the squared windows add up to 6, which 2 / (half * 16) alone would turn
 // into a gain of 1.5. Dividing by 1.5 more gives the input back at unity.
 constexpr double HannSquareOverlap = 1.5;
-// Frames worked out together, and by one task.
-constexpr int32_t FramesPerBatch = 1024;
+// Frames worked out together, and by one task. A batch's bins and a piece's
+// samples stay within a core's own cache, as both channels run at once
+// beside other programs.
+constexpr int32_t FramesPerBatch = 256;
 constexpr int32_t FramesPerTask = 64;
 // Samples a stream takes in at once.
-constexpr int32_t PieceSamples = 1 << 17;
+constexpr int32_t PieceSamples = 1 << 15;
 
 bool ValidFrameSize(int32_t n) {
     switch (n) {
