@@ -59,6 +59,9 @@ struct One {
     static V Load(const double* p) { return *p; }
     static V LoadF(const float* p) { return *p; }
     static V GatherF(const float* p, const int32_t* at) { return p[*at]; }
+    // p[0], p[2] ..; p[1], p[3] ..: every other value, from 2 Lanes.
+    static V LoadEvenF(const float* p) { return p[0]; }
+    static V LoadOddF(const float* p) { return p[1]; }
     static void Store(double* p, V v) { *p = v; }
     static void StoreF(float* p, V v) { *p = static_cast<float>(v); }
     static V Sqrt(V a) { return std::sqrt(a); }
@@ -89,6 +92,14 @@ struct Four {
     __attribute__((target("avx2"))) static V LoadF(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
     __attribute__((target("avx2"))) static V GatherF(const float* p, const int32_t* at) {
         return _mm256_cvtps_pd(_mm_i32gather_ps(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), 4));
+    }
+    __attribute__((target("avx2"))) static V LoadEvenF(const float* p) {
+        const __m256 v = _mm256_permutevar8x32_ps(_mm256_loadu_ps(p), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+        return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+    }
+    __attribute__((target("avx2"))) static V LoadOddF(const float* p) {
+        const __m256 v = _mm256_permutevar8x32_ps(_mm256_loadu_ps(p), _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6));
+        return _mm256_cvtps_pd(_mm256_castps256_ps128(v));
     }
     __attribute__((target("avx2"))) static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
     __attribute__((target("avx2"))) static void StoreF(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
@@ -130,6 +141,14 @@ struct Eight {
     ZV_AVX512 static V LoadF(const float* p) { return _mm512_maskz_cvtps_pd(0xFF, _mm256_loadu_ps(p)); }
     ZV_AVX512 static V GatherF(const float* p, const int32_t* at) {
         return _mm512_maskz_cvtps_pd(0xFF, _mm256_i32gather_ps(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), 4));
+    }
+    ZV_AVX512 static V LoadEvenF(const float* p) {
+        const __m512i at = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+        return _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_extractf32x8_ps(0xFF, _mm512_maskz_permutexvar_ps(0xFFFF, at, _mm512_loadu_ps(p)), 0));
+    }
+    ZV_AVX512 static V LoadOddF(const float* p) {
+        const __m512i at = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 0, 2, 4, 6, 8, 10, 12, 14);
+        return _mm512_maskz_cvtps_pd(0xFF, _mm512_maskz_extractf32x8_ps(0xFF, _mm512_maskz_permutexvar_ps(0xFFFF, at, _mm512_loadu_ps(p)), 0));
     }
     ZV_AVX512 static void Store(double* p, V v) { _mm512_storeu_pd(p, v); }
     ZV_AVX512 static void StoreF(float* p, V v) { _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(0xFF, v)); }

@@ -29,11 +29,15 @@ F ShifterExport(const char* name) {
     return f;
 }
 
-// The library's frames run on the routines' worker pool.
-void ForEachOnPool(void*, int32_t count, void (*task)(void*, int32_t), void* arg) {
-    ParallelFor(count, [&](int32_t i) { task(arg, i); });
+// The library's frames run on the routines' worker pool, each channel's on
+// at most a quarter of its share of the threads: both channels run at once,
+// and the pool also reads and writes beside them. A thread more costs
+// processor time to wake it and hand it the frames and their samples, the
+// more so while other programs keep the machine busy; it only pays where
+// there are many processors.
+void ForEachOnPool(void* share, int32_t count, void (*task)(void*, int32_t), void* arg) {
+    ParallelFor(count, [&](int32_t i) { task(arg, i); }, *static_cast<const int32_t*>(share));
 }
-const PitchShifterWorkers PoolWorkers{nullptr, ForEachOnPool};
 
 // One channel through a stream of the library: first the lead-in (the audio's
 // first 8191 samples reversed and inverted, then a 0, so that the stream
@@ -44,12 +48,14 @@ const PitchShifterWorkers PoolWorkers{nullptr, ForEachOnPool};
 // block only make output that is not used, so they are left out.
 class ShiftStream : public ChannelStream {
 public:
-    ShiftStream(float factor, int32_t rate, bool eightBit) : EightBit(eightBit) {
+    ShiftStream(float factor, int32_t rate, bool eightBit, int32_t threads) : EightBit(eightBit), Threads(threads) {
         const PitchShifterStreams& lib = PitchShifterStreamExports();
         Run = lib.Run;
         Free = lib.Free;
         Handle = lib.New(factor, rate, PitchShiftFrame);
     }
+    ShiftStream(const ShiftStream&) = delete;
+    ShiftStream& operator=(const ShiftStream&) = delete;
     ~ShiftStream() override {
         if (Handle) Free(Handle);
     }
@@ -72,7 +78,7 @@ public:
                 const int32_t v = EightBit ? -b * 256 : -b;
                 lead[static_cast<size_t>(PitchShiftBlock - j)] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
             }
-            if (Run(Handle, lead.data(), PitchShiftBlock, &PoolWorkers) == 0) {
+            if (Run(Handle, lead.data(), PitchShiftBlock, &Workers) == 0) {
                 Failed = true;
                 return;
             }
@@ -85,7 +91,7 @@ public:
             o.insert(o.end(), x, x + n);
         }
         int16_t* b = o.data() + at;
-        if (Run(Handle, b, n, &PoolWorkers) == 0) {
+        if (Run(Handle, b, n, &Workers) == 0) {
             std::fill_n(b, n, int16_t{0});
             Failed = true;
             return;
@@ -100,6 +106,8 @@ public:
 
 private:
     bool EightBit;
+    int32_t Threads;
+    const PitchShifterWorkers Workers{&Threads, ForEachOnPool};
     int32_t (*Run)(void*, int16_t*, int32_t, const PitchShifterWorkers*) = nullptr;
     void (*Free)(void*) = nullptr;
     void* Handle = nullptr;
@@ -123,7 +131,7 @@ void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float
         // The output has the input's length even when the library cannot be
         // loaded below: the error then leaves it silent.
         out[c]->ReDimSize(input.WaveINos);
-        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8));
+        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8, std::max(1, WorkerCount() / (4 * count))));
         run[running] = {&input, input.WaveINos, streams.back().get(), {out[c]}};
         totals[running++] = input.WaveINos;
     }

@@ -12,6 +12,7 @@
 #include "dsp/CpuFeatures.h"
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <immintrin.h>
 #include <vector>
 
@@ -155,11 +156,6 @@ __attribute__((target("avx2"))) inline void PassesWide(const float* fromRe, cons
 #define ZV_AVX512F __attribute__((target("avx512f")))
 using Lanes16 = PairLanes<Floats16>;
 
-// n >= 32. The passes of h = 1, 2, 4 and 8 run together on 32 values at a
-// time, their pairs taken apart and put back inside the registers; from
-// h = 16 on the pairs lie sixteen in a row and two passes run together: the
-// four values p, p + h, p + 2h, p + 3h go through the pairs of pass h, then
-// those of pass 2h, before they are stored.
 // Firsts and seconds of pairs: the even and the odd lanes of each four of a
 // then b, or the even and the odd blocks of four.
 ZV_AVX512F inline __m512 EvenLanes(__m512 a, __m512 b) { return _mm512_maskz_shuffle_ps(0xFFFF, a, b, 0x88); }
@@ -167,50 +163,144 @@ ZV_AVX512F inline __m512 OddLanes(__m512 a, __m512 b) { return _mm512_maskz_shuf
 ZV_AVX512F inline __m512 EvenBlocks(__m512 a, __m512 b) { return _mm512_maskz_shuffle_f32x4(0xFFFF, a, b, 0x88); }
 ZV_AVX512F inline __m512 OddBlocks(__m512 a, __m512 b) { return _mm512_maskz_shuffle_f32x4(0xFFFF, a, b, 0xDD); }
 
-// n >= 32. The passes of h = 1, 2, 4 and 8 run together on 32 values at a
-// time (two registers, A and B): the pairs of each pass are taken apart into
-// firsts and seconds with in-lane shuffles, straight from the last pass's
-// firsts and seconds where they can be. From h = 16 on the pairs lie sixteen
-// in a row and two passes run together: the four values p, p + h, p + 2h,
-// p + 3h go through the pairs of pass h, then those of pass 2h, before they
-// are stored.
-ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, float* re, float* im,
-                                     const Radix2Twiddles& t) {
-    const int32_t n = t.N;
+// The twiddles of the passes of h = 1, 2, 4 and 8, in the order the pairs
+// are taken apart below.
+struct FirstTwiddles {
+    __m512 Ur1, Ui1, Ur2, Ui2, Ur4, Ui4, Ur8, Ui8;
+};
+
+ZV_AVX512F inline FirstTwiddles FirstTwiddlesOf(const Radix2Twiddles& t) {
     const float* u = t.Ur.data();
     const float* w = t.Ui.data();
-    // The twiddles of each pair, in the order the pairs are taken apart.
-    const __m512 ur1 = _mm512_set1_ps(u[0]), ui1 = _mm512_set1_ps(w[0]);
     const __m512i twice = _mm512_setr_epi32(0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1);
-    const __m512 ur2 = _mm512_maskz_permutexvar_ps(0xFFFF, twice, _mm512_loadu_ps(u + 1));
-    const __m512 ui2 = _mm512_maskz_permutexvar_ps(0xFFFF, twice, _mm512_loadu_ps(w + 1));
-    const __m512 ur4 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(u + 3), _mm512_loadu_ps(u + 3), 0x00);
-    const __m512 ui4 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(w + 3), _mm512_loadu_ps(w + 3), 0x00);
-    const __m512 ur8 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(u + 7), _mm512_loadu_ps(u + 7), 0x50);
-    const __m512 ui8 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(w + 7), _mm512_loadu_ps(w + 7), 0x50);
-    for (int32_t i = 0; i < n; i += 32) {
-        const __m512 ra = _mm512_loadu_ps(fromRe + i), rb = _mm512_loadu_ps(fromRe + i + 16);
-        const __m512 ia = _mm512_loadu_ps(fromIm + i), ib = _mm512_loadu_ps(fromIm + i + 16);
-        // h = 1: in each four of A and of B, pairs (0, 1) and (2, 3).
-        Lanes16 v{EvenLanes(ra, rb), EvenLanes(ia, ib), OddLanes(ra, rb), OddLanes(ia, ib)};
-        Butterfly(v, ur1, ui1);
-        // h = 2: pairs (0, 2) and (1, 3); the firsts a0 b0 a1 b1, the seconds a2 b2 a3 b3.
-        v = Lanes16{EvenLanes(v.Pr, v.Qr), EvenLanes(v.Pi, v.Qi), OddLanes(v.Pr, v.Qr), OddLanes(v.Pi, v.Qi)};
-        Butterfly(v, ur2, ui2);
-        __m512 a = EvenLanes(v.Pr, v.Qr), b = OddLanes(v.Pr, v.Qr), c = EvenLanes(v.Pi, v.Qi), d = OddLanes(v.Pi, v.Qi);
-        // h = 4: blocks of four, pairs (0, 1) and (2, 3) of A and of B.
-        v = Lanes16{EvenBlocks(a, b), EvenBlocks(c, d), OddBlocks(a, b), OddBlocks(c, d)};
-        Butterfly(v, ur4, ui4);
-        // h = 8: blocks (0, 2) and (1, 3); firsts A0 B0 A1 B1, seconds A2 B2 A3 B3.
-        v = Lanes16{EvenBlocks(v.Pr, v.Qr), EvenBlocks(v.Pi, v.Qi), OddBlocks(v.Pr, v.Qr), OddBlocks(v.Pi, v.Qi)};
-        Butterfly(v, ur8, ui8);
-        _mm512_storeu_ps(re + i, EvenBlocks(v.Pr, v.Qr));
-        _mm512_storeu_ps(re + i + 16, OddBlocks(v.Pr, v.Qr));
-        _mm512_storeu_ps(im + i, EvenBlocks(v.Pi, v.Qi));
-        _mm512_storeu_ps(im + i + 16, OddBlocks(v.Pi, v.Qi));
+    FirstTwiddles f;
+    f.Ur1 = _mm512_set1_ps(u[0]);
+    f.Ui1 = _mm512_set1_ps(w[0]);
+    f.Ur2 = _mm512_maskz_permutexvar_ps(0xFFFF, twice, _mm512_loadu_ps(u + 1));
+    f.Ui2 = _mm512_maskz_permutexvar_ps(0xFFFF, twice, _mm512_loadu_ps(w + 1));
+    f.Ur4 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(u + 3), _mm512_loadu_ps(u + 3), 0x00);
+    f.Ui4 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(w + 3), _mm512_loadu_ps(w + 3), 0x00);
+    f.Ur8 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(u + 7), _mm512_loadu_ps(u + 7), 0x50);
+    f.Ui8 = _mm512_maskz_shuffle_f32x4(0xFFFF, _mm512_loadu_ps(w + 7), _mm512_loadu_ps(w + 7), 0x50);
+    return f;
+}
+
+// h = 8 on the pairs of pass 4 as it left them, then stored: blocks (0, 2)
+// and (1, 3); firsts A0 B0 A1 B1, seconds A2 B2 A3 B3.
+ZV_AVX512F inline void LastOfFirstFour(Lanes16 v, const FirstTwiddles& f, float* re, float* im) {
+    v = Lanes16{EvenBlocks(v.Pr, v.Qr), EvenBlocks(v.Pi, v.Qi), OddBlocks(v.Pr, v.Qr), OddBlocks(v.Pi, v.Qi)};
+    Butterfly(v, f.Ur8, f.Ui8);
+    _mm512_storeu_ps(re, EvenBlocks(v.Pr, v.Qr));
+    _mm512_storeu_ps(re + 16, OddBlocks(v.Pr, v.Qr));
+    _mm512_storeu_ps(im, EvenBlocks(v.Pi, v.Qi));
+    _mm512_storeu_ps(im + 16, OddBlocks(v.Pi, v.Qi));
+}
+
+// h = 4 and 8 on what h = 2 left, into re and im.
+ZV_AVX512F inline void LastTwoOfFirstFour(const Lanes16& v2, const FirstTwiddles& f, float* re, float* im) {
+    __m512 a = EvenLanes(v2.Pr, v2.Qr), b = OddLanes(v2.Pr, v2.Qr), c = EvenLanes(v2.Pi, v2.Qi), d = OddLanes(v2.Pi, v2.Qi);
+    // h = 4: blocks of four, pairs (0, 1) and (2, 3) of A and of B.
+    Lanes16 v{EvenBlocks(a, b), EvenBlocks(c, d), OddBlocks(a, b), OddBlocks(c, d)};
+    Butterfly(v, f.Ur4, f.Ui4);
+    LastOfFirstFour(v, f, re, im);
+}
+
+// The passes of h = 1, 2, 4 and 8 on the 32 values from 'from', into re and im.
+ZV_AVX512F inline void FirstFour(const float* fromRe, const float* fromIm, float* re, float* im, const FirstTwiddles& f) {
+    const __m512 ra = _mm512_loadu_ps(fromRe), rb = _mm512_loadu_ps(fromRe + 16);
+    const __m512 ia = _mm512_loadu_ps(fromIm), ib = _mm512_loadu_ps(fromIm + 16);
+    // h = 1: in each four of A and of B, pairs (0, 1) and (2, 3).
+    Lanes16 v{EvenLanes(ra, rb), EvenLanes(ia, ib), OddLanes(ra, rb), OddLanes(ia, ib)};
+    Butterfly(v, f.Ur1, f.Ui1);
+    // h = 2: pairs (0, 2) and (1, 3); the firsts a0 b0 a1 b1, the seconds a2 b2 a3 b3.
+    v = Lanes16{EvenLanes(v.Pr, v.Qr), EvenLanes(v.Pi, v.Qi), OddLanes(v.Pr, v.Qr), OddLanes(v.Pi, v.Qi)};
+    Butterfly(v, f.Ur2, f.Ui2);
+    LastTwoOfFirstFour(v, f, re, im);
+}
+
+// The same for values whose imaginary parts are all +0, when h = 1 turns by
+// (1, +0): its pairs then give their sum and difference, and imaginary parts
+// +0 again, exactly as the full butterflies would; h = 2 works out the terms
+// of those zeros as the butterflies do, but once.
+ZV_AVX512F inline void FirstFourReal(const float* fromRe, float* re, float* im, const FirstTwiddles& f, const __m512& zeroUi2,
+                                     const __m512& zeroUr2) {
+    const __m512 ra = _mm512_loadu_ps(fromRe), rb = _mm512_loadu_ps(fromRe + 16);
+    const __m512 p = EvenLanes(ra, rb), q = OddLanes(ra, rb);
+    const __m512 sum = p + q, difference = p - q;
+    const __m512 pr = EvenLanes(sum, difference), qr = OddLanes(sum, difference);
+    const __m512 tr = qr * f.Ur2 - zeroUi2;
+    const __m512 ti = qr * f.Ui2 + zeroUr2;
+    const __m512 zero = _mm512_setzero_ps();
+    LastTwoOfFirstFour(Lanes16{pr + tr, zero + ti, pr - tr, zero - ti}, f, re, im);
+}
+
+// The last three passes, h, 2h and 4h = n / 2, in one sweep: the eight
+// values p + jh go through the pairs of each pass in turn before they are
+// stored. realOnly: see below.
+ZV_AVX512F inline void LastThreePasses(float* re, float* im, const Radix2Twiddles& t, int32_t h, bool realOnly) {
+    const float* u1 = t.Ur.data() + h - 1;
+    const float* w1 = t.Ui.data() + h - 1;
+    const float* u2 = t.Ur.data() + 2 * h - 1;
+    const float* w2 = t.Ui.data() + 2 * h - 1;
+    const float* u4 = t.Ur.data() + 4 * h - 1;
+    const float* w4 = t.Ui.data() + 4 * h - 1;
+    for (int32_t m = 0; m < h; m += 16) {
+        float* r = re + m;
+        float* c = im + m;
+        __m512 xr[8], xi[8];
+        for (int32_t j = 0; j < 8; ++j) {
+            xr[j] = _mm512_loadu_ps(r + j * h);
+            xi[j] = _mm512_loadu_ps(c + j * h);
+        }
+        auto pair = [&](int32_t p, int32_t q, const __m512& ur, const __m512& ui) {
+            Lanes16 v{xr[p], xi[p], xr[q], xi[q]};
+            Butterfly(v, ur, ui);
+            xr[p] = v.Pr;
+            xi[p] = v.Pi;
+            xr[q] = v.Qr;
+            xi[q] = v.Qi;
+        };
+        // Pass h: pairs (0, 1), (2, 3), (4, 5), (6, 7), all of twiddle m.
+        const __m512 ur1 = _mm512_loadu_ps(u1 + m), ui1 = _mm512_loadu_ps(w1 + m);
+        for (int32_t j = 0; j < 8; j += 2) pair(j, j + 1, ur1, ui1);
+        // Pass 2h: pairs (0, 2) and (4, 6) of twiddle m, (1, 3) and (5, 7) of m + h.
+        for (int32_t k = 0; k < 2; ++k) {
+            const __m512 ur2 = _mm512_loadu_ps(u2 + k * h + m), ui2 = _mm512_loadu_ps(w2 + k * h + m);
+            pair(k, k + 2, ur2, ui2);
+            pair(k + 4, k + 6, ur2, ui2);
+        }
+        // Pass 4h: pairs (j, j + 4) of twiddle m + jh.
+        for (int32_t j = 0; j < 4; ++j) {
+            const __m512 ur4 = _mm512_loadu_ps(u4 + j * h + m), ui4 = _mm512_loadu_ps(w4 + j * h + m);
+            if (realOnly) {
+                const __m512 tr = xr[j + 4] * ur4 - xi[j + 4] * ui4;
+                _mm512_storeu_ps(r + j * h, xr[j] + tr);
+                _mm512_storeu_ps(r + (j + 4) * h, xr[j] - tr);
+                continue;
+            }
+            pair(j, j + 4, ur4, ui4);
+            _mm512_storeu_ps(r + j * h, xr[j]);
+            _mm512_storeu_ps(c + j * h, xi[j]);
+            _mm512_storeu_ps(r + (j + 4) * h, xr[j + 4]);
+            _mm512_storeu_ps(c + (j + 4) * h, xi[j + 4]);
+        }
     }
+}
+
+// The passes from h = 16 on, in place, n >= 32: the pairs lie sixteen in a
+// row and two passes run together: the four values p, p + h, p + 2h, p + 3h
+// go through the pairs of pass h, then those of pass 2h, before they are
+// stored; where three passes are left, they run together. realOnly: the
+// last pass works out the real parts only, and the imaginary ones are left
+// as they come (not the transform's).
+ZV_AVX512F inline void PassesFrom16(float* re, float* im, const Radix2Twiddles& t, bool realOnly) {
+    const int32_t n = t.N;
     int32_t h = 16;
     for (; 4 * h <= n; h *= 4) {
+        if (8 * h == n) {
+            LastThreePasses(re, im, t, h, realOnly);
+            return;
+        }
         const float* u1 = t.Ur.data() + h - 1;
         const float* w1 = t.Ui.data() + h - 1;
         const float* u2 = t.Ur.data() + 2 * h - 1;
@@ -240,15 +330,88 @@ ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, f
             }
     }
     if (h < n) {   // the last pass, h = n / 2, alone
+        const float* u = t.Ur.data() + h - 1;
+        const float* w = t.Ui.data() + h - 1;
+        if (realOnly) {
+            for (int32_t m = 0; m < h; m += 16) {
+                const __m512 pr = _mm512_loadu_ps(re + m), qr = _mm512_loadu_ps(re + h + m), qi = _mm512_loadu_ps(im + h + m);
+                const __m512 tr = qr * _mm512_loadu_ps(u + m) - qi * _mm512_loadu_ps(w + m);
+                _mm512_storeu_ps(re + m, pr + tr);
+                _mm512_storeu_ps(re + h + m, pr - tr);
+            }
+            return;
+        }
         for (int32_t m = 0; m < h; m += 16) {
             Lanes16 v{_mm512_loadu_ps(re + m), _mm512_loadu_ps(im + m), _mm512_loadu_ps(re + h + m), _mm512_loadu_ps(im + h + m)};
-            Butterfly(v, _mm512_loadu_ps(t.Ur.data() + h - 1 + m), _mm512_loadu_ps(t.Ui.data() + h - 1 + m));
+            Butterfly(v, _mm512_loadu_ps(u + m), _mm512_loadu_ps(w + m));
             _mm512_storeu_ps(re + m, v.Pr);
             _mm512_storeu_ps(im + m, v.Pi);
             _mm512_storeu_ps(re + h + m, v.Qr);
             _mm512_storeu_ps(im + h + m, v.Qi);
         }
     }
+}
+
+// n >= 32. The passes of h = 1, 2, 4 and 8 run together on 32 values at a
+// time (two registers, A and B): the pairs of each pass are taken apart into
+// firsts and seconds with in-lane shuffles, straight from the last pass's
+// firsts and seconds where they can be; then the passes from h = 16 on.
+ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, float* re, float* im,
+                                     const Radix2Twiddles& t) {
+    const FirstTwiddles f = FirstTwiddlesOf(t);
+    for (int32_t i = 0; i < t.N; i += 32) FirstFour(fromRe + i, fromIm + i, re + i, im + i, f);
+    PassesFrom16(re, im, t, false);
+}
+
+// PassesWide512 for finite values whose imaginary parts (fromIm) are all +0.
+ZV_AVX512F inline void PassesRealInput512(const float* fromRe, const float* fromIm, float* re, float* im,
+                                          const Radix2Twiddles& t) {
+    uint32_t ui0;
+    std::memcpy(&ui0, t.Ui.data(), sizeof ui0);
+    if (t.Ur[0] != 1.0f || ui0 != 0) {
+        PassesWide512(fromRe, fromIm, re, im, t);
+        return;
+    }
+    const FirstTwiddles f = FirstTwiddlesOf(t);
+    const __m512 zero = _mm512_setzero_ps();
+    const __m512 zeroUi2 = zero * f.Ui2, zeroUr2 = zero * f.Ur2;
+    for (int32_t i = 0; i < t.N; i += 32) FirstFourReal(fromRe + i, re + i, im + i, f, zeroUi2, zeroUr2);
+    PassesFrom16(re, im, t, false);
+}
+
+// The inverse transform of a spectrum whose bins above n/4 are all zero, n >=
+// 64, of which only the real parts are wanted. In bit-reversed order such a
+// spectrum is zero but at multiples of four, given packed (quarterRe[j] at
+// 4j), and at 2 (bin n/4: re2, im2). From 32 on the passes of h = 1 and 2
+// only copy each value to the three places after it, so those groups start
+// at h = 4; the values come out as the full passes give them, but that a zero
+// may have the other sign. The imaginary parts are not the transform's.
+ZV_AVX512F inline void PassesQuarterBand512(const float* quarterRe, const float* quarterIm, float re2, float im2, float* re,
+                                            float* im, const Radix2Twiddles& t) {
+    const FirstTwiddles f = FirstTwiddlesOf(t);
+    {
+        alignas(64) float r[32] = {}, c[32] = {};
+        for (int32_t j = 0; j < 8; ++j) {
+            r[4 * j] = quarterRe[j];
+            c[4 * j] = quarterIm[j];
+        }
+        r[2] = re2;
+        c[2] = im2;
+        FirstFour(r, c, re, im, f);
+    }
+    // Firsts of h = 4: the values of places 0, 8, 16, 24 of the group, each
+    // four times; seconds those of 4, 12, 20, 28.
+    const __m512i firsts = _mm512_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2, 4, 4, 4, 4, 6, 6, 6, 6);
+    const __m512i seconds = _mm512_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3, 5, 5, 5, 5, 7, 7, 7, 7);
+    for (int32_t i = 32; i < t.N; i += 32) {
+        const __m512 qr = _mm512_maskz_loadu_ps(0x00FF, quarterRe + i / 4);
+        const __m512 qi = _mm512_maskz_loadu_ps(0x00FF, quarterIm + i / 4);
+        Lanes16 v{_mm512_maskz_permutexvar_ps(0xFFFF, firsts, qr), _mm512_maskz_permutexvar_ps(0xFFFF, firsts, qi),
+                  _mm512_maskz_permutexvar_ps(0xFFFF, seconds, qr), _mm512_maskz_permutexvar_ps(0xFFFF, seconds, qi)};
+        Butterfly(v, f.Ur4, f.Ui4);
+        LastOfFirstFour(v, f, re + i, im + i);
+    }
+    PassesFrom16(re, im, t, true);
 }
 
 } // namespace radix2

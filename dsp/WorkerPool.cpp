@@ -124,7 +124,7 @@ void TaskGroup::Wait() {
     if (std::exception_ptr e = WorkerPool::Instance().Wait(this)) std::rethrow_exception(e);
 }
 
-void ParallelFor(int32_t count, const std::function<void(int32_t)>& body) {
+void ParallelFor(int32_t count, const std::function<void(int32_t)>& body, int32_t most) {
     if (count <= 0) return;
     if (count == 1) {
         body(0);
@@ -140,7 +140,7 @@ void ParallelFor(int32_t count, const std::function<void(int32_t)>& body) {
         }
     };
     TaskGroup group;
-    const int32_t helpers = std::min(count, WorkerCount()) - 1;
+    const int32_t helpers = std::min({count, WorkerCount(), most > 0 ? most : WorkerCount()}) - 1;
     for (int32_t h = 0; h < helpers; ++h) group.Run(worker);
     std::exception_ptr mine;
     try {

@@ -39,7 +39,8 @@ private:
     std::exception_ptr Failure;
 };
 
-// body(i) for i = 0 .. count-1, spread over the pool and the calling thread.
-void ParallelFor(int32_t count, const std::function<void(int32_t)>& body);
+// body(i) for i = 0 .. count-1, spread over the pool and the calling thread,
+// on at most 'most' threads (0: as many as work at once).
+void ParallelFor(int32_t count, const std::function<void(int32_t)>& body, int32_t most = 0);
 
 } // namespace zv

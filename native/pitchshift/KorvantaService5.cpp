@@ -45,11 +45,13 @@ constexpr double Pi = 3.14159265358979323846;
 // the squared windows add up to 6, which 2 / (half * 16) alone would turn
 // into a gain of 1.5. Dividing by 1.5 more gives the input back at unity.
 constexpr double HannSquareOverlap = 1.5;
-// Frames worked out together, and by one task.
-constexpr int32_t FramesPerBatch = 1024;
+// Frames worked out together, and by one task. A batch's bins and a piece's
+// samples stay within a core's own cache, as both channels run at once
+// beside other programs.
+constexpr int32_t FramesPerBatch = 256;
 constexpr int32_t FramesPerTask = 64;
 // Samples a stream takes in at once.
-constexpr int32_t PieceSamples = 1 << 17;
+constexpr int32_t PieceSamples = 1 << 15;
 
 bool ValidFrameSize(int32_t n) {
     switch (n) {
@@ -105,7 +107,14 @@ struct Plan {
     std::vector<double> SynBinWidth;  // [t]: SynBin[t] times the bin width
     std::vector<double> SynExpected;  // [t]: SynBin[t] times the expected phase advance
     bool Gather = false;             // PhaseBin is not 0, 1, 2 ..
+    // No synthesis bin above N/4 (N >= 64): in bit-reversed order the
+    // spectrum is zero but at multiples of four and at 2, kept packed:
+    // [t] SynBin[t]'s place there, N/4 standing for 2.
+    bool QuarterBand = false;
+    std::vector<int32_t> QuarterAt;
     bool FreqInOrder = false;        // FreqOf is 0, 1, 2 ..
+    int32_t Paired = 0;              // t below it: First 2t, Second 2t + 1, frequencies in order
+    int32_t OddPhases = 0;           // p below it: PhaseBin 2p + 1
     uint64_t Id = 0;                 // told apart from every other plan of the process
 };
 
@@ -148,6 +157,15 @@ Plan MakePlan(int32_t n, double factor, double rate, bool everyBin, const std::v
         p.PhaseBinAt.push_back(p.PhaseBin[i]);
         if (p.PhaseBin[i] != static_cast<int32_t>(i)) p.Gather = true;
     }
+    if (p.FreqInOrder)
+        while (p.Paired < static_cast<int32_t>(p.SynBin.size()) && p.First[static_cast<size_t>(p.Paired)] == 2 * p.Paired &&
+               p.Second[static_cast<size_t>(p.Paired)] == 2 * p.Paired + 1)
+            ++p.Paired;
+    while (p.OddPhases < static_cast<int32_t>(p.PhaseBin.size()) && p.PhaseBin[static_cast<size_t>(p.OddPhases)] == 2 * p.OddPhases + 1)
+        ++p.OddPhases;
+    p.QuarterBand = n >= 64 && !p.SynBin.empty() && p.SynBin.back() <= n / 4;
+    if (p.QuarterBand)
+        for (int32_t at : p.SynAt) p.QuarterAt.push_back(at % 4 == 0 ? at / 4 : n / 4);
     const double binWidth = rate / n, expected = 2.0 * Pi * (n / Oversampling) / n;
     for (int32_t j : p.SynBin) {
         p.SynBinWidth.push_back(j * binWidth);
@@ -232,17 +250,18 @@ int32_t HeadCells(int32_t step) { return step * (Oversampling - 1) * Oversamplin
 
 // A worker's own work space, kept from task to task.
 struct Scratch {
-    std::vector<float> Windowed, Re, Im, Magn, PhaseRe, PhaseIm, Last, Freq;
-    std::vector<double> Phase, Sine, Cosine, Term;
+    std::vector<float> Windowed, Re, Im, Magn, PhaseRe, PhaseIm, Last, Freq, BinRe, BinIm;
+    std::vector<double> Phase, Sine, Cosine;
     std::vector<float> Sums;
-    // A synthesis frame's bins in bit-reversed order: zero but for the
-    // synthesis bins of the plan SpectrumOf, which every frame writes anew.
+    // A synthesis frame's bins in bit-reversed order, or packed (Plan::
+    // QuarterBand): zero but for the synthesis bins of the plan SpectrumOf,
+    // which every frame writes anew.
     std::vector<float> SpectrumRe, SpectrumIm;
     uint64_t SpectrumOf = 0;
     void Size(int32_t n) {
         const size_t u = static_cast<size_t>(n) + 1;   // a zero past the bins
-        for (std::vector<float>* v : {&Windowed, &Re, &Im, &Magn, &PhaseRe, &PhaseIm, &Last, &Freq}) AtLeast(*v, u);
-        for (std::vector<double>* v : {&Phase, &Sine, &Cosine, &Term}) AtLeast(*v, u);
+        for (std::vector<float>* v : {&Windowed, &Re, &Im, &Magn, &PhaseRe, &PhaseIm, &Last, &Freq, &BinRe, &BinIm}) AtLeast(*v, u);
+        for (std::vector<double>* v : {&Phase, &Sine, &Cosine}) AtLeast(*v, u);
         AtLeast(Sums, static_cast<size_t>(FramesPerTask + 1) * u);
     }
     void Spectrum(int32_t n, const Plan& plan) {
@@ -253,6 +272,10 @@ struct Scratch {
     }
 };
 thread_local Scratch Own;
+
+// The address once per task: in a library loaded at run time every use of a
+// thread-local variable is a call, and the compiler would rather repeat it.
+__attribute__((noinline)) Scratch& OwnScratch() { return Own; }
 
 #define ZV_AVX512F_ __attribute__((target("avx512f,avx512dq")))
 
@@ -325,15 +348,17 @@ void Analyse(const Stream& s, const Plan& plan, const float* x, Scratch& w, bool
     float* im = w.Im.data();
     if (n >= 512 && zv::HaveAvx512()) WindowColumns(x, s.Window.data(), s.Reversed.data(), w.Windowed.data(), n);
     else ZV_LANES(Window, n, x, s.Window.data(), s.Reversed.data(), w.Windowed.data());
-    zv::Radix2Passes(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
+    if (n >= 32 && zv::HaveAvx512()) zv::radix2::PassesRealInput512(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
+    else zv::Radix2Passes(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
     ZV_LANES(Magnitudes, bins, re, im, w.Magn.data());
     const float* pr = re;
     const float* pi = im;
     if (plan.Gather) {
-        for (int32_t p = 0; p < phases; ++p) {
-            w.PhaseRe[static_cast<size_t>(p)] = re[plan.PhaseBin[static_cast<size_t>(p)]];
-            w.PhaseIm[static_cast<size_t>(p)] = im[plan.PhaseBin[static_cast<size_t>(p)]];
-        }
+        const int32_t odd = plan.OddPhases;
+        ZV_LANES(PickOdd, odd, re, w.PhaseRe.data());
+        ZV_LANES(PickOdd, odd, im, w.PhaseIm.data());
+        ZV_LANES(Pick, phases - odd, re, plan.PhaseBin.data() + odd, w.PhaseRe.data() + odd);
+        ZV_LANES(Pick, phases - odd, im, plan.PhaseBin.data() + odd, w.PhaseIm.data() + odd);
         pr = w.PhaseRe.data();
         pi = w.PhaseIm.data();
     }
@@ -356,7 +381,7 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
     const double binWidth = job.Rate / n;
     const double expected = 2.0 * Pi * s.Step / n;
     const bool libraryTrig = !s.FixedFactor;
-    Scratch& w = Own;
+    Scratch& w = OwnScratch();
     w.Size(n);
     float* last = w.Last.data();
     const double* phase = w.Phase.data();
@@ -373,8 +398,13 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
     for (int32_t f = a; f < b; ++f) {
         Analyse(s, plan, job.X + static_cast<size_t>(f) * s.Step, w, libraryTrig);
         ZV_LANES(BinFrequencies, phases, k, phase, last, freq, expected, binWidth);
-        ZV_LANES(Remap, syn, magn, plan.First.data(), plan.Second.data(), freq, plan.FreqInOrder ? nullptr : plan.FreqOf.data(), job.Factor,
-                 bt.SynMagn.data() + static_cast<size_t>(f) * syn, bt.SynPhase.data() + static_cast<size_t>(f) * syn);
+        float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
+        float* synFreq = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
+        const int32_t paired = plan.Paired;
+        ZV_LANES(RemapPairs, paired, magn, freq, job.Factor, synMagn, synFreq);
+        ZV_LANES(Remap, syn - paired, magn, plan.First.data() + paired, plan.Second.data() + paired,
+                 plan.FreqInOrder ? freq + paired : freq, plan.FreqInOrder ? nullptr : plan.FreqOf.data(), job.Factor,
+                 synMagn + paired, synFreq + paired);
     }
     if (b == bt.Frames) std::copy_n(last, phases, bt.LastPhase.data());
 }
@@ -391,7 +421,7 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
     Batch& bt = *job.B;
     const int32_t n = s.N, half = s.Half, step = s.Step, lat = s.Latency, syn = static_cast<int32_t>(plan.SynBin.size());
     const double scale = half * Oversampling * HannSquareOverlap;
-    Scratch& w = Own;
+    Scratch& w = OwnScratch();
     w.Size(n);
     w.Spectrum(n, plan);
     float* re = w.Re.data();
@@ -400,7 +430,10 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
     float* spectrumIm = w.SpectrumIm.data();
     double* sine = w.Sine.data();
     double* cosine = w.Cosine.data();
-    double* term = w.Term.data();
+    float* binRe = w.BinRe.data();
+    float* binIm = w.BinIm.data();
+    const bool quarter = plan.QuarterBand && zv::HaveAvx512();
+    const int32_t* place = quarter ? plan.QuarterAt.data() : plan.SynAt.data();
     const int32_t task = a / FramesPerTask, count = b - a;
     double* head = bt.Head.data() + static_cast<size_t>(task) * HeadCells(step);
     // sums[i]: sample a * Step + i, for i >= Latency.
@@ -418,23 +451,20 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
                 cosine[t] = std::cos(static_cast<double>(sum[t]));
             }
         }
-        // Straight into bit-reversed order; the negative frequencies stay 0.
+        // Into bit-reversed order; the negative frequencies stay 0.
+        ZV_LANES(BinValues, syn, magn, cosine, sine, binRe, binIm);
         for (int32_t t = 0; t < syn; ++t) {
-            const size_t r = static_cast<size_t>(plan.SynAt[static_cast<size_t>(t)]);
-            // A bin of no magnitude adds nothing, whatever its phase.
-            if (magn[t] == 0.0f) {
-                spectrumRe[r] = spectrumIm[r] = 0.0f;
-                continue;
-            }
-            spectrumRe[r] = static_cast<float>(magn[t] * cosine[t]);
-            spectrumIm[r] = static_cast<float>(magn[t] * sine[t]);
+            const size_t r = static_cast<size_t>(place[t]);
+            spectrumRe[r] = binRe[t];
+            spectrumIm[r] = binIm[t];
         }
-        zv::Radix2Passes(spectrumRe, spectrumIm, re, im, s.Inverse);
-        ZV_LANES(Terms, n, s.Window2.data(), re, scale, term);
+        // Only the real parts are used.
+        if (quarter) zv::radix2::PassesQuarterBand512(spectrumRe, spectrumIm, spectrumRe[half / 2], spectrumIm[half / 2], re, im, s.Inverse);
+        else zv::Radix2Passes(spectrumRe, spectrumIm, re, im, s.Inverse);
         const int32_t at = (f - a) * step, early = std::max(0, lat - at);
-        std::copy_n(term, early, head);
+        ZV_LANES(Terms, early, s.Window2.data(), re, scale, head);
         head += early;
-        ZV_LANES(AddTerms, n - early, sums + at + early, term + early);
+        ZV_LANES(AddWindowed, n - early, sums + at + early, s.Window2.data() + early, re + early, scale);
     }
     // Samples from a * Step + Latency up to b * Step are done; the rest wait.
     if (count * step > lat) std::copy_n(sums + lat, count * step - lat, bt.Out + static_cast<size_t>(a) * step + lat);

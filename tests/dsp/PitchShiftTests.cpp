@@ -1,5 +1,6 @@
 #include "dsp/FFTOrlinMod.h"
 #include "dsp/PitchShiftBuffer.h"
+#include "dsp/ResampleBuffer.h"
 #include "platform/DynLib.h"
 #include "platform/Paths.h"
 #include "tests/dsp/DspaSupport.h"
@@ -247,5 +248,81 @@ TEST_F(PitchShift, OwnStreamsGiveWhatTheDescribedStreamGives) {
         }
         EXPECT_TRUE(got[0] == got[1]) << "threads lent or not";
         EXPECT_TRUE(dspa::RarelyOneStepOff(got[0], expect));
+    }
+}
+
+namespace {
+
+// FNV-1a over the samples' bytes.
+uint64_t SamplesHash(const std::vector<int16_t>& v) {
+    uint64_t h = 1469598103934665603ull;
+    for (int16_t s : v)
+        for (int shift : {0, 8}) {
+            h ^= static_cast<uint16_t>(s) >> shift & 0xFF;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+std::vector<int16_t> SpeechLike(size_t n, double rate, uint32_t seed) {
+    std::vector<int16_t> x = dspa::Noise(n, 2500, seed);
+    const std::vector<int16_t> low = dspa::Tone(n, 180, rate, 9000), high = dspa::Tone(n, 2300, rate, 4000);
+    for (size_t i = 0; i < n; ++i) x[i] = static_cast<int16_t>(x[i] + low[i] + high[i]);
+    std::fill(x.begin() + static_cast<std::ptrdiff_t>(n / 3), x.begin() + static_cast<std::ptrdiff_t>(n / 2), int16_t{0});
+    return x;
+}
+
+} // namespace
+
+// The samples a stream of the caller's own makes do not change when the work
+// behind them is rearranged: hashes of what they were, for the factors that
+// time stretch (0.5) and the pitch commands use, at several frame sizes.
+TEST_F(PitchShift, OwnStreamsGiveTheSamplesTheyGaveBefore) {
+    setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
+    const PitchShifterStreams& lib = PitchShifterStreamExports();
+    const PitchShifterWorkers threads{nullptr, ForEachOnThreads};
+    struct Case { float Factor; int32_t Rate, Frame; size_t Length; uint64_t Hash; };
+    const Case cases[] = {
+        {0.5f, 44100, 512, 300000, 13348995199654191796ull},  {2.0f, 44100, 512, 300000, 13149574702575565769ull},
+        {0.71f, 22050, 512, 150000, 4153984337050079054ull},  {1.33f, 48000, 2048, 200000, 14695237922622377611ull},
+        {0.5f, 11025, 32, 60000, 4493539273922527681ull},     {0.5f, 44100, 1024, 150000, 10620090284794060488ull},
+        {0.5f, 44100, 2048, 150000, 6160391512608610491ull},  {1.5f, 44100, 256, 100000, 7175398989932454125ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("factor " + std::to_string(c.Factor) + ", frame " + std::to_string(c.Frame));
+        const std::vector<int16_t> x = SpeechLike(c.Length, c.Rate, static_cast<uint32_t>(c.Frame + c.Rate));
+        for (int lend = 0; lend < 2; ++lend) {
+            std::vector<int16_t> y = x;
+            void* stream = lib.New(c.Factor, c.Rate, c.Frame);
+            ASSERT_NE(stream, nullptr);
+            for (size_t at = 0; at < y.size();) {
+                const size_t n = std::min<size_t>(lend ? 50000 : 131072 + 7, y.size() - at);
+                ASSERT_EQ(lib.Run(stream, y.data() + at, static_cast<int32_t>(n), lend ? &threads : nullptr), 1);
+                at += n;
+            }
+            lib.Free(stream);
+            EXPECT_EQ(SamplesHash(y), c.Hash) << std::hex << SamplesHash(y);
+        }
+    }
+}
+
+// Time stretch's two steps on both channels, as the command runs them.
+TEST_F(PitchShift, TimeStretchGivesTheSamplesItGaveBefore) {
+    setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
+    const size_t n = 250000;
+    BlockCarrBuffClass l = dspa::Carrier(SpeechLike(n, 44100, 11)), r = dspa::Carrier(SpeechLike(n, 44100, 12));
+    struct Case { double Percent; float Factor; uint64_t Left, Right; };
+    const Case cases[] = {
+        {50, 0.5f, 11417030827833227716ull, 15544634343069128723ull},
+        {200, 2.0f, 234705957618446581ull, 12356617585928798176ull},
+        {80, 0.8f, 4802767299238608793ull, 11599722691483551460ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Percent);
+        BlockCarrBuffClass tl, tr, ol, orr;
+        ResampleBuffer(l, r, 16, c.Percent, c.Percent, tl, tr, 0.3f);
+        PitchShiftBuffer(tl, tr, 16, c.Factor, 44100, ol, orr, 0.7f);
+        EXPECT_EQ(SamplesHash(dspa::Samples(ol)), c.Left) << std::hex << SamplesHash(dspa::Samples(ol));
+        EXPECT_EQ(SamplesHash(dspa::Samples(orr)), c.Right) << std::hex << SamplesHash(dspa::Samples(orr));
     }
 }

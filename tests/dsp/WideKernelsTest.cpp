@@ -75,6 +75,26 @@ TEST(WideKernels, RadixTwoPassesGiveThePlainBits) {
     }
 }
 
+// Real values (imaginary parts +0), with a table that turns by (1, +0) at
+// h = 1 as the pitch shifter's does: the short cut for them gives the plain
+// bits, zeros' signs included; with another table it is not taken.
+TEST(WideKernels, RadixTwoPassesOfRealValuesGiveThePlainBits) {
+    if (!HaveAvx512()) GTEST_SKIP() << "no AVX-512 here";
+    for (int32_t n = 32; n <= 8192; n *= 2) {
+        SCOPED_TRACE(n);
+        for (float ui0 : {0.0f, -0.0f}) {
+            Radix2Twiddles t = Twiddles(n);
+            t.Ui[0] = ui0;
+            const std::vector<float> fromRe = Values(static_cast<size_t>(n), static_cast<uint32_t>(n) + 2);
+            const std::vector<float> zeros(fromRe.size(), 0.0f);
+            std::vector<float> re(fromRe.size()), im(fromRe.size()), r(fromRe.size()), i(fromRe.size());
+            radix2::PassesPlain(fromRe.data(), zeros.data(), re.data(), im.data(), t);
+            radix2::PassesRealInput512(fromRe.data(), zeros.data(), r.data(), i.data(), t);
+            EXPECT_TRUE(SameBits(r, re) && SameBits(i, im)) << "turn at h = 1: (1, " << ui0 << ")";
+        }
+    }
+}
+
 TEST(WideKernels, SinesCosinesAndArcTangentsGiveThePlainBits) {
     if (!HaveAvx2()) GTEST_SKIP() << "no vector forms here";
     // Phase sums grow large: past the reduction the forms hand over to the library.

@@ -1,7 +1,11 @@
 #include "dsp/WorkerPool.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace zv;
@@ -42,4 +46,29 @@ TEST(WorkerPool, AFailingTaskIsThrownToTheWaiter) {
                      if (i == 37) throw std::logic_error("index 37");
                  }),
                  std::logic_error);
+}
+
+// A loop held to a number of threads runs every index once on no more
+// threads than that, one of them the caller's; held to one, all on the caller's.
+TEST(WorkerPool, ALoopHeldToSomeThreadsUsesNoMore) {
+    for (int32_t most : {1, 2, 3}) {
+        SCOPED_TRACE(most);
+        std::vector<std::atomic<int>> hits(200);
+        std::mutex m;
+        std::set<std::thread::id> threads;
+        ParallelFor(200, [&](int32_t i) {
+            hits[static_cast<size_t>(i)].fetch_add(1);
+            {
+                std::lock_guard<std::mutex> lock(m);
+                threads.insert(std::this_thread::get_id());
+            }
+            // Long enough for every thread to be woken and take a share.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }, most);
+        for (const auto& h : hits) ASSERT_EQ(h.load(), 1);
+        EXPECT_LE(static_cast<int32_t>(threads.size()), most);
+        if (most == 1) {
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
+    }
 }
