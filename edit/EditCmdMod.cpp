@@ -34,15 +34,30 @@ std::string T(double samples, int32_t rate) { return SecondsToTimeText(static_ca
 // The channel a buffer of the collected pair serves as the only one.
 BlockCarrBuffClass& OnlyChannel(EditFrame& f) { return f.Channel == 2 ? f.R : f.L; }
 
-// A new untitled file of the given format, current and shown, with its tab.
-void MakeNewCurrentFile(EditFrame& f, int32_t rate, int32_t bits, int32_t channels, int32_t length,
-                        const std::string& undoName) {
+// A new untitled file of the given format, current and shown, with its tab,
+// holding left and right as one undo step. Should filling it fail half way (a
+// full disk), the file made goes unasked and the file current before is
+// current again before the fault is shown: a failed command leaves no file.
+void NewCurrentFileOf(EditFrame& f, int32_t rate, int32_t bits, int32_t channels, int32_t length,
+                      const BlockCarrBuffClass& left, const BlockCarrBuffClass& right, const std::string& undoName) {
+    const int32_t before = CurrentFile;
     int32_t no = 0;
     CreateFileRecord(no, rate, bits, channels, length);
-    CurrentFile = no;
-    if (FileRecords[no].WavBox) FileRecords[no].WavBox->MakeVisible();
-    FileTabsRebuild();
-    f.UseCurrentFile(undoName);
+    try {
+        CurrentFile = no;
+        if (FileRecords[no].WavBox) FileRecords[no].WavBox->MakeVisible();
+        FileTabsRebuild();
+        f.UseCurrentFile(undoName);
+        f.Doc->WaveDataReplace(1, channels == 2 ? 0 : 1, left, right, undoName, true);
+    } catch (...) {
+        DiscardRecord(no);
+        if (FileRecord* r = FileRecordAt(before); r && !r->IsFree) {
+            CurrentFile = before;
+            if (r->WavBox) r->WavBox->MakeVisible();
+        }
+        FileTabsRebuild();
+        throw;
+    }
 }
 
 // Copy's and Cut's first steps: a range confirmed, collected and made the clip.
@@ -138,8 +153,7 @@ void EditCopyToNewCommand() {
         const int32_t bits = f.Doc->WavFmtBits, rate = f.Doc->WavFmtFreq, len = f.SelectionLength();
         const int32_t channels = f.Doc->WavFmtChannel == 2 && f.Channel == 0 ? 2 : 1;
         BlockCarrBuffClass left = std::move(OnlyChannel(f)), right = std::move(f.R);
-        MakeNewCurrentFile(f, rate, bits, channels, len, "Copy To New");
-        f.Doc->WaveDataReplace(1, channels == 2 ? 0 : 1, left, right, "Copy To New", true);
+        NewCurrentFileOf(f, rate, bits, channels, len, left, right, "Copy To New");
         return true;
     });
 }
@@ -153,8 +167,7 @@ void PasteNewFileCommand() {
         // The new file takes the clip's own format: nothing is converted or asked.
         if (!GetOwnClipboardInfo(rate, bits, channels, length) || !PasteFromOwnClipboard(left, right, 0, nullptr))
             return false;
-        MakeNewCurrentFile(f, rate, bits, channels, std::max(left->WaveINos, 1), "Paste New File");
-        f.Doc->WaveDataReplace(1, channels == 2 ? 0 : 1, *left, *right, "Paste New File", true);
+        NewCurrentFileOf(f, rate, bits, channels, std::max(left->WaveINos, 1), *left, *right, "Paste New File");
         return true;
     });
 }

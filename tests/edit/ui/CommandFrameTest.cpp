@@ -19,6 +19,8 @@
 #include "dsp/ui/eqliz/EqlizFrm.h"
 #include "edit/EffectCmdMod.h"
 #include "edit/FilterCmdMod.h"
+#include "filecmds/FileTabsMod.h"
+#include "view/DisplayMod.h"
 #include "tests/edit/ui/EditWindowsSupport.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -218,6 +220,20 @@ protected:
         return unused;
     }
 
+    // The message of a fault, which must name a file whose write failed.
+    void ExpectOneDiskFullMessage() {
+        std::vector<std::string> full;
+        for (const std::string& m : Script.Messages())
+            if (m.starts_with("Disk full: ")) full.push_back(m.substr(11));
+        ASSERT_EQ(full.size(), 1u) << testing::PrintToString(Script.Messages());
+        EXPECT_TRUE(Faults.FailedAt(full[0])) << full[0] << " " << testing::PrintToString(Faults.Failed);
+    }
+    static int OpenFiles() {
+        int n = 0;
+        for (int32_t f = 1; f <= FileRecordsMax; ++f) n += !FileRecords[f].IsFree;
+        return n;
+    }
+
     FailingWrites Faults;
     Samples Left, Right;
 };
@@ -267,11 +283,8 @@ TEST_P(FailingCommand, MeetingAFullDiskHalfWayChangesNothing) {
             ++failed;
             // One message, naming a file whose write failed (a window's
             // preview taken before the command meets the disk quietly).
-            std::vector<std::string> full;
-            for (const std::string& m : Script.Messages())
-                if (m.starts_with("Disk full: ")) full.push_back(m.substr(11));
-            ASSERT_EQ(full.size(), 1u) << testing::PrintToString(Script.Messages());
-            EXPECT_TRUE(Faults.FailedAt(full[0])) << full[0] << " " << testing::PrintToString(Faults.Failed);
+            ExpectOneDiskFullMessage();
+            if (HasFatalFailure()) return;
             EXPECT_EQ(DocumentPicture(no), was);
             EXPECT_EQ(LiveBlocks(), live) << "blocks of the failed command are left";
             EXPECT_EQ(UnusedRunFiles(), std::vector<std::string>{}) << "files of the failed command are left";
@@ -298,13 +311,79 @@ const char* const FailingCommands[] = {
     "Transform Channel Mix", "Transform Reverse", "Volume Fade Out", "Transform Forward Back",
     "Generate Insert Silence", "File Change Size",
 };
-INSTANTIATE_TEST_SUITE_P(Each, FailingCommand, testing::ValuesIn(FailingCommands),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* p = info.param; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+std::string CommandTestName(const testing::TestParamInfo<const char*>& info) {
+    std::string name;
+    for (const char* p = info.param; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+}
+INSTANTIATE_TEST_SUITE_P(Each, FailingCommand, testing::ValuesIn(FailingCommands), CommandTestName);
+
+// The commands that make a new file of the selection or the clip, with each
+// of their writes failing in turn: the fault is shown once, the new file goes
+// unasked (no save question, no tab left), the file current before is current
+// and shown again, unchanged, and no block or run file of the new one is left.
+TEST_F(CommandFrame, NewFileCommandsMeetingAFullDiskLeaveNoFile) {
+    const int32_t no = OpenStereo();
+    Left = Chan(no, 1);
+    Right = Chan(no, 2);
+    const std::vector<Command> table = {
+        {"Edit Copy to New", 1001, 2000},
+        {"Edit Copy to New", 1001, 2000, 2},
+        {"Edit Paste New", 1, 1},
+    };
+    for (const Command& c : table) {
+        SCOPED_TRACE(std::string(c.Name) + " channel " + std::to_string(c.Chn));
+        int trials[2] = {0, 0};
+        for (bool undoOn : {true, false}) {
+            SCOPED_TRACE(undoOn ? "undo on" : "undo off");
+            UndoOptionON = undoOn;
+            Prepare(no, c.Channels);
+            Select(no, c.From, c.To, c.Chn);
+            const int64_t first = Faults.Seen;
+            ASSERT_TRUE(zv::Commands().Run(c.Name));
+            const int64_t writes = Faults.Seen - first;
+            ASSERT_NE(CurrentFile, no) << "the clean run made no file";
+            ASSERT_TRUE(DiscardRecord(CurrentFile));
+            CurrentFile = no;
+            Box(no).MakeVisible();
+            FileTabsRebuild();
+            for (int64_t k = 1; k <= writes; ++k) {
+                SCOPED_TRACE("write " + std::to_string(k) + " of " + std::to_string(writes) + " fails");
+                Prepare(no, c.Channels);
+                const std::string was = DocumentPicture(no);
+                const int live = LiveBlocks();
+                Select(no, c.From, c.To, c.Chn);
+                Script.Clear();
+                Faults.FailAt(k);
+                ASSERT_TRUE(zv::Commands().Run(c.Name));
+                Faults.FailAt(0);
+                if (Faults.FirstFailed.empty()) {
+                    // This run wrote less than the clean one did: its file stays.
+                    if (CurrentFile != no) {
+                        ASSERT_TRUE(DiscardRecord(CurrentFile));
+                    }
+                    CurrentFile = no;
+                    Box(no).MakeVisible();
+                    continue;
+                }
+                ++trials[undoOn ? 0 : 1];
+                ExpectOneDiskFullMessage();
+                for (const std::string& m : Script.Messages()) EXPECT_EQ(m.find("Do you want to save"), std::string::npos) << m;
+                ASSERT_EQ(CurrentFile, no);
+                EXPECT_EQ(DisplayedFileNo(), no);
+                EXPECT_EQ(OpenFiles(), 1);
+                EXPECT_EQ(FileTabCount, 1);
+                EXPECT_EQ(DocumentPicture(no), was);
+                EXPECT_EQ(LiveBlocks(), live) << "blocks of the new file are left";
+                EXPECT_EQ(UnusedRunFiles(), std::vector<std::string>{}) << "files of the new file are left";
+            }
+            EXPECT_GT(trials[undoOn ? 0 : 1], 0) << "no write of the command failed";
+        }
+        std::cout << "Failed-edit trials: " << c.Name << (c.Chn ? " (one channel)" : "") << ": " << trials[0]
+                  << " with undo on, " << trials[1] << " with undo off\n";
+    }
+}
 
 // Every command of the table has its test.
 TEST_F(CommandFrame, EveryMultiStepCommandHasItsFailureTest) {
