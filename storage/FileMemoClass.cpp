@@ -817,9 +817,19 @@ void FileMemoClass::UndoGroup() {
     for (int32_t i = low - 1; i > UndoReleasedUpTo_ && !UndoSteps_[i].IsLastOperation; --i) low = i;
     low = std::max(low, UndoReleasedUpTo_ + 1);
     int32_t total = UndoCount() - low + 1;
-    std::vector<BlockCarrBuffClass> carriers;   // released when the undo ends
+    // The steps' removed blocks are lent to carriers and stay listed in their
+    // steps until the whole group is undone: should the replay fail half way,
+    // the history still holds them. Freed with the steps when the undo ends.
+    std::vector<BlockCarrBuffClass> carriers;
     carriers.reserve(static_cast<size_t>(total) * 2);
-    BlockCarrBuffClass none;
+    struct Lent {
+        std::vector<BlockCarrBuffClass>& Carriers;
+        bool Done = false;
+        ~Lent() {
+            if (Done) return;
+            for (BlockCarrBuffClass& c : Carriers) c.BlockList.Take();
+        }
+    } lent{carriers};
     for (int32_t i = UndoCount(); i >= low; --i) {
         UndoInfo& step = UndoSteps_[i];
         switch (step.Kind) {
@@ -837,15 +847,8 @@ void FileMemoClass::UndoGroup() {
             BlockCarrBuffClass& l = carriers.back();
             carriers.emplace_back();
             BlockCarrBuffClass& r = carriers.back();
-            if (UsesLeft(step.WorkChn)) {
-                l.BuffBlocksPutFresh(step.DelBlocksL.WithSlotZero());
-                // The carrier owns them now.
-                step.DelBlocksL.Clear();
-            }
-            if (UsesRight(step.WorkChn)) {
-                r.BuffBlocksPutFresh(step.DelBlocksR.WithSlotZero());
-                step.DelBlocksR.Clear();
-            }
+            if (UsesLeft(step.WorkChn)) l.BuffBlocksPutFresh(step.DelBlocksL.WithSlotZero());
+            if (UsesRight(step.WorkChn)) r.BuffBlocksPutFresh(step.DelBlocksR.WithSlotZero());
             {
                 ScopedFlag off(SwitchUndoOff);
                 WaveDataInsert(step.PosStart, step.WorkChn, l, r, "", false);
@@ -871,6 +874,12 @@ void FileMemoClass::UndoGroup() {
         r->View.ViewStart = first.ViewStart;
         r->View.ViewLength = first.ViewLength;
     }
+    // The carriers free the blocks of the steps undone.
+    for (int32_t i = low; i <= UndoCount(); ++i) {
+        UndoSteps_[i].DelBlocksL.Clear();
+        UndoSteps_[i].DelBlocksR.Clear();
+    }
+    lent.Done = true;
     UndoSteps_.Resize(low - 1);
 }
 
@@ -883,17 +892,28 @@ void FileMemoClass::Undo() {
             r->View.SelStart = 0;
             r->View.SelEnd = 0;
         }
+        DataChanged = true;
     } else {
-        bool done = TrapCommand("Undo Error", [&] { UndoGroup(); });
-        if (!done) {
-            // No half-undone group may stay undoable.
-            TrapCommand("Undo Error", [&] { UndoInfoReset(); });
-        }
+        // A fault half way (a full disk) puts the audio and the history back
+        // as they were, so the user can free space and undo again; within a
+        // checkpoint of a caller's, which this cannot restore, no half-undone
+        // group may stay undoable.
+        const bool restores = !Saved_;
+        Checkpoint check(*this);
+        const bool done = TrapCommand("Undo Error", [&] {
+            try {
+                UndoGroup();
+            } catch (...) {
+                check.Restore();
+                throw;
+            }
+        });
+        if (!done && !restores) TrapCommand("Undo Error", [&] { UndoInfoReset(); });
+        if (done || !restores) DataChanged = true;
     }
     UndoInfoUpdateMenu();
     Progress().MakeVisible(false);
-    DataChanged = true;
-    // Also a failed undo changed the view: its selection is gone.
+    // The view follows, also after a refused undo took its selection.
     Announce(FileChange::Samples);
 }
 

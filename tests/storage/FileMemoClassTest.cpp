@@ -595,13 +595,17 @@ public:
     float CurrentProgress() override { return 0; }
 };
 
-// A group whose undo fails half way: "Undo Error", the whole history dropped,
-// and the blocks a carrier took from a step freed once, by the carrier.
-TEST_F(Document, UndoThatFailsHalfWayDropsTheHistoryAndFreesEachBlockOnce) {
+// A group whose undo fails half way: "Undo Error", and the document, its
+// whole history and the blocks each step holds exactly as before, so the same
+// Undo goes through once the fault is gone. Within a checkpoint of a caller's,
+// which it cannot put back, the half-undone history is dropped instead.
+TEST_F(Document, UndoThatFailsHalfWayChangesNothing) {
     int32_t f = NewDoc(1, Ramp(1000), {}, 100);
     FileMemoClass& d = Doc(f);
     d.WaveDataDelete(201, 1, 100, "", false);
     d.WaveDataDelete(401, 1, 100, "Cut", true);   // 501..600 of the original
+    d.DataChanged = false;
+    const std::string was = DocumentPicture(f);
     FailingBar bar;
     Ui.Progress = &bar;
     Script.Clear();
@@ -610,11 +614,27 @@ TEST_F(Document, UndoThatFailsHalfWayDropsTheHistoryAndFreesEachBlockOnce) {
     ASSERT_EQ(Script.Shown.size(), 1u);
     EXPECT_EQ(Script.Shown[0].Title, "Undo Error");
     EXPECT_EQ(Script.Shown[0].Text, "Device I/O error");
-    EXPECT_EQ(d.UndoCount(), 0);
+    EXPECT_EQ(DocumentPicture(f), was);
     EXPECT_FALSE(d.SwitchUndoOff);
     EXPECT_FALSE(bar.Visible);
-    EXPECT_EQ(Menu.back().Caption, "Undo [Nothing]");
+    EXPECT_EQ(Menu.back().Caption, "Undo [Cut]");
+    ExpectOwnership();
+    d.Undo();
+    EXPECT_EQ(Samples(d, 1), Ramp(1000));
+    EXPECT_EQ(d.UndoCount(), 0);
     EXPECT_TRUE(d.DataChanged);
+    ExpectOwnership();
+
+    d.WaveDataDelete(201, 1, 100, "", false);
+    d.WaveDataDelete(401, 1, 100, "Cut", true);
+    {
+        FileMemoClass::Checkpoint outer(d);
+        Ui.Progress = &bar;
+        d.Undo();
+        Ui.Progress = nullptr;
+    }
+    EXPECT_EQ(d.UndoCount(), 0);
+    EXPECT_EQ(Menu.back().Caption, "Undo [Nothing]");
     EXPECT_EQ(Samples(d, 1), Cut(Ramp(1000), 201, 100)) << "the newest step was undone, the older one dropped";
     ExpectOwnership();
     // The document goes on working.

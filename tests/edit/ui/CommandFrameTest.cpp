@@ -385,6 +385,78 @@ TEST_F(CommandFrame, NewFileCommandsMeetingAFullDiskLeaveNoFile) {
     }
 }
 
+// Undo meeting a failing disk half way, after each command of the table, with
+// each of its writes failing in turn: the fault is shown once and the file,
+// its history and bookmarks are exactly as before the Undo; with space again
+// the same Undo takes back the command, and the next one the edit before it.
+class FailingUndo : public CommandFrame, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FailingUndo, MeetingAFullDiskHalfWayChangesNothing) {
+    const std::vector<Command> table = MultiStepCommands();
+    const auto it = std::find_if(table.begin(), table.end(), [](const Command& c) { return c.Name == std::string(GetParam()); });
+    ASSERT_NE(it, table.end()) << GetParam() << " is not in the table";
+    const Command& c = *it;
+    const int32_t no = OpenStereo();
+    Left = Chan(no, 1);
+    Right = Chan(no, 2);
+    UndoOptionON = true;
+    // The file after the command: each new block the undo makes writes an older one out.
+    auto runCommand = [&] {
+        Prepare(no, c.Channels);
+        Select(no, c.From, c.To, c.Chn);
+        Script.Clear();
+        c.Answers();
+        ASSERT_TRUE(zv::Commands().Run(c.Name));
+        MemoryBudget = static_cast<int32_t>(MemoryInUse);
+    };
+    Prepare(no, c.Channels);
+    const Samples preparedL = Chan(no, 1), preparedR = Chan(no, 2);
+    const int32_t preparedChannels = Doc(no).WavFmtChannel, preparedBits = Doc(no).WavFmtBits,
+                  preparedRate = Doc(no).WavFmtFreq;
+    runCommand();
+    if (HasFatalFailure()) return;
+    const int64_t first = Faults.Seen;
+    ASSERT_TRUE(zv::Commands().Run("Edit Undo"));
+    const int64_t writes = Faults.Seen - first;
+    int failed = 0;
+    for (int64_t k = 1; k <= writes; ++k) {
+        SCOPED_TRACE("write " + std::to_string(k) + " of " + std::to_string(writes) + " fails");
+        runCommand();
+        if (HasFatalFailure()) return;
+        const std::string was = DocumentPicture(no);
+        const int live = LiveBlocks();
+        Script.Clear();
+        Faults.FailAt(k);
+        ASSERT_TRUE(zv::Commands().Run("Edit Undo"));
+        Faults.FailAt(0);
+        if (Faults.FirstFailed.empty()) continue;
+        ++failed;
+        ExpectOneDiskFullMessage();
+        EXPECT_EQ(DocumentPicture(no), was);
+        EXPECT_EQ(LiveBlocks(), live) << "blocks of the failed undo are left";
+        EXPECT_EQ(UnusedRunFiles(), std::vector<std::string>{}) << "files of the failed undo are left";
+        ASSERT_TRUE(zv::Commands().Run("Edit Undo"));
+        EXPECT_EQ(Chan(no, 1), preparedL);
+        EXPECT_EQ(Chan(no, 2), preparedR);
+        EXPECT_EQ(Doc(no).WavFmtChannel, preparedChannels);
+        EXPECT_EQ(Doc(no).WavFmtBits, preparedBits);
+        EXPECT_EQ(Doc(no).WavFmtFreq, preparedRate);
+        ASSERT_TRUE(zv::Commands().Run("Edit Undo"));
+        EXPECT_EQ(Chan(no, 1), Left);
+        if (c.Channels == 2) {
+            EXPECT_EQ(Chan(no, 2), Right);
+        }
+        EXPECT_EQ(UndoCaption(), "Undo [Nothing]");
+    }
+    // An undo that writes nothing (whole blocks out, none split) cannot meet a full disk.
+    if (writes > 0) {
+        EXPECT_GT(failed, 0) << "no write of the undo failed";
+    }
+    std::cout << "Failed-undo trials: " << c.Name << ": " << failed << " of " << writes << " writes\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, FailingUndo, testing::ValuesIn(FailingCommands), CommandTestName);
+
 // Every command of the table has its test.
 TEST_F(CommandFrame, EveryMultiStepCommandHasItsFailureTest) {
     std::vector<std::string> tested(std::begin(FailingCommands), std::end(FailingCommands)), table;
