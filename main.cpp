@@ -3,6 +3,7 @@
 #include "app/ui/Main.h"
 #include "app/ui/QtUserInterface.h"
 #include "mainwin/MotherFrm.h"
+#include "platform/Paths.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TrappingApplication.h"
 #include "storage/FileRecords.h"
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -48,16 +50,17 @@ void CloseOnSignals(QApplication& app) {
 
 // With ZENTAVO_FIRST_PAINT_MARK set, one line on standard output once the
 // wave picture has first been painted and handed to the display showing the
-// file named on the command line (or, without one, anything): the wall clock
+// file named on the command line (or, without one, anything; the empty new
+// file shown before the named one is opened does not count): the wall clock
 // (CLOCK_REALTIME, ns) and the process's CPU time (ms), for the start-up
 // benchmark (bench/startup_time.sh).
 class FirstPaintMark : public QObject {
 public:
-    FirstPaintMark(QObject* parent, bool named) : QObject(parent), Named(named) {}
+    FirstPaintMark(QObject* parent, std::string name) : QObject(parent), Name(std::move(name)) {}
     bool eventFilter(QObject* o, QEvent* e) override {
         if (e->type() != QEvent::Paint || !zv::WaveEditorForm || o != zv::WaveEditorForm->Wave_Pic[1]) return false;
         const zv::FileRecord* r = zv::DrawnFile();
-        if (Named && (!r || r->FilePath.empty())) return false;
+        if (!Name.empty() && (!r || r->FileName != Name)) return false;
         qApp->removeEventFilter(this);
         // Printed once this update has been painted and flushed.
         QTimer::singleShot(0, this, [] {
@@ -75,12 +78,19 @@ public:
     }
 
 private:
-    bool Named;
+    std::string Name;   // the file name of the command line's file, or empty
 };
 
-void MarkFirstPaint(QApplication& app, bool named) {
+void MarkFirstPaint(QApplication& app, const std::string& commandLine) {
     const char* on = std::getenv("ZENTAVO_FIRST_PAINT_MARK");
-    if (on && *on) app.installEventFilter(new FirstPaintMark(&app, named));
+    if (!on || !*on) return;
+    std::string name;
+    if (!commandLine.empty()) {
+        std::string path = commandLine;
+        if (path.size() > 1 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+        name = zv::NamePart(path);
+    }
+    app.installEventFilter(new FirstPaintMark(&app, name));
 }
 } // namespace
 
@@ -105,7 +115,7 @@ int main(int argc, char** argv) {
     zv::SetUserInterface(&ui);
     zv::InstallQtClipboard();
     std::string commandLine = argc > 1 ? argv[1] : "";
-    MarkFirstPaint(app, !commandLine.empty());
+    MarkFirstPaint(app, commandLine);
     const bool started = zv::Main(commandLine);
     int status = 0;
     if (started) {

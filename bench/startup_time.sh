@@ -2,7 +2,7 @@
 # Start-up as the user sees it: the real program is launched with an audio file
 # on its command line, on an X display (a virtual one when none is set), and
 # the time from the launch to the first painted picture of that file's wave is
-# taken, N times per file; the median, the lowest and the highest are printed,
+# taken, N times per file; the median, the 90th percentile, the lowest and the highest are printed,
 # with the program's own CPU time up to that picture. The program reports the
 # painted picture itself (ZENTAVO_FIRST_PAINT_MARK). Each file gets one launch
 # first that is not counted, so its settings file exists, as for any user.
@@ -56,16 +56,18 @@ launch() {
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Nearest-rank 90th percentile.
+p90() { sort -n | awk '{ v[NR] = $1 } END { r = int(NR * 0.9); if (r < NR * 0.9) r++; print v[r] }'; }
 
-printf '%-40s %5s %10s %8s %8s %12s\n' file runs median-ms min-ms max-ms median-cpu-ms
+printf '%-40s %5s %10s %8s %8s %8s %12s %9s\n' file runs median-ms p90-ms min-ms max-ms median-cpu-ms p90-cpu
 for file in "$@"; do
     file="$(realpath "$file")"
     launch "$file" > /dev/null
     : > "$work/times"
     for _ in $(seq 1 "$runs"); do launch "$file" >> "$work/times"; done
     ms="$(cut -d' ' -f1 "$work/times")"
-    printf '%-40s %5s %10s %8s %8s %12s\n' "$(basename "$file")" "$runs" "$(median <<< "$ms")" \
-        "$(sort -n <<< "$ms" | head -1)" "$(sort -n <<< "$ms" | tail -1)" \
-        "$(cut -d' ' -f2 "$work/times" | median)"
+    printf '%-40s %5s %10s %8s %8s %8s %12s %9s\n' "$(basename "$file")" "$runs" "$(median <<< "$ms")" \
+        "$(p90 <<< "$ms")" "$(sort -n <<< "$ms" | head -1)" "$(sort -n <<< "$ms" | tail -1)" \
+        "$(cut -d' ' -f2 "$work/times" | median)" "$(cut -d' ' -f2 "$work/times" | p90)"
 done
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -6,6 +6,9 @@
 #include "platform/VbNum.h"
 #include "platform/qt/PictureBox.h"
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 namespace zv {
 
@@ -19,9 +22,28 @@ const std::array<const char*, 13>& SwitchPictureNames() {
 }
 
 void ToolPictureStore::Fill(int w, int h, int tabH) {
-    for (const ToolButtonSpec& s : ToolButtonSpecs())
-        MainImageList[s.Name] = {ToolArtwork::ButtonPicture(s.Name, w, h), s.ToolTip};
-    for (const char* name : SwitchPictureNames()) SwitchImageList[name] = ToolArtwork::SwitchPicture(name, w, h);
+    // About a hundred antialiased pictures are most of a start-up's drawing:
+    // they are drawn on several threads (Qt draws text on images off the GUI
+    // thread; each picture alone, so each comes out as on one thread).
+    const std::vector<ToolButtonSpec>& specs = ToolButtonSpecs();
+    const auto& switches = SwitchPictureNames();
+    const size_t count = specs.size() + switches.size();
+    std::vector<QImage> drawn(count);
+    auto draw = [&](size_t i) {
+        drawn[i] = i < specs.size() ? ToolArtwork::ButtonPicture(specs[i].Name, w, h)
+                                    : ToolArtwork::SwitchPicture(switches[i - specs.size()], w, h);
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;) draw(i);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    for (size_t i = 0; i < specs.size(); ++i) MainImageList[specs[i].Name] = {std::move(drawn[i]), specs[i].ToolTip};
+    for (size_t i = 0; i < switches.size(); ++i) SwitchImageList[switches[i]] = std::move(drawn[specs.size() + i]);
     BtnFrmFoldLeftImg = ToolArtwork::FoldStrip(true, 8, tabH);
     BtnFrmFoldRightImg = ToolArtwork::FoldStrip(false, 8, tabH);
 }

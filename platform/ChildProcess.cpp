@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <thread>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,10 +212,13 @@ pid_t SpawnWithChannel(const std::vector<std::string>& args, int fd3) {
                 ::_exit(127);
             }
         }
-        // Nothing else of ours reaches the child.
+        // Nothing else of ours reaches the child: everything from 'keep' on
+        // closes with the exec, in one call (the error pipe is closed by it
+        // anyway); a kernel without close_range closes them one by one.
         int keep = fd3 >= 0 ? 4 : 3;
-        for (int fd = keep; fd < 1024; ++fd)
-            if (fd != err[1]) ::close(fd);
+        if (::syscall(SYS_close_range, static_cast<unsigned>(keep), ~0u, CLOSE_RANGE_CLOEXEC) != 0)
+            for (int fd = keep; fd < 1024; ++fd)
+                if (fd != err[1]) ::close(fd);
         ExecChild(argv.data(), err[1]);
     }
     ::close(err[1]);

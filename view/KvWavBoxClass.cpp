@@ -134,7 +134,11 @@ EditorDrawingHold::EditorDrawingHold() {
     if (WaveEditorForm) ++WaveEditorForm->DrawingHolds;
 }
 
-EditorDrawingHold::~EditorDrawingHold() {
+EditorDrawingHold::~EditorDrawingHold() { End(); }
+
+void EditorDrawingHold::End() {
+    if (Ended) return;
+    Ended = true;
     if (!WaveEditorForm || WaveEditorForm->DrawingHolds <= 0 || --WaveEditorForm->DrawingHolds > 0) return;
     const FileRecord* r = FileRecordAt(DisplayedFileNo());
     KvWavBoxClass* box = WavBoxOf(DisplayedFileNo());

@@ -82,6 +82,12 @@ public:
     ~EditorDrawingHold();
     EditorDrawingHold(const EditorDrawingHold&) = delete;
     EditorDrawingHold& operator=(const EditorDrawingHold&) = delete;
+    // Ends this hold before its scope does (a second call does nothing); an
+    // error of the drawing reaches the caller.
+    void End();
+
+private:
+    bool Ended = false;
 };
 
 } // namespace zv

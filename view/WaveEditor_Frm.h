@@ -112,6 +112,8 @@ public:
     // Holds on drawing (EditorDrawingHold): while any is held the wave
     // pictures and scales are not drawn.
     int32_t DrawingHolds = 0;
+    // The repaints of the wave pictures so far (RefreshWaveView, held ones not counted).
+    int64_t Repaints = 0;
     // The file this window shows (0 = none); a file's view object sets it when it
     // becomes the visible one.
     int32_t ShownFileNo = 0;

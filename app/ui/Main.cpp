@@ -27,8 +27,10 @@
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include "platform/qt/FormSeam.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
+#include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
 #include <QThread>
@@ -50,6 +52,34 @@ void OpenFilesFromCommandLine(const std::string& commandLine) {
         FileTabsRebuild();
     });
 }
+
+// The editor is drawn once, for the file start-up ends with: the new file,
+// the window's first sizes and the opened file would each be drawn only to be
+// drawn over before anything is seen. A box shown before then (no sound, a
+// file that cannot be read) draws it first, so it stands over the window drawn.
+class StartupDrawingHold {
+public:
+    StartupDrawingHold() {
+        BeforeNextModal([this] { End(); });
+    }
+    ~StartupDrawingHold() {
+        BeforeNextModal(nullptr);
+        try {
+            Hold.End();
+        } catch (...) {
+            // Start-up is failing already and says why; the editor draws on its next repaint.
+        }
+    }
+    StartupDrawingHold(const StartupDrawingHold&) = delete;
+    StartupDrawingHold& operator=(const StartupDrawingHold&) = delete;
+    void End() {
+        BeforeNextModal(nullptr);
+        Hold.End();
+    }
+
+private:
+    EditorDrawingHold Hold;
+};
 
 void WriteExitSettings() {
     // The time scale's hint is shown until the scale has been used in five runs.
@@ -87,6 +117,7 @@ bool Main(const std::string& commandLine) {
         mother->Form_Load();
         ProgressBar = mother->CreateProgressBar();
         WaveEditorForm = new WaveEditor_Frm();
+        StartupDrawingHold hold;
         InstallID3Module();
         InstallMp3Module();
         InstallAcmModule();
@@ -108,6 +139,7 @@ bool Main(const std::string& commandLine) {
             mother->SetPlayPositionText(SoundDriverState > 0 ? "Ready" : "Failed");
         }
         if (!Trim(commandLine).empty()) OpenFilesFromCommandLine(commandLine);
+        hold.End();
         ShowUserGuideTip("Move the mouse pointer over any button to read a short description in the status bar "
                          "at the bottom of the main window.",
                          "", false);

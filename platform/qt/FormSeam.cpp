@@ -6,12 +6,20 @@ namespace zv {
 
 namespace {
 FormHook formHook;
+std::function<void()> beforeNextModal;
 }
 
 void SetFormHook(FormHook hook) { formHook = std::move(hook); }
 
+void BeforeNextModal(std::function<void()> fn) { beforeNextModal = std::move(fn); }
+
 int ShowModalForm(QDialog* dlg) {
     if (!dlg) return QDialog::Rejected;
+    if (beforeNextModal) {
+        const std::function<void()> before = std::move(beforeNextModal);
+        beforeNextModal = nullptr;
+        before();
+    }
     if (!formHook) return dlg->exec();
     QPointer<QDialog> guard(dlg);
     dlg->setResult(QDialog::Rejected);

@@ -13,6 +13,11 @@ namespace zv {
 // Shows dlg modally (exec) unless a test hook is set; returns the dialog's result.
 int ShowModalForm(QDialog* dlg);
 
+// Runs fn once, just before the next modal window is shown (hook or not); an
+// empty function cancels it. Start-up draws its held window with it, so a box
+// shown during start-up stands over the window drawn.
+void BeforeNextModal(std::function<void()> fn);
+
 // Test hook: called with the window, shown, and its object name (the class name
 // when it has none); must close it (accept, reject or a button click). A window
 // the hook leaves open is cancelled. Pass an empty function to remove it.

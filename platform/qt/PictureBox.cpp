@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 namespace zv {
 
@@ -272,8 +273,11 @@ int PictureBox::Py(double y) const { return ToPixel(YToPixel(y)); }
 
 // --- image and painter -----------------------------------------------------
 
-void PictureBox::ResizeImage(int w, int h) {
+void PictureBox::ResizeImage(int w, int h, bool keep) {
     EndPainting();
+    // Only what every size since the last one kept survives, as if each resize had cut it.
+    const int kw = std::min(keepW_, image_.width()), kh = std::min(keepH_, image_.height());
+    keepW_ = keepH_ = std::numeric_limits<int>::max();
     if (w <= 0 || h <= 0) {
         image_ = QImage();
         return;
@@ -281,14 +285,22 @@ void PictureBox::ResizeImage(int w, int h) {
     QImage n(w, h, QImage::Format_RGB32);
     n.setDotsPerMeterX(DotsPerMeter96);
     n.setDotsPerMeterY(DotsPerMeter96);
-    n.fill(WinColorToQRgb(backColor_));
-    if (!picture_.isNull() || !image_.isNull()) {
-        QPainter p(&n);
-        if (!picture_.isNull()) p.drawImage(0, 0, picture_);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        if (!image_.isNull()) p.drawImage(0, 0, image_);
+    if (keep) {
+        n.fill(WinColorToQRgb(backColor_));
+        if (!picture_.isNull() || (!image_.isNull() && kw > 0 && kh > 0)) {
+            QPainter p(&n);
+            if (!picture_.isNull()) p.drawImage(0, 0, picture_);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            if (!image_.isNull() && kw > 0 && kh > 0) p.drawImage(0, 0, image_, 0, 0, kw, kh);
+        }
     }
     image_ = n;
+}
+
+bool PictureBox::ImageStale() const {
+    const int w = ClientWidth(), h = ClientHeight();
+    return image_.width() != w || image_.height() != h || (image_.isNull() && w > 0 && h > 0) ||
+           keepW_ < image_.width() || keepH_ < image_.height();
 }
 
 QPainter& PictureBox::Painter() {
@@ -348,8 +360,7 @@ bool PictureBox::PreparePen(int32_t c, bool forBox) {
 
 bool PictureBox::PixelsReady() {
     const int w = ClientWidth(), h = ClientHeight();
-    if (image_.width() != w || image_.height() != h || (image_.isNull() && w > 0 && h > 0))
-        ResizeImage(w, h);
+    if (ImageStale()) ResizeImage(w, h);
     // Direct writes go to the memory the painter draws into; a shared image
     // would detach under it.
     if (painter_.isActive() && !image_.isDetached()) EndPainting();
@@ -473,6 +484,8 @@ void PictureBox::SetBackColor(int32_t c) {
 void PictureBox::Cls() {
     CurrentX = 0;
     CurrentY = 0;
+    // The whole image is filled below: a new size needs no copy of the old drawing.
+    if (ImageStale()) ResizeImage(ClientWidth(), ClientHeight(), false);
     if (!Painter().isActive()) return;
     penValid_ = false;
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
@@ -758,8 +771,12 @@ void PictureBox::paintEvent(QPaintEvent*) {
 }
 
 void PictureBox::resizeEvent(QResizeEvent*) {
-    if (image_.width() != ClientWidth() || image_.height() != ClientHeight())
-        ResizeImage(ClientWidth(), ClientHeight());
+    // The new image is made on first use: a window laid out several times, or
+    // cleared at once, then allocates and copies once or not at all.
+    if (!image_.isNull()) {
+        keepW_ = std::min(keepW_, ClientWidth());
+        keepH_ = std::min(keepH_, ClientHeight());
+    }
     if (OnResize) OnResize();
 }
 

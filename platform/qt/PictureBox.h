@@ -5,6 +5,7 @@
 // Lines leave out their end point; boxes (B, BF) take in both corners. Drawing
 // always goes to the retained image, which the widget shows when it paints;
 // with AutoRedraw off the Paint callback runs first so the owner can redraw.
+#include <limits>
 #include <QCursor>
 #include <QFont>
 #include <QImage>
@@ -201,7 +202,8 @@ private:
     bool PreparePen(int32_t c, bool forBox);
     bool PrepareMode();
     void Changed();
-    void ResizeImage(int w, int h);
+    void ResizeImage(int w, int h, bool keep = true);
+    bool ImageStale() const;
     void UpdateFont();
     void UpdateCursor();
     void EnterUserScale();
@@ -223,6 +225,8 @@ private:
 
     QImage image_;
     QImage picture_;
+    // Smallest client size since the image was made; beyond it the drawing is gone.
+    int keepW_ = std::numeric_limits<int>::max(), keepH_ = std::numeric_limits<int>::max();
     QPainter painter_;
     int scaleMode_ = vbPixels;
     double scaleLeft_ = 0, scaleTop_ = 0, scaleWidth_ = 1, scaleHeight_ = 1;  // user scale

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -397,6 +398,39 @@ TEST(ChildProcess, ArgumentsAreNotInterpretedByAShell) {
     auto m = RunProcess({"/no/such/program"});
     EXPECT_FALSE(m.Started);
     EXPECT_FALSE(m.Error.empty());
+}
+
+// A program started with a channel has the channel as its descriptor 3 and
+// nothing else of ours: not a descriptor left inheritable, not one far up.
+TEST(ChildProcess, AChannelIsTheOnlyDescriptorAChildInherits) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    const std::string decoy = zvtest::WriteBytes(zvtest::FreshFolder("fds") + "/decoy", "x");
+    const int low = ::open(decoy.c_str(), O_RDONLY);   // inheritable
+    const int high = ::fcntl(low, F_DUPFD, 900);
+    ASSERT_GE(low, 0);
+    ASSERT_GE(high, 900);
+    const pid_t pid = SpawnWithChannel({"/bin/sleep", "30"}, sv[1]);
+    ASSERT_GT(pid, 0);
+    auto target = [](const std::string& link) {
+        char buf[512];
+        const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    };
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
+    // What the child holds of ours once its exec has closed what it closes.
+    auto ours = [&] {
+        std::vector<std::string> held;
+        for (const std::string& fd : zvtest::FilesIn(fdDir))
+            if (target(fdDir + "/" + fd) == decoy) held.push_back(fd);
+        return held;
+    };
+    for (int i = 0; i < 200 && !ours().empty(); ++i) ::usleep(10000);
+    EXPECT_EQ(ours(), std::vector<std::string>{});
+    EXPECT_EQ(target(fdDir + "/3"), target("/proc/self/fd/" + std::to_string(sv[1])));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    for (int fd : {sv[0], sv[1], low, high}) ::close(fd);
 }
 
 TEST(InstanceLock, ASecondHolderSeesTheFirst) {

@@ -12,8 +12,11 @@
 #include "platform/ChildProcess.h"
 #include "platform/Env.h"
 #include "platform/Paths.h"
+#include "platform/qt/FormSeam.h"
+#include "platform/qt/QtDialogs.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowsAnswer.h"
+#include "view/DisplayMod.h"
 #include "view/WaveEditor_Frm.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
@@ -111,6 +114,51 @@ TEST_F(ProgramStart, StartsShowsBothWindowsAndCleansUpOnClose) {
     EXPECT_EQ(ReadSetting("Play", "ScaleUsed", ""), "1");
     EXPECT_EQ(ReadSetting("Format", "SamplingRate", ""), "44100");
     EXPECT_TRUE(ReadSetting("LastFiles", "1", "").empty());
+}
+
+// Start-up draws the editor once, for the file of its command line and at the
+// window's final size (drawing it again changes no pixel), before the first
+// guide tip comes.
+TEST_F(ProgramStart, TheEditorIsDrawnOnceForTheFileStartUpOpens) {
+    const std::string wav = Home + "/tone.wav";
+    ASSERT_EQ(RunProcess({"sox", "-D", "-r", "8000", "-c", "2", "-n", "-b", "16", wav, "synth", "1", "sine", "300"}).ExitStatus, 0);
+    std::vector<std::pair<std::string, int64_t>> seen;   // each modal window and the repaints before it
+    SetFormHook([&](QDialog* d, const std::string& name) {
+        seen.emplace_back(name, WaveEditorForm ? WaveEditorForm->Repaints : -1);
+        d->reject();
+    });
+    ASSERT_TRUE(Main(wav));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, 1) << seen[0].first;
+    EXPECT_EQ(WaveEditorForm->Repaints, 1);
+    ASSERT_NE(DrawnFile(), nullptr);
+    EXPECT_EQ(DrawnFile()->FileName, "tone.wav");
+    const QImage left = WaveEditorForm->Wave_Pic[1]->Image().copy(), right = WaveEditorForm->Wave_Pic[2]->Image().copy();
+    EXPECT_GT(WaveEditorForm->Wave_Pic[2]->height(), 50);
+    RefreshWaveView();
+    EXPECT_EQ(WaveEditorForm->Repaints, 2);
+    EXPECT_EQ(WaveEditorForm->Wave_Pic[1]->Image(), left);
+    EXPECT_EQ(WaveEditorForm->Wave_Pic[2]->Image(), right);
+}
+
+// A box that comes during start-up (here: the command line names no audio
+// file) stands over the editor drawn, as a message box of the program shows it.
+TEST_F(ProgramStart, ABoxOfTheStartUpStandsOverTheDrawnEditor) {
+    QtDialogs boxes;
+    SetDialogs(&boxes);
+    std::vector<std::pair<std::string, int64_t>> seen;
+    SetFormHook([&](QDialog* d, const std::string& name) {
+        seen.emplace_back(name, WaveEditorForm ? WaveEditorForm->Repaints : -1);
+        d->reject();
+    });
+    const std::string notes = zvtest::WriteBytes(Home + "/notes.txt", "not audio");
+    const bool started = Main(notes);
+    SetDialogs(&Seam.Script);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (std::pair<std::string, int64_t>{"MsgBox", 1})) << "the editor was drawn before the box";
+    EXPECT_EQ(seen[1].second, 1) << "and not again before the guide tip";
+    EXPECT_EQ(WaveEditorForm->windowTitle(), "New");
 }
 
 TEST(StartupShutdown, TheProgramRefusesToStartWithoutADisplayAndSaysHow) {

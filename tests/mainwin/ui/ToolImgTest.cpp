@@ -1,4 +1,5 @@
 #include "tests/mainwin/ui/PanelTestSupport.h"
+#include "mainwin/ToolArtwork.h"
 #include <gtest/gtest.h>
 #include <set>
 
@@ -74,6 +75,25 @@ TEST(ToolImageStores, EveryPictureIsThereOpaqueAndDistinct) {
     EXPECT_EQ(small.TempoScaleImg[1].Picture.size(), QSize(160, 7));
     EXPECT_EQ(large.TempoPointerImg[2].Picture.size(), QSize(5, 14));
     EXPECT_EQ(large.PlayPosLbl.FontSize, 20.25);
+}
+
+// The stores draw their pictures on several threads at once: each comes out
+// pixel for pixel as the same picture drawn alone on this thread (text and
+// antialiased strokes included), in every one of a few fillings.
+TEST(ToolImageStores, PicturesDrawnTogetherAreThoseDrawnAlone) {
+    for (int round = 0; round < 3; ++round) {
+        StorBigBtnFrm large;
+        StorSmaBtnFrm small;
+        for (ToolPictureStore* store : std::initializer_list<ToolPictureStore*>{&small, &large}) {
+            const int w = store == &small ? 24 : 32, h = store == &small ? 18 : 24;
+            for (const ToolButtonSpec& s : ToolButtonSpecs())
+                ASSERT_EQ(store->MainImageList.at(s.Name).Picture, ToolArtwork::ButtonPicture(s.Name, w, h))
+                    << s.Name << " at " << w << " round " << round;
+            for (const char* name : SwitchPictureNames())
+                ASSERT_EQ(store->SwitchImageList.at(name), ToolArtwork::SwitchPicture(name, w, h))
+                    << name << " at " << w << " round " << round;
+        }
+    }
 }
 
 TEST_F(ToolImages, SwapsFindsAndTips) {

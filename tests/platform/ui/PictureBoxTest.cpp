@@ -397,6 +397,26 @@ TEST_F(PictureBoxTest, ResizeKeepsTheDrawingAndFillsTheNewPart) {
     EXPECT_EQ(pic.Image().width(), 150);
 }
 
+// The image is remade on first use after a resize; what a smaller size in
+// between cut off must still be gone, and a clear after it shows no old drawing.
+TEST_F(PictureBoxTest, ResizeThroughASmallerSizeLosesWhatItCutOff) {
+    pic.PSet(10, 10, vbRed);
+    pic.PSet(80, 50, vbBlue);
+    pic.show();
+    pic.resize(40, 30);
+    QApplication::processEvents();
+    pic.resize(100, 60);
+    QApplication::processEvents();
+    EXPECT_EQ(Px(10, 10), vbRed);
+    EXPECT_EQ(Px(80, 50), White);
+    pic.PSet(20, 20, vbGreen);
+    pic.resize(120, 70);
+    pic.SetBackColor(vbYellow);
+    EXPECT_EQ(pic.Image().width(), 120);
+    EXPECT_EQ(Px(20, 20), vbYellow);
+    EXPECT_EQ(Px(110, 65), vbYellow);
+}
+
 TEST_F(PictureBoxTest, TheRetainedImageIsWhatTheWidgetShows) {
     pic.SetBorderStyle(1);
     pic.resize(104, 64);   // 100 x 60 inside a two-pixel border
