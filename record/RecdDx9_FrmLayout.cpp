@@ -31,16 +31,6 @@ namespace {
 
 QLabel* Caption(const char* text) { return new QLabel(QString::fromUtf8(text)); }
 
-// A capture file adopted in place: no sample is copied.
-std::unique_ptr<FileCarrBuffClass> Adopt(const std::string& name) {
-    auto buf = std::make_unique<FileCarrBuffClass>();
-    buf->FileNameUseItNotCopy = true;
-    // Done reads no sample of it: a window of one sample is all adoption loads.
-    buf->BuffLength(1);
-    buf->FileName1(name);
-    return buf;
-}
-
 } // namespace
 
 static RecdDx9_Frm* TheWindow = nullptr;
@@ -107,8 +97,9 @@ int32_t RecdDx9_Frm::NoticeRate() const {
 }
 
 RecordFrmBase::Take RecdDx9_Frm::TakeForDone() {
-    AdoptedLeft = Adopt(LeftCaptureFile);
-    AdoptedRight = Adopt(RightCaptureFile);
+    // Adopted in place: no sample is copied, and nothing is written.
+    AdoptedLeft = std::make_unique<FileCarrBuffClass>(LeftCaptureFile);
+    AdoptedRight = std::make_unique<FileCarrBuffClass>(RightCaptureFile);
     return {AdoptedLeft.get(), AdoptedRight.get(), 16};
 }
 

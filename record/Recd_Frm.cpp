@@ -226,7 +226,7 @@ bool Recd_Frm::InitilizeForm() {
     RecordBits = doc->WavFmtBits;
     RecordRate = doc->WavFmtFreq;
     // The take's window: the setting when given, else 131072 samples.
-    const int32_t stored = CLngClamp(Val(ReadSetting("Record", "BuffLen", "0")));
+    const int32_t stored = ReadSettingNumber("Record", "BuffLen", "0");
     int32_t window = 131072;
     if (stored != 0) {
         MsgBox("BuffLen =" + Str(stored), vbOKOnly);
@@ -345,8 +345,14 @@ void Recd_Frm::ShutDownCapture() {
     StopCaptureEngine();
     CloseWaveIn();
     ReleaseDx7();
+    // A take kept for the next start keeps its files.
+    if (!TakeNotePath.empty())
+        for (FileCarrBuffClass* b : {LeftBuf.get(), RightBuf.get()})
+            if (b) b->FileRelease();
     LeftBuf.reset();
     RightBuf.reset();
+    AdoptedLeft.reset();
+    AdoptedRight.reset();
 }
 
 // ---- the source frame's buttons ---------------------------------------------------------------------

@@ -130,6 +130,7 @@ void DrawCurve(PictureBox& pic, const ViewInfo& v, const ViewState& vs, const Di
 void RefreshWaveView(WaveEditor_Frm& f) {
     FileRecord* rec = DrawnFile();
     if (!rec || f.DrawingHolds > 0) return;
+    ++f.WaveRedraws;
     FileRecord& r = *rec;
     const FileMemoClass& doc = *r.FileMemo;
     ViewInfo& v = r.View;

@@ -112,6 +112,8 @@ public:
     // Holds on drawing (EditorDrawingHold): while any is held the wave
     // pictures and scales are not drawn.
     int32_t DrawingHolds = 0;
+    // Full redraws of the wave pictures so far (what a command costs the view).
+    int64_t WaveRedraws = 0;
     // The file this window shows (0 = none); a file's view object sets it when it
     // becomes the visible one.
     int32_t ShownFileNo = 0;

@@ -11,6 +11,8 @@
 #include "tests/record/ui/RecordTestSupport.h"
 #include <QGroupBox>
 #include <QRadioButton>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace zvtest;
 
@@ -238,8 +240,79 @@ protected:
     std::string Status() const {
         return zv::MotherForm->findChild<QLabel*>("StatusGuidsLbl")->text().toStdString();
     }
+    // n capture blocks arrive and the window handles them.
+    void Step(int n) {
+        for (int i = 0; i < n; ++i) {
+            if (GetParam()) {
+                Arrive(1);
+            } else {
+                Sim->Advance(BlockClock);
+                Window().CaptureTimer_Timer();
+            }
+        }
+    }
+    void Press(QPushButton* b) {
+        Click(b);
+        if (!GetParam()) Window().CaptureTimer_Timer();
+    }
+};
+
+// Free space as the test says.
+struct DiskRoom : zv::IFreeSpace {
+    int64_t Bytes = 0;
+    int64_t FreeBytes(const std::string&) override { return Bytes; }
 };
 } // namespace
+
+TEST_P(BothWindows, NumbersTooLargeInTheirSettingsLeaveTheDefaults) {
+    zv::WriteSetting("Record", "HideMainWindow", "1e400");
+    zv::WriteSetting("Record", "BuffLen", "1e400");
+    Doc(2, 16, 1, 1, OldRate);
+    zv::RecordFrmBase& w = OpenWindow();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(Msgs().find("Overflow"), std::string::npos) << Msgs();
+    EXPECT_EQ(Msgs().find("BuffLen ="), std::string::npos) << Msgs();
+    EXPECT_FALSE(zv::MotherForm->isHidden());
+}
+
+// The disk fills while recording: the take stops, says so and is kept; Done
+// without room leaves the window open, and inserts it once there is room.
+TEST_P(BothWindows, AFullDiskStopsTheTakeAndDoneWaitsForRoom) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int32_t no = Doc(2, 16, 1, 1, OldRate);
+    const int32_t before = Rec(no).FileMemo->WavWaveINos;
+    Ramp(OldBlock * 20);
+    zv::RecordFrmBase& w = OpenWindow();
+    Press(w.Start_Btn[0]);
+    Step(3);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 3 * OldBlock * 2 + 1000;   // the fourth block fills the disk half way
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Step(2);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_NE(Msgs().find("Recording stopped: Disk full (" + zv::SessionTempDir + ").\r\nWhat was recorded up to "
+                          "here is kept: 'Done' inserts it, 'Cancel' drops it."),
+              std::string::npos)
+        << Msgs();
+    EXPECT_EQ(w.State, zv::RecordState::Ready);
+    EXPECT_EQ(w.WrittenSamples, 3 * OldBlock);
+    EXPECT_EQ(w.Rec_Stat_Lbl->text().toStdString(), "Recording Done");
+    ASSERT_TRUE(w.Done_Btn->isEnabled());
+    DiskRoom disk;
+    zv::SetFreeSpace(&disk);
+    Click(w.Done_Btn);
+    EXPECT_TRUE(w.isVisible()) << "no room: the window and the take stay";
+    EXPECT_EQ(Rec(no).FileMemo->WavWaveINos, before);
+    disk.Bytes = int64_t(1) << 40;
+    Click(w.Done_Btn);
+    zv::SetFreeSpace(nullptr);
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(Rec(no).FileMemo->WavWaveINos, before + 3 * OldBlock);
+    EXPECT_EQ(Samples(no, 0, 1, 3 * OldBlock), SignalOf(0, 0, 3 * OldBlock));
+    EXPECT_EQ(Samples(no, 1, 1, 3 * OldBlock), SignalOf(1, 0, 3 * OldBlock));
+}
 
 TEST_P(BothWindows, LayOutOnResize) {
     Doc(2, 16, 1, 1, OldRate);
