@@ -107,6 +107,51 @@ INSTANTIATE_TEST_SUITE_P(Engines, EachEngine,
                                            EngineCase{CaptureEngineKind::Dx7, 2, 16, 2},
                                            EngineCase{CaptureEngineKind::Dx7, 1, 16, 3}));
 
+// Take after take on the DirectX 7 engine, fed by the simulated input's WAVE
+// file (a tone shorter than the waits): the window opened afresh each time and
+// Start pressed at another moment after the capture began each time. Every
+// take is the input as it came, never silence.
+TEST_F(OldRecordWindow, RepeatedDirectX7TakesAreEachExactlyTheInput) {
+    Use(CaptureEngineKind::Dx7);
+    const std::string wave = Sox("ramp.wav", OldRate, 2, 16, {"synth", "0.6", "sine", "300", "vol", "0.7"});
+    zv::ApplySimulatedAudioOptions(*Sim, "sim:capture_in=" + wave);
+    const int32_t known = Open(wave);
+    const zv::FileMemoClass& input = *Rec(known).FileMemo;
+    const int32_t length = input.WavWaveINos;
+    for (int take = 0; take < 24; ++take) {
+        SCOPED_TRACE(take);
+        const int channels = 1 + take % 2;
+        const int32_t no = Doc(channels, 16, 1, 0.1, OldRate);
+        const int32_t before = Rec(no).FileMemo->WavWaveINos;
+        ASSERT_TRUE(RecordOld());
+        Sim->Advance((take * 3571) % 20000);
+        Arrive(1 + take % 3);
+        Click(W().Start_Btn[0]);
+        Arrive(2 + take % 4, 1 + take % 2);
+        Click(W().Start_Btn[2]);
+        const auto written = static_cast<int32_t>(W().WrittenSamples);
+        ASSERT_GT(written, 0);
+        Click(W().Done_Btn);
+        ASSERT_EQ(Rec(no).FileMemo->WavWaveINos, before + written);
+        // Where in the looping input the take began, from its first samples.
+        const std::vector<int16_t> got = Samples(no, 0, 1, written);
+        int32_t at = -1;
+        for (int32_t k = 1; k <= length && at < 0; ++k) {
+            bool same = true;
+            for (int32_t i = 0; i < 32 && same; ++i) same = input.WaveL((k - 1 + i) % length + 1) == got[i];
+            if (same) at = k;
+        }
+        ASSERT_GE(at, 1) << "the take is not the input (silence?)";
+        int32_t differ = 0;
+        for (int32_t i = 0; i < written; ++i) {
+            const int32_t k = (at - 1 + i) % length + 1;
+            differ += got[i] != input.WaveL(k);
+            if (channels == 2) differ += Rec(no).FileMemo->WaveR(1 + i) != input.WaveR(k);
+        }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST_F(OldRecordWindow, PauseStopCancelAndTheCloseBoxBehaveAsInTheOtherWindow) {
     Use(CaptureEngineKind::WaveIn);
     const int32_t no = Doc(2, 16, 1, 1, OldRate);
