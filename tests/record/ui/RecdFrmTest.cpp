@@ -152,6 +152,24 @@ TEST_F(OldRecordWindow, RepeatedDirectX7TakesAreEachExactlyTheInput) {
     }
 }
 
+// The waveIn timer comes late (three blocks arrive with two headers queued):
+// the block that found no header is kept for the next, not lost.
+TEST_F(OldRecordWindow, ALateWaveInTimerLosesNoBlock) {
+    Use(CaptureEngineKind::WaveIn);
+    const std::string wave = Sox("known.wav", OldRate, 2, 16, {"synth", "3", "sine", "440", "sine", "660"});
+    ASSERT_TRUE(Sim->SetCaptureInputFile(wave));
+    const int32_t known = Open(wave);
+    const int32_t no = Doc(2, 16, 1, 1, OldRate);
+    ASSERT_TRUE(RecordOld());
+    Click(W().Start_Btn[0]);
+    Arrive(3, 3);
+    Arrive(3);
+    Click(W().Start_Btn[2]);
+    ASSERT_EQ(W().WrittenSamples, 6 * OldBlock);
+    Click(W().Done_Btn);
+    for (int ch = 0; ch < 2; ++ch) EXPECT_EQ(Samples(no, ch, 1, 6 * OldBlock), Samples(known, ch, 1, 6 * OldBlock));
+}
+
 TEST_F(OldRecordWindow, PauseStopCancelAndTheCloseBoxBehaveAsInTheOtherWindow) {
     Use(CaptureEngineKind::WaveIn);
     const int32_t no = Doc(2, 16, 1, 1, OldRate);
