@@ -33,7 +33,7 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
     std::vector<char> raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_EQ(raw.size() % 2, 0u) << path << " holds a part of a sample";
     std::vector<int16_t> out(raw.size() / 2);
-    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    if (!out.empty()) std::memcpy(out.data(), raw.data(), out.size() * 2);
     return out;
 }
 
