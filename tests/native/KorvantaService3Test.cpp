@@ -229,8 +229,12 @@ TEST_P(FullDisk, StopsTheRecordingKeepsWholeHalvesAndSaysWhy) {
     cap::Service12(&error);
     EXPECT_EQ(error, 0) << "told once";
     // Both files hold the same whole halves, exactly as captured.
-    if (!c.LeftFull) EXPECT_EQ(ReadSamples(Left), Channel(0, 0, c.Written * HalfFrames));
-    if (!c.RightFull) EXPECT_EQ(ReadSamples(Right), Channel(1, 0, c.Written * HalfFrames));
+    if (!c.LeftFull) {
+        EXPECT_EQ(ReadSamples(Left), Channel(0, 0, c.Written * HalfFrames));
+    }
+    if (!c.RightFull) {
+        EXPECT_EQ(ReadSamples(Right), Channel(1, 0, c.Written * HalfFrames));
+    }
     // A new recording writes again.
     ASSERT_EQ(cap::Service09(Left.c_str(), Right.c_str()), 1);
     Halves(1);

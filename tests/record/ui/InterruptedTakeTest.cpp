@@ -112,8 +112,7 @@ TEST_P(InterruptedTake, IsOfferedAtTheNextStartAndOpensExactlyOrGoes) {
     }
     // Otherwise the program is ended while it records, as a terminate signal ends it.
     Stop();
-    if (c.End == Ending::Terminated) EXPECT_TRUE(zv::IsDirectory(run)) << "the run folder stays with the take";
-    else EXPECT_FALSE(zv::IsDirectory(run));
+    EXPECT_EQ(zv::IsDirectory(run), c.End == Ending::Terminated) << "the run folder stays with its take";
 
     Script.MsgAnswers = {c.Answer};
     Start();
@@ -133,14 +132,18 @@ TEST_P(InterruptedTake, IsOfferedAtTheNextStartAndOpensExactlyOrGoes) {
         }
         EXPECT_EQ(d.WaveL(3 * Block), Signal[2 * static_cast<size_t>(3 * Block - 1)]);
         // Only the take came along.
-        for (const std::string& f : FilesIn(zv::SessionTempDir))
-            if (zv::IsDirectory(zv::SessionTempDir + "/" + f))
+        for (const std::string& f : FilesIn(zv::SessionTempDir)) {
+            if (zv::IsDirectory(zv::SessionTempDir + "/" + f)) {
                 EXPECT_EQ(FilesIn(zv::SessionTempDir + "/" + f).size(), 2u) << f;
+            }
+        }
     } else {
         EXPECT_TRUE(zv::TakesToOffer().empty());
-        for (int32_t i = 1; i <= zv::FileRecordsMax; ++i)
-            if (!zv::FileRecords[i].IsFree && zv::FileRecords[i].FileMemo)
+        for (int32_t i = 1; i <= zv::FileRecordsMax; ++i) {
+            if (!zv::FileRecords[i].IsFree && zv::FileRecords[i].FileMemo) {
                 EXPECT_NE(zv::FileRecords[i].FileMemo->WavWaveINos, 3 * Block) << "nothing opened";
+            }
+        }
         EXPECT_EQ(FilesIn(zv::SessionTempDir).size(), 0u) << "the take is deleted";
     }
     Script.Clear();
