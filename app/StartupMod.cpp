@@ -3,6 +3,7 @@
 #include "app/DirectXMod.h"
 #include "app/FileHelpers.h"
 #include "app/Settings.h"
+#include "app/TakeNotes.h"
 #include "formats/OpenAudioMod.h"
 #include "platform/Dialogs.h"
 #include "platform/DynLib.h"
@@ -13,6 +14,7 @@
 #include "platform/RunFolders.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -183,9 +185,10 @@ void CreateTempFolders() {
     WriteSetting("General", "InstalledPath", AppPath);
     TempRoot = PrivateTempRoot(TempRootFor(ReadSetting("General", "TmpDir0", SysTempDir)), true);
     WriteSetting("General", "FreeHardDisk", std::to_string(GetFreeDiskSpace()));
-    // Run folders of this user's runs that are gone (killed, crashed) go now.
-    SweepStaleRunFolders(TempRoot, "kv");
     SessionTempDir = MakeSessionTempFolder();
+    // Run folders of this user's runs that are gone (killed, crashed) go now;
+    // a take one was recording comes into this run's folder first, to be offered.
+    SweepStaleRunFolders(TempRoot, "kv", [](const std::string& stale) { return ClaimTakes(stale); });
 }
 
 std::string MakeSessionTempFolder() {
@@ -235,11 +238,19 @@ void ReleaseInstanceLock() { g_instanceLock.Release(); }
 
 void RemoveTempFolders() {
     if (!SessionTempDir.empty() && IsDirectory(SessionTempDir)) {
-        auto files = ListFiles(SessionTempDir);
+        // A take left unsettled stays with its note for the next start to
+        // offer, and with it the run folder; a take folder whose take was
+        // opened or declined goes.
+        const std::vector<std::string> kept = NotedTakeFiles(SessionTempDir);
+        auto isKept = [&](const std::string& f) { return std::find(kept.begin(), kept.end(), f) != kept.end(); };
+        for (const std::string& folder : SettledTakeFolders(SessionTempDir)) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
         bool failed = false;
-        for (const auto& f : files)
-            if (PathInside(f, SessionTempDir) && !RemoveFile(f)) failed = true;
-        if (!failed && !ListFiles(SessionTempDir).empty()) Clock().SleepMs(200);
+        for (const auto& f : ListFiles(SessionTempDir))
+            if (!isKept(f) && PathInside(f, SessionTempDir) && !RemoveFile(f)) failed = true;
+        if (!failed && ListFiles(SessionTempDir).size() > kept.size()) Clock().SleepMs(200);
         RemoveDirectory(SessionTempDir);
     }
     g_runFolderLock.Release();

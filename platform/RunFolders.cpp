@@ -96,7 +96,8 @@ std::string MakeLockedRunFolder(const std::string& root, const std::string& pref
     return {};
 }
 
-std::vector<std::string> SweepStaleRunFolders(const std::string& root, const std::string& prefix) {
+std::vector<std::string> SweepStaleRunFolders(const std::string& root, const std::string& prefix,
+                                              const std::function<bool(const std::string&)>& beforeRemoval) {
     std::vector<std::pair<std::string, FolderLock>> stale;
     {
         FolderLock rootLock;
@@ -118,6 +119,7 @@ std::vector<std::string> SweepStaleRunFolders(const std::string& root, const std
     }
     std::vector<std::string> removed;
     for (auto& [path, lock] : stale) {
+        if (beforeRemoval && !beforeRemoval(path)) continue;
         std::error_code ec;
         std::filesystem::remove_all(path, ec);   // links inside are removed, not followed
         if (!ec) removed.push_back(path);

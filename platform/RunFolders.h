@@ -4,6 +4,7 @@
 // and neither can read or replace the other's block files. Each run holds a
 // lock on its own run folder for as long as it lives; a folder whose lock no
 // one holds was left by a run that is gone, and the next start removes it.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,9 @@ private:
 // tells why when it fails.
 std::string MakeLockedRunFolder(const std::string& root, const std::string& prefix, int first, FolderLock& lock);
 // Removes every root/<prefix><digits> folder whose lock no one holds; returns
-// the folders removed.
-std::vector<std::string> SweepStaleRunFolders(const std::string& root, const std::string& prefix);
+// the folders removed. 'beforeRemoval', when given, sees each such folder first
+// (its lock still held) and may keep it by returning false.
+std::vector<std::string> SweepStaleRunFolders(const std::string& root, const std::string& prefix,
+                                              const std::function<bool(const std::string&)>& beforeRemoval = {});
 
 } // namespace zv

@@ -105,8 +105,9 @@ int32_t RecdDx9_Frm::NoticeRate() const {
 }
 
 RecordFrmBase::Take RecdDx9_Frm::TakeForDone() {
-    AdoptedLeft = Adopt(LeftCaptureFile);
-    AdoptedRight = Adopt(RightCaptureFile);
+    // Adopted in place: no sample is copied, and nothing is written.
+    AdoptedLeft = std::make_unique<FileCarrBuffClass>(LeftCaptureFile);
+    AdoptedRight = std::make_unique<FileCarrBuffClass>(RightCaptureFile);
     return {AdoptedLeft.get(), AdoptedRight.get(), 16};
 }
 

@@ -7,6 +7,8 @@
 #include "mainwin/MotherFrm.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
+#include "platform/FileReplacer.h"
+#include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "platform/audio/AudioProbe.h"
@@ -110,6 +112,7 @@ void RecdDx9_Frm::StartCaptureToFiles() {
     }
     LeftCaptureFile = left;
     RightCaptureFile = right;
+    NoteTheTake(left, RecordChannels == 2 ? right : std::string(), 16);
     ResetRecording();
     Dur_Lbl[0]->setText("0.0");
     Dur_Lbl[1]->setText("0.0");
@@ -183,6 +186,13 @@ void RecdDx9_Frm::ProcessCaptureTick() {
 
     if (State != LastRecordState) ShowStateChange();
     LastRecordState = State;
+
+    // A write that failed (a full disk) has ended the recording by itself.
+    int32_t writeError = 0;
+    if (lib.Service12 && lib.Service12(&writeError) == 1 && writeError != 0) {
+        ReportRecordingStopped(FileErrorNumber(writeError), FolderPart(LeftCaptureFile));
+        return;
+    }
 
     if (State == RecordState::Recording && TakeReachesLimit()) {
         StopCaptureToFiles();

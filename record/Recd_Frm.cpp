@@ -342,8 +342,14 @@ void Recd_Frm::ShutDownCapture() {
     StopCaptureEngine();
     CloseWaveIn();
     ReleaseDx7();
+    // A take kept for the next start keeps its files.
+    if (!TakeNotePath.empty())
+        for (FileCarrBuffClass* b : {LeftBuf.get(), RightBuf.get()})
+            if (b) b->FileRelease();
     LeftBuf.reset();
     RightBuf.reset();
+    AdoptedLeft.reset();
+    AdoptedRight.reset();
 }
 
 // ---- the source frame's buttons ---------------------------------------------------------------------

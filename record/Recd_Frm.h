@@ -78,7 +78,9 @@ protected:
     void LoadWindowOptions() override;
     void CaptureBlockChanged() override { RequestEngineChange(static_cast<int32_t>(CaptureEngine)); }
     Take TakeForDone() override;
+    int32_t TakeBits() const override { return RecordBits; }
     void BeforeDone() override { StopCaptureEngine(); }
+    void TakeInserted() override;
     void ShutDownCapture() override;
     int32_t NoticeRate() const override { return RecordRate; }
     bool WritesShowGrp() const override { return true; }
@@ -142,6 +144,7 @@ private:
     std::vector<int16_t> BlockLeft{0}, BlockRight{0};  // 1..BlockSamples
     int32_t BlockSamples = 0;
     std::unique_ptr<FileCarrBuffClass> LeftBuf, RightBuf;
+    std::unique_ptr<FileCarrBuffClass> AdoptedLeft, AdoptedRight;   // Done's view of their files
     bool SettingEngineOption = false;
     bool FillingDeviceList = false;
     std::vector<std::unique_ptr<RunningProgram>> VolumeControls;

@@ -4,6 +4,8 @@
 #include "app/TimeText.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
+#include "platform/Paths.h"
+#include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "platform/qt/PictureBox.h"
 #include "platform/qt/WinColor.h"
@@ -90,9 +92,20 @@ void Recd_Frm::StoreBlock() {
         return;
     }
     if (BlockSamples > 0) {
-        const auto at = static_cast<int32_t>(WrittenSamples + 1);
-        LeftBuf->BuffPut(at, BlockLeft);
-        if (RecordChannels == 2) RightBuf->BuffPut(at, BlockRight);
+        // Each block goes to the disk as it comes, so what was recorded
+        // survives the program; a failed write (a full disk) ends the take
+        // with the blocks written whole.
+        try {
+            LeftBuf->Append(BlockLeft);
+            if (RecordChannels == 2) RightBuf->Append(BlockRight);
+        } catch (const VbError& e) {
+            const auto whole = static_cast<int32_t>(WrittenSamples);
+            LeftBuf->ReDimSize(whole);
+            if (RecordChannels == 2) RightBuf->ReDimSize(whole);
+            RecordStop();
+            ReportRecordingStopped(e.Number, FolderPart(LeftBuf->FileName));
+            return;
+        }
     }
     WrittenSamples += BlockSamples;
     Dur_Lbl[0]->setText(TimeOf(WrittenSamples, RecordRate));
@@ -129,9 +142,10 @@ void Recd_Frm::RecordStart() {
     SwitchFilesLbl->hide();
     BlockLeft.assign(1, 0);
     BlockRight.assign(1, 0);
-    // A new take: the buffers start again.
-    LeftBuf->ReDimSize(1, false);
-    RightBuf->ReDimSize(1, false);
+    // A new take: the buffers start again, empty.
+    LeftBuf->ReDimSize(0);
+    RightBuf->ReDimSize(0);
+    NoteTheTake(LeftBuf->FileName1(), RecordChannels == 2 ? RightBuf->FileName1() : std::string(), RecordBits);
     ResetRecording();
     Dur_Lbl[0]->setText("0.0");
     Dur_Lbl[1]->setText("0.0");
@@ -172,7 +186,16 @@ Recd_Frm::Take Recd_Frm::TakeForDone() {
     const auto written = static_cast<int32_t>(std::min<int64_t>(WrittenSamples, INT32_MAX));
     LeftBuf->ReDimSize(written);
     RightBuf->ReDimSize(RecordChannels == 2 ? written : 0);
-    return {LeftBuf.get(), RightBuf.get(), RecordBits};
+    // The buffers keep their files until the take is in: a Done that fails
+    // leaves them for the next.
+    AdoptedLeft = std::make_unique<FileCarrBuffClass>(LeftBuf->FileName1());
+    AdoptedRight = std::make_unique<FileCarrBuffClass>(RightBuf->FileName1());
+    return {AdoptedLeft.get(), AdoptedRight.get(), RecordBits};
+}
+
+void Recd_Frm::TakeInserted() {
+    LeftBuf->FileRelease();
+    if (RecordChannels == 2) RightBuf->FileRelease();
 }
 
 } // namespace zv

@@ -39,6 +39,11 @@ void RecordCommand() {
     f.ShowForRecording();
 }
 
+void EndRecordingForExit() {
+    if (RecdDx9_Frm* w = RecordWindowIfMade()) w->EndForExit();
+    if (Recd_Frm* w = RecdWindowIfMade()) w->EndForExit();
+}
+
 void InstallRecordCommands(QObject* owner) {
     CommandTable& table = Commands();
     CommandDef record{.Name = cmd::PlayRecord, .Caption = "Record", .Control = "Record_Mnu"};

@@ -16,5 +16,8 @@ void RecordCommand();
 
 // Registers "Play Record" and the Volume Control entry for as long as owner lives.
 void InstallRecordCommands(QObject* owner);
+// The program ends: an open recording window ends its capture cleanly, and a
+// take it holds stays for the next start.
+void EndRecordingForExit();
 
 } // namespace zv

@@ -21,7 +21,9 @@
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -464,11 +466,29 @@ void RecordFrmBase::keyPressEvent(QKeyEvent* e) {
         HelpBtn_Click();
         return;
     }
-    const int code = e->modifiers() & Qt::KeypadModifier && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_5
-                         ? 97 + (e->key() - Qt::Key_1)
-                         : e->key();
-    Form_KeyDown(code);
     QWidget::keyPressEvent(e);
+}
+
+// The window sees every key first, wherever the focus is inside it (its
+// controls keep the key too), and while a take runs a source list takes no
+// typing: only the mouse chooses a source then.
+bool RecordFrmBase::KeyFilter(QObject* o, QKeyEvent* e) {
+    auto* list = qobject_cast<QComboBox*>(o);
+    if (!list)
+        for (QComboBox* c : findChildren<QComboBox*>())
+            if (o == c->view()) list = c;
+    QWidget* first = focusWidget();
+    if (!first || !isAncestorOf(first)) first = this;
+    // A key reaches the focus (or an open list) first, then the controls around it.
+    if (o == first || (list && o != list)) {
+        const int code = e->modifiers() & Qt::KeypadModifier && e->key() >= Qt::Key_1 && e->key() <= Qt::Key_5
+                             ? 97 + (e->key() - Qt::Key_1)
+                             : e->key();
+        Form_KeyDown(code);
+    }
+    const bool takeRuns = State == RecordState::Recording || State == RecordState::Paused;
+    const bool moves = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab || e->key() == Qt::Key_Escape;
+    return list && takeRuns && !moves;
 }
 
 // Hot keys, in every state: 1..5 (and keypad 1..5) request a silence at the
@@ -505,6 +525,8 @@ void RecordFrmBase::WatchStatusTexts() {
     }
     setMouseTracking(true);
     installEventFilter(this);
+    // An open list has the keys in a window of its own.
+    for (QComboBox* c : findChildren<QComboBox*>()) c->view()->installEventFilter(this);
 }
 
 std::map<const QObject*, std::string> RecordFrmBase::SharedStatusTexts() const {
@@ -535,6 +557,7 @@ std::map<const QObject*, std::string> RecordFrmBase::SharedStatusTexts() const {
 }
 
 bool RecordFrmBase::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && o && KeyFilter(o, static_cast<QKeyEvent*>(e))) return true;
     if (e->type() == QEvent::MouseMove && o) {
         // Controls that leave the status line as it is.
         const std::vector<const QObject*> sharedSilent = {MoreOpnsBtn, SwitchIfSilenChk, CapBufSizSlid, LabelLR[1],

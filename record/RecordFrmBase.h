@@ -5,7 +5,9 @@
 // texts, the hot keys and their request lists, Done's insertion of the take
 // (whole with the requested silences and bookmarks, or split into new files
 // on silence), Cancel, and the closing (the pending-recording notice, the
-// options written back, the main window handed back).
+// options written back, the main window handed back). Each take is noted in
+// the run folder while it is unsettled, so a run that ends meanwhile leaves
+// it for the next start (app/TakeNotes.h).
 //
 // A window adds its "Source:" frame and its capture: RecdDx9_Frm through the
 // capture library, Recd_Frm through the waveIn queue or the DirectX 7 style
@@ -20,6 +22,7 @@
 #include <vector>
 
 class QCheckBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -28,9 +31,11 @@ class QSlider;
 
 namespace zv {
 
+class EditFrame;
 class FileCarrBuffClass;
 class FileMemoClass;
 class PictureBox;
+struct FileRecord;
 
 // 0 not capturing, 1 ready, 2 recording, 3 paused.
 enum class RecordState : int32_t { NotCapturing = 0, Ready = 1, Recording = 2, Paused = 3 };
@@ -56,6 +61,9 @@ public:
     // Shown modeless, centred on the main window, which hides or goes into
     // recording mode as the setting says.
     void ShowForRecording();
+    // The program ends: the capture ends cleanly and a take not yet inserted
+    // or cancelled stays for the next start.
+    void EndForExit();
 
     // ---- controls both windows have ---------------------------------------------------
     PictureBox* RecShowLPic = nullptr;
@@ -151,8 +159,12 @@ protected:
         int32_t Bits = 16;
     };
     virtual Take TakeForDone() = 0;
-    // Done hides the window, then this runs before the take is read.
+    // The bits of the take's values (16, or 8 kept in 16-bit values).
+    virtual int32_t TakeBits() const { return 16; }
+    // Done has room for the take: this runs before the take is read.
     virtual void BeforeDone() {}
+    // The take is in the document now: its files are the document's.
+    virtual void TakeInserted() {}
     virtual void ShutDownCapture() = 0;
     // The rate the close notice divides ElapsedSamples by.
     virtual int32_t NoticeRate() const = 0;
@@ -174,9 +186,15 @@ protected:
     // The silence switch: a split point at `at`, the label counting them.
     void SplitHere(int32_t at);
     void RemovePausedMark();
+    // A new take is being written to these files (the right one "" when unused).
+    void NoteTheTake(const std::string& left, const std::string& right, int32_t sampleBits);
+    // A write failed (a full disk): the recording has stopped and says why, naming the folder.
+    void ReportRecordingStopped(int32_t errorNumber, const std::string& folder);
 
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // True to keep a key from the control it went to.
+    bool KeyFilter(QObject* o, QKeyEvent* e);
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
@@ -185,6 +203,7 @@ protected:
     bool SettingCapBufSize = false;   // the load step sets the slider
     bool IsLoaded = false;
     bool Unloading = false;
+    std::string TakeNotePath;         // the note of the take while it is unsettled
 
 private:
     void BuildAdvancedFrame();
@@ -195,10 +214,10 @@ private:
     QLineEdit* TimeBox(QLineEdit* box, RecordTimeBox kind, float RecordOptions::*field);
     void TimeBox_Validate(QLineEdit* box, RecordTimeBox kind, float RecordOptions::*field);
     void ShowTimeBox(QLineEdit* box, float seconds);
-    void InsertTake(const Take& take);
-    void InsertSplitTake(const Take& take);
-    void InsertWholeTake(const Take& take);
-    void AppendHotBookmarks();
+    void InsertTake(EditFrame& f, const Take& take);
+    void InsertSplitTake(EditFrame& f, const Take& take);
+    void InsertWholeTake(EditFrame& f, const Take& take);
+    void AppendHotBookmarks(FileRecord& rec);
     void HandBack();
 
     bool StartTimeWarned = false;   // stays for the run

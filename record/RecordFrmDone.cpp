@@ -1,78 +1,97 @@
 // Done, Cancel and the closing of a recording window: the take becomes blocks
 // of the current file (or of new files when it was split on silence) as one
-// undoable step named "Record"; closing shuts the capture down, writes the
-// options back and hands the main window back.
+// undoable step named "Record", in the edit frame like every edit; closing
+// shuts the capture down, writes the options back and hands the main window
+// back. A take stays until it is inserted or cancelled: a Done that cannot
+// insert it leaves the window open, and a run that ends with it unsettled
+// leaves it for the next start.
 #include "app/AppGlobals.h"
 #include "app/BookmarkSet.h"
 #include "app/DirectXMod.h"
+#include "app/TakeNotes.h"
 #include "app/TimeText.h"
 #include "app/UserInterface.h"
-#include "dsp/ConvertBitFormat.h"
+#include "edit/core/EditFrame.h"
 #include "filecmds/FileTabsMod.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ToolPanel.h"
-#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
+#include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "record/RecordFrmBase.h"
+#include "record/TakeInsert.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
+#include "view/DisplayMod.h"
 #include "view/KvWavBoxClass.h"
 #include <QCloseEvent>
 #include <algorithm>
 #include <climits>
+#include <ctime>
+#include <optional>
 
 namespace zv {
 
 namespace {
 
-// A 16-bit take goes into an 8-bit file converted as its bit format changes are.
-void ToFileBits(BlockCarrBuffClass& buf, int32_t takeBits, int32_t fileBits) {
-    if (takeBits != 16 || fileBits != 8 || buf.WaveINos == 0) return;
-    std::unique_ptr<BlockCarrBuffClass> out;
-    int32_t to = 8;
-    ConvertBitFormat(buf, 16, out, to, 0);
-    if (out) buf = std::move(*out);
-}
-
-void MakeVisibleAndRefresh(int32_t no, bool refresh) {
-    if (KvWavBoxClass* box = WavBoxOf(no)) {
-        if (refresh) box->RefreshView();
-        else box->MakeVisible();
-    }
+// The current file shown; one already shown is not drawn again.
+void ShowCurrentFile() {
+    KvWavBoxClass* box = WavBoxOf(CurrentFile);
+    if (!box || (box->ThisMonkVisible && DisplayedFileNo() == CurrentFile)) return;
+    box->MakeVisible();
 }
 
 } // namespace
 
 void RecordFrmBase::Done_Btn_Click() {
+    hide();
+    const bool split = Options.SwitchIfSilentfor;
+    bool inserted = false;
     {
-        BusyPointerShown busy;
-        hide();
-        BeforeDone();
-        TrapCommand(RecordUndoName, [this] { InsertTake(TakeForDone()); });
+        // After a split the last new file is shown, drawn once when the hold
+        // ends; otherwise the insertion's announcement draws the file.
+        std::optional<EditorDrawingHold> hold;
+        if (split) hold.emplace();
+        EditFrame frame(RecordUndoName, {.ErrorTitle = RecordUndoName});
+        inserted = frame.Run([&](EditFrame& f) {
+            f.Busy();
+            const int64_t silence = InsertedSilenceSamples;
+            if (!f.CheckDisk(TakeDiskNeed(WrittenSamples, RecordChannels, TakeBits(), f.Doc->WavFmtBits,
+                                          split ? 0 : silence)))
+                return false;
+            BeforeDone();
+            InsertTake(f, TakeForDone());
+            return true;
+        });
+        if (inserted && split) ShowCurrentFile();
     }
-    if (Options.SwitchIfSilentfor && (SilenceInsertCount() > 0 || HotBookmarkCount() > 0))
+    if (!inserted) {
+        // Nothing went in: the take stays, and the window with it, for
+        // another Done once there is room, or a Cancel.
+        show();
+        return;
+    }
+    TakeInserted();
+    ForgetTake(TakeNotePath);
+    if (split && (SilenceInsertCount() > 0 || HotBookmarkCount() > 0))
         MsgBox("If 'Switch to new file if silent for' option is 'ON'\r\n'Insert Silence' and 'Insert Bookmark' will be "
                "ignored.",
                vbOKOnly, AppTitle);
-    MakeVisibleAndRefresh(CurrentFile, false);
+    ShowCurrentFile();
     FileTabsRebuild();
     Unload();
-    MakeVisibleAndRefresh(CurrentFile, true);
 }
 
-void RecordFrmBase::InsertTake(const Take& take) {
+void RecordFrmBase::InsertTake(EditFrame& f, const Take& take) {
     if (!take.Left || !take.Right) return;
-    if (Options.SwitchIfSilentfor) InsertSplitTake(take);
-    else InsertWholeTake(take);
+    if (Options.SwitchIfSilentfor) InsertSplitTake(f, take);
+    else InsertWholeTake(f, take);
 }
 
-void RecordFrmBase::InsertWholeTake(const Take& take) {
-    FileRecord* rec = FileRecordAt(CurrentFile);
-    if (!rec || rec->IsFree || !rec->FileMemo) return;
-    FileMemoClass& doc = *rec->FileMemo;
+void RecordFrmBase::InsertWholeTake(EditFrame& f, const Take& take) {
+    FileMemoClass& doc = *f.Doc;
     BlockCarrBuffClass left, right;
     // A mono file takes the left input, in the channel that was chosen.
     if (RecordChannels == 2) {
@@ -81,11 +100,8 @@ void RecordFrmBase::InsertWholeTake(const Take& take) {
     } else {
         RecordedFileToBlocks(*take.Left, InsertChannel == 1 ? left : right);
     }
-    ToFileBits(left, take.Bits, doc.WavFmtBits);
-    ToFileBits(right, take.Bits, doc.WavFmtBits);
-    FileMemoClass::ChangeBatch batch(doc);
-    // However the insertion ends, its steps are one closed group.
-    FileMemoClass::UndoGroupGuard group(doc, RecordUndoName);
+    TakeToFileBits(left, take.Bits, doc.WavFmtBits);
+    TakeToFileBits(right, take.Bits, doc.WavFmtBits);
     const int32_t silences = SilenceInsertCount();
     doc.WaveDataInsert(InsertPosition, InsertChannel, left, right, RecordUndoName, silences == 0);
     // From the last request to the first, so every earlier position holds;
@@ -99,14 +115,13 @@ void RecordFrmBase::InsertWholeTake(const Take& take) {
         doc.WaveDataInsert(static_cast<int32_t>(std::min<int64_t>(at, INT32_MAX)), InsertChannel, quietL, quietR,
                            RecordUndoName, i == 1);
     }
-    AppendHotBookmarks();
+    AppendHotBookmarks(*f.Rec);
 }
 
-void RecordFrmBase::AppendHotBookmarks() {
-    FileRecord* rec = FileRecordAt(CurrentFile);
-    if (!rec || HotBookmarkCount() == 0) return;
-    BookmarkSet& set = rec->Bookmarks;
-    const int64_t last = std::max(rec->FileMemo ? rec->FileMemo->WavWaveINos : 0, 1);
+void RecordFrmBase::AppendHotBookmarks(FileRecord& rec) {
+    if (HotBookmarkCount() == 0) return;
+    BookmarkSet& set = rec.Bookmarks;
+    const int64_t last = std::max(rec.FileMemo ? rec.FileMemo->WavWaveINos : 0, 1);
     for (int32_t i = 1; i <= HotBookmarkCount(); ++i) {
         BookmarkInfo b;
         b.Name = "Recorded-" + NumText(i);
@@ -123,10 +138,8 @@ void RecordFrmBase::AppendHotBookmarks() {
     set.Changed = true;
 }
 
-void RecordFrmBase::InsertSplitTake(const Take& take) {
-    FileRecord* rec = FileRecordAt(CurrentFile);
-    if (!rec || rec->IsFree || !rec->FileMemo) return;
-    const int32_t bits = rec->FileMemo->WavFmtBits;
+void RecordFrmBase::InsertSplitTake(EditFrame& f, const Take& take) {
+    const int32_t bits = f.Doc->WavFmtBits;
     const int32_t n = SplitCount();
     std::vector<BlockCarrBuffClass> partsL, partsR;
     if (RecordChannels == 2) {
@@ -138,35 +151,41 @@ void RecordFrmBase::InsertSplitTake(const Take& take) {
     partsL.resize(static_cast<size_t>(n) + 1);
     partsR.resize(static_cast<size_t>(n) + 1);
     for (int32_t k = 0; k <= n; ++k) {
-        ToFileBits(partsL[k], take.Bits, bits);
-        ToFileBits(partsR[k], take.Bits, bits);
+        TakeToFileBits(partsL[k], take.Bits, bits);
+        TakeToFileBits(partsR[k], take.Bits, bits);
     }
-    {
-        FileMemoClass& doc = *rec->FileMemo;
-        FileMemoClass::ChangeBatch batch(doc);
-        FileMemoClass::UndoGroupGuard group(doc, RecordUndoName);
-        doc.WaveDataInsert(InsertPosition, InsertChannel, partsL[0], partsR[0], RecordUndoName, true);
-    }
-    for (int32_t k = 1; k <= n; ++k) {
-        // A new file in the recording's own format: its one sample of silence
-        // is replaced by the part, so no stray sample is left.
-        int32_t no = 0;
-        CreateFileRecord(no, RecordRate, bits, RecordChannels, 1);
-        FileRecord* r = FileRecordAt(no);
-        FileMemoClass& doc = *r->FileMemo;
-        {
-            FileMemoClass::ChangeBatch batch(doc);
-            FileMemoClass::UndoGroupGuard group(doc, RecordUndoName);
-            doc.WaveDataReplace(1, InsertChannel, partsL[k], partsR[k], RecordUndoName, true);
-        }
-        CurrentFile = no;
-    }
+    f.Doc->WaveDataInsert(InsertPosition, InsertChannel, partsL[0], partsR[0], RecordUndoName, true);
+    // Each further part is a new file in the recording's own format.
+    for (int32_t k = 1; k <= n; ++k) NewFileWithTake(f, RecordRate, bits, RecordChannels, partsL[k], partsR[k]);
 }
 
 void RecordFrmBase::Cancel_Btn_Click() {
     hide();
-    MakeVisibleAndRefresh(CurrentFile, false);
+    ForgetTake(TakeNotePath);
+    ShowCurrentFile();
     Unload();
+}
+
+// ---- the take while it is recorded ------------------------------------------------------------------
+
+void RecordFrmBase::NoteTheTake(const std::string& left, const std::string& right, int32_t sampleBits) {
+    ForgetTake(TakeNotePath);
+    TakeNote note;
+    note.Left = left;
+    note.Right = right;
+    note.Rate = RecordRate;
+    note.Channels = RecordChannels == 2 ? 2 : 1;
+    note.FileBits = RecordBits == 8 ? 8 : 16;
+    note.SampleBits = sampleBits;
+    note.Started = static_cast<int64_t>(std::time(nullptr));
+    // Without a note the take is still recorded; it only does not outlive the run.
+    TakeNotePath = NoteTake(note);
+}
+
+void RecordFrmBase::ReportRecordingStopped(int32_t errorNumber, const std::string& folder) {
+    MsgBox("Recording stopped: " + VbErrorText(errorNumber) + " (" + folder +
+               ").\r\nWhat was recorded up to here is kept: 'Done' inserts it, 'Cancel' drops it.",
+           vbOKOnly | vbExclamation, AppTitle);
 }
 
 // ---- closing -----------------------------------------------------------------------------------------
@@ -196,20 +215,29 @@ bool RecordFrmBase::Form_QueryUnload(UnloadMode mode) {
         return true;
     }
     Unloading = true;
+    // The program's end keeps a take that was neither inserted nor cancelled,
+    // for the next start to offer; any other closing settles it.
+    const bool programEnds = mode == UnloadMode::SystemShutdown || mode == UnloadMode::TaskManager;
+    if (!programEnds) ForgetTake(TakeNotePath);
     {
         BusyPointerShown busy;
         ShutDownCapture();
     }
+    TakeNotePath.clear();
     SaveRecordOptions(Options, WritesShowGrp());
-    if (mode != UnloadMode::SystemShutdown && mode != UnloadMode::TaskManager) HandBack();
+    if (!programEnds) HandBack();
     hide();
     IsLoaded = false;
     Unloading = false;
     return false;
 }
 
+void RecordFrmBase::EndForExit() {
+    if (IsLoaded && !Unloading) Form_QueryUnload(UnloadMode::SystemShutdown);
+}
+
 void RecordFrmBase::HandBack() {
-    MakeVisibleAndRefresh(CurrentFile, false);
+    ShowCurrentFile();
     ToolPanelRecordingModeOff();
     if (!MotherForm) return;
     // Hidden while recording or minimised: the main window comes back.

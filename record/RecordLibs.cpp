@@ -44,7 +44,7 @@ const CaptureExports& CaptureLib() {
                     {Slot("Service02", b.Service02), Slot("Service03", b.Service03), Slot("Service04", b.Service04),
                      Slot("Service05", b.Service05), Slot("Service07", b.Service07), Slot("Service09", b.Service09),
                      Slot("Service09a", b.Service09a), Slot("Service10", b.Service10), Slot("Service10a", b.Service10a),
-                     Slot("Service11", b.Service11), Slot("Service01", b.Service01)});
+                     Slot("Service11", b.Service11), Slot("Service12", b.Service12), Slot("Service01", b.Service01)});
         t = b;
     }
     return t;

@@ -21,6 +21,8 @@ struct CaptureExports {
     int32_t (*Service10)() = nullptr;
     int32_t (*Service10a)() = nullptr;
     int32_t (*Service11)(int16_t level) = nullptr;
+    // Why a recording ended by itself: the errno of a failed write, or 0.
+    int32_t (*Service12)(int32_t* error) = nullptr;
 };
 
 struct MixerExports {

@@ -28,6 +28,13 @@ FileCarrBuffClass::FileCarrBuffClass() : BuffLen(WindowLengthFor(MemoryBudget)) 
     NewBackingFile();
 }
 
+FileCarrBuffClass::FileCarrBuffClass(const std::string& adoptName) : BuffLen(1) {
+    Window.assign(1, 0);
+    FileNameUseItNotCopy = true;
+    FileName1(adoptName);
+    KeepsFile = true;
+}
+
 FileCarrBuffClass::~FileCarrBuffClass() {
     try {
         DeleteBackingFile();
@@ -36,7 +43,8 @@ FileCarrBuffClass::~FileCarrBuffClass() {
 }
 
 void FileCarrBuffClass::NewBackingFile() {
-    // The one temporary-name allocator; it creates the file.
+    // The one temporary-name allocator; it creates the file, which is the buffer's own.
+    KeepsFile = false;
     FileName = NewTempFileName();
     if (FileName.empty()) return;
     if (WaveINos == 0) {
@@ -51,7 +59,7 @@ void FileCarrBuffClass::NewBackingFile() {
 
 void FileCarrBuffClass::DeleteBackingFile() {
     // Only a file of this run's folder is ever deleted.
-    if (!FileName.empty()) DeleteRunFolderFile(FileName);
+    if (!FileName.empty() && !KeepsFile) DeleteRunFolderFile(FileName);
 }
 
 void FileCarrBuffClass::FlushWindow() {
@@ -99,6 +107,7 @@ std::string FileCarrBuffClass::FileName1() {
 void FileCarrBuffClass::FileName1(const std::string& NewName) {
     DeleteBackingFile();
     FileName.clear();
+    KeepsFile = false;
     WaveINos = 0;
     WindowDirty = false;
     WindowCount = 0;
@@ -177,6 +186,28 @@ void FileCarrBuffClass::BuffPut(int32_t WavPos, const std::vector<int16_t>& PutD
     }
     std::copy(PutData.begin() + 1, PutData.end(), Window.begin() + (WavPos - WindowStart));
     WindowDirty = true;
+}
+
+void FileCarrBuffClass::Append(const std::vector<int16_t>& Data) {
+    const int64_t n = static_cast<int64_t>(Data.size()) - 1;
+    if (n < 1) return;
+    if (int64_t(WaveINos) + n > INT32_MAX) {
+        OutOfLimit();
+        return;
+    }
+    if (FileName.empty()) NewBackingFile();
+    FlushWindow();
+    try {
+        StoreWriteAt(FileName, 2LL * WaveINos + 1, Data.data() + 1, static_cast<size_t>(n) * 2);
+    } catch (...) {
+        // A part written before the failure goes again; cutting needs no space.
+        try {
+            StoreSetLength(FileName, 2LL * WaveINos);
+        } catch (...) {
+        }
+        throw;
+    }
+    WaveINos += static_cast<int32_t>(n);
 }
 
 void FileCarrBuffClass::BuffGet(int32_t WavPos, std::vector<int16_t>& GetData) {

@@ -17,6 +17,10 @@ inline constexpr int32_t MaxRecordedSamples = 1073741824;
 class FileCarrBuffClass {
 public:
     FileCarrBuffClass();
+    // Over an existing file taken in place (FileNameUseItNotCopy): no file of
+    // its own is made first, so adopting needs no space on the disk, and the
+    // file stays when the buffer goes (the caller's take is never lost to it).
+    explicit FileCarrBuffClass(const std::string& adoptName);
     ~FileCarrBuffClass();
     FileCarrBuffClass(const FileCarrBuffClass&) = delete;
     FileCarrBuffClass& operator=(const FileCarrBuffClass&) = delete;
@@ -43,6 +47,10 @@ public:
     void MovePointer(int32_t NewZeroPtr, int32_t NewRange = 0);
     // PutData(1..n) to WavPos..; GetData(1..n) from WavPos..
     void BuffPut(int32_t WavPos, const std::vector<int16_t>& PutData);
+    // Data(1..n) after the last sample, written to the file at once, so what a
+    // recording appended is on the disk even if the program dies. A failed
+    // write (a full disk) raises and leaves the file and WaveINos as they were.
+    void Append(const std::vector<int16_t>& Data);
     void BuffGet(int32_t WavPos, std::vector<int16_t>& GetData);
     int16_t WaveLR(int32_t WavPos);
     void WaveLR(int32_t WavPos, int16_t NewVal);
@@ -52,6 +60,7 @@ private:
     void DeleteBackingFile();
     void FlushWindow();
     int32_t BuffLen = 0;
+    bool KeepsFile = false;   // adopted by the adopting constructor
 };
 
 // The recorded file becomes one block file of the store, cut into blocks of the

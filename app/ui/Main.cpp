@@ -9,6 +9,7 @@
 #include "bookmarks/BookmarkCmdMod.h"
 #include "bookmarks/ZvQtFrm.h"
 #include "record/RecordCmdMod.h"
+#include "record/TakeInsert.h"
 #include "edit/EditCmdMod.h"
 #include "edit/EffectCmdMod.h"
 #include "edit/FilterCmdMod.h"
@@ -140,6 +141,8 @@ bool Main(const std::string& commandLine) {
         }
         if (!Trim(commandLine).empty()) OpenFilesFromCommandLine(commandLine);
         hold.End();
+        // What a run that ended while recording left.
+        OfferInterruptedTakes();
         ShowUserGuideTip("Move the mouse pointer over any button to read a short description in the status bar "
                          "at the bottom of the main window.",
                          "", false);
@@ -168,6 +171,8 @@ void EndOnSignal() {
 }
 
 void ShutdownSteps() {
+    // A recording ends first, its take kept whole for the next start.
+    EndRecordingForExit();
     if (MotherForm) {
         MotherForm->ResizeBusy = true;
         MotherForm->MainWindowPlacement(2);

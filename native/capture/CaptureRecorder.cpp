@@ -11,11 +11,14 @@
 // priority). Files are written with plain write calls as each half arrives, so
 // what was recorded is in the file even if the program dies; they are closed
 // only while no half is being written to them (FileM), and Service03 stops and
-// joins the device thread before it lets go of the buffer.
+// joins the device thread before it lets go of the buffer. A write that fails
+// (a full disk) ends the recording there: both files keep the halves written
+// whole, and Service12 tells the caller why.
 #include "native/capture/CaptureRecorder.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/CaptureBuffer.h"
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -43,6 +46,7 @@ struct CaptureState {
     std::atomic<bool> Capturing{false}, Armed{false}, Writing{false}, FirstNotification{false};
     std::atomic<int32_t> FlagStopped{0}, FlagSecondHalf{0}, FlagFirstHalf{0}, FlagEnd{0};
     std::atomic<int16_t> TriggerLevel{0};
+    std::atomic<int32_t> WriteError{0};   // errno of the write that ended a recording
 
     std::mutex FileM;                  // held while a half is written and while the files change
     int LeftFile = -1, RightFile = -1; // guarded by FileM
@@ -59,16 +63,18 @@ void CloseFilesLocked(CaptureState& s) {
     s.LeftFile = s.RightFile = -1;
 }
 
-bool WriteAll(int fd, const void* data, size_t bytes) {
+// 0, or the errno of the failed write.
+int WriteAll(int fd, const void* data, size_t bytes) {
     const auto* p = static_cast<const char*>(data);
     while (bytes > 0) {
         const ssize_t n = ::write(fd, p, bytes);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0) return errno ? errno : EIO;
+        if (n == 0) return ENOSPC;
         p += n;
         bytes -= static_cast<size_t>(n);
     }
-    return true;
+    return 0;
 }
 
 int16_t Magnitude(int16_t v) { return v == INT16_MIN ? INT16_MAX : static_cast<int16_t>(v < 0 ? -v : v); }
@@ -100,13 +106,20 @@ void CaptureProcessHalf(CaptureState& s, int32_t half) {
     std::lock_guard<std::mutex> lk(s.FileM);
     if (!s.Writing || s.LeftFile < 0 || s.RightFile < 0) return;
     const size_t bytes = static_cast<size_t>(frames) * 2;
-    if (WriteAll(s.LeftFile, s.Left.data(), bytes) && WriteAll(s.RightFile, s.Right.data(), bytes)) {
+    int err = WriteAll(s.LeftFile, s.Left.data(), bytes);
+    if (err == 0) err = WriteAll(s.RightFile, s.Right.data(), bytes);
+    if (err == 0) {
         s.HalvesWritten += 1;
-    } else {
-        // A full disk: what is in the files stays, nothing more is written;
-        // the recording shows paused and its files stay shorter than counted.
-        s.Writing = false;
+        return;
     }
+    // The recording ends here, its files cut back to the halves written
+    // whole (a cut needs no space), so both stay the same exact length.
+    const auto whole = static_cast<off_t>(static_cast<int64_t>(s.HalvesWritten) * static_cast<int64_t>(bytes));
+    if (::ftruncate(s.LeftFile, whole) != 0 || ::ftruncate(s.RightFile, whole) != 0) { /* kept as written */ }
+    CloseFilesLocked(s);
+    s.Writing = false;
+    s.Armed = false;
+    s.WriteError = err;
 }
 
 void OnNotify(int32_t index) {
@@ -230,6 +243,7 @@ int32_t Service09(const char* leftPath, const char* rightPath) {
     }
     s.LeftFile = l;
     s.RightFile = r;
+    s.WriteError = 0;
     s.HalvesWhileArmed = 0;
     s.HalvesWritten = 0;
     s.Armed = true;
@@ -287,6 +301,12 @@ int32_t Service01(int32_t* state, int32_t* captured, int32_t* whileArmed, int32_
 }
 
 int32_t Service03() { return CaptureShutdown(); }
+
+int32_t Service12(int32_t* error) {
+    const int32_t e = S().WriteError.exchange(0);
+    if (error) *error = e;
+    return 1;
+}
 
 int32_t Service06(void* destination, int32_t bytes, int32_t offset) {
     CaptureState& s = S();

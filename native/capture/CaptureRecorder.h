@@ -18,6 +18,9 @@ int32_t Service11(int16_t level);
 int32_t Service07(int16_t* peakLeft, int16_t* peakRight);
 int32_t Service01(int32_t* state, int32_t* captured, int32_t* whileArmed, int32_t* written);
 int32_t Service03();
+// Why the last recording ended by itself: 0, or the errno of the write that
+// failed (a full disk); read once, then 0 until the next failure.
+int32_t Service12(int32_t* error);
 int32_t Service06(void* destination, int32_t bytes, int32_t offset);
 int32_t Service08(int32_t* stopped, int32_t* secondHalf, int32_t* firstHalf, int32_t* endReached);
 

@@ -23,6 +23,7 @@ ZV_EXPORT int32_t Service01(int32_t* state, int32_t* captured, int32_t* whileArm
     return zv::capture::Service01(state, captured, whileArmed, written);
 }
 ZV_EXPORT int32_t Service03() { return zv::capture::Service03(); }
+ZV_EXPORT int32_t Service12(int32_t* error) { return zv::capture::Service12(error); }
 ZV_EXPORT int32_t Service06(void* destination, int32_t bytes, int32_t offset) {
     return zv::capture::Service06(destination, bytes, offset);
 }

@@ -29,7 +29,7 @@ void ApplySimulatedAudioOptions(SimulatedAudioDevice& sim, const std::string& se
             size_t end = std::min(rest.find(":capture=", from), rest.find(":capture_in=", from));
             const std::string path = rest.substr(from, end == std::string::npos ? std::string::npos : end - from);
             if (out) sim.SetCaptureFile(path);
-            else sim.SetCaptureInputFile(path);
+            else sim.SetCaptureInputFile(path, nullptr, true);   // a live source never runs out
             rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
             continue;
         }

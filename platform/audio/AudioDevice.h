@@ -80,7 +80,8 @@ public:
 // Options for the simulated one, so a test can hear and feed another process:
 // ZENTAVO_AUDIO=sim:speed=4:capture=/path/out.raw:capture_in=/path/in.wav
 // runs the clock 4 times as fast as real time, appends what plays to the file
-// (48000 Hz stereo S16LE) and records the WAVE file's samples (then silence).
+// (48000 Hz stereo S16LE) and records the WAVE file's samples, over and over
+// from the moment the input is opened, as a live source never ends.
 // A path runs to the next ":capture=" or ":capture_in=", or to the end.
 AudioDevice& DefaultAudioDevice();
 // Replaces the process device (tests); nullptr returns to the default choice.

@@ -279,10 +279,10 @@ void SimulatedAudioDevice::SetCaptureInput(std::vector<int16_t> stereo, bool loo
     CaptureInLoops = looping;
 }
 
-bool SimulatedAudioDevice::SetCaptureInputFile(const std::string& path, std::string* error) {
+bool SimulatedAudioDevice::SetCaptureInputFile(const std::string& path, std::string* error, bool looping) {
     std::vector<int16_t> stereo;
     if (!ReadWaveAsStereo(path, stereo, error)) return false;
-    SetCaptureInput(std::move(stereo));
+    SetCaptureInput(std::move(stereo), looping);
     return true;
 }
 

@@ -68,7 +68,7 @@ public:
     void SetCaptureInput(std::vector<int16_t> stereo, bool looping = false);
     // The same from a PCM WAVE file (8 or 16 bits, mono or stereo; mono plays
     // on both sides). False, with the reason, when it cannot be read.
-    bool SetCaptureInputFile(const std::string& path, std::string* error = nullptr);
+    bool SetCaptureInputFile(const std::string& path, std::string* error = nullptr, bool looping = false);
     int32_t OpenInputStreams() const;
 
 private:

@@ -54,6 +54,7 @@ public:
                 done.push_back(Queue.front());
                 Queue.pop_front();
             }
+            Held.clear();
         }
         Deliver(done);
         return true;
@@ -66,6 +67,7 @@ public:
             std::lock_guard<std::mutex> lk(M);
             done.assign(Queue.begin(), Queue.end());
             Queue.clear();
+            Held.clear();
             Position = 0;
         }
         Deliver(done);
@@ -94,29 +96,46 @@ private:
         }
     }
 
-    // Device frames (16-bit stereo) into the queued headers, in the queue's format.
+    // One device frame (16-bit stereo) into the front header, in the queue's
+    // format; false when no header is queued. Under M.
+    bool Put(const int16_t* frame, std::vector<WaveHeader*>& done) {
+        if (Queue.empty()) return false;
+        WaveHeader& h = *Queue.front();
+        uint8_t* p = h.Data + h.BytesRecorded;
+        for (int32_t c = 0; c < Fmt.Channels; ++c) {
+            const int16_t v = frame[c];
+            if (Fmt.BitsPerSample == 8) {
+                *p++ = static_cast<uint8_t>((v >> 8) + 128);
+            } else {
+                const auto u = static_cast<uint16_t>(v);
+                *p++ = static_cast<uint8_t>(u & 0xFF);
+                *p++ = static_cast<uint8_t>(u >> 8);
+            }
+        }
+        h.BytesRecorded += Block;
+        // Whole frames only: a length that is not a multiple of a frame ends early.
+        if (h.BufferLength - h.BytesRecorded < Block) {
+            done.push_back(&h);
+            Queue.pop_front();
+        }
+        return true;
+    }
+
+    // Device frames into the queued headers, after what was held; what finds
+    // no header is held for the next ones.
     void Store(const int16_t* stereo, int32_t frames, std::vector<WaveHeader*>& done) {
         std::lock_guard<std::mutex> lk(M);
         Position += frames;
-        for (int32_t i = 0; i < frames && !Queue.empty(); ++i) {
-            WaveHeader& h = *Queue.front();
-            uint8_t* p = h.Data + h.BytesRecorded;
-            for (int32_t c = 0; c < Fmt.Channels; ++c) {
-                const int16_t v = stereo[2 * i + c];
-                if (Fmt.BitsPerSample == 8) {
-                    *p++ = static_cast<uint8_t>((v >> 8) + 128);
-                } else {
-                    const auto u = static_cast<uint16_t>(v);
-                    *p++ = static_cast<uint8_t>(u & 0xFF);
-                    *p++ = static_cast<uint8_t>(u >> 8);
-                }
-            }
-            h.BytesRecorded += Block;
-            // Whole frames only: a length that is not a multiple of a frame ends early.
-            if (h.BufferLength - h.BytesRecorded < Block) {
-                done.push_back(&h);
-                Queue.pop_front();
-            }
+        while (!Held.empty()) {
+            const int16_t frame[2] = {Held[0], Held[1]};
+            if (!Put(frame, done)) break;
+            Held.pop_front();
+            Held.pop_front();
+        }
+        const size_t most = 2 * static_cast<size_t>(Fmt.SamplesPerSec) * HeldSecondsMax;
+        for (int32_t i = 0; i < frames; ++i) {
+            if (Held.empty() && Put(stereo + 2 * i, done)) continue;
+            if (Held.size() < most) Held.insert(Held.end(), stereo + 2 * i, stereo + 2 * i + 2);
         }
     }
 
@@ -149,6 +168,7 @@ private:
 
     mutable std::mutex M;
     std::deque<WaveHeader*> Queue;   // guarded by M
+    std::deque<int16_t> Held;        // guarded by M: stereo frames that found no header
     int64_t Position = 0;            // guarded by M
 
     std::unique_ptr<IAudioInputStream> Stream;   // set only while no device thread runs

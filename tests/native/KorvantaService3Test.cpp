@@ -9,7 +9,9 @@
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -31,7 +33,7 @@ std::vector<int16_t> ReadSamples(const std::string& path) {
     std::vector<char> raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_EQ(raw.size() % 2, 0u) << path << " holds a part of a sample";
     std::vector<int16_t> out(raw.size() / 2);
-    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    if (!out.empty()) std::memcpy(out.data(), raw.data(), out.size() * 2);
     return out;
 }
 
@@ -188,15 +190,63 @@ TEST_F(Recorder, HalvesHoldWholeFramesAtOddSizes) {
     EXPECT_EQ(left, Channel(0, 0, static_cast<int32_t>(left.size())));
 }
 
-TEST_F(Recorder, AFullDiskStopsTheWritingAndKeepsWhatWasWritten) {
-    Feed(HalfFrames * 4);
+namespace {
+// A disk that fills: a file that refuses every write (/dev/full), or a limit
+// on the size of every file the process writes, reached inside a half.
+struct FullCase {
+    const char* Name;
+    bool LeftFull, RightFull;
+    int64_t LimitBytes;   // 0: none
+    int32_t Written;      // halves both files keep
+    int Error;
+};
+class FullDisk : public Recorder, public ::testing::WithParamInterface<FullCase> {};
+} // namespace
+
+TEST_P(FullDisk, StopsTheRecordingKeepsWholeHalvesAndSaysWhy) {
+    const FullCase c = GetParam();
+    std::signal(SIGXFSZ, SIG_IGN);
+    Feed(HalfFrames * 8);
     Begin();
-    ASSERT_EQ(cap::Service09("/dev/full", Right.c_str()), 1);
-    Halves(2);
+    const std::string left = c.LeftFull ? "/dev/full" : Left, right = c.RightFull ? "/dev/full" : Right;
+    ASSERT_EQ(cap::Service09(left.c_str(), right.c_str()), 1);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    if (c.LimitBytes) {
+        rlimit small = old;
+        small.rlim_cur = static_cast<rlim_t>(c.LimitBytes);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    Halves(4);
+    setrlimit(RLIMIT_FSIZE, &old);
     const Status s = Query();
-    EXPECT_EQ(s.State, 3);
-    EXPECT_EQ(s.Written, 0);
+    EXPECT_EQ(s.State, 1) << "stopped, not paused";
+    EXPECT_EQ(s.Written, c.Written);
+    EXPECT_EQ(s.Captured, 4) << "the capture goes on";
+    int32_t error = -1;
+    EXPECT_EQ(cap::Service12(&error), 1);
+    EXPECT_EQ(error, c.Error);
+    cap::Service12(&error);
+    EXPECT_EQ(error, 0) << "told once";
+    // Both files hold the same whole halves, exactly as captured.
+    if (!c.LeftFull) {
+        EXPECT_EQ(ReadSamples(Left), Channel(0, 0, c.Written * HalfFrames));
+    }
+    if (!c.RightFull) {
+        EXPECT_EQ(ReadSamples(Right), Channel(1, 0, c.Written * HalfFrames));
+    }
+    // A new recording writes again.
+    ASSERT_EQ(cap::Service09(Left.c_str(), Right.c_str()), 1);
+    Halves(1);
+    EXPECT_EQ(Query().Written, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Recorder, FullDisk,
+                         ::testing::Values(FullCase{"LeftRefusesAll", true, false, 0, 0, ENOSPC},
+                                           FullCase{"RightRefusesAll", false, true, 0, 0, ENOSPC},
+                                           FullCase{"FillsInTheThirdHalf", false, false, 2 * HalfFrames * 2 + 4410, 2,
+                                                    EFBIG}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(Recorder, SetUpAgainReplacesTheOldOneAndShutdownEndsTheInput) {
     Feed(HalfFrames * 4);
@@ -234,7 +284,7 @@ TEST(CaptureLibrary, ExportsRunACaptureAndShutItDown) {
     ASSERT_TRUE(lib.LoadProgramLibrary("KorvantaService3")) << lib.Error();
     for (const char* name : {"Service01", "Service02", "Service03", "Service04", "Service05", "Service06",
                              "Service07", "Service08", "Service09", "Service09a", "Service10", "Service10a",
-                             "Service11", "Service21", "Service22", "Service23", "Service24"})
+                             "Service11", "Service12", "Service21", "Service22", "Service23", "Service24"})
         EXPECT_NE(lib.Symbol(name), nullptr) << name;
     auto s02 = lib.Fn<int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t)>("Service02");
     auto s04 = lib.Fn<int32_t (*)()>("Service04");

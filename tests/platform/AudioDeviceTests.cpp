@@ -676,8 +676,9 @@ TEST_F(SimAudio, CaptureBufferFiresAtItsOffsetsAndHoldsTheInput) {
     EXPECT_FALSE(CreateCaptureBuffer(Dev, Fmt(2, 16, 24000), 7));
 }
 
-// Path options run to the next path option, colons and all.
-TEST(SimAudioOptions, CapturePathsHoldColons) {
+// Path options run to the next path option, colons and all; the input file
+// loops, as a live source never runs out.
+TEST(SimAudioOptions, CapturePathsHoldColonsAndTheInputLoops) {
     const std::string folder = zvtest::FreshFolder("simopts");
     const std::string out = folder + "/a:b.raw", wav = folder + "/c:d.wav";
     // A 2-frame stereo WAVE: 44-byte header and 8 data bytes.
@@ -695,16 +696,16 @@ TEST(SimAudioOptions, CapturePathsHoldColons) {
     auto in = dev.OpenInput(DeviceRateHz, nullptr);
     ASSERT_TRUE(in);
     std::thread reader([&] {
-        std::vector<int16_t> got(8);
+        std::vector<int16_t> got(10);
         int32_t n = 0;
-        while (n < 3) {
+        while (n < 5) {
             if (in->WaitData(1) <= 0) continue;
-            n += in->Read(got.data() + 2 * n, 3 - n);
+            n += in->Read(got.data() + 2 * n, 5 - n);
         }
-        EXPECT_EQ(got, (std::vector<int16_t>{7, -7, 9, 9, 0, 0, 0, 0}));
+        EXPECT_EQ(got, (std::vector<int16_t>{7, -7, 9, 9, 7, -7, 9, 9, 7, -7}));
         in.reset();   // a stream left open would hold the clock
     });
-    dev.Advance(3);
+    dev.Advance(5);
     reader.join();
     EXPECT_TRUE(std::filesystem::exists(out));
 }

@@ -97,7 +97,7 @@ TEST(WaveInQueue, FillsTheHeadersInOrderInTheQueuesFormat) {
     }
 }
 
-TEST(WaveInQueue, FramesWithoutAQueuedHeaderAreLostAndBadFormatsRefused) {
+TEST(WaveInQueue, FramesWithoutAQueuedHeaderWaitForTheNextAndBadFormatsRefused) {
     SimulatedAudioDevice dev(48000, 480);
     dev.SetCaptureInput(Steps(1000));
     const PcmFormat fmt{2, 48000, 16};
@@ -106,13 +106,16 @@ TEST(WaveInQueue, FramesWithoutAQueuedHeaderAreLostAndBadFormatsRefused) {
     ASSERT_TRUE(q);
     ASSERT_TRUE(q->AddBuffer(h.H[0]));
     ASSERT_TRUE(q->Start());
-    dev.Advance(500);   // 400 fill the header, 100 find none
+    dev.Advance(500);   // 400 fill the header, 100 find none: the owner is late
     ASSERT_TRUE(q->AddBuffer(h.H[1]));
-    dev.Advance(400);
+    dev.Advance(300);
     ASSERT_EQ(h.DoneCount(), 2u);
-    // The second header starts with input frame 500, not 400.
-    EXPECT_EQ(static_cast<int16_t>(h.Data[1][0] | h.Data[1][1] << 8), (500 % 100 + 1) * 256);
-    EXPECT_EQ(q->PositionSamples(), 900);
+    // The second header goes on with input frame 400: nothing was lost.
+    for (int k : {0, 99, 100, 399}) {
+        const uint8_t* p = h.Data[1].data() + 4 * k;
+        EXPECT_EQ(static_cast<int16_t>(p[0] | p[1] << 8), ((400 + k) % 100 + 1) * 256) << k;
+    }
+    EXPECT_EQ(q->PositionSamples(), 800);
     std::string why;
     EXPECT_FALSE(OpenWaveIn(dev, PcmFormat{3, 48000, 16}, {}, &why));
     EXPECT_FALSE(why.empty());

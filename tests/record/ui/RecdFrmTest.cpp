@@ -11,6 +11,8 @@
 #include "tests/record/ui/RecordTestSupport.h"
 #include <QGroupBox>
 #include <QRadioButton>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace zvtest;
 
@@ -104,6 +106,69 @@ INSTANTIATE_TEST_SUITE_P(Engines, EachEngine,
                                            EngineCase{CaptureEngineKind::Dx7, 2, 16, 1},
                                            EngineCase{CaptureEngineKind::Dx7, 2, 16, 2},
                                            EngineCase{CaptureEngineKind::Dx7, 1, 16, 3}));
+
+// Take after take on the DirectX 7 engine, fed by the simulated input's WAVE
+// file (a tone shorter than the waits): the window opened afresh each time and
+// Start pressed at another moment after the capture began each time. Every
+// take is the input as it came, never silence.
+TEST_F(OldRecordWindow, RepeatedDirectX7TakesAreEachExactlyTheInput) {
+    Use(CaptureEngineKind::Dx7);
+    const std::string wave = Sox("ramp.wav", OldRate, 2, 16, {"synth", "0.6", "sine", "300", "vol", "0.7"});
+    zv::ApplySimulatedAudioOptions(*Sim, "sim:capture_in=" + wave);
+    const int32_t known = Open(wave);
+    const zv::FileMemoClass& input = *Rec(known).FileMemo;
+    const int32_t length = input.WavWaveINos;
+    for (int take = 0; take < 24; ++take) {
+        SCOPED_TRACE(take);
+        const int channels = 1 + take % 2;
+        const int32_t no = Doc(channels, 16, 1, 0.1, OldRate);
+        const int32_t before = Rec(no).FileMemo->WavWaveINos;
+        ASSERT_TRUE(RecordOld());
+        Sim->Advance((take * 3571) % 20000);
+        Arrive(1 + take % 3);
+        Click(W().Start_Btn[0]);
+        Arrive(2 + take % 4, 1 + take % 2);
+        Click(W().Start_Btn[2]);
+        const auto written = static_cast<int32_t>(W().WrittenSamples);
+        ASSERT_GT(written, 0);
+        Click(W().Done_Btn);
+        ASSERT_EQ(Rec(no).FileMemo->WavWaveINos, before + written);
+        // Where in the looping input the take began, from its first samples.
+        const std::vector<int16_t> got = Samples(no, 0, 1, written);
+        int32_t at = -1;
+        for (int32_t k = 1; k <= length && at < 0; ++k) {
+            bool same = true;
+            for (int32_t i = 0; i < 32 && same; ++i) same = input.WaveL((k - 1 + i) % length + 1) == got[i];
+            if (same) at = k;
+        }
+        ASSERT_GE(at, 1) << "the take is not the input (silence?)";
+        int32_t differ = 0;
+        for (int32_t i = 0; i < written; ++i) {
+            const int32_t k = (at - 1 + i) % length + 1;
+            differ += got[i] != input.WaveL(k);
+            if (channels == 2) differ += Rec(no).FileMemo->WaveR(1 + i) != input.WaveR(k);
+        }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+// The waveIn timer comes late (three blocks arrive with two headers queued):
+// the block that found no header is kept for the next, not lost.
+TEST_F(OldRecordWindow, ALateWaveInTimerLosesNoBlock) {
+    Use(CaptureEngineKind::WaveIn);
+    const std::string wave = Sox("known.wav", OldRate, 2, 16, {"synth", "3", "sine", "440", "sine", "660"});
+    ASSERT_TRUE(Sim->SetCaptureInputFile(wave));
+    const int32_t known = Open(wave);
+    const int32_t no = Doc(2, 16, 1, 1, OldRate);
+    ASSERT_TRUE(RecordOld());
+    Click(W().Start_Btn[0]);
+    Arrive(3, 3);
+    Arrive(3);
+    Click(W().Start_Btn[2]);
+    ASSERT_EQ(W().WrittenSamples, 6 * OldBlock);
+    Click(W().Done_Btn);
+    for (int ch = 0; ch < 2; ++ch) EXPECT_EQ(Samples(no, ch, 1, 6 * OldBlock), Samples(known, ch, 1, 6 * OldBlock));
+}
 
 TEST_F(OldRecordWindow, PauseStopCancelAndTheCloseBoxBehaveAsInTheOtherWindow) {
     Use(CaptureEngineKind::WaveIn);
@@ -238,8 +303,79 @@ protected:
     std::string Status() const {
         return zv::MotherForm->findChild<QLabel*>("StatusGuidsLbl")->text().toStdString();
     }
+    // n capture blocks arrive and the window handles them.
+    void Step(int n) {
+        for (int i = 0; i < n; ++i) {
+            if (GetParam()) {
+                Arrive(1);
+            } else {
+                Sim->Advance(BlockClock);
+                Window().CaptureTimer_Timer();
+            }
+        }
+    }
+    void Press(QPushButton* b) {
+        Click(b);
+        if (!GetParam()) Window().CaptureTimer_Timer();
+    }
+};
+
+// Free space as the test says.
+struct DiskRoom : zv::IFreeSpace {
+    int64_t Bytes = 0;
+    int64_t FreeBytes(const std::string&) override { return Bytes; }
 };
 } // namespace
+
+TEST_P(BothWindows, NumbersTooLargeInTheirSettingsLeaveTheDefaults) {
+    zv::WriteSetting("Record", "HideMainWindow", "1e400");
+    zv::WriteSetting("Record", "BuffLen", "1e400");
+    Doc(2, 16, 1, 1, OldRate);
+    zv::RecordFrmBase& w = OpenWindow();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(Msgs().find("Overflow"), std::string::npos) << Msgs();
+    EXPECT_EQ(Msgs().find("BuffLen ="), std::string::npos) << Msgs();
+    EXPECT_FALSE(zv::MotherForm->isHidden());
+}
+
+// The disk fills while recording: the take stops, says so and is kept; Done
+// without room leaves the window open, and inserts it once there is room.
+TEST_P(BothWindows, AFullDiskStopsTheTakeAndDoneWaitsForRoom) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int32_t no = Doc(2, 16, 1, 1, OldRate);
+    const int32_t before = Rec(no).FileMemo->WavWaveINos;
+    Ramp(OldBlock * 20);
+    zv::RecordFrmBase& w = OpenWindow();
+    Press(w.Start_Btn[0]);
+    Step(3);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 3 * OldBlock * 2 + 1000;   // the fourth block fills the disk half way
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Step(2);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_NE(Msgs().find("Recording stopped: Disk full (" + zv::SessionTempDir + ").\r\nWhat was recorded up to "
+                          "here is kept: 'Done' inserts it, 'Cancel' drops it."),
+              std::string::npos)
+        << Msgs();
+    EXPECT_EQ(w.State, zv::RecordState::Ready);
+    EXPECT_EQ(w.WrittenSamples, 3 * OldBlock);
+    EXPECT_EQ(w.Rec_Stat_Lbl->text().toStdString(), "Recording Done");
+    ASSERT_TRUE(w.Done_Btn->isEnabled());
+    DiskRoom disk;
+    zv::SetFreeSpace(&disk);
+    Click(w.Done_Btn);
+    EXPECT_TRUE(w.isVisible()) << "no room: the window and the take stay";
+    EXPECT_EQ(Rec(no).FileMemo->WavWaveINos, before);
+    disk.Bytes = int64_t(1) << 40;
+    Click(w.Done_Btn);
+    zv::SetFreeSpace(nullptr);
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(Rec(no).FileMemo->WavWaveINos, before + 3 * OldBlock);
+    EXPECT_EQ(Samples(no, 0, 1, 3 * OldBlock), SignalOf(0, 0, 3 * OldBlock));
+    EXPECT_EQ(Samples(no, 1, 1, 3 * OldBlock), SignalOf(1, 0, 3 * OldBlock));
+}
 
 TEST_P(BothWindows, LayOutOnResize) {
     Doc(2, 16, 1, 1, OldRate);

@@ -30,6 +30,24 @@ struct SetClock : zv::IClock {
     void SleepMs(int) override {}
 };
 
+// The capture recorder's exports linked into the test, on the test's device.
+inline zv::CaptureExports InProcessCapture() {
+    zv::CaptureExports lib;
+    lib.Service01 = &zv::capture::Service01;
+    lib.Service02 = &zv::capture::Service02;
+    lib.Service03 = &zv::capture::Service03;
+    lib.Service04 = &zv::capture::Service04;
+    lib.Service05 = &zv::capture::Service05;
+    lib.Service07 = &zv::capture::Service07;
+    lib.Service09 = &zv::capture::Service09;
+    lib.Service09a = &zv::capture::Service09a;
+    lib.Service10 = &zv::capture::Service10;
+    lib.Service10a = &zv::capture::Service10a;
+    lib.Service11 = &zv::capture::Service11;
+    lib.Service12 = &zv::capture::Service12;
+    return lib;
+}
+
 class RecordWindow : public EditorInput {
 protected:
     static constexpr int32_t Rate = 8000;
@@ -42,17 +60,7 @@ protected:
         auto sim = std::make_unique<zv::SimulatedAudioDevice>(zv::DeviceRateHz, 480);
         Sim = sim.get();
         zv::SetDefaultAudioDevice(std::move(sim));
-        Lib.Service01 = &zv::capture::Service01;
-        Lib.Service02 = &zv::capture::Service02;
-        Lib.Service03 = &zv::capture::Service03;
-        Lib.Service04 = &zv::capture::Service04;
-        Lib.Service05 = &zv::capture::Service05;
-        Lib.Service07 = &zv::capture::Service07;
-        Lib.Service09 = &zv::capture::Service09;
-        Lib.Service09a = &zv::capture::Service09a;
-        Lib.Service10 = &zv::capture::Service10;
-        Lib.Service10a = &zv::capture::Service10a;
-        Lib.Service11 = &zv::capture::Service11;
+        Lib = InProcessCapture();
         zv::SetCaptureExports(&Lib);
         MixerFile = Home + "/card.txt";
         std::ofstream(MixerFile) << "playback 0 65535 65535 0 Master\n"

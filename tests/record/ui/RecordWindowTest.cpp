@@ -4,6 +4,8 @@
 #include "dsp/ConvertBitFormat.h"
 #include "mainwin/ToolPanel.h"
 #include "tests/record/ui/RecordTestSupport.h"
+#include <QAbstractItemView>
+#include <QKeySequence>
 
 using namespace zvtest;
 
@@ -324,4 +326,65 @@ TEST_F(RecordWindow, TheSourcePanelDrivesTheMixer) {
     EXPECT_EQ(w.MixerRecVolSlider->value(), 0);
     w.MixerRecVolSlider->setValue(50);
     EXPECT_NE(ReadBytes(MixerFile).find("capture 0 65535 32768 - Line In"), std::string::npos);
+}
+
+TEST_F(RecordWindow, DoneDrawsTheEditorOnce) {
+    const int32_t no = Doc(2, 16, 1);
+    const int32_t before = Rec(no).FileMemo->WavWaveINos;
+    Ramp(Block * 10);
+    ASSERT_TRUE(Record());
+    Press(Window().Start_Btn[0]);
+    Blocks(3);
+    Press(Window().Start_Btn[2]);
+    const int64_t drawn = zv::WaveEditorForm->Repaints;
+    QTest::mouseClick(Window().Done_Btn, Qt::LeftButton);
+    EXPECT_EQ(Rec(no).FileMemo->WavWaveINos, before + 3 * Block);
+    EXPECT_EQ(zv::WaveEditorForm->Repaints - drawn, 1);
+}
+
+// Wherever the focus is in the window, 1-5, B and N are its hot keys; while a
+// take runs the recording-source list takes no typing, open or closed.
+TEST_F(RecordWindow, HotKeysReachTheWindowFromEveryControlAndTypingKeepsTheSource) {
+    Doc(2, 16, 1);
+    Ramp(Block * 20);
+    ASSERT_TRUE(Record());
+    zv::RecdDx9_Frm& w = Window();
+    w.Options.InsSilen[1] = true;
+    w.Options.InsSilenVal[1] = 0.5f;
+    w.activateWindow();
+    Press(w.Start_Btn[0]);
+    Blocks(1);
+    QComboBox* sources = w.MixerRecSrcCmb;
+    ASSERT_EQ(sources->itemText(1).toStdString(), "Line In");
+    struct Typed {
+        QWidget* Focus;
+        Qt::Key Key;
+        int32_t Bookmarks, Silences;
+    } typed[] = {
+        {sources, Qt::Key_L, 0, 0}, {sources, Qt::Key_B, 1, 0},        {sources, Qt::Key_1, 1, 1},
+        {sources, Qt::Key_Down, 1, 1}, {w.StopAftRecTxt, Qt::Key_B, 2, 1}, {w.Start_Btn[1], Qt::Key_B, 3, 1},
+        {w.SilenthresSlider, Qt::Key_1, 3, 2},
+    };
+    for (const Typed& t : typed) {
+        t.Focus->setFocus();
+        QTest::keyClick(t.Focus, t.Key);
+        SCOPED_TRACE(t.Focus->objectName().toStdString() + " " + QKeySequence(t.Key).toString().toStdString());
+        EXPECT_EQ(w.HotBookmarkCount(), t.Bookmarks);
+        EXPECT_EQ(w.SilenceInsertCount(), t.Silences);
+        EXPECT_EQ(sources->currentIndex(), 0);
+        EXPECT_NE(ReadBytes(MixerFile).find("source 0"), std::string::npos);
+    }
+    sources->setFocus();
+    sources->showPopup();
+    QTest::keyClick(sources->view(), Qt::Key_Down);
+    QTest::keyClick(sources->view(), Qt::Key_N);
+    QTest::keyClick(sources->view(), Qt::Key_Return);
+    sources->hidePopup();
+    EXPECT_NE(ReadBytes(MixerFile).find("source 0"), std::string::npos) << "the open list too";
+    EXPECT_EQ(w.HotBookmarkCount(), 3);
+    // Once the take is over the list is the user's to type in again.
+    Press(w.Start_Btn[2]);
+    sources->setFocus();
+    QTest::keyClick(sources, Qt::Key_L);
+    EXPECT_NE(ReadBytes(MixerFile).find("source 1"), std::string::npos);
 }

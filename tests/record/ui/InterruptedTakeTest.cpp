@@ -1,0 +1,159 @@
+// A take outlives a run that ends while it is unsettled: a kill leaves its run
+// folder behind, a terminate ends the capture and keeps it; the next start
+// offers it, opens it as a new file in the recording's format or deletes it.
+#include "app/AppGlobals.h"
+#include "app/TakeNotes.h"
+#include "native/capture/CaptureRecorder.h"
+#include "platform/audio/SimulatedAudioDevice.h"
+#include "record/RecdDx9_Frm.h"
+#include "record/RecordLibs.h"
+#include "tests/record/ui/RecordTestSupport.h"
+#include "tests/support/ProgramRun.h"
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+using namespace zvtest;
+
+namespace {
+
+enum class Ending { Killed, Terminated };
+struct EndCase {
+    const char* Name;
+    Ending End;
+    int Answer;
+};
+
+class InterruptedTake : public ProgramRun, public ::testing::WithParamInterface<EndCase> {
+protected:
+    static constexpr int32_t Rate = 8000;
+    static constexpr int32_t Block = 1600;        // 0.2 s capture blocks
+    static constexpr int64_t BlockClock = 9600;   // their length on the device's clock
+
+    void SetUp() override {
+        ProgramRun::SetUp();
+        auto sim = std::make_unique<zv::SimulatedAudioDevice>(zv::DeviceRateHz, 480);
+        Sim = sim.get();
+        zv::SetDefaultAudioDevice(std::move(sim));
+        Lib = InProcessCapture();
+        zv::SetCaptureExports(&Lib);
+        const std::string card = Home + "/card.txt";
+        std::ofstream(card) << "capture 0 65535 65535 - Microphone\nsource 0\n";
+        setenv("ZENTAVO_MIXER", ("sim:" + card).c_str(), 1);
+    }
+    void TearDown() override {
+        ProgramRun::TearDown();
+        delete zv::RecordWindowIfMade();
+        zv::capture::Service03();
+        zv::SetCaptureExports(nullptr);
+        unsetenv("ZENTAVO_MIXER");
+        zv::SetDefaultAudioDevice(nullptr);
+    }
+    zv::RecdDx9_Frm& Window() { return *zv::RecordWindowIfMade(); }
+    void Press(QPushButton* b) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        Window().CaptureTimer_Timer();
+    }
+    void Blocks(int n) {
+        for (int i = 0; i < n; ++i) {
+            Sim->Advance(BlockClock);
+            Window().CaptureTimer_Timer();
+        }
+    }
+    // Three blocks of a known signal recorded into a file of two channels.
+    void RecordThreeBlocks() {
+        Choose(Sox("doc.wav", Rate, 2, 16, 1.0));
+        Click("File Open");
+        Current().View.SelStart = Current().View.SelEnd = 1;
+        std::vector<int16_t> s(2 * 20 * Block);
+        for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>((i % 2 ? -1 : 1) * int(i / 2 % 20000 + 1));
+        Signal = s;
+        Sim->SetCaptureInput(s);
+        Click("Play Record");
+        ASSERT_TRUE(Window().isVisible()) << ::testing::PrintToString(Script.Messages()) << ::testing::PrintToString(FormsShown);
+        Press(Window().Start_Btn[0]);
+        Blocks(3);
+        ASSERT_EQ(Window().WrittenSamples, 3 * Block);
+    }
+    std::vector<std::string> RunFolders() const {
+        std::vector<std::string> out;
+        for (const std::string& f : FilesIn(zv::TempRoot))
+            if (f.rfind("kv", 0) == 0) out.push_back(f);
+        return out;
+    }
+    std::string Offers() const {
+        std::string all;
+        for (const std::string& m : Script.Messages())
+            if (m.rfind("A recording from a run", 0) == 0) all += m + "|";
+        return all;
+    }
+
+    zv::SimulatedAudioDevice* Sim = nullptr;
+    zv::CaptureExports Lib;
+    std::vector<int16_t> Signal;
+};
+
+} // namespace
+
+TEST_P(InterruptedTake, IsOfferedAtTheNextStartAndOpensExactlyOrGoes) {
+    const EndCase c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(RecordThreeBlocks());
+    const std::string run = zv::SessionTempDir;
+    if (c.End == Ending::Killed) {
+        // What a kill leaves: the run folder as it was, with no one holding it,
+        // and the run's other files beside the take.
+        const std::string left = zv::TempRoot + "/kv99999999";
+        std::filesystem::copy(run, left);
+        WriteBytes(left + "/tm999.tmp", std::string(1000, 'x'));
+        QTest::mouseClick(Window().Start_Btn[2], Qt::LeftButton);
+        Window().CaptureTimer_Timer();
+        QTest::mouseClick(Window().Cancel_Btn, Qt::LeftButton);
+    }
+    // Otherwise the program is ended while it records, as a terminate signal ends it.
+    Stop();
+    EXPECT_EQ(zv::IsDirectory(run), c.End == Ending::Terminated) << "the run folder stays with its take";
+
+    Script.MsgAnswers = {c.Answer};
+    Start();
+    const std::string offers = Offers();
+    EXPECT_EQ(offers.rfind("A recording from a run that ended unexpectedly was found (00.60, ", 0), 0u) << offers;
+    EXPECT_NE(offers.find("). Open it?|"), std::string::npos) << offers;
+    EXPECT_EQ(RunFolders().size(), 1u) << "the stale run folder went";
+    if (c.Answer == zv::vbYes) {
+        const zv::FileMemoClass& d = Doc();
+        EXPECT_EQ(d.WavFmtFreq, Rate);
+        EXPECT_EQ(d.WavFmtChannel, 2);
+        EXPECT_EQ(d.WavFmtBits, 16);
+        ASSERT_EQ(d.WavWaveINos, 3 * Block);
+        for (int32_t k = 1; k <= 3 * Block; k += 97) {
+            EXPECT_EQ(d.WaveL(k), Signal[2 * static_cast<size_t>(k - 1)]) << k;
+            EXPECT_EQ(d.WaveR(k), Signal[2 * static_cast<size_t>(k - 1) + 1]) << k;
+        }
+        EXPECT_EQ(d.WaveL(3 * Block), Signal[2 * static_cast<size_t>(3 * Block - 1)]);
+        // Only the take came along.
+        for (const std::string& f : FilesIn(zv::SessionTempDir)) {
+            if (zv::IsDirectory(zv::SessionTempDir + "/" + f)) {
+                EXPECT_EQ(FilesIn(zv::SessionTempDir + "/" + f).size(), 2u) << f;
+            }
+        }
+    } else {
+        EXPECT_TRUE(zv::TakesToOffer().empty());
+        for (int32_t i = 1; i <= zv::FileRecordsMax; ++i) {
+            if (!zv::FileRecords[i].IsFree && zv::FileRecords[i].FileMemo) {
+                EXPECT_NE(zv::FileRecords[i].FileMemo->WavWaveINos, 3 * Block) << "nothing opened";
+            }
+        }
+        EXPECT_EQ(FilesIn(zv::SessionTempDir).size(), 0u) << "the take is deleted";
+    }
+    Script.Clear();
+    Restart();
+    EXPECT_EQ(Offers(), "") << "offered once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, InterruptedTake,
+                         ::testing::Values(EndCase{"KilledOpened", Ending::Killed, zv::vbYes},
+                                           EndCase{"KilledDeclined", Ending::Killed, zv::vbNo},
+                                           EndCase{"TerminatedOpened", Ending::Terminated, zv::vbYes},
+                                           EndCase{"TerminatedDeclined", Ending::Terminated, zv::vbNo}),
+                         [](const auto& info) { return std::string(info.param.Name); });
