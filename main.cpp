@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     int status = 0;
     if (started) {
         zv::MainLoopRunning = true;
+        if (const auto& user = zv::ProgramUser()) user();
         status = QApplication::exec();
     }
     zv::FlushSettings();   // what a failed start or the loop's end left waiting

@@ -644,6 +644,9 @@ bool Recd_Frm::StartDx7Capture() {
         std::lock_guard<std::mutex> lk(Mail->M);
         Mail->Halves.clear();
     }
+    // Every start passes offset 0 before anything is captured, a start
+    // again of the same buffer too.
+    Mail->MiddleSeen = false;
     if (Dx7Buffer && Dx7Buffer->Start(true)) return true;
     MsgBox("Failed to create capture buffer" + std::string(Dx7Buffer ? "\r\n" + Dx7Buffer->LastError() : ""),
            vbOKOnly);

@@ -81,6 +81,7 @@ protected:
     int32_t TakeBits() const override { return RecordBits; }
     void BeforeDone() override { StopCaptureEngine(); }
     void TakeInserted() override;
+    void DoneRefused() override;
     void ShutDownCapture() override;
     int32_t NoticeRate() const override { return RecordRate; }
     bool WritesShowGrp() const override { return true; }

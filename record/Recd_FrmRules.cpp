@@ -193,6 +193,17 @@ Recd_Frm::Take Recd_Frm::TakeForDone() {
     return {AdoptedLeft.get(), AdoptedRight.get(), RecordBits};
 }
 
+// Done stopped the engine before it read the take; the take waits for
+// another Done, and the engine captures again for the meters and a new take.
+void Recd_Frm::DoneRefused() {
+    bool ready = false;
+    if (CaptureEngine == CaptureEngineKind::Dx7) ready = StartDx7Capture();
+    else if (CaptureEngine == CaptureEngineKind::WaveIn) ready = PrepareWaveInBuffers();
+    if (!ready) return;
+    State = RecordState::Ready;
+    Rec_Stat_Lbl->setText("Recording Done");
+}
+
 void Recd_Frm::TakeInserted() {
     LeftBuf->FileRelease();
     if (RecordChannels == 2) RightBuf->FileRelease();

@@ -165,6 +165,9 @@ protected:
     virtual void BeforeDone() {}
     // The take is in the document now: its files are the document's.
     virtual void TakeInserted() {}
+    // Done could not insert the take (no room, or refused): the window is
+    // back with the take, for another Done.
+    virtual void DoneRefused() {}
     virtual void ShutDownCapture() = 0;
     // The rate the close notice divides ElapsedSamples by.
     virtual int32_t NoticeRate() const = 0;
@@ -214,9 +217,10 @@ private:
     QLineEdit* TimeBox(QLineEdit* box, RecordTimeBox kind, float RecordOptions::*field);
     void TimeBox_Validate(QLineEdit* box, RecordTimeBox kind, float RecordOptions::*field);
     void ShowTimeBox(QLineEdit* box, float seconds);
-    void InsertTake(EditFrame& f, const Take& take);
-    void InsertSplitTake(EditFrame& f, const Take& take);
-    void InsertWholeTake(EditFrame& f, const Take& take);
+    // False when nothing of the take went in (refused, said so).
+    bool InsertTake(EditFrame& f, const Take& take);
+    bool InsertSplitTake(EditFrame& f, const Take& take);
+    bool InsertWholeTake(EditFrame& f, const Take& take);
     void AppendHotBookmarks(FileRecord& rec);
     void HandBack();
 

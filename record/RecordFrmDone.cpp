@@ -62,7 +62,12 @@ void RecordFrmBase::Done_Btn_Click() {
                                           split ? 0 : silence)))
                 return false;
             BeforeDone();
-            InsertTake(f, TakeForDone());
+            const Take take = TakeForDone();
+            // Declared before the take's blocks, so it sees them gone.
+            TakeFilesHeld held({take.Left ? take.Left->FileName : std::string(),
+                                take.Right ? take.Right->FileName : std::string()});
+            if (!InsertTake(f, take)) return false;
+            held.Kept();
             return true;
         });
         if (inserted && split) ShowCurrentFile();
@@ -70,6 +75,7 @@ void RecordFrmBase::Done_Btn_Click() {
     if (!inserted) {
         // Nothing went in: the take stays, and the window with it, for
         // another Done once there is room, or a Cancel.
+        DoneRefused();
         show();
         return;
     }
@@ -84,13 +90,13 @@ void RecordFrmBase::Done_Btn_Click() {
     Unload();
 }
 
-void RecordFrmBase::InsertTake(EditFrame& f, const Take& take) {
-    if (!take.Left || !take.Right) return;
-    if (Options.SwitchIfSilentfor) InsertSplitTake(f, take);
-    else InsertWholeTake(f, take);
+bool RecordFrmBase::InsertTake(EditFrame& f, const Take& take) {
+    if (!take.Left || !take.Right) return false;
+    if (Options.SwitchIfSilentfor) return InsertSplitTake(f, take);
+    return InsertWholeTake(f, take);
 }
 
-void RecordFrmBase::InsertWholeTake(EditFrame& f, const Take& take) {
+bool RecordFrmBase::InsertWholeTake(EditFrame& f, const Take& take) {
     FileMemoClass& doc = *f.Doc;
     BlockCarrBuffClass left, right;
     // A mono file takes the left input, in the channel that was chosen.
@@ -103,7 +109,8 @@ void RecordFrmBase::InsertWholeTake(EditFrame& f, const Take& take) {
     TakeToFileBits(left, take.Bits, doc.WavFmtBits);
     TakeToFileBits(right, take.Bits, doc.WavFmtBits);
     const int32_t silences = SilenceInsertCount();
-    doc.WaveDataInsert(InsertPosition, InsertChannel, left, right, RecordUndoName, silences == 0);
+    // Refused (a file that would pass the 32-bit limit, said so): the take stays.
+    if (!doc.WaveDataInsert(InsertPosition, InsertChannel, left, right, RecordUndoName, silences == 0)) return false;
     // From the last request to the first, so every earlier position holds;
     // the first closes the group: one Undo removes the take with its silences.
     for (int32_t i = silences; i >= 1; --i) {
@@ -116,6 +123,7 @@ void RecordFrmBase::InsertWholeTake(EditFrame& f, const Take& take) {
                            RecordUndoName, i == 1);
     }
     AppendHotBookmarks(*f.Rec);
+    return true;
 }
 
 void RecordFrmBase::AppendHotBookmarks(FileRecord& rec) {
@@ -138,7 +146,7 @@ void RecordFrmBase::AppendHotBookmarks(FileRecord& rec) {
     set.Changed = true;
 }
 
-void RecordFrmBase::InsertSplitTake(EditFrame& f, const Take& take) {
+bool RecordFrmBase::InsertSplitTake(EditFrame& f, const Take& take) {
     const int32_t bits = f.Doc->WavFmtBits;
     const int32_t n = SplitCount();
     std::vector<BlockCarrBuffClass> partsL, partsR;
@@ -154,9 +162,10 @@ void RecordFrmBase::InsertSplitTake(EditFrame& f, const Take& take) {
         TakeToFileBits(partsL[k], take.Bits, bits);
         TakeToFileBits(partsR[k], take.Bits, bits);
     }
-    f.Doc->WaveDataInsert(InsertPosition, InsertChannel, partsL[0], partsR[0], RecordUndoName, true);
+    if (!f.Doc->WaveDataInsert(InsertPosition, InsertChannel, partsL[0], partsR[0], RecordUndoName, true)) return false;
     // Each further part is a new file in the recording's own format.
     for (int32_t k = 1; k <= n; ++k) NewFileWithTake(f, RecordRate, bits, RecordChannels, partsL[k], partsR[k]);
+    return true;
 }
 
 void RecordFrmBase::Cancel_Btn_Click() {

@@ -10,6 +10,7 @@
 #include "storage/FileCarrBuffClass.h"
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
+#include "storage/WoroFileBlockMod.h"
 #include <ctime>
 
 namespace zv {
@@ -42,6 +43,14 @@ int32_t NewFileWithTake(EditFrame& f, int32_t rate, int32_t bits, int32_t channe
     return no;
 }
 
+TakeFilesHeld::TakeFilesHeld(std::vector<std::string> files) : Files(std::move(files)) {
+    for (const std::string& f : Files) BlockFileHold(f);
+}
+
+TakeFilesHeld::~TakeFilesHeld() {
+    for (const std::string& f : Files) BlockFileLetGo(f, !In);
+}
+
 namespace {
 
 std::string StartedText(int64_t started) {
@@ -59,6 +68,7 @@ bool OpenClaimedTake(const TakeNote& take) {
     return frame.Run([&](EditFrame& f) {
         f.Busy();
         if (!f.CheckDisk(TakeDiskNeed(take.Samples, take.Channels, take.SampleBits, take.FileBits, 0))) return false;
+        TakeFilesHeld held({take.Left, take.Right});
         FileCarrBuffClass left(take.Left);
         std::unique_ptr<FileCarrBuffClass> right;
         if (take.Channels == 2) right = std::make_unique<FileCarrBuffClass>(take.Right);
@@ -73,6 +83,7 @@ bool OpenClaimedTake(const TakeNote& take) {
         TakeToFileBits(L, take.SampleBits, take.FileBits);
         TakeToFileBits(R, take.SampleBits, take.FileBits);
         NewFileWithTake(f, take.Rate, take.FileBits, take.Channels, L, R);
+        held.Kept();
         return true;
     });
 }

@@ -267,6 +267,13 @@ void ForgetOrgSlot(int32_t slot) {
     }
 }
 
+// Files their owners hold (BlockFileHold), one entry per hold.
+std::vector<std::string> HeldBlockFiles;
+
+bool IsHeldBlockFile(const std::string& name) {
+    return !name.empty() && std::find(HeldBlockFiles.begin(), HeldBlockFiles.end(), name) != HeldBlockFiles.end();
+}
+
 // Takes a block-file slot the way BlockFileNew does, without giving it a name.
 // A free slot that already carries 'keepName' is preferred and its file kept.
 int32_t TakeBlockFileSlot(const std::string& keepName) {
@@ -278,7 +285,7 @@ int32_t TakeBlockFileSlot(const std::string& keepName) {
             }
     }
     for (int32_t i = 1; i < static_cast<int32_t>(BlockFiles.size()); ++i) {
-        if (BlockFiles[i].UseCount == 0) {
+        if (BlockFiles[i].UseCount == 0 && !IsHeldBlockFile(BlockFiles[i].FileName)) {
             BlockFileCloseCached(i);
             StoreDeleteFile(BlockFiles[i].FileName);
             BlockFiles[i].FileName.clear();
@@ -1042,13 +1049,30 @@ void BlockFileCloseCached(int32_t FileNo) {
 
 void BlockFilesPurge() {
     for (int32_t i = 1; i < static_cast<int32_t>(BlockFiles.size()); ++i) {
-        if (BlockFiles[i].UseCount != 0 || BlockFiles[i].FileName.empty()) continue;
+        if (BlockFiles[i].UseCount != 0 || BlockFiles[i].FileName.empty() || IsHeldBlockFile(BlockFiles[i].FileName))
+            continue;
         BlockFileCloseCached(i);
         StoreDeleteFile(BlockFiles[i].FileName);
         BlockFiles[i].FileName.clear();
     }
     for (int32_t i = 1; i < static_cast<int32_t>(OrgFiles.size()); ++i)
         if (OrgFiles[i].UseCount == 0 && !OrgFiles[i].FileName.empty()) ForgetOrgSlot(i);
+}
+
+void BlockFileHold(const std::string& FileName) {
+    if (!FileName.empty()) HeldBlockFiles.push_back(FileName);
+}
+
+void BlockFileLetGo(const std::string& FileName, bool giveBack) {
+    const auto it = std::find(HeldBlockFiles.begin(), HeldBlockFiles.end(), FileName);
+    if (it == HeldBlockFiles.end()) return;
+    HeldBlockFiles.erase(it);
+    if (!giveBack || IsHeldBlockFile(FileName)) return;
+    for (int32_t i = 1; i < static_cast<int32_t>(BlockFiles.size()); ++i)
+        if (BlockFiles[i].UseCount == 0 && BlockFiles[i].FileName == FileName) {
+            BlockFileCloseCached(i);
+            BlockFiles[i].FileName.clear();
+        }
 }
 
 void BlockFilesCloseAll() {

@@ -133,6 +133,14 @@ int32_t NextUseStamp();
 
 // ---- block files and original files -----------------------------------------
 int32_t BlockFileNew();
+// A file on its way into the store as a block file (a recorded take being
+// inserted) is held by its owner: while held, no purge deletes it and no new
+// block file takes its slot, even when no block uses it for a moment. Let go
+// with giveBack (the insertion failed): a slot that carries it and that no
+// block uses forgets its name, and the file stays the owner's; without, the
+// store has it as any block file.
+void BlockFileHold(const std::string& FileName);
+void BlockFileLetGo(const std::string& FileName, bool giveBack);
 int32_t OrgFileAdd(const std::string& FileName, int32_t Channels, int32_t Bits);
 void OrgBlockPairAdd(int32_t Left, int32_t Right);
 void OrgFileRelease(int32_t Slot);

@@ -152,6 +152,11 @@ bool Main(const std::string& commandLine) {
 
 bool MainLoopRunning = false;
 
+std::function<void()>& ProgramUser() {
+    static std::function<void()> user;
+    return user;
+}
+
 void EndOnSignal() {
     if (MainLoopRunning && QThread::currentThread()->loopLevel() == 1 && MotherForm) {
         MotherForm->close();

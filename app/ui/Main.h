@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 namespace zv {
@@ -10,6 +11,10 @@ bool Main(const std::string& commandLine);
 void ShutdownSteps();
 // Set once the program's own message loop runs (after Main).
 extern bool MainLoopRunning;
+// Empty in the program. A test program built from the program's own main.cpp
+// sets its user here before main() runs (tests/record/child); main() runs it
+// once Main has succeeded, as the message loop starts.
+std::function<void()>& ProgramUser();
 // A terminate or interrupt signal: in the message loop the main window closes
 // as usual; inside any other loop (a start-up box, a modal window) the exit
 // steps run and the process ends with status 0 at once, since the loop that

@@ -709,6 +709,32 @@ TEST_F(BlockStore, ABlockFileNameOutsideTheRunFolderIsNeverDeleted) {
     EXPECT_TRUE(IsRegularFile(outside));
 }
 
+// A recorded take's file, adopted as a block file, while its owner holds it:
+// no purge and no new block file deletes it even when no block uses it; let
+// go with giveBack the store forgets it and it stays, let go without it is
+// the store's and goes with the next purge.
+TEST_F(BlockStore, AHeldTakeFileOutlivesPurgesAndNewBlockFiles) {
+    for (const bool giveBack : {true, false}) {
+        SCOPED_TRACE(giveBack ? "given back" : "kept by the store");
+        BlockStoreReset();
+        const std::string take = zvtest::WriteBytes(RunDir + "/tm9.tmp", Le16(Ramp(8)));
+        BlockFileHold(take);
+        const int32_t slot = BlockFileSlotForName(take);
+        BlockFiles[slot].UseCount = 0;   // its blocks are gone for a moment
+        BlockFilesPurge();
+        for (int i = 0; i < 3; ++i) BlockFileNew();
+        EXPECT_TRUE(IsRegularFile(take));
+        EXPECT_EQ(BlockFiles[slot].FileName, take);
+        BlockFileLetGo(take, giveBack);
+        BlockFilesPurge();
+        EXPECT_EQ(IsRegularFile(take), giveBack);
+        if (giveBack) {
+            EXPECT_EQ(ReadBytes(take), Le16(Ramp(8)));
+            RemoveFile(take);
+        }
+    }
+}
+
 // ---- the playback server's build ---------------------------------------------------------------
 
 TEST_F(BlockStore, ServerBuildDeletesNothingAndWritesNothing) {

@@ -8,10 +8,13 @@
 #include "platform/qt/FormSeam.h"
 #include "platform/qt/PictureBox.h"
 #include "record/Recd_Frm.h"
+#include "storage/FileEvents.h"
+#include "view/WaveEditor_Frm.h"
 #include "tests/record/ui/RecordTestSupport.h"
 #include <QGroupBox>
 #include <QRadioButton>
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
 
 using namespace zvtest;
@@ -53,6 +56,12 @@ protected:
         }
     }
     void Click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+};
+
+// Free space as the test says.
+struct DiskRoom : zv::IFreeSpace {
+    int64_t Bytes = 0;
+    int64_t FreeBytes(const std::string&) override { return Bytes; }
 };
 
 struct EngineCase {
@@ -320,11 +329,6 @@ protected:
     }
 };
 
-// Free space as the test says.
-struct DiskRoom : zv::IFreeSpace {
-    int64_t Bytes = 0;
-    int64_t FreeBytes(const std::string&) override { return Bytes; }
-};
 } // namespace
 
 TEST_P(BothWindows, NumbersTooLargeInTheirSettingsLeaveTheDefaults) {
@@ -338,43 +342,59 @@ TEST_P(BothWindows, NumbersTooLargeInTheirSettingsLeaveTheDefaults) {
     EXPECT_FALSE(zv::MotherForm->isHidden());
 }
 
-// The disk fills while recording: the take stops, says so and is kept; Done
-// without room leaves the window open, and inserts it once there is room.
+// The disk fills while recording, at a random point of a block: the take
+// stops, says so naming the full folder, and keeps the blocks written whole;
+// Done without room leaves the window open with the take, and inserts it
+// exactly once there is room. Ten trials in each window, mono and stereo.
 TEST_P(BothWindows, AFullDiskStopsTheTakeAndDoneWaitsForRoom) {
     std::signal(SIGXFSZ, SIG_IGN);
-    const int32_t no = Doc(2, 16, 1, 1, OldRate);
-    const int32_t before = Rec(no).FileMemo->WavWaveINos;
-    Ramp(OldBlock * 20);
-    zv::RecordFrmBase& w = OpenWindow();
-    Press(w.Start_Btn[0]);
-    Step(3);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 3 * OldBlock * 2 + 1000;   // the fourth block fills the disk half way
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Step(2);
-    setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_NE(Msgs().find("Recording stopped: Disk full (" + zv::SessionTempDir + ").\r\nWhat was recorded up to "
-                          "here is kept: 'Done' inserts it, 'Cancel' drops it."),
-              std::string::npos)
-        << Msgs();
-    EXPECT_EQ(w.State, zv::RecordState::Ready);
-    EXPECT_EQ(w.WrittenSamples, 3 * OldBlock);
-    EXPECT_EQ(w.Rec_Stat_Lbl->text().toStdString(), "Recording Done");
-    ASSERT_TRUE(w.Done_Btn->isEnabled());
-    DiskRoom disk;
-    zv::SetFreeSpace(&disk);
-    Click(w.Done_Btn);
-    EXPECT_TRUE(w.isVisible()) << "no room: the window and the take stay";
-    EXPECT_EQ(Rec(no).FileMemo->WavWaveINos, before);
-    disk.Bytes = int64_t(1) << 40;
-    Click(w.Done_Btn);
-    zv::SetFreeSpace(nullptr);
-    EXPECT_FALSE(w.isVisible());
-    ASSERT_EQ(Rec(no).FileMemo->WavWaveINos, before + 3 * OldBlock);
-    EXPECT_EQ(Samples(no, 0, 1, 3 * OldBlock), SignalOf(0, 0, 3 * OldBlock));
-    EXPECT_EQ(Samples(no, 1, 1, 3 * OldBlock), SignalOf(1, 0, 3 * OldBlock));
+    std::mt19937 random(34);
+    for (int trial = 0; trial < 10; ++trial) {
+        const int channels = 1 + trial % 2;
+        const int32_t whole = 1 + static_cast<int32_t>(random() % 4);                       // blocks written whole
+        const int64_t into = 1 + static_cast<int64_t>(random() % (2 * OldBlock - 1));     // bytes of the next one
+        SCOPED_TRACE("trial " + std::to_string(trial) + ": " + std::to_string(channels) + " channel(s), full " +
+                     std::to_string(into) + " bytes into block " + std::to_string(whole + 1));
+        Script.Clear();
+        const int32_t no = Doc(channels, 16, 1, 1, OldRate);
+        const int32_t before = Rec(no).FileMemo->WavWaveINos;
+        Ramp(OldBlock * 20);
+        zv::RecordFrmBase& w = OpenWindow();
+        Press(w.Start_Btn[0]);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = static_cast<rlim_t>(whole * OldBlock * 2 + into);   // each capture file holds one channel
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        Step(whole + 2);
+        setrlimit(RLIMIT_FSIZE, &old);
+        EXPECT_NE(Msgs().find("Recording stopped: Disk full (" + zv::SessionTempDir +
+                              ").\r\nWhat was recorded up to here is kept: 'Done' inserts it, 'Cancel' drops it."),
+                  std::string::npos)
+            << Msgs();
+        EXPECT_EQ(w.State, zv::RecordState::Ready);
+        EXPECT_EQ(w.WrittenSamples, whole * OldBlock);
+        EXPECT_EQ(w.Rec_Stat_Lbl->text().toStdString(), "Recording Done");
+        ASSERT_TRUE(w.Done_Btn->isEnabled());
+        DiskRoom disk;
+        zv::SetFreeSpace(&disk);
+        Click(w.Done_Btn);
+        EXPECT_TRUE(w.isVisible()) << "no room: the window and the take stay";
+        EXPECT_EQ(Rec(no).FileMemo->WavWaveINos, before);
+        // The window captures on meanwhile, and Done waits.
+        EXPECT_EQ(w.State, zv::RecordState::Ready);
+        EXPECT_TRUE(w.Done_Btn->isEnabled());
+        Step(2);
+        EXPECT_EQ(w.WrittenSamples, whole * OldBlock);
+        disk.Bytes = int64_t(1) << 40;
+        Click(w.Done_Btn);
+        zv::SetFreeSpace(nullptr);
+        EXPECT_FALSE(w.isVisible());
+        ASSERT_EQ(Rec(no).FileMemo->WavWaveINos, before + whole * OldBlock);
+        for (int ch = 0; ch < channels; ++ch) {
+            EXPECT_EQ(Samples(no, ch, 1, whole * OldBlock), SignalOf(ch, 0, whole * OldBlock)) << "channel " << ch;
+        }
+    }
 }
 
 TEST_P(BothWindows, LayOutOnResize) {
@@ -467,4 +487,138 @@ TEST_P(BothWindows, NumbersNoTypeHoldsInTheRecordSettingsAreTheirDefaults) {
         ASSERT_FALSE(w.isVisible());
         for (const auto& [k, v] : c.stored) zv::WriteSetting("Record", k, "");
     }
+}
+
+namespace {
+struct DoneCase {
+    const char* What;
+    const char* Input;   // blocks: L loud, q quiet
+    int Silences;        // hot-key silences requested (1 s each)
+    bool Bookmark;
+    bool Split;          // switch to new files on silence
+    int NewFiles;
+};
+} // namespace
+
+// Done is one edit: each file it changes announces its samples once, and the
+// editor draws once, whatever the take holds.
+TEST_P(BothWindows, DoneAnnouncesOnceAndDrawsTheEditorOnce) {
+    const DoneCase cases[] = {
+        {"a whole take", "LLLLLL", 0, false, false, 0},
+        {"silences and a bookmark requested", "LLLLLL", 2, true, false, 0},
+        {"split on silence into new files", "LLqqLLqqLL", 0, false, true, 2},
+    };
+    for (const DoneCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::vector<int16_t> s;
+        for (const char* p = c.Input; *p; ++p)
+            s.insert(s.end(), 2 * static_cast<size_t>(OldBlock), *p == 'L' ? int16_t(16384) : int16_t(300));
+        Sim->SetCaptureInput(s);
+        const int32_t no = Doc(2, 16, 1, 1, OldRate);
+        const int32_t files = zv::FileRecordsMax;
+        zv::RecordFrmBase& w = OpenWindow();
+        w.Options.InsSilen[1] = true;
+        w.Options.InsSilenVal[1] = 1.0f;
+        w.Options.SwitchIfSilentfor = c.Split;
+        w.Options.SwitchTime = 0.4f;
+        Press(w.Start_Btn[0]);
+        const int blocks = static_cast<int>(std::strlen(c.Input));
+        for (int b = 0; b < blocks; ++b) {
+            Step(1);
+            if (b == 1 && c.Silences > 0) w.Form_KeyDown(49);
+            if (b == 2 && c.Bookmark) w.Form_KeyDown(66);
+            if (b == 3 && c.Silences > 1) w.Form_KeyDown(49);
+        }
+        Press(w.Start_Btn[2]);
+        std::map<int32_t, int> announced;
+        // A new file's own making (its one sample of silence) comes before its Opened.
+        zv::Subscription listen(zv::FileEvents(), [&](const zv::FileEvent& e) {
+            if (e.What == zv::FileChange::Samples) ++announced[e.FileNo];
+            if (e.What == zv::FileChange::Opened) announced[e.FileNo] = 0;
+        });
+        const int64_t drawn = zv::WaveEditorForm->Repaints;
+        Script.MsgAnswers = {zv::vbOK};
+        Click(w.Done_Btn);
+        ASSERT_FALSE(w.isVisible());
+        ASSERT_EQ(zv::FileRecordsMax, files + c.NewFiles);
+        EXPECT_GT(Rec(no).FileMemo->WavWaveINos, OldRate);
+        EXPECT_EQ(announced[no], 1);
+        for (int32_t k = 1; k <= c.NewFiles; ++k) {
+            EXPECT_EQ(announced[files + k], 1) << "new file " << k;
+        }
+        EXPECT_EQ(announced.size(), static_cast<size_t>(1 + c.NewFiles));
+        EXPECT_EQ(zv::WaveEditorForm->Repaints - drawn, 1);
+    }
+}
+
+// A Done without room on the DirectX 7 engine: the engine, stopped to read
+// the take, captures again; the take waits, and a new take after it is the
+// input as it came, with no block of an earlier capture in it.
+TEST_F(OldRecordWindow, TheDirectX7EngineCapturesAgainAfterADoneWithoutRoom) {
+    Use(CaptureEngineKind::Dx7);
+    const int32_t no = Doc(2, 16, 1, 0.1, OldRate);
+    const int32_t before = Rec(no).FileMemo->WavWaveINos;
+    Ramp(OldBlock * 30);
+    ASSERT_TRUE(RecordOld());
+    Click(W().Start_Btn[0]);
+    Arrive(3);
+    Click(W().Start_Btn[2]);
+    DiskRoom disk;
+    zv::SetFreeSpace(&disk);
+    Click(W().Done_Btn);
+    zv::SetFreeSpace(nullptr);
+    ASSERT_TRUE(W().isVisible());
+    EXPECT_EQ(W().State, zv::RecordState::Ready);
+    EXPECT_EQ(W().Rec_Stat_Lbl->text().toStdString(), "Recording Done");
+    Arrive(2);
+    // A new take instead.
+    Click(W().Start_Btn[0]);
+    Arrive(4);
+    Click(W().Start_Btn[2]);
+    const auto written = static_cast<int32_t>(W().WrittenSamples);
+    ASSERT_EQ(written, 4 * OldBlock);
+    Click(W().Done_Btn);
+    ASSERT_FALSE(W().isVisible());
+    ASSERT_EQ(Rec(no).FileMemo->WavWaveINos, before + written);
+    const std::vector<int16_t> got = Samples(no, 0, 1, written);
+    const int32_t first = got[0];
+    ASSERT_GT(first, 3 * OldBlock) << "the take began after the first one";
+    int32_t differ = 0;
+    for (int32_t i = 0; i < written; ++i) differ += got[i] != static_cast<int16_t>((first - 1 + i) % 20000 + 1);
+    EXPECT_EQ(differ, 0);
+}
+
+// Both windows take their hot keys from whichever of their controls has the
+// focus while a take runs, and the control keeps its own keys.
+TEST_P(BothWindows, HotKeysComeFromTheFocusedControl) {
+    Doc(2, 16, 1, 1, OldRate);
+    Ramp(OldBlock * 20);
+    zv::RecordFrmBase& w = OpenWindow();
+    w.Options.InsSilen[2] = true;
+    w.Options.InsSilenVal[2] = 0.5f;
+    w.activateWindow();
+    Press(w.Start_Btn[0]);
+    Step(1);
+    ASSERT_EQ(w.State, zv::RecordState::Recording);
+    const int before = w.SilenthresSlider->value();
+    struct Typed {
+        QWidget* Focus;
+        Qt::Key Key;
+        int32_t Bookmarks, Silences;
+    } typed[] = {
+        {w.Start_Btn[1], Qt::Key_B, 1, 0},
+        {w.SilenthresSlider, Qt::Key_2, 1, 1},
+        {w.SilenthresSlider, Qt::Key_Up, 1, 1},
+        {w.StopAftRecTxt, Qt::Key_N, 1, 1},
+        {w.StopAftRecTxt, Qt::Key_B, 2, 1},
+    };
+    for (const Typed& t : typed) {
+        t.Focus->setFocus();
+        QTest::keyClick(t.Focus, t.Key);
+        SCOPED_TRACE(t.Focus->objectName().toStdString());
+        EXPECT_EQ(w.HotBookmarkCount(), t.Bookmarks);
+        EXPECT_EQ(w.SilenceInsertCount(), t.Silences);
+    }
+    EXPECT_EQ(w.State, zv::RecordState::Recording) << "B on the Pause button is a hot key, not a press";
+    EXPECT_EQ(w.SilenthresSlider->value(), before + 1) << "the slider keeps its arrow key";
 }

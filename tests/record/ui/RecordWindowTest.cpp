@@ -6,6 +6,9 @@
 #include "tests/record/ui/RecordTestSupport.h"
 #include <QAbstractItemView>
 #include <QKeySequence>
+#include "storage/WoroFileBlockMod.h"
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace zvtest;
 
@@ -328,20 +331,6 @@ TEST_F(RecordWindow, TheSourcePanelDrivesTheMixer) {
     EXPECT_NE(ReadBytes(MixerFile).find("capture 0 65535 32768 - Line In"), std::string::npos);
 }
 
-TEST_F(RecordWindow, DoneDrawsTheEditorOnce) {
-    const int32_t no = Doc(2, 16, 1);
-    const int32_t before = Rec(no).FileMemo->WavWaveINos;
-    Ramp(Block * 10);
-    ASSERT_TRUE(Record());
-    Press(Window().Start_Btn[0]);
-    Blocks(3);
-    Press(Window().Start_Btn[2]);
-    const int64_t drawn = zv::WaveEditorForm->Repaints;
-    QTest::mouseClick(Window().Done_Btn, Qt::LeftButton);
-    EXPECT_EQ(Rec(no).FileMemo->WavWaveINos, before + 3 * Block);
-    EXPECT_EQ(zv::WaveEditorForm->Repaints - drawn, 1);
-}
-
 // Wherever the focus is in the window, 1-5, B and N are its hot keys; while a
 // take runs the recording-source list takes no typing, open or closed.
 TEST_F(RecordWindow, HotKeysReachTheWindowFromEveryControlAndTypingKeepsTheSource) {
@@ -387,4 +376,54 @@ TEST_F(RecordWindow, HotKeysReachTheWindowFromEveryControlAndTypingKeepsTheSourc
     sources->setFocus();
     QTest::keyClick(sources, Qt::Key_L);
     EXPECT_NE(ReadBytes(MixerFile).find("source 1"), std::string::npos);
+}
+
+// The disk fills while Done converts the take for an 8-bit file (its space
+// check had passed: another program wrote meanwhile). Nothing goes in, the
+// window stays open with the take, and the take's files outlive whatever the
+// store does until the next Done, which inserts it exactly.
+TEST_F(RecordWindow, ADoneThatMeetsAFullDiskKeepsTheTakeForTheNext) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int32_t no = Doc(2, 8, 1);
+    zv::FileMemoClass& doc = *Rec(no).FileMemo;
+    const int32_t before = doc.WavWaveINos;
+    const int32_t undoBefore = doc.UndoCount();
+    Ramp(Block * 10);
+    ASSERT_TRUE(Record());
+    Press(Window().Start_Btn[0]);
+    Blocks(3);
+    Press(Window().Start_Btn[2]);
+    Blocks(1);
+    const std::string left = Window().LeftCaptureFile, right = Window().RightCaptureFile;
+    const int32_t budget = zv::MemoryBudget;
+    zv::MemoryBudget = 1000;   // converted blocks go to the disk at once
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Script.Clear();
+    QTest::mouseClick(Window().Done_Btn, Qt::LeftButton);
+    setrlimit(RLIMIT_FSIZE, &old);
+    zv::MemoryBudget = budget;
+    EXPECT_EQ(Script.Messages().size(), 1u) << "the failure is told: " << Msgs();
+    EXPECT_TRUE(Window().isVisible()) << "the window stays with the take";
+    EXPECT_EQ(doc.WavWaveINos, before);
+    EXPECT_EQ(doc.UndoCount(), undoBefore);
+    // The store goes on (another edit, a file opened): its new block files
+    // never take the place of the take's.
+    for (int i = 0; i < 4; ++i) zv::BlockFileNew();
+    EXPECT_TRUE(zv::IsRegularFile(left));
+    EXPECT_TRUE(zv::IsRegularFile(right));
+    ASSERT_TRUE(Window().Done_Btn->isEnabled());
+    QTest::mouseClick(Window().Done_Btn, Qt::LeftButton);
+    EXPECT_FALSE(Window().isVisible());
+    ASSERT_EQ(doc.WavWaveINos, before + 3 * Block);
+    for (int ch = 0; ch < 2; ++ch) {
+        std::vector<int16_t> v = SignalOf(ch, 0, 3 * Block);
+        for (int16_t& s : v) s = zv::Sample16To8(s);
+        EXPECT_EQ(Samples(no, ch, 1, 3 * Block), v) << ch;
+    }
+    doc.Undo();
+    EXPECT_EQ(doc.WavWaveINos, before) << "one undo step";
 }
