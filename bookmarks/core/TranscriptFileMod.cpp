@@ -20,7 +20,6 @@ const char* const TranscriptNoEditLine = "Do not edit anything below here. They 
 const char* const TranscriptStartMarker = "***BookmarkForLoadingStart***";
 const char* const TranscriptEndMarker = "***BookmarkForLoadingEnd***";
 const char* const TranscriptFilter = "Text File (*.Rtf,*.Txt)|*.Rtf;*.txt|All files (*.*)|*.*";
-const int64_t TranscriptMaxBytes = int64_t(4) << 20;
 
 namespace {
 

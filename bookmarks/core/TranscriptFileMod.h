@@ -18,7 +18,7 @@ extern const char* const TranscriptFilter;       // the file dialogs' filter
 
 // The largest transcript file Load takes: far beyond a study's transcript,
 // small enough that loading and showing it takes seconds, not minutes.
-extern const int64_t TranscriptMaxBytes;
+inline constexpr int64_t TranscriptMaxBytes = int64_t(4) << 20;
 
 enum class TranscriptForm { Other, Rtf, Txt };
 // By the name's last four characters.

@@ -234,6 +234,19 @@ protected:
         return n;
     }
 
+    // The stereo file the failures are tried on, its channels kept to compare.
+    int32_t OpenKept() {
+        const int32_t no = OpenStereo();
+        Left = Chan(no, 1);
+        Right = Chan(no, 2);
+        return no;
+    }
+    // The command of the table that the test's parameter names, or none.
+    static const Command* Named(const std::vector<Command>& table, const std::string& name) {
+        const auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.Name == name; });
+        return it == table.end() ? nullptr : &*it;
+    }
+
     FailingWrites Faults;
     Samples Left, Right;
 };
@@ -247,12 +260,10 @@ class FailingCommand : public CommandFrame, public testing::WithParamInterface<c
 
 TEST_P(FailingCommand, MeetingAFullDiskHalfWayChangesNothing) {
     const std::vector<Command> table = MultiStepCommands();
-    const auto it = std::find_if(table.begin(), table.end(), [](const Command& c) { return c.Name == std::string(GetParam()); });
-    ASSERT_NE(it, table.end()) << GetParam() << " is not in the table";
-    const Command& c = *it;
-    const int32_t no = OpenStereo();
-    Left = Chan(no, 1);
-    Right = Chan(no, 2);
+    const Command* named = Named(table, GetParam());
+    ASSERT_NE(named, nullptr) << GetParam() << " is not in the table";
+    const Command& c = *named;
+    const int32_t no = OpenKept();
     int trials[2] = {0, 0};   // in which a write of the command failed: undo on, undo off
     for (bool undoOn : {true, false}) {
         SCOPED_TRACE(undoOn ? "undo on" : "undo off");
@@ -324,9 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Each, FailingCommand, testing::ValuesIn(FailingCommands
 // unasked (no save question, no tab left), the file current before is current
 // and shown again, unchanged, and no block or run file of the new one is left.
 TEST_F(CommandFrame, NewFileCommandsMeetingAFullDiskLeaveNoFile) {
-    const int32_t no = OpenStereo();
-    Left = Chan(no, 1);
-    Right = Chan(no, 2);
+    const int32_t no = OpenKept();
     const std::vector<Command> table = {
         {"Edit Copy to New", 1001, 2000},
         {"Edit Copy to New", 1001, 2000, 2},
@@ -393,12 +402,10 @@ class FailingUndo : public CommandFrame, public testing::WithParamInterface<cons
 
 TEST_P(FailingUndo, MeetingAFullDiskHalfWayChangesNothing) {
     const std::vector<Command> table = MultiStepCommands();
-    const auto it = std::find_if(table.begin(), table.end(), [](const Command& c) { return c.Name == std::string(GetParam()); });
-    ASSERT_NE(it, table.end()) << GetParam() << " is not in the table";
-    const Command& c = *it;
-    const int32_t no = OpenStereo();
-    Left = Chan(no, 1);
-    Right = Chan(no, 2);
+    const Command* named = Named(table, GetParam());
+    ASSERT_NE(named, nullptr) << GetParam() << " is not in the table";
+    const Command& c = *named;
+    const int32_t no = OpenKept();
     UndoOptionON = true;
     // The file after the command: each new block the undo makes writes an older one out.
     auto runCommand = [&] {
