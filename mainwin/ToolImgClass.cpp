@@ -7,6 +7,7 @@
 #include "platform/qt/PictureBox.h"
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -21,7 +22,9 @@ const std::array<const char*, 13>& SwitchPictureNames() {
     return names;
 }
 
-void ToolPictureStore::Fill(int w, int h, int tabH) {
+namespace {
+// Every button picture and then every alternative, drawn at w x h.
+std::vector<QImage> DrawToolPictures(int w, int h) {
     // About a hundred antialiased pictures are most of a start-up's drawing:
     // they are drawn on several threads (Qt draws text on images off the GUI
     // thread; each picture alone, so each comes out as on one thread).
@@ -42,6 +45,46 @@ void ToolPictureStore::Fill(int w, int h, int tabH) {
     for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(work);
     work();
     for (std::thread& t : helpers) t.join();
+    return drawn;
+}
+
+struct PictureSize {
+    int W, H, TabH;
+};
+PictureSize PictureSizeOf(int32_t size) { return size == 1 ? PictureSize{24, 18, 20} : PictureSize{32, 24, 26}; }
+
+// The pictures StartToolPictures is drawing, and their size.
+struct PicturesAhead {
+    int W = 0, H = 0;
+    std::future<std::vector<QImage>> Drawn;
+};
+PicturesAhead& Ahead() {
+    static PicturesAhead a;
+    return a;
+}
+} // namespace
+
+void StartToolPictures(int32_t size) {
+    FinishToolPictures();
+    const PictureSize s = PictureSizeOf(size);
+    PicturesAhead& a = Ahead();
+    a.W = s.W;
+    a.H = s.H;
+    a.Drawn = std::async(std::launch::async, DrawToolPictures, s.W, s.H);
+}
+
+void FinishToolPictures() {
+    if (Ahead().Drawn.valid()) Ahead().Drawn.wait();
+    Ahead().Drawn = {};
+}
+
+void ToolPictureStore::Fill(int w, int h, int tabH) {
+    PicturesAhead& a = Ahead();
+    std::vector<QImage> drawn;
+    if (a.Drawn.valid() && a.W == w && a.H == h) drawn = a.Drawn.get();
+    else drawn = DrawToolPictures(w, h);
+    const std::vector<ToolButtonSpec>& specs = ToolButtonSpecs();
+    const auto& switches = SwitchPictureNames();
     for (size_t i = 0; i < specs.size(); ++i) MainImageList[specs[i].Name] = {std::move(drawn[i]), specs[i].ToolTip};
     for (size_t i = 0; i < switches.size(); ++i) SwitchImageList[switches[i]] = std::move(drawn[specs.size() + i]);
     BtnFrmFoldLeftImg = ToolArtwork::FoldStrip(true, 8, tabH);
@@ -61,7 +104,8 @@ ControlTemplate Pointer(int height, int top) {
 } // namespace
 
 StorSmaBtnFrm::StorSmaBtnFrm() {
-    Fill(24, 18, 20);
+    const PictureSize s = PictureSizeOf(1);
+    Fill(s.W, s.H, s.TabH);
     PlayPosLbl = Label(-1, 20, "Arial", 14.25);
     PlayStatusLbl = Label(3, 14, "Arial", 8.25);
     SpeedDispLbl = Label(0, 9, "Small Fonts", 5.25, 24);
@@ -70,7 +114,8 @@ StorSmaBtnFrm::StorSmaBtnFrm() {
 }
 
 StorBigBtnFrm::StorBigBtnFrm() {
-    Fill(32, 24, 26);
+    const PictureSize s = PictureSizeOf(2);
+    Fill(s.W, s.H, s.TabH);
     PlayPosLbl = Label(-3, 32, "Arial", 20.25);
     PlayStatusLbl = Label(6, 14, "Arial", 8.25);
     SpeedDispLbl = Label(0, 12, "Small Fonts", 6, 32);
@@ -115,17 +160,12 @@ QImage WithLook(const QImage& src, PictureLook look) {
 void ToolImgClass::SetToolButtonSize(int32_t NewSize) {
     ToolButtonSize = NewSize;
     StoreFrm.reset();
-    if (NewSize == 1) {
-        StoreFrm = std::make_unique<StorSmaBtnFrm>();
-        ButtonPicWidth = 24;
-        ButtonPicHeight = 18;
-        ButtonPicTabHeight = 20;
-    } else {
-        StoreFrm = std::make_unique<StorBigBtnFrm>();
-        ButtonPicWidth = 32;
-        ButtonPicHeight = 24;
-        ButtonPicTabHeight = 26;
-    }
+    if (NewSize == 1) StoreFrm = std::make_unique<StorSmaBtnFrm>();
+    else StoreFrm = std::make_unique<StorBigBtnFrm>();
+    const PictureSize s = PictureSizeOf(NewSize);
+    ButtonPicWidth = s.W;
+    ButtonPicHeight = s.H;
+    ButtonPicTabHeight = s.TabH;
     ButtonProcessPic0 = QImage(ButtonPicWidth, ButtonPicHeight, QImage::Format_RGB32);
     ButtonProcessPic1 = ButtonProcessPic0;
     if (ToolPanelArea* area = PanelArea()) area->ApplyStoreTemplates(*StoreFrm, ButtonPicTabHeight);

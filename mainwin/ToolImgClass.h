@@ -61,6 +61,12 @@ public:
 // The names of the thirteen alternative pictures.
 const std::array<const char*, 13>& SwitchPictureNames();
 
+// Starts drawing the pictures of a button size (1 small, 2 large) on other
+// threads while the windows are built; the store of that size takes them.
+// FinishToolPictures waits for any not taken, so no drawing outlives a start.
+void StartToolPictures(int32_t size);
+void FinishToolPictures();
+
 class ToolImgClass {
 public:
     int32_t ToolButtonSize = 0;                  // 1 small, 2 large

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <thread>
 #include <linux/close_range.h>
 #include <sys/syscall.h>
@@ -195,45 +196,29 @@ ProcessResult RunProcess(const std::vector<std::string>& args, bool captureOutpu
 pid_t SpawnWithChannel(const std::vector<std::string>& args, int fd3) {
     if (args.empty()) return -1;
     auto argv = Argv(args);
-    int err[2];
-    if (::pipe2(err, O_CLOEXEC) != 0) return -1;
-    if (err[1] <= 3) {
-        int moved = ::fcntl(err[1], F_DUPFD_CLOEXEC, 10);
-        ::close(err[1]);
-        err[1] = moved;
-    }
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (fd3 >= 0) {
-            if (fd3 == 3) {
-                int fl = ::fcntl(3, F_GETFD);
-                ::fcntl(3, F_SETFD, fl & ~FD_CLOEXEC);
-            } else if (::dup2(fd3, 3) < 0) {
-                ::_exit(127);
-            }
-        }
-        // Nothing else of ours reaches the child: everything from 'keep' on
-        // closes with the exec, in one call (the error pipe is closed by it
-        // anyway); a kernel without close_range closes them one by one.
-        int keep = fd3 >= 0 ? 4 : 3;
-        if (::syscall(SYS_close_range, static_cast<unsigned>(keep), ~0u, CLOSE_RANGE_CLOEXEC) != 0)
-            for (int fd = keep; fd < 1024; ++fd)
-                if (fd != err[1]) ::close(fd);
-        ExecChild(argv.data(), err[1]);
-    }
-    ::close(err[1]);
-    if (pid < 0) {
-        ::close(err[0]);
+    // A spawn, not a fork: the child shares our memory until its exec, so a
+    // large process starts its server without copying its page tables. The
+    // channel reaches descriptor 3 by a dup2 from above it (which clears its
+    // close-on-exec); nothing else of ours reaches the child.
+    int from = fd3;
+    if (fd3 >= 0 && fd3 <= 3 && (from = ::fcntl(fd3, F_DUPFD_CLOEXEC, 10)) < 0) return -1;
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        if (from != fd3) ::close(from);
         return -1;
     }
-    int childErr = 0;
-    ssize_t n = ::read(err[0], &childErr, sizeof childErr);
-    ::close(err[0]);
-    if (n == static_cast<ssize_t>(sizeof childErr)) {
-        ::waitpid(pid, nullptr, 0);
-        return -1;
+    int keep = 3;
+    if (fd3 >= 0) {
+        ::posix_spawn_file_actions_adddup2(&actions, from, 3);
+        keep = 4;
     }
-    return pid;
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, keep);
+    pid_t pid = -1;
+    // An exec that fails is reported here, its child already reaped.
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (from != fd3) ::close(from);
+    return rc == 0 ? pid : -1;
 }
 
 int WaitChild(pid_t pid, int timeoutMs) {

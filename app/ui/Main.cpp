@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace zv {
 
@@ -82,6 +83,40 @@ private:
     EditorDrawingHold Hold;
 };
 
+// Runs 'then' once the main window has first been painted (or, if it is not
+// painted within two seconds, as when it starts minimised, then): the first
+// guide tip stands over the file already shown instead of holding it back.
+void AfterFirstPaint(QWidget& window, std::function<void()> then) {
+    class Waiter : public QObject {
+    public:
+        Waiter(QWidget& w, std::function<void()> t) : QObject(&w), Window(&w), Then(std::move(t)) {
+            qApp->installEventFilter(this);
+            // Painted already behind a start-up box: once more, at no cost when it is still to come.
+            w.update();
+            QTimer::singleShot(2000, this, [this] { Fire(); });
+        }
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && o->isWidgetType() &&
+                (o == Window || Window->isAncestorOf(static_cast<QWidget*>(o))))
+                Fire();
+            return false;
+        }
+
+    private:
+        void Fire() {
+            if (!Then) return;
+            qApp->removeEventFilter(this);
+            // After this paint has reached the screen and what it queued has run.
+            QTimer::singleShot(0, qApp, [then = std::move(Then)] { QTimer::singleShot(0, qApp, then); });
+            Then = nullptr;
+            deleteLater();
+        }
+        QWidget* Window;
+        std::function<void()> Then;
+    };
+    new Waiter(window, std::move(then));
+}
+
 void WriteExitSettings() {
     // The time scale's hint is shown until the scale has been used in five runs.
     if (ScaleUsed && PlayScaleClicked)
@@ -111,6 +146,8 @@ bool Main(const std::string& commandLine) {
         // memory budget, sound-output record, colours, time-scale steps.
         InitCommonControlClasses();
         RunCoreStartupSteps();
+        // The button pictures are drawn while the windows that show them are built.
+        StartToolPictures(ToolButtonsUseSize);
         PlayObj = new DsPlayClass();
         ToolImg = new ToolImgClass();
         auto* mother = new MotherFrm();
@@ -134,6 +171,8 @@ bool Main(const std::string& commandLine) {
         mother->show();
         MainWindowLoaded = true;
         WaveEditorForm->ForcedFormResize();
+        // The window takes its least size now, not after it has been drawn at a smaller one.
+        mother->UpdateMinimumSize();
         {
             BusyPointerShown busy;
             InitSoundDriver(-1);
@@ -143,10 +182,17 @@ bool Main(const std::string& commandLine) {
         hold.End();
         // What a run that ended while recording left.
         OfferInterruptedTakes();
-        ShowUserGuideTip("Move the mouse pointer over any button to read a short description in the status bar "
-                         "at the bottom of the main window.",
-                         "", false);
+        AfterFirstPaint(*mother, [] {
+            // Not for a window already closing.
+            if (!MotherForm || MotherForm->ShutdownDone) return;
+            TrapCommand({}, [] {
+                ShowUserGuideTip("Move the mouse pointer over any button to read a short description in the status "
+                                 "bar at the bottom of the main window.",
+                                 "", false);
+            });
+        });
     });
+    FinishToolPictures();
     return MotherForm != nullptr;
 }
 

@@ -433,6 +433,45 @@ TEST(ChildProcess, AChannelIsTheOnlyDescriptorAChildInherits) {
     for (int fd : {sv[0], sv[1], low, high}) ::close(fd);
 }
 
+// A program that cannot start gives no process; a channel that already is
+// descriptor 3 reaches the child as its descriptor 3.
+TEST(ChildProcess, ASpawnFailsCleanlyAndTakesAChannelAlreadyAtThree) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    EXPECT_EQ(SpawnWithChannel({"/no/such/program"}, sv[1]), -1);
+    EXPECT_EQ(SpawnWithChannel({}, sv[1]), -1);
+    // Descriptor 3 lent to the channel for the spawn, and given back after.
+    const int saved = ::fcntl(3, F_DUPFD_CLOEXEC, 100);
+    ASSERT_EQ(::dup3(sv[1], 3, O_CLOEXEC), 3);
+    const pid_t pid = SpawnWithChannel({"/bin/sleep", "30"}, 3);
+    const std::string channel = [] {
+        char buf[512];
+        const ssize_t n = ::readlink("/proc/self/fd/3", buf, sizeof buf);
+        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    }();
+    if (saved >= 0) {
+        ::dup3(saved, 3, O_CLOEXEC);
+        ::close(saved);
+    } else {
+        ::close(3);
+    }
+    ASSERT_GT(pid, 0);
+    char buf[512];
+    const std::string link = "/proc/" + std::to_string(pid) + "/fd/3";
+    std::string held;
+    for (int i = 0; i < 200; ++i) {
+        const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+        held = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+        if (held == channel) break;
+        ::usleep(10000);
+    }
+    EXPECT_EQ(held, channel);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    ::close(sv[0]);
+    ::close(sv[1]);
+}
+
 TEST(InstanceLock, ASecondHolderSeesTheFirst) {
     std::string d = zvtest::FreshFolder("lock");
     InstanceLock first, second;

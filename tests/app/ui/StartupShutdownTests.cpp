@@ -22,6 +22,7 @@
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QAction>
 #include <QMenu>
 #include <QLabel>
@@ -64,6 +65,17 @@ protected:
     void TearDown() override {
         if (MotherForm && !MotherForm->ShutdownDone) MotherForm->close();
     }
+    // The program's loop runs until 'done' holds (at most three seconds, the
+    // guide tip's wait included): what start-up leaves queued comes.
+    template <class F>
+    static bool RunUntil(F done) {
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 3000;) {
+            if (!t.isValid()) t.start();
+            if (done()) return true;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return done();
+    }
     ScopedScript Seam;
     zvtest::WindowsAnswer Windows{Seam.Script};   // installed as the program's main() installs it
     CloseForms Forms;
@@ -95,6 +107,7 @@ TEST_F(ProgramStart, StartsShowsBothWindowsAndCleansUpOnClose) {
     auto msgs = script.Script.Messages();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0], "Command line string is not a wave file name to open\r\n" + home + "/notes.txt");
+    EXPECT_TRUE(RunUntil([&] { return !forms.Texts.empty(); }));
     ASSERT_EQ(forms.Texts.size(), 1u) << "the first guide tip was shown";
     EXPECT_EQ(forms.Texts[0].rfind("Move the mouse pointer", 0), 0u);
 
@@ -117,26 +130,49 @@ TEST_F(ProgramStart, StartsShowsBothWindowsAndCleansUpOnClose) {
 }
 
 // Start-up draws the editor once, for the file of its command line and at the
-// window's final size (drawing it again changes no pixel), before the first
-// guide tip comes.
+// window's final size (drawing it again changes no pixel); the first guide
+// tip comes after the window has been painted on the screen, not before.
 TEST_F(ProgramStart, TheEditorIsDrawnOnceForTheFileStartUpOpens) {
     const std::string wav = Home + "/tone.wav";
     ASSERT_EQ(RunProcess({"sox", "-D", "-r", "8000", "-c", "2", "-n", "-b", "16", wav, "synth", "1", "sine", "300"}).ExitStatus, 0);
-    std::vector<std::pair<std::string, int64_t>> seen;   // each modal window and the repaints before it
+    // Paints of the editor's wave picture reaching the screen, counted as the screen gets them.
+    struct PaintCount : QObject {
+        int Wave = 0;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint && WaveEditorForm && o == WaveEditorForm->Wave_Pic[1]) ++Wave;
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    struct Seen {
+        std::string Name;
+        int64_t Repaints;
+        int WavePaints;
+    };
+    std::vector<Seen> seen;   // each modal window, the repaints before it and the paints on the screen
     SetFormHook([&](QDialog* d, const std::string& name) {
-        seen.emplace_back(name, WaveEditorForm ? WaveEditorForm->Repaints : -1);
+        seen.push_back({name, WaveEditorForm ? WaveEditorForm->Repaints : -1, paints.Wave});
         d->reject();
     });
     ASSERT_TRUE(Main(wav));
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].second, 1) << seen[0].first;
+    EXPECT_TRUE(seen.empty()) << "no box held the window back";
     EXPECT_EQ(WaveEditorForm->Repaints, 1);
+    // What start-up queued changes nothing drawn (the window system may still
+    // move or fit the window to its screen).
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(WaveEditorForm->Repaints, 1) << "the window took its least size before it was drawn";
+    EXPECT_TRUE(RunUntil([&] { return !seen.empty(); }));
+    qApp->removeEventFilter(&paints);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].Name, "UserGuideFrm");
+    EXPECT_GE(seen[0].WavePaints, 1) << "the tip came after the wave was on the screen";
     ASSERT_NE(DrawnFile(), nullptr);
     EXPECT_EQ(DrawnFile()->FileName, "tone.wav");
     const QImage left = WaveEditorForm->Wave_Pic[1]->Image().copy(), right = WaveEditorForm->Wave_Pic[2]->Image().copy();
     EXPECT_GT(WaveEditorForm->Wave_Pic[2]->height(), 50);
+    const int64_t repaints = WaveEditorForm->Repaints;
     RefreshWaveView();
-    EXPECT_EQ(WaveEditorForm->Repaints, 2);
+    EXPECT_EQ(WaveEditorForm->Repaints, repaints + 1);
     EXPECT_EQ(WaveEditorForm->Wave_Pic[1]->Image(), left);
     EXPECT_EQ(WaveEditorForm->Wave_Pic[2]->Image(), right);
 }
@@ -153,11 +189,12 @@ TEST_F(ProgramStart, ABoxOfTheStartUpStandsOverTheDrawnEditor) {
     });
     const std::string notes = zvtest::WriteBytes(Home + "/notes.txt", "not audio");
     const bool started = Main(notes);
-    SetDialogs(&Seam.Script);
     ASSERT_TRUE(started);
+    EXPECT_TRUE(RunUntil([&] { return seen.size() >= 2; }));
+    SetDialogs(&Seam.Script);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], (std::pair<std::string, int64_t>{"MsgBox", 1})) << "the editor was drawn before the box";
-    EXPECT_EQ(seen[1].second, 1) << "and not again before the guide tip";
+    EXPECT_EQ(seen[1].first, "UserGuideFrm") << "the guide tip after it";
     EXPECT_EQ(WaveEditorForm->windowTitle(), "New");
 }
 
