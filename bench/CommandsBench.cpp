@@ -26,6 +26,7 @@
 #include "bench/BenchSupport.h"
 #include "bench/ProgramBenchSupport.h"
 #include "app/AppGlobals.h"
+#include "app/Settings.h"
 #include "app/ui/Main.h"
 #include "app/ui/QtUserInterface.h"
 #include "mainwin/CommandNames.h"
@@ -165,12 +166,15 @@ std::vector<Job> Jobs() {
                   "0", "equalizer", "8000", "1o", "-6"},
                  "sox: brown noise through three peaking biquads (ours: a walk through eight bands)"});
     // Effects
-    j.push_back({"equalizer", cmd::EffectsEqualizer, Input::Stereo, {},
-                 {"IN", "OUT", "equalizer", "60", "1o", "0", "equalizer", "170", "1o", "0", "equalizer", "310", "1o",
-                  "0", "equalizer", "600", "1o", "0", "equalizer", "1000", "1o", "0", "equalizer", "3000", "1o", "0",
-                  "equalizer", "6000", "1o", "0", "equalizer", "12000", "1o", "0", "equalizer", "14000", "1o", "0",
-                  "equalizer", "16000", "1o", "0"},
-                 "sox: ten peaking biquads, one per band"});
+    // Eight bands raised and lowered in turn on both sides: sox passes a band of
+    // 0 dB untouched, so a flat setting would set our equalizer against a copy.
+    j.push_back({"equalizer", cmd::EffectsEqualizer, Input::Stereo,
+                 [](Program&) { WriteSetting("Effects", "Equalizer", "8,20,0,20,0,20,0,20,0"); },
+                 {"IN", "OUT", "equalizer", "20", "1.4o", "3.962", "equalizer", "52", "1.4o", "-2.249", "equalizer",
+                  "140", "1.4o", "3.962", "equalizer", "384", "1.4o", "-2.249", "equalizer", "1036", "1.4o", "3.962",
+                  "equalizer", "2776", "1.4o", "-2.249", "equalizer", "7456", "1.4o", "3.962", "equalizer", "20000",
+                  "1.4o", "-2.249"},
+                 "sox: eight peaking biquads at our band edges, +3.96 and -2.25 dB in turn (our levels 20 and 0)"});
     j.push_back({"band_pass", cmd::EffectsBandPass, Input::Stereo, {}, {"IN", "OUT", "highpass", "428", "lowpass", "4308"},
                  "sox: a high-pass and a low-pass biquad"});
     j.push_back({"noise_filter", cmd::EffectsNoiseFilter, Input::Stereo,

@@ -30,11 +30,9 @@ F ShifterExport(const char* name) {
 }
 
 // The library's frames run on the routines' worker pool, each channel's on
-// at most a quarter of its share of the threads: both channels run at once,
-// and the pool also reads and writes beside them. A thread more costs
-// processor time to wake it and hand it the frames and their samples, the
-// more so while other programs keep the machine busy; it only pays where
-// there are many processors.
+// its share of the threads, as both channels run at once. Each thread more
+// costs some processor time to wake it and hand it the frames, but the user
+// waits for the wall clock.
 void ForEachOnPool(void* share, int32_t count, void (*task)(void*, int32_t), void* arg) {
     ParallelFor(count, [&](int32_t i) { task(arg, i); }, *static_cast<const int32_t*>(share));
 }
@@ -131,7 +129,7 @@ void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float
         // The output has the input's length even when the library cannot be
         // loaded below: the error then leaves it silent.
         out[c]->ReDimSize(input.WaveINos);
-        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8, std::max(1, WorkerCount() / (4 * count))));
+        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8, std::max(1, WorkerCount() / count)));
         run[running] = {&input, input.WaveINos, streams.back().get(), {out[c]}};
         totals[running++] = input.WaveINos;
     }

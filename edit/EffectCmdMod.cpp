@@ -356,13 +356,12 @@ void GenerateNoiseCommand() {
         const int32_t high = static_cast<int32_t>(RoundHalfEven(double((bits == 8 ? 127 : 32767) * 0.3f)));
         const int32_t low = static_cast<int32_t>(RoundHalfEven(double((bits == 8 ? -128 : -32768) * 0.3f)));
         f.ShowProgress();
-        BlockCarrBuffClass noise, filtered;
-        NoiseWalk(n, high, low, bits, Random(), noise, {0.0f, 0.15f}, 100000);
+        BlockCarrBuffClass filtered;
         // All frequencies, the highest bands a little up: 50, 38, 25, 12, 0, -12, -25, -38.
         LongList levels;
         levels.Resize(8);
         for (int32_t i = 1; i <= 8; ++i) levels[i] = static_cast<int32_t>(RoundHalfEven((9 - i) / 8.0 * 100 - 50));
-        FilterBands(noise, rate, bits, levels, filtered, 0.85f);
+        FilteredNoiseWalk(n, high, low, rate, bits, levels, Random(), filtered, {0.0f, 1.0f}, 100000);
         std::unique_ptr<BlockCarrBuffClass> l, r;
         if (f.Left()) CopyBlocks(filtered, Held(l));
         if (f.Right()) CopyBlocks(filtered, Held(r));

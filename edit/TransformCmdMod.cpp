@@ -80,8 +80,14 @@ void ChannelMixCommand() {
         f.Collect();
         f.ShowProgress();
         BlockCarrBuffClass newL, newR;
-        MixSource(f, left, newL, {0.0f, 0.5f});
-        MixSource(f, right, newR, {0.5f, 0.5f});
+        if (left == right && left >= 2 && left <= 5) {
+            // Both channels take the same mix: it is made once.
+            MixSource(f, left, newL, {0.0f, 1.0f});
+            CopyBlocks(newL, newR);
+        } else {
+            MixSource(f, left, newL, {0.0f, 0.5f});
+            MixSource(f, right, newR, {0.5f, 0.5f});
+        }
         f.Doc->WaveDataReplace(f.Start, 0, newL, newR, f.Name, true);
         return true;
     });

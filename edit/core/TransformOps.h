@@ -6,6 +6,7 @@
 // carriers' samples at the same position (PairPass) and a carrier read back to
 // front (ReversePass). Results go to a result file (storage/ResultFile.h), so a
 // long selection takes no memory.
+#include "dsp/DspCommon.h"
 #include "dsp/SampleRuns.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/ResultFile.h"
@@ -50,10 +51,19 @@ void PairPass(BlockCarrBuffClass& a, BlockCarrBuffClass& b, int32_t n, int32_t b
     ResultFile file(1, bits == 8 ? 8 : 16);
     file.Reserve(n);
     std::vector<int16_t> x(SampleRunLength), y(SampleRunLength), o(SampleRunLength);
+    // Two carriers that reach n are read together: both channels of an
+    // interleaved file in one read.
+    BlockCarrBuffClass* both[2] = {&a, &b};
+    int16_t* to[2] = {x.data(), y.data()};
+    const bool together = &a != &b && a.WaveINos >= n && b.WaveINos >= n;
     for (int64_t from = 1; from <= n; from += SampleRunLength) {
         const auto count = static_cast<int32_t>(std::min<int64_t>(SampleRunLength, n - from + 1));
-        a.ReadRange(static_cast<int32_t>(from), count, x.data());
-        b.ReadRange(static_cast<int32_t>(from), count, y.data());
+        if (together) {
+            ReadRanges(both, 2, static_cast<int32_t>(from), count, to);
+        } else {
+            a.ReadRange(static_cast<int32_t>(from), count, x.data());
+            b.ReadRange(static_cast<int32_t>(from), count, y.data());
+        }
         for (int32_t k = 0; k < count; ++k) o[static_cast<size_t>(k)] = f(from + k, x[static_cast<size_t>(k)], y[static_cast<size_t>(k)]);
         file.Append(0, o.data(), count);
         span.AtMultiples(from, from + count - 1, every, n);
@@ -68,11 +78,32 @@ void ReversePass(BlockCarrBuffClass& in, int32_t bits, BlockCarrBuffClass& out, 
 void ReversePass(BlockCarrBuffClass* const* in, int count, int32_t bits, BlockCarrBuffClass* const* out,
                  const ProgressSpan& span, int32_t every);
 
+// The noise walk within low..high, each step uniform in -high..high from
+// the generator, a run at a time.
+class NoiseWalker {
+public:
+    NoiseWalker(int32_t high, int32_t low, IRandom& rng) : High(high), Low(low), Rng(rng) {}
+    // The walk's next 'count' samples.
+    void Next(int16_t* o, int32_t count);
+
+private:
+    int32_t High, Low, V = 0;
+    IRandom& Rng;
+    std::vector<int32_t> Whole;
+    std::vector<uint8_t> Up, Half;
+};
+
 // The noise walk of n samples within -high..high (low = -high), each step
 // uniform in -high..high from the generator; the bar at every multiple of
 // 'every' within span.
 void NoiseWalk(int32_t n, int32_t high, int32_t low, int32_t bits, IRandom& rng, BlockCarrBuffClass& out,
                const ProgressSpan& span, int32_t every);
+// The noise walk of n samples through the equalizer's bands at 'levels'
+// (FilterBands of the walk), made as one stream: the walk's next run is made
+// on another thread while the bands take the last one, and the walk is never
+// stored. The bar at every multiple of 'every' of the samples made.
+void FilteredNoiseWalk(int32_t n, int32_t high, int32_t low, int32_t rate, int32_t bits, const LongList& levels,
+                       IRandom& rng, BlockCarrBuffClass& out, const ProgressSpan& span, int32_t every);
 
 // A copy of the buffer's blocks in another buffer (no sample pass).
 void CopyBlocks(const BlockCarrBuffClass& from, BlockCarrBuffClass& to);

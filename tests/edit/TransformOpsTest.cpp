@@ -1,6 +1,8 @@
 // The transforms' sample arithmetic against the worked values of their
 // descriptions, and the passes over carriers of more than one run.
 #include "edit/core/TransformOps.h"
+#include "app/ProgressSeam.h"
+#include "dsp/FilterBands.h"
 #include "platform/Env.h"
 #include "tests/edit/EditTestSupport.h"
 #include <cmath>
@@ -142,6 +144,36 @@ TEST_F(TransformOps, NoiseWalkIsTheRoundedClampedSumOfItsSteps) {
         BlockCarrBuffClass out;
         NoiseWalk(c.N, c.High, -c.High, c.Bits, ours, out, {}, 100000);
         EXPECT_EQ(Carried(out), walk(theirs, c.N, c.High, -c.High)) << c.What;
+    }
+}
+
+// The noise made as one stream is the walk stored and then filtered, sample
+// for sample, over several runs, for a file shorter than the widest band and
+// for 8-bit audio; the bar moves to the last multiple of its step.
+TEST_F(TransformOps, FilteredNoiseIsTheStoredWalkFiltered) {
+    LongList levels;
+    levels.Resize(8);
+    for (int32_t i = 1; i <= 8; ++i) levels[i] = static_cast<int32_t>(std::nearbyint((9 - i) / 8.0 * 100 - 50));
+    struct Case {
+        const char* What;
+        int32_t N, Rate, Bits, High;
+    } cases[] = {
+        {"16-bit, several runs", 300000, 44100, 16, 9830},
+        {"8-bit", 70000, 8000, 8, 38},
+        {"shorter than the widest band's window", 700, 44100, 16, 9830},
+        {"one sample", 1, 44100, 16, 9830},
+    };
+    for (const Case& c : cases) {
+        VbRandom a, b;
+        BlockCarrBuffClass walk, stored, streamed;
+        NoiseWalk(c.N, c.High, -c.High, c.Bits, a, walk, {}, 100000);
+        FilterBands(walk, c.Rate, c.Bits, levels, stored, 1.0f);
+        Progress().CurrentProgress(0.0f);
+        FilteredNoiseWalk(c.N, c.High, -c.High, c.Rate, c.Bits, levels, b, streamed, {0.0f, 1.0f}, 100000);
+        EXPECT_EQ(Carried(streamed), Carried(stored)) << c.What;
+        EXPECT_EQ(a.State, b.State) << c.What;
+        EXPECT_FLOAT_EQ(Progress().CurrentProgress(), static_cast<float>(c.N / 100000 * 100000) / static_cast<float>(c.N))
+            << c.What;
     }
 }
 
