@@ -182,6 +182,7 @@ TEST_F(MainWindow, AtItsSmallestEveryLabelShowsWhole) {
             SCOPED_TRACE("button size " + std::to_string(size) + ", times " + std::to_string(hhmmss));
             Click("View_ToolBtnSize_Mnu" + std::to_string(size));
             Click("DisplayToggleMnu" + std::to_string(hhmmss));
+            QApplication::processEvents();   // as between the user's click and drag
             MotherForm->resize(200, 150);
             QApplication::processEvents();
             PanelArea()->BtnPosiTimer_Timer();   // the panels repaint once the resizing pauses
