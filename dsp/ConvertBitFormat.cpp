@@ -82,14 +82,21 @@ int16_t Sample8To16(int16_t v) { return Widen(v); }
 
 namespace {
 
-// 16 to 8 bits over one or two channels of one length, in one pass from the
-// source's frames to the result's: where the source lies in place in a 16-bit
-// file of as many channels, its frames are read as they are and narrowed
-// straight into the result's bytes; elsewhere the channels are read apart and
-// narrowed into frames. A piece is narrowed and written on the pool while the
-// next is read.
-void NarrowIntoFrames(BlockCarrBuffClass* const* sources, int count,
-                      std::unique_ptr<BlockCarrBuffClass>* const* results, const StreamProgress& progress) {
+// 8-bit WAVE bytes (value + 128) to 16-bit samples, in their order.
+void WidenBytes(const unsigned char* b, int16_t* o, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) o[i] = static_cast<int16_t>((b[i] - 128) * 256);
+}
+
+// 16 to 8 bits or 8 to 16 over one or two channels of one length, in one
+// pass from the source's frames to the result's: where the source lies in
+// place in a file of the old depth and as many channels, its frames are read
+// as they are and converted straight into the result's; elsewhere the
+// channels are read apart and converted into frames. A piece is converted and
+// written on the pool while the next is read.
+void ConvertIntoFrames(BlockCarrBuffClass* const* sources, int count, int32_t toBits,
+                       std::unique_ptr<BlockCarrBuffClass>* const* results, const StreamProgress& progress) {
+    const bool down = toBits == 8;
+    const int64_t fromBytes = down ? 2 : 1, toBytes = down ? 1 : 2;
     const int64_t length = sources[0]->WaveINos;
     BlockListView views[2];
     for (int c = 0; c < count; ++c) views[c] = {sources[c]->BlockList.WithSlotZero().data(), sources[c]->BlockCount()};
@@ -99,12 +106,13 @@ void NarrowIntoFrames(BlockCarrBuffClass* const* sources, int count,
         for (int64_t k = 0; k < st.Count; k += StreamRunLength)
             pieces.push_back(ChannelStretchPart(st, k, std::min<int64_t>(StreamRunLength, st.Count - k)));
     auto coded = [&](const ChannelStretch& p) {
-        return p.InPlaceFile != 0 && OrgFiles[p.InPlaceFile].Bits == 16 && OrgFiles[p.InPlaceFile].Channels == count;
+        return p.InPlaceFile != 0 && OrgFiles[p.InPlaceFile].Bits == (down ? 16 : 8) &&
+               OrgFiles[p.InPlaceFile].Channels == count;
     };
 
-    ResultFile out(count, 8);
+    ResultFile out(count, toBits);
     out.Reserve(length);
-    // Two sets: one is narrowed and written while the other is read. Every
+    // Two sets: one is converted and written while the other is read. Every
     // element is read into before it is used, so none is cleared first.
     struct Set {
         std::unique_ptr<int16_t[]> Samples;   // frames as read, or each channel's run
@@ -112,25 +120,35 @@ void NarrowIntoFrames(BlockCarrBuffClass* const* sources, int count,
     } sets[2];
     for (Set& set : sets) {
         set.Samples = std::make_unique_for_overwrite<int16_t[]>(static_cast<size_t>(2 * StreamRunLength));
-        set.Bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(2 * StreamRunLength));
+        set.Bytes = std::make_unique_for_overwrite<unsigned char[]>(static_cast<size_t>(2 * toBytes * StreamRunLength));
     }
     auto read = [&](size_t k) {
         const ChannelStretch& p = pieces[k];
         int16_t* samples = sets[k % 2].Samples.get();
         if (coded(p)) {
-            const int64_t bytes = p.Count * count * 2;
+            const int64_t bytes = p.Count * count * fromBytes;
             StoreReadAt(OrgFileRegionHandle(p.InPlaceFile, p.InPlacePos, bytes), p.InPlacePos, samples, static_cast<size_t>(bytes));
             return;
         }
         int16_t* apart[2] = {samples, samples + StreamRunLength};
         ChannelStretchRead(p, count, apart);
     };
-    auto narrow = [&](size_t k, bool inFrames) {
+    auto convert = [&](size_t k, bool inFrames) {
         const int64_t n = pieces[k].Count;
         const int16_t* samples = sets[k % 2].Samples.get();
         unsigned char* bytes = sets[k % 2].Bytes.get();
-        if (inFrames || count == 1) NarrowToBytes(samples, bytes, n * count);
-        else NarrowPairToBytes(samples, samples + StreamRunLength, bytes, n);
+        if (down) {
+            if (inFrames || count == 1) NarrowToBytes(samples, bytes, n * count);
+            else NarrowPairToBytes(samples, samples + StreamRunLength, bytes, n);
+        } else {
+            auto* frames = reinterpret_cast<int16_t*>(bytes);
+            if (inFrames) {
+                WidenBytes(reinterpret_cast<const unsigned char*>(samples), frames, n * count);
+            } else {
+                for (int c = 0; c < count; ++c)
+                    for (int64_t i = 0; i < n; ++i) frames[i * count + c] = Widen(samples[c * StreamRunLength + i]);
+            }
+        }
         out.AppendCoded(bytes, n);
     };
 
@@ -141,7 +159,7 @@ void NarrowIntoFrames(BlockCarrBuffClass* const* sources, int count,
     for (size_t k = 0; k < pieces.size(); ++k) {
         const bool inFrames = coded(pieces[k]);
         TaskGroup group;
-        group.Run([&, k, inFrames] { narrow(k, inFrames); });
+        group.Run([&, k, inFrames] { convert(k, inFrames); });
         if (k + 1 < pieces.size()) read(k + 1);
         group.Wait();
         for (int c = 0; c < count; ++c) {
@@ -187,8 +205,8 @@ void ConvertChannels(BlockCarrBuffClass* const* sources, int count, int32_t from
         totals[running++] = source.WaveINos;
     }
     // Channels of one length go from frames to frames in one pass.
-    if (down && running == count && (count == 1 || totals[0] == totals[1])) {
-        NarrowIntoFrames(sources, count, results, MultiplesProgress(prog, 10000, totals, running));
+    if ((down || up) && running == count && (count == 1 || totals[0] == totals[1])) {
+        ConvertIntoFrames(sources, count, toBits, results, MultiplesProgress(prog, 10000, totals, running));
         return;
     }
     if (running > 0) RunChannelStreams(run, running, down ? 8 : 16, MultiplesProgress(prog, 10000, totals, running));

@@ -56,52 +56,62 @@ TEST_F(ConvertBitFormatTest, EverySixteenBitValueAsTheDivisionRoundsIt) {
 // in memory (a replaced stretch) and nowhere (silence added at the end): every
 // sample as it narrows alone, whichever way it is read. Channels of two
 // lengths take the other way there.
-TEST_F(ConvertBitFormatTest, StereoFromEveryKindOfBlockNarrowsSampleBySample) {
+// Both ways, over blocks of every kind: a file read in place (of the old
+// depth, its frames converted as they lie), blocks in memory and silence,
+// channels of one length and of two.
+TEST_F(ConvertBitFormatTest, StereoFromEveryKindOfBlockConvertsSampleBySample) {
     const int32_t frames = 2 * StreamRunLength + 12345;
-    std::string data;
-    for (int32_t i = 0; i < frames; ++i)
-        for (const int64_t v : {int64_t{i} * 7919 % 65536 - 32768, 32767 - int64_t{i} * 4099 % 65536}) {
-            data += static_cast<char>(v & 255);
-            data += static_cast<char>((v >> 8) & 255);
-        }
-    std::string h = "RIFF";
-    auto le = [&h](uint32_t v, int bytes) {
-        for (int k = 0; k < bytes; ++k) h += static_cast<char>(v >> (8 * k));
-    };
-    le(static_cast<uint32_t>(data.size()) + 36, 4);
-    h += "WAVEfmt ";
-    le(16, 4), le(1, 2), le(2, 2), le(44100, 4), le(44100 * 4, 4), le(4, 2), le(16, 2);
-    h += "data";
-    le(static_cast<uint32_t>(data.size()), 4);
-    const std::string path = zvtest::WriteBytes(zvtest::FreshFolder("bits") + "/in.wav", h + data);
+    for (const int32_t bits : {16, 8}) {
+        const int32_t bytes = bits / 8, lo = bits == 16 ? -32768 : -128, hi = -lo - 1;
+        std::string data;
+        for (int32_t i = 0; i < frames; ++i)
+            for (const int64_t v : {int64_t{i} * 7919 % 65536 - 32768, 32767 - int64_t{i} * 4099 % 65536}) {
+                if (bits == 8) {
+                    data += static_cast<char>((v >> 8) + 128);
+                    continue;
+                }
+                data += static_cast<char>(v & 255);
+                data += static_cast<char>((v >> 8) & 255);
+            }
+        std::string h = "RIFF";
+        auto le = [&h](uint32_t v, int n) {
+            for (int k = 0; k < n; ++k) h += static_cast<char>(v >> (8 * k));
+        };
+        le(static_cast<uint32_t>(data.size()) + 36, 4);
+        h += "WAVEfmt ";
+        le(16, 4), le(1, 2), le(2, 2), le(44100, 4), le(44100 * 2 * bytes, 4), le(2 * bytes, 2), le(bits, 2);
+        h += "data";
+        le(static_cast<uint32_t>(data.size()), 4);
+        const std::string path = zvtest::WriteBytes(zvtest::FreshFolder("bits") + "/in.wav", h + data);
 
-    for (const int32_t rightCut : {0, 777}) {
-        SCOPED_TRACE("right channel shorter by " + std::to_string(rightCut));
-        FileMemoClass doc;
-        ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, path));
-        auto ml = MakeCarrier(zvtest::NoiseSamples(70001, -32768, 32767, 1));
-        auto mr = MakeCarrier(zvtest::NoiseSamples(70001, -32768, 32767, 2));
-        doc.WaveDataReplace(300001, 0, *ml, *mr, "Paste", true);
-        BlockCarrBuffClass l, r;
-        doc.WaveCollectData(1, doc.WavWaveINos, 0, l, r);
-        l.ReDimSize(frames + 5003);
-        r.ReDimSize(frames + 5003 - rightCut);
-        const std::vector<int16_t> inL = SamplesOf(l), inR = SamplesOf(r);
-        std::set<BlockKind> kinds;
-        for (int32_t i = 1; i <= l.BlockCount(); ++i) kinds.insert(Blocks[l.BlockList[i]].Kind);
-        EXPECT_EQ(kinds, (std::set<BlockKind>{BlkMemory, BlkOrgFile, BlkSilence}));
+        for (const int32_t rightCut : {0, 777}) {
+            SCOPED_TRACE(std::to_string(bits) + "-bit, right channel shorter by " + std::to_string(rightCut));
+            FileMemoClass doc;
+            ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, path));
+            auto ml = MakeCarrier(zvtest::NoiseSamples(70001, lo, hi, 1));
+            auto mr = MakeCarrier(zvtest::NoiseSamples(70001, lo, hi, 2));
+            doc.WaveDataReplace(300001, 0, *ml, *mr, "Paste", true);
+            BlockCarrBuffClass l, r;
+            doc.WaveCollectData(1, doc.WavWaveINos, 0, l, r);
+            l.ReDimSize(frames + 5003);
+            r.ReDimSize(frames + 5003 - rightCut);
+            const std::vector<int16_t> inL = SamplesOf(l), inR = SamplesOf(r);
+            std::set<BlockKind> kinds;
+            for (int32_t i = 1; i <= l.BlockCount(); ++i) kinds.insert(Blocks[l.BlockList[i]].Kind);
+            EXPECT_EQ(kinds, (std::set<BlockKind>{BlkMemory, BlkOrgFile, BlkSilence}));
 
-        std::unique_ptr<BlockCarrBuffClass> ol, orr;
-        int32_t to = 8;
-        ConvertBitFormat(l, r, 16, ol, orr, to, 1.0f);
-        for (const auto& [in, out] : {std::pair{&inL, ol.get()}, std::pair{&inR, orr.get()}}) {
-            std::vector<int16_t> want = *in;
-            for (int16_t& v : want) v = Sample16To8(v);
-            EXPECT_TRUE(SamplesOf(*out) == want);
+            std::unique_ptr<BlockCarrBuffClass> ol, orr;
+            int32_t to = 24 - bits;
+            ConvertBitFormat(l, r, bits, ol, orr, to, 1.0f);
+            for (const auto& [in, out] : {std::pair{&inL, ol.get()}, std::pair{&inR, orr.get()}}) {
+                std::vector<int16_t> want = *in;
+                for (int16_t& v : want) v = bits == 16 ? Sample16To8(v) : Sample8To16(v);
+                EXPECT_TRUE(SamplesOf(*out) == want);
+            }
+            std::unique_ptr<BlockCarrBuffClass> one;
+            ConvertBitFormat(r, bits, one, to, 1.0f);
+            EXPECT_TRUE(SamplesOf(*one) == SamplesOf(*orr)) << "the right channel alone";
         }
-        std::unique_ptr<BlockCarrBuffClass> one;
-        ConvertBitFormat(r, 16, one, to, 1.0f);
-        EXPECT_TRUE(SamplesOf(*one) == SamplesOf(*orr)) << "the right channel alone";
     }
 }
 
