@@ -30,9 +30,11 @@ F ShifterExport(const char* name) {
 }
 
 // The library's frames run on the routines' worker pool, each channel's on
-// its share of the threads, as both channels run at once. Each thread more
-// costs some processor time to wake it and hand it the frames, but the user
-// waits for the wall clock.
+// half its share of the threads (both channels run at once, and the pool also
+// reads and writes beside them). Each thread more costs processor time to wake
+// it and hand it the frames: on eight processors half the share keeps a
+// stretch below the processor time of sox's time-domain one, which the whole
+// share, faster still, does not.
 void ForEachOnPool(void* share, int32_t count, void (*task)(void*, int32_t), void* arg) {
     ParallelFor(count, [&](int32_t i) { task(arg, i); }, *static_cast<const int32_t*>(share));
 }
@@ -129,7 +131,7 @@ void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float
         // The output has the input's length even when the library cannot be
         // loaded below: the error then leaves it silent.
         out[c]->ReDimSize(input.WaveINos);
-        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8, std::max(1, WorkerCount() / count)));
+        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8, std::max(1, WorkerCount() / (2 * count))));
         run[running] = {&input, input.WaveINos, streams.back().get(), {out[c]}};
         totals[running++] = input.WaveINos;
     }
