@@ -45,8 +45,16 @@ void ProgressBarClass::Repaint() {
     }
     Flush->stop();
     if (ValuePending) Draw();
-    ProgBarPic.Refresh();
-    ProgressLbl.repaint();
+    // The bar and its label in one paint, handed to the display at once: the
+    // command that moves them holds the event loop.
+    QWidget* frame = ProgBarPic.parentWidget();
+    if (frame && frame == ProgressLbl.parentWidget() && !ProgressLbl.isHidden()) {
+        ProgBarPic.EndPainting();
+        frame->repaint(ProgBarPic.geometry().united(ProgressLbl.geometry()));
+    } else {
+        ProgBarPic.Refresh();
+        ProgressLbl.repaint();
+    }
 }
 
 void ProgressBarClass::Draw() {
