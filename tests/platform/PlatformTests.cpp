@@ -400,6 +400,13 @@ TEST(ChildProcess, ArgumentsAreNotInterpretedByAShell) {
     EXPECT_FALSE(m.Error.empty());
 }
 
+// What a /proc descriptor link points to, or "" when it is not there.
+static std::string LinkTarget(const std::string& link) {
+    char buf[512];
+    const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
 // A program started with a channel has the channel as its descriptor 3 and
 // nothing else of ours: not a descriptor left inheritable, not one far up.
 TEST(ChildProcess, AChannelIsTheOnlyDescriptorAChildInherits) {
@@ -412,22 +419,17 @@ TEST(ChildProcess, AChannelIsTheOnlyDescriptorAChildInherits) {
     ASSERT_GE(high, 900);
     const pid_t pid = SpawnWithChannel({"/bin/sleep", "30"}, sv[1]);
     ASSERT_GT(pid, 0);
-    auto target = [](const std::string& link) {
-        char buf[512];
-        const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
-        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    };
     const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
     // What the child holds of ours once its exec has closed what it closes.
     auto ours = [&] {
         std::vector<std::string> held;
         for (const std::string& fd : zvtest::FilesIn(fdDir))
-            if (target(fdDir + "/" + fd) == decoy) held.push_back(fd);
+            if (LinkTarget(fdDir + "/" + fd) == decoy) held.push_back(fd);
         return held;
     };
     for (int i = 0; i < 200 && !ours().empty(); ++i) ::usleep(10000);
     EXPECT_EQ(ours(), std::vector<std::string>{});
-    EXPECT_EQ(target(fdDir + "/3"), target("/proc/self/fd/" + std::to_string(sv[1])));
+    EXPECT_EQ(LinkTarget(fdDir + "/3"), LinkTarget("/proc/self/fd/" + std::to_string(sv[1])));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     for (int fd : {sv[0], sv[1], low, high}) ::close(fd);
@@ -444,11 +446,7 @@ TEST(ChildProcess, ASpawnFailsCleanlyAndTakesAChannelAlreadyAtThree) {
     const int saved = ::fcntl(3, F_DUPFD_CLOEXEC, 100);
     ASSERT_EQ(::dup3(sv[1], 3, O_CLOEXEC), 3);
     const pid_t pid = SpawnWithChannel({"/bin/sleep", "30"}, 3);
-    const std::string channel = [] {
-        char buf[512];
-        const ssize_t n = ::readlink("/proc/self/fd/3", buf, sizeof buf);
-        return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-    }();
+    const std::string channel = LinkTarget("/proc/self/fd/3");
     if (saved >= 0) {
         ::dup3(saved, 3, O_CLOEXEC);
         ::close(saved);
@@ -456,15 +454,9 @@ TEST(ChildProcess, ASpawnFailsCleanlyAndTakesAChannelAlreadyAtThree) {
         ::close(3);
     }
     ASSERT_GT(pid, 0);
-    char buf[512];
     const std::string link = "/proc/" + std::to_string(pid) + "/fd/3";
     std::string held;
-    for (int i = 0; i < 200; ++i) {
-        const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
-        held = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
-        if (held == channel) break;
-        ::usleep(10000);
-    }
+    for (int i = 0; i < 200 && (held = LinkTarget(link)) != channel; ++i) ::usleep(10000);
     EXPECT_EQ(held, channel);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);

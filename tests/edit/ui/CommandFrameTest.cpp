@@ -241,14 +241,16 @@ protected:
         Right = Chan(no, 2);
         return no;
     }
-    // The command of the table that the test's parameter names, or none.
-    static const Command* Named(const std::vector<Command>& table, const std::string& name) {
-        const auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.Name == name; });
-        return it == table.end() ? nullptr : &*it;
+    // The multi-step command the test's parameter names, or none.
+    const Command* Named(const std::string& name) {
+        Table = MultiStepCommands();
+        const auto it = std::find_if(Table.begin(), Table.end(), [&](const Command& c) { return c.Name == name; });
+        return it == Table.end() ? nullptr : &*it;
     }
 
     FailingWrites Faults;
     Samples Left, Right;
+    std::vector<Command> Table;   // the one Named looked in
 };
 
 // Each command, with each of its writes failing in turn (as when another
@@ -259,8 +261,7 @@ protected:
 class FailingCommand : public CommandFrame, public testing::WithParamInterface<const char*> {};
 
 TEST_P(FailingCommand, MeetingAFullDiskHalfWayChangesNothing) {
-    const std::vector<Command> table = MultiStepCommands();
-    const Command* named = Named(table, GetParam());
+    const Command* named = Named(GetParam());
     ASSERT_NE(named, nullptr) << GetParam() << " is not in the table";
     const Command& c = *named;
     const int32_t no = OpenKept();
@@ -401,8 +402,7 @@ TEST_F(CommandFrame, NewFileCommandsMeetingAFullDiskLeaveNoFile) {
 class FailingUndo : public CommandFrame, public testing::WithParamInterface<const char*> {};
 
 TEST_P(FailingUndo, MeetingAFullDiskHalfWayChangesNothing) {
-    const std::vector<Command> table = MultiStepCommands();
-    const Command* named = Named(table, GetParam());
+    const Command* named = Named(GetParam());
     ASSERT_NE(named, nullptr) << GetParam() << " is not in the table";
     const Command& c = *named;
     const int32_t no = OpenKept();
