@@ -23,7 +23,7 @@ jobs() { nproc 2>/dev/null || echo 2; }
 build() {  # build <folder> [cmake options...]
     local dir="$1"; shift
     cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$dir" -j"$(jobs)"
+    cmake --build "$dir" -j"$(jobs)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 }
 
 # ctest with each failed test run again up to twice (a late timer on a loaded
