@@ -56,7 +56,7 @@ namespace {
 std::string StartedText(int64_t started) {
     const auto t = static_cast<std::time_t>(started);
     std::tm local{};
-    if (!localtime_r(&t, &local)) return "an unknown time";
+    if (started < 0 || !localtime_r(&t, &local)) return "an unknown time";
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;
@@ -91,6 +91,11 @@ bool OpenClaimedTake(const TakeNote& take) {
 } // namespace
 
 void OfferInterruptedTakes() {
+    // Before any take is opened, while each file is still known as a take's.
+    for (const TakeNote& take : TakesThatCannotBeOpened())
+        MsgBox("A recording from a run that ended unexpectedly was found, but it cannot be opened: " + take.Unknown +
+                   " (" + take.Path + ").\r\nIts files are kept in " + KeepTakeFiles(take) + ".",
+               vbOKOnly | vbExclamation, AppTitle);
     for (TakeNote take : TakesToOffer()) {
         const std::string length = SecondsToTimeText(static_cast<float>(static_cast<double>(take.Samples) / take.Rate));
         const int answer = MsgBox("A recording from a run that ended unexpectedly was found (" + length + ", " +

@@ -157,3 +157,40 @@ INSTANTIATE_TEST_SUITE_P(Ends, InterruptedTake,
                                            EndCase{"TerminatedOpened", Ending::Terminated, zv::vbYes},
                                            EndCase{"TerminatedDeclined", Ending::Terminated, zv::vbNo}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+namespace {
+
+class TakeOnDisk : public ProgramRun {};
+
+} // namespace
+
+// A run that ended while recording left two takes: one whose note has other
+// line ends, which is offered as any other, and one whose note gives no rate
+// that can be known, which cannot be opened: the start says so and where its
+// files are kept, and they stay there. No to the first deletes it alone.
+TEST_F(TakeOnDisk, ADamagedTakeIsKeptWhereTheStartSays) {
+    const std::string stale = zv::TempRoot + "/kv99999999";
+    ASSERT_TRUE(zv::MakeDirectory(stale));
+    WriteBytes(stale + "/l1.tmp", std::string(16000, '\1'));
+    WriteBytes(stale + "/l2.tmp", std::string(16000, '\2'));
+    WriteBytes(stale + "/tm1.take", "Zentavo take\r\nLeft=l1.tmp\r\nRate=8000\r\nChannels=1\r\nFileBits=16\r\n"
+                                    "SampleBits=16\r\nStarted=1700000000\r\n");
+    WriteBytes(stale + "/tm2.take", "Zentavo take\nLeft=l2.tmp\nRate=0\nChannels=1\nFileBits=16\nSampleBits=16\n"
+                                    "Started=1700000000\n");
+    Script.MsgAnswers = {zv::vbOK, zv::vbNo};
+    Restart();
+    const std::vector<std::string> said = Script.Messages();
+    ASSERT_EQ(said.size(), 2u) << ::testing::PrintToString(said);
+    const std::string kept = zv::TempRoot + "/kept-take-kv99999999";
+    EXPECT_EQ(said[0], "A recording from a run that ended unexpectedly was found, but it cannot be opened: its note "
+                       "gives Rate=0 (" + zv::SessionTempDir + "/take-kv99999999/tm2.take).\r\nIts files are kept in " +
+                           kept + ".");
+    EXPECT_EQ(said[1].rfind("A recording from a run that ended unexpectedly was found (01, ", 0), 0u) << said[1];
+    EXPECT_EQ(FilesIn(kept), (std::vector<std::string>{"l2.tmp", "tm2.take"}));
+    EXPECT_EQ(ReadBytes(kept + "/l2.tmp"), std::string(16000, '\2'));
+    EXPECT_FALSE(zv::PathExists(zv::SessionTempDir + "/take-kv99999999")) << "the declined take is deleted";
+    Script.Clear();
+    Restart();
+    EXPECT_TRUE(Script.Messages().empty()) << ::testing::PrintToString(Script.Messages());
+    EXPECT_EQ(FilesIn(kept), (std::vector<std::string>{"l2.tmp", "tm2.take"}));
+}
