@@ -20,7 +20,6 @@
 #include <cstring>
 #include <filesystem>
 #include <pwd.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +38,6 @@ void RunCoreStartupSteps() {
     CreateWorkFolder();
     ReadStartupSettings();
     CreateTempFolders();
-    // After the sweep of gone runs' folders: a leftover that shared a file
-    // with one of them has no other name now.
-    RemoveSaveLeftovers();
     TakeInstanceLock();
     RecordMemoryStatus();
     DetectDirectX();
@@ -97,16 +93,6 @@ void ReadStartupSettings() {
     DisplayYHeightDbVal = ReadSettingNumber("General", "DisplayYHeightDbVal", "100", 20, 100);
     DisplayYHeightFactor = DisplayYHeightDbVal / std::log(10.0);
     NoiseSampleSize = ReadSettingNumber("General", "NoiseSampleSize", "2", 1, 3);
-}
-
-void RemoveSaveLeftovers() {
-    std::set<std::string> folders{AppPath, LastWaveDir};
-    for (int i = 1; i <= 5; ++i) {
-        const std::string recent = ReadSetting("LastFiles", std::to_string(i), "");
-        if (!Trim(recent).empty()) folders.insert(FolderPart(recent));
-    }
-    for (const std::string& f : folders)
-        if (!f.empty()) RemoveLeftoverReplacements(f);
 }
 
 std::string TempRootFor(const std::string& tmpDir0) {
@@ -186,9 +172,16 @@ void CreateTempFolders() {
     TempRoot = PrivateTempRoot(TempRootFor(ReadSetting("General", "TmpDir0", SysTempDir)), true);
     WriteSetting("General", "FreeHardDisk", std::to_string(GetFreeDiskSpace()));
     SessionTempDir = MakeSessionTempFolder();
-    // Run folders of this user's runs that are gone (killed, crashed) go now;
-    // a take one was recording comes into this run's folder first, to be offered.
-    SweepStaleRunFolders(TempRoot, "kv", [](const std::string& stale) { return ClaimTakes(stale); });
+    // A save's stand-in beside its target is noted here before it has its name.
+    NoteStandInsIn(SessionTempDir);
+    // Run folders of this user's runs that are gone (killed, crashed) go now:
+    // first what a save killed at its rename left beside its target, by the
+    // notes there, then a take one was recording comes into this run's folder,
+    // to be offered.
+    SweepStaleRunFolders(TempRoot, "kv", [](const std::string& stale) {
+        RemoveNotedStandIns(stale);
+        return ClaimTakes(stale);
+    });
 }
 
 std::string MakeSessionTempFolder() {
@@ -237,6 +230,7 @@ bool TakeInstanceLock() {
 void ReleaseInstanceLock() { g_instanceLock.Release(); }
 
 void RemoveTempFolders() {
+    NoteStandInsIn({});
     if (!SessionTempDir.empty() && IsDirectory(SessionTempDir)) {
         // A take left unsettled stays with its note for the next start to
         // offer, and with it the run folder; a take folder whose take was

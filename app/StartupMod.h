@@ -7,8 +7,8 @@
 namespace zv {
 
 // Steps of start-up that need no window, in order: paths, the work folder, the
-// start-up settings, the temporary folders, the leftovers of killed saves, the
-// memory budget, the sound-output and colour records, the time-scale steps.
+// start-up settings, the temporary folders (with what runs that are gone left),
+// the memory budget, the sound-output and colour records, the time-scale steps.
 void RunCoreStartupSteps();
 
 // Qt has no window classes to register; kept as the start-up step it was.
@@ -19,10 +19,6 @@ void InitAppPaths();
 std::string ResolveProgramFolder();
 void CreateWorkFolder();
 void ReadStartupSettings();
-// Removes what saves killed at their last moment left beside their targets, in
-// the folders this user saves to: the program folder, the dialogs' folder and
-// the folders of the recent files.
-void RemoveSaveLeftovers();
 void CreateTempFolders();
 std::string MakeSessionTempFolder();
 // The name of this user's per-version folder under a temporary root (nothing

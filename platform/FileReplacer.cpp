@@ -1,18 +1,21 @@
 #include "platform/FileReplacer.h"
 #include "platform/Env.h"
 #include "platform/Paths.h"
+#include "platform/TempNames.h"
 #include "platform/VbError.h"
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -41,14 +44,60 @@ std::string HiddenPrefix(const std::string& real) {
 
 bool RandomChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
-// True for a stand-in's name; with a prefix, only for the stand-ins of that target.
-bool IsStandInName(const std::string& n, const std::string& prefix) {
+// True for a name of the form our stand-ins have: never proof on its own that
+// a file is one of them.
+bool IsStandInName(const std::string& n) {
     if (n.size() < 2 + MarkLen + RandomLen || n[0] != '.') return false;
-    if (!prefix.empty() && (n.size() != prefix.size() + RandomLen || n.compare(0, prefix.size(), prefix) != 0))
-        return false;
     if (n.compare(n.size() - RandomLen - MarkLen, MarkLen, Mark) != 0) return false;
     for (size_t i = n.size() - RandomLen; i < n.size(); ++i)
         if (!RandomChar(n[i])) return false;
+    return true;
+}
+
+// Where this run notes its stand-ins, and the counter of the notes' names.
+std::mutex g_notesLock;
+std::string g_notesFolder;
+int32_t g_notesCounter = 0;
+
+const char* const NoteHeading = "Zentavo stand-in";
+constexpr int64_t NoteLimit = 16384;
+
+// The heading, the file's device and number, then its path to the end of
+// the note (a name may hold a line break).
+std::string StandInNoteText(const std::string& path, const struct stat& st) {
+    return std::string(NoteHeading) + "\n" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+           std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n" + path;
+}
+
+struct NotedStandIn {
+    std::string Path;
+    unsigned long long Dev = 0, Ino = 0;
+};
+
+bool ReadStandInNote(const std::string& note, NotedStandIn& out) {
+    std::string text;
+    if (!ReadWholeFileUpTo(note, text, NoteLimit)) return false;
+    const size_t head = text.find('\n');
+    if (head == std::string::npos || text.compare(0, head, NoteHeading) != 0) return false;
+    const size_t ids = text.find('\n', head + 1);
+    if (ids == std::string::npos) return false;
+    char rest = 0;
+    if (std::sscanf(text.substr(head + 1, ids - head - 1).c_str(), "%llu %llu%c", &out.Dev, &out.Ino, &rest) != 2)
+        return false;
+    out.Path = text.substr(ids + 1);
+    return !out.Path.empty() && out.Path[0] == '/';
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    const char* p = data.data();
+    size_t n = data.size();
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
     return true;
 }
 
@@ -156,6 +205,7 @@ FileReplacer::FileReplacer(const std::string& target) : Real_(FollowLinks(target
 FileReplacer::~FileReplacer() {
     if (Fd_ >= 0) ::close(Fd_);
     if (!Named_.empty()) ::unlink(Named_.c_str());
+    DropNote();
 }
 
 FileReplacer::FileReplacer(const std::string& target, FileAccess access) : FileReplacer(target) { Access_ = access; }
@@ -194,6 +244,8 @@ int FileReplacer::Open() {
         Fd_ = ::mkostemp(buf.data(), O_CLOEXEC);
         if (Fd_ < 0) return errno;
         Named_ = buf.data();
+        // Noted before a byte is written into it.
+        NoteName(Named_);
     }
     // Held until the new file has the target's name: no sweep takes it.
     ::flock(Fd_, LOCK_EX | LOCK_NB);
@@ -242,11 +294,35 @@ int FileReplacer::Write(const void* data, size_t n) {
     return 0;
 }
 
+// Notes the stand-in in the run folder as the file it is. Without a note
+// (none asked for, or the run folder full) the save goes on: a kill then
+// leaves the stand-in, which is kept.
+void FileReplacer::NoteName(const std::string& name) {
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> g(g_notesLock);
+        folder = g_notesFolder;
+        if (!folder.empty() && Note_.empty()) Note_ = AllocateTempName(folder, g_notesCounter, "standin");
+    }
+    struct stat st;
+    if (folder.empty() || Note_.empty() || ::fstat(Fd_, &st) != 0) return DropNote();
+    const int fd = ::open(Note_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    const bool written = fd >= 0 && WriteAll(fd, StandInNoteText(name, st));
+    if (fd >= 0) ::close(fd);
+    if (!written) DropNote();
+}
+
+void FileReplacer::DropNote() {
+    if (!Note_.empty()) ::unlink(Note_.c_str());
+    Note_.clear();
+}
+
 // Gives the unnamed file a hidden name beside the target, for the rename.
 int FileReplacer::LinkIntoPlace() {
     std::string self = "/proc/self/fd/" + std::to_string(Fd_);
     for (int tries = 0; tries < 100; ++tries) {
         std::string name = HiddenPrefix(Real_) + RandomSuffix();
+        NoteName(name);
         int rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
         // Without /proc the descriptor itself can be linked (needs privilege).
         if (rc != 0 && errno == ENOENT) rc = ::linkat(Fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
@@ -254,8 +330,13 @@ int FileReplacer::LinkIntoPlace() {
             Named_ = name;
             return 0;
         }
-        if (errno != EEXIST) return errno;
+        if (errno != EEXIST) {
+            const int e = errno;
+            DropNote();
+            return e;
+        }
     }
+    DropNote();
     return EEXIST;
 }
 
@@ -277,9 +358,8 @@ int FileReplacer::Commit() {
     if (lockFd >= 0) ::close(lockFd);
     if (e != 0) return e;
     Named_.clear();
+    DropNote();
     SyncFolder(FolderOf(Real_));
-    // What an earlier save of this target left when it was killed goes now.
-    RemoveLeftoverReplacements(FolderOf(Real_), NamePart(Real_));
     return 0;
 }
 
@@ -307,29 +387,44 @@ int ReplaceFileWithCopyOf(const std::string& path, const std::string& source) {
     return e != 0 ? e : out.Commit();
 }
 
-int RemoveLeftoverReplacements(const std::string& folder, const std::string& ofName) {
-    const std::string dir = folder.empty() ? "." : folder;
-    const std::string prefix = ofName.empty() ? std::string() : NamePart(HiddenPrefix(JoinPath(dir, ofName)));
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return 0;
-    const int dfd = ::dirfd(d);
-    int removed = 0;
-    while (const struct dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (!IsStandInName(n, prefix)) continue;
-        const int fd = ::openat(dfd, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat st, named;
-        // Ours: a file of this user's with no other name; left: its writer,
-        // which holds its lock while it has the name, is gone.
-        const bool left = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                          (st.st_uid == ::geteuid() || ::geteuid() == 0) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                          ::fstatat(dfd, n.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
-                          named.st_ino == st.st_ino;
-        if (left && ::unlinkat(dfd, n.c_str(), 0) == 0) ++removed;
-        ::close(fd);
+void NoteStandInsIn(const std::string& runFolder) {
+    std::lock_guard<std::mutex> g(g_notesLock);
+    g_notesFolder = runFolder;
+}
+
+int RemoveNotedStandIns(const std::string& endedRunFolder) {
+    const std::vector<std::string> files = ListFiles(endedRunFolder);
+    // A stand-in adopted from a file of that run still shares it with that
+    // file's name there, which goes with the folder.
+    std::vector<std::pair<dev_t, ino_t>> inFolder;
+    for (const std::string& f : files) {
+        struct stat st;
+        if (::lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode)) inFolder.emplace_back(st.st_dev, st.st_ino);
     }
-    ::closedir(d);
+    int removed = 0;
+    for (const std::string& note : files) {
+        NotedStandIn n;
+        if (ExtensionPart(note) != "standin" || !ReadStandInNote(note, n)) continue;
+        const std::string name = NamePart(n.Path);
+        if (!IsStandInName(name)) continue;
+        const int dfd = ::open(FolderOf(n.Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) continue;
+        const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st, named;
+        // The very file noted, its writer gone (it held the lock while it had
+        // the name), under the noted name still.
+        const bool noted = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                           static_cast<unsigned long long>(st.st_dev) == n.Dev &&
+                           static_cast<unsigned long long>(st.st_ino) == n.Ino &&
+                           st.st_nlink == 1 + static_cast<nlink_t>(std::count(inFolder.begin(), inFolder.end(),
+                                                                               std::make_pair(st.st_dev, st.st_ino))) &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                           ::fstatat(dfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           named.st_dev == st.st_dev && named.st_ino == st.st_ino;
+        if (noted && ::unlinkat(dfd, name.c_str(), 0) == 0) ++removed;
+        if (fd >= 0) ::close(fd);
+        ::close(dfd);
+    }
     return removed;
 }
 

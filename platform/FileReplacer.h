@@ -13,9 +13,11 @@
 //
 // The new version has a name beside the target for the moment of the rename,
 // and holds a lock for as long as it has it. A kill in that moment leaves the
-// name behind; the next save of that target, and the sweep at start, remove
-// such leftovers, known by the form of their name, by being a file of ours
-// with no other name, and by no one holding their lock.
+// name behind. Before it gets that name it is noted in the run's own folder
+// (NoteStandInsIn), by name and by the file it is; once the run has ended,
+// the next start removes each noted stand-in that is still that very file
+// (RemoveNotedStandIns). A file that merely has such a name is never removed:
+// it may be the user's.
 //
 // A finished file of our own that no other name shares can itself become the
 // new version (OpenAdopting): its first bytes are written over, and at Commit
@@ -75,9 +77,12 @@ private:
     int CheckTarget(TargetState& t) const;
     void TakeTargetMode(const TargetState& t) const;
     int LinkIntoPlace();
+    void NoteName(const std::string& name);
+    void DropNote();
     std::string Real_;
     FileAccess Access_ = FileAccess::LikeTarget;
     std::string Named_;   // the hidden stand-in's name while it has one
+    std::string Note_;    // its note in the run folder while it may have one
     int Fd_ = -1;
 };
 
@@ -89,9 +94,15 @@ std::string FollowLinks(const std::string& path);
 // us, or no write bit at all (a read-only file stays read-only for root too,
 // as it did on the old platform); also a link that may not be followed.
 bool IsReadOnlyFile(const std::string& path);
-// Removes the leftovers of killed saves in a folder (only those of the file
-// named 'ofName' when one is given); returns how many went.
-int RemoveLeftoverReplacements(const std::string& folder, const std::string& ofName = {});
+// The folder where this run notes each stand-in before the stand-in gets its
+// name: the run's own folder, which no one else writes; "" notes none (a kill
+// at the rename then leaves a stand-in that nothing removes).
+void NoteStandInsIn(const std::string& runFolder);
+// Removes the stand-ins noted in the folder of a run that has ended: each one
+// still there as the very file noted (the same file system and file number, a
+// regular file whose only other names are in that folder, no one holding its
+// lock). Returns how many went.
+int RemoveNotedStandIns(const std::string& endedRunFolder);
 // The old runtime's error for an errno value, raised with "<text>: <path>".
 // Every writer reports a failed write through it, so a full disk reads
 // "Disk full: <path>" wherever it is met.

@@ -11,6 +11,7 @@
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
+#include <algorithm>
 #include <ctime>
 
 namespace zv {
@@ -56,14 +57,21 @@ namespace {
 std::string StartedText(int64_t started) {
     const auto t = static_cast<std::time_t>(started);
     std::tm local{};
-    if (!localtime_r(&t, &local)) return "an unknown time";
+    if (started < 0 || !localtime_r(&t, &local)) return "an unknown time";
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
     return text;
 }
 
-// Opens a claimed take as a new file; false when it stays for another time.
-bool OpenClaimedTake(const TakeNote& take) {
+std::string LengthText(int64_t samples, int32_t rate) {
+    return SecondsToTimeText(static_cast<float>(static_cast<double>(samples) / rate));
+}
+
+// Opens a claimed take as a new file with what its files hold now, never
+// more: a file gone or cut short since it was offered is not made up with
+// silence. False when it stays for another time or holds nothing ('opened' 0).
+bool OpenClaimedTake(const TakeNote& take, int64_t& opened) {
+    opened = -1;
     EditFrame frame("Record", {.NeedsFile = false});
     return frame.Run([&](EditFrame& f) {
         f.Busy();
@@ -72,7 +80,10 @@ bool OpenClaimedTake(const TakeNote& take) {
         FileCarrBuffClass left(take.Left);
         std::unique_ptr<FileCarrBuffClass> right;
         if (take.Channels == 2) right = std::make_unique<FileCarrBuffClass>(take.Right);
-        const auto samples = static_cast<int32_t>(take.Samples);
+        const int32_t samples =
+            std::min({left.WaveINos, right ? right->WaveINos : left.WaveINos, MaxRecordedSamples});
+        opened = samples;
+        if (samples <= 0) return false;
         BlockCarrBuffClass L, R;
         left.ReDimSize(samples);
         RecordedFileToBlocks(left, L);
@@ -91,20 +102,38 @@ bool OpenClaimedTake(const TakeNote& take) {
 } // namespace
 
 void OfferInterruptedTakes() {
+    // Before any take is opened, while each file is still known as a take's.
+    for (const TakeNote& take : TakesThatCannotBeOpened())
+        MsgBox("A recording from a run that ended unexpectedly was found, but it cannot be opened: " + take.Unknown +
+                   " (" + take.Path + ").\r\nIts files are kept in " + KeepTakeFiles(take) + ".",
+               vbOKOnly | vbExclamation, AppTitle);
     for (TakeNote take : TakesToOffer()) {
-        const std::string length = SecondsToTimeText(static_cast<float>(static_cast<double>(take.Samples) / take.Rate));
+        const std::string length = LengthText(take.Samples, take.Rate);
+        const std::string started = StartedText(take.Started);
         const int answer = MsgBox("A recording from a run that ended unexpectedly was found (" + length + ", " +
-                                      StartedText(take.Started) + "). Open it?",
+                                      started + "). Open it?",
                                   vbYesNo | vbQuestion, AppTitle);
         if (answer != vbYes) {
             DropClaimedTake(take);
             continue;
         }
-        if (!OpenClaimedTake(take)) continue;
+        int64_t opened = 0;
+        if (!OpenClaimedTake(take, opened)) {
+            // What is left of it stays with its note: kept past the run when it holds anything.
+            if (opened == 0)
+                MsgBox("The recording from " + started + " cannot be opened: its audio is missing (" +
+                           FolderPart(take.Path) + ").",
+                       vbOKOnly | vbExclamation, AppTitle);
+            continue;
+        }
         // Its files are the new file's blocks now.
         ForgetTake(take.Path);
         if (FileRecord* r = FileRecordAt(CurrentFile); r && r->WavBox) r->WavBox->MakeVisible();
         FileTabsRebuild();
+        if (opened < take.Samples)
+            MsgBox("The recording from " + started + " holds " + LengthText(opened, take.Rate) + " of the " + length +
+                       " noted; the rest of its audio is missing.",
+                   vbOKOnly | vbExclamation, AppTitle);
     }
 }
 

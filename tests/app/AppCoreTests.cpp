@@ -6,12 +6,14 @@
 #include "app/StartupMod.h"
 #include "app/TimeText.h"
 #include "platform/Env.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "platform/RunFolders.h"
 #include "platform/VbError.h"
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -421,28 +423,76 @@ TEST_F(AppFixture, ANameWithLineBreaksStaysOutOfTheRecentList) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// At start the leftovers of saves killed at their rename go from the folders
-// the user saves to: the program folder, the dialogs' folder and those of the
-// recent files. Others' folders are not looked into.
-TEST_F(AppFixture, TheStartRemovesLeftoversOfKilledSaves) {
+// What a save killed at its rename left beside its target goes at the next
+// start, because that save noted it in its run's folder; nothing of the user's
+// goes for its name. Files named like such leftovers stay, in every folder the
+// user saves to (the program folder, the dialogs' folder, a recent file's) and
+// beside a target saved, whoever owns them and whatever their mode.
+TEST_F(AppFixture, AStartAndASaveRemoveOnlyTheStandInsASaveNoted) {
+    const std::string oldTmp = EnvOr("TMPDIR", "");
+    setenv("TMPDIR", SysTmp.c_str(), 1);
     const std::string recent = zvtest::FreshFolder("recent"), dialogs = zvtest::FreshFolder("dialogs"),
-                      elsewhere = zvtest::FreshFolder("elsewhere");
+                      saved = zvtest::FreshFolder("saved"), target = zvtest::WriteBytes(saved + "/b.wav", "old");
     WriteSetting("LastFiles", "2", recent + "/take.wav");
     WriteSetting("Path", "Last Wave Dir", dialogs);
     FlushSettings();
-    std::vector<std::string> gone;
-    for (const std::string& f : {recent + "/take.wav", dialogs + "/b.wav", SettingsFilePath()}) {
+    // A run that ended while it saved in each of them: its folder, no one holding it.
+    InitAppPaths();
+    const std::string ended = PrivateTempRoot(TempRootFor(SysTempDir), true) + "/kv7";
+    ASSERT_TRUE(MakeDirectory(ended));
+    NoteStandInsIn(ended);
+    std::vector<std::string> killed;
+    for (const std::string& f : {recent + "/take.wav", dialogs + "/a.wav", SettingsFilePath(), target}) {
         if (!IsRegularFile(f)) zvtest::WriteBytes(f, "old");
-        gone.push_back(zvtest::LeaveKilledSave(f, "new"));
-        ASSERT_FALSE(gone.back().empty());
+        killed.push_back(zvtest::LeaveKilledSave(f, "new"));
+        ASSERT_FALSE(killed.back().empty()) << f;
     }
-    zvtest::WriteBytes(elsewhere + "/c.wav", "old");
-    const std::string kept = zvtest::LeaveKilledSave(elsewhere + "/c.wav", "new");
-    ReadStartupSettings();
-    RemoveSaveLeftovers();
-    for (const std::string& f : gone) EXPECT_FALSE(PathExists(f)) << f;
-    EXPECT_TRUE(PathExists(kept));
+    NoteStandInsIn({});
+
+    struct Planted {
+        std::string Path, Bytes;
+        mode_t Mode;
+        uid_t Owner;
+    };
+    const bool root = ::geteuid() == 0;
+    const uid_t me = ::geteuid(), other = 65534;
+    std::vector<Planted> planted;
+    for (const std::string& f : {Home, dialogs, recent, saved}) {
+        planted.push_back({f + "/.song.wav.zv-abc123", "a song", 0644, me});
+        planted.push_back({f + "/.my.zv-backup", "a backup", 0600, me});
+        planted.push_back({f + "/.take.wav.zv-RdOnly", "read-only", 0444, me});
+        planted.push_back({f + "/.voice.wav.zv-Wave01", std::string("RIFF\x24\0\0\0WAVEfmt ", 16), 0644, me});
+        if (root) planted.push_back({f + "/.theirs.wav.zv-other1", "another user's", 0644, other});
+    }
+    // Beside the target, under the very names its stand-ins take.
+    planted.push_back({saved + "/.b.wav.zv-abc123", "named like the target's", 0644, me});
+    if (root) planted.push_back({saved + "/.b.wav.zv-xyz789", "another user's", 0600, other});
+    if (!root) std::fprintf(stderr, "note: files of another user are planted only when run as root\n");
+    for (const Planted& p : planted) {
+        zvtest::WriteBytes(p.Path, p.Bytes);
+        ASSERT_EQ(::chmod(p.Path.c_str(), p.Mode), 0);
+        if (p.Owner != me) ASSERT_EQ(::chown(p.Path.c_str(), p.Owner, p.Owner), 0);
+    }
+
+    RunCoreStartupSteps();
+    ASSERT_EQ(ReplaceFileWith(target, "saved"), 0);
+    for (const std::string& f : killed) EXPECT_FALSE(PathExists(f)) << f;
+    for (const Planted& p : planted) {
+        struct stat st;
+        if (::stat(p.Path.c_str(), &st) != 0) {
+            ADD_FAILURE() << p.Path << " is gone";
+            continue;
+        }
+        EXPECT_EQ(zvtest::ReadBytes(p.Path), p.Bytes) << p.Path;
+        EXPECT_EQ(st.st_mode & 0777, p.Mode) << p.Path;
+        EXPECT_EQ(st.st_uid, p.Owner) << p.Path;
+    }
     EXPECT_EQ(zvtest::ReadBytes(recent + "/take.wav"), "old");
+    EXPECT_EQ(zvtest::ReadBytes(target), "saved");
+    RemoveTempFolders();
+    ReleaseInstanceLock();
+    if (oldTmp.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", oldTmp.c_str(), 1);
 }
 
 TEST_F(AppFixture, RecentFilesListAndCaptions) {

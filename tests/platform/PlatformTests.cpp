@@ -293,23 +293,36 @@ TEST(FileReplacer, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
 }
 
 // A save killed at its rename leaves its new version under a hidden name
-// beside the target. The next save of that target removes it, as does the
-// sweep of a folder at start; what is not provably such a leftover stays: a
-// name of a save still under way (it holds its lock), another name, a file
-// with a second name.
-TEST(FileReplacer, TheNextSaveRemovesWhatAKilledSaveLeft) {
-    const std::string d = zvtest::FreshFolder("leftovers");
+// beside the target. Once the run that made it has ended, the tidy-up removes
+// it by the note the save made of it in that run's folder, and nothing else:
+// not a file that only has such a name, not a noted name that now holds
+// another file or has a second name, not one whose save is still under way
+// (it holds its lock), not one no run noted. A later save removes nothing.
+TEST(FileReplacer, OnlyTheStandInsARunNotedAreRemovedOnceItHasEnded) {
+    const std::string d = zvtest::FreshFolder("leftovers"), run = zvtest::FreshFolder("endedrun");
+    struct NotesOff {
+        ~NotesOff() { NoteStandInsIn({}); }
+    } notesOff;
     const std::string take = zvtest::WriteBytes(d + "/take.wav", "old"), song = zvtest::WriteBytes(d + "/song.wav", "old");
+    NoteStandInsIn(run);
     const std::string left = zvtest::LeaveKilledSave(take, "new of take");
     ASSERT_FALSE(left.empty());
     EXPECT_EQ(NamePart(left)[0], '.') << "hidden";
     EXPECT_EQ(zvtest::ReadBytes(left), "new of take");
     EXPECT_EQ(zvtest::ReadBytes(take), "old");
     const std::string other = zvtest::LeaveKilledSave(song, "new of song");
+    // A result file of the run adopted as the new version keeps its name there too.
+    const std::string adopted = zvtest::LeaveKilledSave(song, "adopted", zvtest::WriteBytes(run + "/tm1.tmp", "1234567"));
     const std::string living = zvtest::LeaveKilledSave(take, "under way");
-    const std::string users = zvtest::WriteBytes(d + "/.take.wav.bak", "the user's");
     const std::string twoNames = zvtest::LeaveKilledSave(take, "linked");
     ASSERT_EQ(::link(twoNames.c_str(), (d + "/kept by the user").c_str()), 0);
+    const std::string replaced = zvtest::LeaveKilledSave(take, "replaced");
+    ASSERT_EQ(::rename(zvtest::WriteBytes(d + "/mine", "the user's").c_str(), replaced.c_str()), 0);
+    NoteStandInsIn({});
+    const std::string unnoted = zvtest::LeaveKilledSave(take, "no run noted it");
+    for (const std::string& f : {other, adopted, living, twoNames, replaced, unnoted}) ASSERT_FALSE(f.empty());
+    const std::string users = zvtest::WriteBytes(d + "/.take.wav.zv-abc123", "the user's");
+    const std::string backup = zvtest::WriteBytes(d + "/.take.wav.bak", "the user's");
     // A save under way holds the lock on its new version while it has the name.
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -323,25 +336,40 @@ TEST(FileReplacer, TheNextSaveRemovesWhatAKilledSaveLeft) {
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
 
     ASSERT_EQ(ReplaceFileWith(take, "saved"), 0);
-    EXPECT_FALSE(PathExists(left)) << "the next save of the target removes it";
-    EXPECT_TRUE(PathExists(other)) << "another target's is not this save's to take";
-    EXPECT_TRUE(PathExists(living));
-    EXPECT_TRUE(PathExists(users));
-    EXPECT_TRUE(PathExists(twoNames));
-
-    // The sweep at start takes every leftover of the folder, and only those.
-    EXPECT_EQ(RemoveLeftoverReplacements(d), 1);
-    EXPECT_FALSE(PathExists(other));
+    // A save that ends keeps no note.
+    const std::vector<std::string> notes = zvtest::FilesIn(run);
+    NoteStandInsIn(run);
+    ASSERT_EQ(ReplaceFileWith(song, "saved"), 0);
+    NoteStandInsIn({});
+    EXPECT_EQ(zvtest::FilesIn(run), notes);
+    struct Case {
+        const char* What;
+        std::string Path;
+        bool Removed;
+    } cases[] = {
+        {"a killed save's", left, true},
+        {"another target's", other, true},
+        {"an adopted file's", adopted, true},
+        {"a save's under way", living, false},
+        {"one with a second name", twoNames, false},
+        {"a noted name now holding the user's file", replaced, false},
+        {"one no run noted", unnoted, false},
+        {"the user's of that form", users, false},
+        {"the user's backup", backup, false},
+    };
+    for (const Case& k : cases) EXPECT_TRUE(PathExists(k.Path)) << k.What << ": a save removes nothing";
+    EXPECT_EQ(RemoveNotedStandIns(run), 3);
+    for (const Case& k : cases) EXPECT_NE(PathExists(k.Path), k.Removed) << k.What;
+    EXPECT_EQ(zvtest::ReadBytes(replaced), "the user's");
+    EXPECT_EQ(zvtest::ReadBytes(run + "/tm1.tmp"), "adopted") << "the run's own name is its folder's to remove";
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_EQ(RemoveLeftoverReplacements(d), 1) << "a save that is gone has left it";
+    EXPECT_EQ(RemoveNotedStandIns(run), 1) << "a save that is gone has left it";
     EXPECT_FALSE(PathExists(living));
-    EXPECT_TRUE(PathExists(users));
-    EXPECT_TRUE(PathExists(twoNames));
     EXPECT_EQ(zvtest::ReadBytes(take), "saved");
-    EXPECT_EQ(zvtest::ReadBytes(song), "old");
+    EXPECT_EQ(zvtest::ReadBytes(song), "saved");
 }
 
 // Each long run is flushed by a helper while the writing goes on. A failure

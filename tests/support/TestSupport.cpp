@@ -119,7 +119,7 @@ bool HaveProgram(const std::string& name) {
     return false;
 }
 
-std::string LeaveKilledSave(const std::string& target, const std::string& bytes) {
+std::string LeaveKilledSave(const std::string& target, const std::string& bytes, const std::string& adopt) {
     const std::string folder = zv::FolderPart(target), aside = target + ".aside";
     const std::vector<std::string> before = FilesIn(folder);
     const bool existed = ::rename(target.c_str(), aside.c_str()) == 0;
@@ -128,7 +128,8 @@ std::string LeaveKilledSave(const std::string& target, const std::string& bytes)
         // A folder in the target's place fails the rename; the writer then
         // ends at once, as a kill at the rename ends it.
         auto* out = new zv::FileReplacer(target);
-        if (out->Open() != 0 || out->Write(bytes.data(), bytes.size()) != 0) ::_exit(1);
+        const int opened = adopt.empty() ? out->Open() : out->OpenAdopting(adopt, static_cast<int64_t>(bytes.size()));
+        if (opened != 0 || out->Write(bytes.data(), bytes.size()) != 0) ::_exit(1);
         if (::mkdir(target.c_str(), 0700) != 0) ::_exit(1);
         WriteBytes(target + "/in the way", "");
         ::_exit(out->Commit() != 0 ? 0 : 1);

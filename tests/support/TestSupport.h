@@ -59,7 +59,9 @@ bool HaveProgram(const std::string& name);
 // Leaves what a save killed at its rename leaves: the new version ('bytes')
 // under the name it takes beside the target for the rename, its writer gone;
 // the target stays as it was. Returns that name's path ("" when none was left).
-std::string LeaveKilledSave(const std::string& target, const std::string& bytes);
+// With 'adopt', the new version is that file (of the same length as 'bytes')
+// adopted and written over, as a save adopts a result file of its run.
+std::string LeaveKilledSave(const std::string& target, const std::string& bytes, const std::string& adopt = {});
 
 // Runs fn in a child process and returns its text, or a text starting "child
 // failed" when the child did not finish. With 'unprivileged', file permissions
