@@ -19,6 +19,10 @@ namespace {
 constexpr int64_t MaxPartBytes = 2047LL * 1048576;
 // Bytes gathered before one write.
 constexpr size_t WriteRun = 1 << 20;
+// What a write past the page cache must keep to: its buffer, its length and
+// its file position whole multiples of this (the disk block sizes in use are
+// 512 and 4096 bytes).
+constexpr size_t DiskBlock = 4096;
 
 void DeleteQuietly(const std::string& name) {
     if (!name.empty()) DeleteRunFolderFile(name);
@@ -28,9 +32,14 @@ void DeleteQuietly(const std::string& name) {
 
 ResultFile::ResultFile(int channels, int bits)
     : Channels(channels == 2 ? 2 : 1), Bits(bits == 8 ? 8 : 16), FrameBytes((bits == 8 ? 1 : 2) * (channels == 2 ? 2 : 1)) {
-    // A run is added while fewer than WriteRun bytes wait; the room is not cleared first.
-    Out = std::make_unique_for_overwrite<unsigned char[]>(2 * WriteRun);
+    // A run is added while fewer than WriteRun bytes wait, after at most a
+    // block's rest; the room is not cleared first.
+    void* room = std::aligned_alloc(DiskBlock, 2 * WriteRun + DiskBlock);
+    if (!room) throw std::bad_alloc();
+    Out.reset(static_cast<unsigned char*>(room));
 }
+
+void ResultFile::FreeAligned::operator()(unsigned char* p) const { std::free(p); }
 
 ResultFile::~ResultFile() {
     for (Part& p : Parts) {
@@ -44,14 +53,20 @@ void ResultFile::NewPart() {
     Part p;
     p.Name = NewTempFileName();
     if (p.Name.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
-    p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_DIRECT);
+    p.Direct = p.Fd >= 0;
+    if (p.Fd < 0 && errno == EINVAL) p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);   // no O_DIRECT here
     const int err = errno;
     Parts.push_back(std::move(p));
     if (Parts.back().Fd < 0) RaiseFileError(err, Parts.back().Name);
-    // Room for a WAVE header, so a save of the whole result can take the file as it is.
-    const unsigned char room[ResultHeaderRoom] = {};
-    WriteAll(Parts.back(), room, sizeof room);
 }
+
+namespace {
+
+// Later writes to fd go through the page cache.
+void LetGoOfDirect(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT); }
+
+} // namespace
 
 void ResultFile::WriteAll(Part& part, const unsigned char* p, size_t n) {
     const size_t all = n;
@@ -59,6 +74,12 @@ void ResultFile::WriteAll(Part& part, const unsigned char* p, size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(part.Fd, p, n);
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno == EINVAL && part.Direct) {
+            // The disk asks for more than our alignment: the cache takes the rest.
+            LetGoOfDirect(part.Fd);
+            part.Direct = false;
+            continue;
+        }
         if (w <= 0) RaiseFileError(w < 0 ? errno : ENOSPC, part.Name);
         p += w;
         n -= static_cast<size_t>(w);
@@ -82,18 +103,35 @@ void ResultFile::CloseParts() {
     }
 }
 
-void ResultFile::Flush() {
-    WriteAll(Parts[Cur], Out.get(), OutUsed);
-    OutUsed = 0;
+void ResultFile::Flush(bool last) {
+    Part& part = Parts[Cur];
+    const size_t whole = OutUsed / DiskBlock * DiskBlock;
+    if (whole > 0) WriteAll(part, Out.get(), whole);
+    const size_t rest = OutUsed - whole;
+    if (last && rest > 0) {
+        if (part.Direct) LetGoOfDirect(part.Fd);
+        part.Direct = false;
+        WriteAll(part, Out.get() + whole, rest);
+        OutUsed = 0;
+        return;
+    }
+    if (rest > 0) std::memmove(Out.get(), Out.get() + whole, rest);
+    OutUsed = rest;
 }
 
 int64_t ResultFile::RoomInPart(int64_t frames) {
     const int64_t maxFrames = MaxPartBytes / FrameBytes;
     if (Parts.empty()) NewPart();
     if (Parts[Cur].Frames == maxFrames) {
-        if (OutUsed > 0) Flush();
+        if (OutUsed > 0) Flush(true);
         if (Cur + 1 == Parts.size()) NewPart();
         ++Cur;
+    }
+    if (!Parts[Cur].Begun) {
+        // Room for a WAVE header, so a save of the whole result can take the file as it is.
+        std::memset(Out.get() + OutUsed, 0, ResultHeaderRoom);
+        OutUsed += ResultHeaderRoom;
+        Parts[Cur].Begun = true;
     }
     return std::min(frames, maxFrames - Parts[Cur].Frames);
 }
@@ -180,14 +218,15 @@ void ResultFile::AppendCoded(const unsigned char* bytes, int64_t n) {
     if (!Pending[0].empty() || !Pending[1].empty()) RaiseVbError(vbErrSubscript);
     Made[0] += n;
     Made[1] += Channels == 2 ? n : 0;
-    // Bytes gathered from samples go first; these need no gathering.
-    if (OutUsed > 0) Flush();
+    // Gathered as samples are, so the writes keep to whole disk blocks.
     while (n > 0) {
-        const int64_t k = RoomInPart(n);
-        WriteAll(Parts[Cur], bytes, static_cast<size_t>(k * FrameBytes));
+        const int64_t k = std::min(RoomInPart(n), static_cast<int64_t>(WriteRun / FrameBytes));
+        std::memcpy(Out.get() + OutUsed, bytes, static_cast<size_t>(k * FrameBytes));
+        OutUsed += static_cast<size_t>(k * FrameBytes);
         Parts[Cur].Frames += k;
         bytes += k * FrameBytes;
         n -= k;
+        if (OutUsed >= WriteRun) Flush();
     }
 }
 
@@ -202,7 +241,7 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
     if (!Pending[0].empty()) WriteFrames(Pending[0].data(), Channels == 2 ? Pending[1].data() : nullptr, static_cast<int64_t>(Pending[0].size()));
     Pending[0].clear();
     Pending[1].clear();
-    if (OutUsed > 0) Flush();
+    if (OutUsed > 0) Flush(true);
     CloseParts();
 
     std::vector<int32_t> lists[2] = {std::vector<int32_t>(1, 0), std::vector<int32_t>(1, 0)};

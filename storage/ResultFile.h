@@ -8,6 +8,13 @@
 // the whole of what is saved, by taking the file itself: each file leaves room
 // for a WAVE header at its start.
 //
+// The files are written past the page cache (O_DIRECT) where the file system
+// allows it: copying a long result into the cache takes the kernel pages it
+// must first find, and on a busy machine, whose cache is full of other
+// programs' data, finding them (reclaim) cost several times the copy. The
+// runs go from one aligned buffer in whole disk blocks; a file's last piece,
+// shorter than a block, goes through the cache.
+//
 // 8-bit results are stored as 8-bit WAVE data does (unsigned bytes); their
 // values must lie in -128..127.
 #include "platform/WriteBehind.h"
@@ -47,6 +54,8 @@ private:
     struct Part {
         std::string Name;
         int Fd = -1;
+        bool Direct = false;   // opened with O_DIRECT, not yet let go of it
+        bool Begun = false;    // its header room is on its way
         int64_t Frames = 0;
         WriteBehind Behind;
     };
@@ -55,13 +64,20 @@ private:
     // and how many of 'frames' still fit in it.
     int64_t RoomInPart(int64_t frames);
     void WriteAll(Part& part, const unsigned char* p, size_t n);
-    void Flush();
+    // Writes the whole disk blocks gathered, keeping the rest for later; with
+    // 'last' everything, the part's end.
+    void Flush(bool last = false);
     void NewPart();
     void CloseParts();
 
     int Channels, Bits, FrameBytes;
     std::vector<int16_t> Pending[2];    // samples not yet in a frame
-    std::unique_ptr<unsigned char[]> Out;   // bytes not yet written: OutUsed of them
+    // Bytes not yet written, OutUsed of them, starting at a disk block's start
+    // in the current part.
+    struct FreeAligned {
+        void operator()(unsigned char* p) const;
+    };
+    std::unique_ptr<unsigned char[], FreeAligned> Out;
     size_t OutUsed = 0;
     std::vector<Part> Parts;            // written one after the other
     size_t Cur = 0;                     // the part being written
