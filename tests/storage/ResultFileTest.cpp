@@ -3,6 +3,7 @@
 #include "storage/ResultFile.h"
 #include "app/AppGlobals.h"
 #include "tests/storage/StoreTestSupport.h"
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
@@ -155,11 +156,20 @@ size_t PagesCached(const std::string& path) {
 // back is what was written, in each way of appending.
 TEST_F(ResultFiles, ALongResultGoesPastThePageCache) {
     {
+        // A file system without O_DIRECT, or whose files live in the cache (tmpfs), has nothing to show.
         const std::string probe = RunDir + "/direct-probe";
         const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_DIRECT, 0600);
-        if (fd >= 0) ::close(fd);
+        bool past = false;
+        if (fd >= 0) {
+            void* block = std::aligned_alloc(4096, 4096);
+            std::memset(block, 1, 4096);
+            past = ::write(fd, block, 4096) == 4096;
+            std::free(block);
+            ::close(fd);
+            past = past && PagesCached(probe) == 0;
+        }
         ::unlink(probe.c_str());
-        if (fd < 0) GTEST_SKIP() << "the run folder's file system writes only through the cache";
+        if (!past) GTEST_SKIP() << "the run folder's file system writes only through the cache";
     }
     const auto left = Wave(1500001, 7), right = Wave(1500001, 8);   // 6 MB of frames, no whole number of blocks
     std::vector<unsigned char> coded(2 * left.size() * 2);
