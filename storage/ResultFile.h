@@ -12,14 +12,18 @@
 // allows it: copying a long result into the cache takes the kernel pages it
 // must first find, and on a busy machine, whose cache is full of other
 // programs' data, finding them (reclaim) cost several times the copy. The
-// runs go from one aligned buffer in whole disk blocks; a file's last piece,
-// shorter than a block, goes through the cache.
+// runs are gathered in aligned buffers and written in whole disk blocks by a
+// thread of the file's own while the next runs are gathered, so the disk's
+// time overlaps the routine's; a file's last piece, shorter than a block, goes
+// through the cache. A write that fails is reported by the next append that
+// hands over a run, or by Finish.
 //
 // 8-bit results are stored as 8-bit WAVE data does (unsigned bytes); their
 // values must lie in -128..127.
 #include "platform/WriteBehind.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,27 +63,27 @@ private:
         int64_t Frames = 0;
         WriteBehind Behind;
     };
+    struct Writer;
     void WriteFrames(const int16_t* left, const int16_t* right, int64_t frames);
     // The part that takes the next frames (a new one when the current is full)
     // and how many of 'frames' still fit in it.
     int64_t RoomInPart(int64_t frames);
     void WriteAll(Part& part, const unsigned char* p, size_t n);
-    // Writes the whole disk blocks gathered, keeping the rest for later; with
-    // 'last' everything, the part's end.
+    // Hands the whole disk blocks gathered to the writer, keeping the rest for
+    // later; with 'last' writes everything once the writer is done, the part's
+    // end.
     void Flush(bool last = false);
     void NewPart();
     void CloseParts();
 
     int Channels, Bits, FrameBytes;
     std::vector<int16_t> Pending[2];    // samples not yet in a frame
-    // Bytes not yet written, OutUsed of them, starting at a disk block's start
-    // in the current part.
-    struct FreeAligned {
-        void operator()(unsigned char* p) const;
-    };
-    std::unique_ptr<unsigned char[], FreeAligned> Out;
+    // Bytes not yet handed over, OutUsed of them, starting at a disk block's
+    // start in the current part, in one of the writer's buffers.
+    unsigned char* Out = nullptr;
     size_t OutUsed = 0;
-    std::vector<Part> Parts;            // written one after the other
+    std::deque<Part> Parts;             // written one after the other; the writer holds addresses
+    std::unique_ptr<Writer> Disk;       // after Parts, so it stops before they go
     size_t Cur = 0;                     // the part being written
     int64_t Made[2] = {0, 0};
 };

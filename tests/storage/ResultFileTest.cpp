@@ -58,6 +58,14 @@ TEST_F(ResultFiles, AFullDiskReadsDiskFullWithTheFileItMet) {
              BlockCarrBuffClass out;
              f.Finish(out, nullptr);
          }},
+        {"a long result, its runs written while the routine goes on",
+         [&] {
+             const auto longWave = Wave(1500000, 4);   // 3 MB: runs handed to the writer
+             ResultFile f(1, 16);
+             for (int i = 0; i < 4; ++i) f.Append(0, longWave.data(), static_cast<int32_t>(longWave.size()));
+             BlockCarrBuffClass out;
+             f.Finish(out, nullptr);
+         }},
         {"a block written to its file",
          [&] {
              BlockCarrBuffClass held;
