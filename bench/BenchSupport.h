@@ -66,6 +66,37 @@ inline double CpuSeconds(int who = RUSAGE_SELF) {
 }
 inline double ChildrenCpuSeconds() { return CpuSeconds(RUSAGE_CHILDREN); }
 
+// Where a process's time went: user and system seconds, page faults (minor:
+// no disk; major: read from the disk), context switches (voluntary: it waited;
+// involuntary: it was preempted) and 512-byte blocks read and written.
+struct Usage {
+    double User = 0, Sys = 0, MinFlt = 0, MajFlt = 0, Nvcsw = 0, Nivcsw = 0, InBlock = 0, OuBlock = 0;
+    Usage operator-(const Usage& o) const {
+        return {User - o.User, Sys - o.Sys, MinFlt - o.MinFlt, MajFlt - o.MajFlt, Nvcsw - o.Nvcsw, Nivcsw - o.Nivcsw,
+                InBlock - o.InBlock, OuBlock - o.OuBlock};
+    }
+    std::string Text() const {
+        char b[256];
+        std::snprintf(b, sizeof b, "%.6f %.6f %.0f %.0f %.0f %.0f %.0f %.0f", User, Sys, MinFlt, MajFlt, Nvcsw, Nivcsw,
+                      InBlock, OuBlock);
+        return b;
+    }
+    static Usage FromText(const std::string& t) {
+        Usage u;
+        std::sscanf(t.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &u.User, &u.Sys, &u.MinFlt, &u.MajFlt, &u.Nvcsw,
+                    &u.Nivcsw, &u.InBlock, &u.OuBlock);
+        return u;
+    }
+};
+inline Usage UsageNow(int who = RUSAGE_SELF) {
+    rusage r{};
+    ::getrusage(who, &r);
+    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return {s(r.ru_utime), s(r.ru_stime), static_cast<double>(r.ru_minflt), static_cast<double>(r.ru_majflt),
+            static_cast<double>(r.ru_nvcsw), static_cast<double>(r.ru_nivcsw), static_cast<double>(r.ru_inblock),
+            static_cast<double>(r.ru_oublock)};
+}
+
 inline void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // The processors this program may run on.

@@ -23,6 +23,12 @@
 // list of job names, ZV_BENCH_NO_SAVE=1 leaves the saves out. One job alone,
 // on files made as MakeInputs makes them in DIR:
 //   bench_CommandsBench --zv-job=NAME --zv-dir=DIR [--zv-save]
+//
+// With ZV_BENCH_BACKGROUND (bench/BackgroundLoad.h) each round also runs the
+// command (windows, else headless) and sox again beside that background, and
+// a further table sets their processor time loaded against quiet, with where
+// ours went (user and system time, page faults, context switches).
+#include "bench/BackgroundLoad.h"
 #include "bench/BenchSupport.h"
 #include "bench/ProgramBenchSupport.h"
 #include "app/AppGlobals.h"
@@ -262,15 +268,18 @@ void PerfSampling(bool on, bool saving = false) {
 
 struct Measured {
     double Wall = 0, Cpu = 0;
+    zvbench::Usage Use;   // this process's, over the run
 };
 template <class F>
 Measured Measure(F f) {
+    const zvbench::Usage u0 = zvbench::UsageNow();
     const double c0 = zvbench::CpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     f();
     Measured m;
     m.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     m.Cpu = zvbench::CpuSeconds() - c0;
+    m.Use = zvbench::UsageNow() - u0;
     return m;
 }
 
@@ -329,6 +338,7 @@ int RunJobProgram(const std::string& name, const std::string& dir, bool save) {
     const double rssAfter = zvbench::ResidentMB();
     std::printf("zv-job %.6f %.6f %.6f %.6f %.3f %.3f %.3f %s\n", cmd.Wall, cmd.Cpu, sv.Wall, sv.Cpu, peak, rssBefore,
                 rssAfter, did.c_str());
+    std::printf("zv-usage %s\n", cmd.Use.Text().c_str());
     for (const std::string& f : p.Unanswered) std::printf("unanswered %s\n", f.c_str());
     for (const std::string& m : p.Script.Messages()) std::printf("message %s\n", m.substr(0, 80).c_str());
     std::fflush(stdout);
@@ -344,6 +354,7 @@ struct Run {
     bool Ok = false;
     double Wall = -1, Cpu = -1, SaveWall = -1, SaveCpu = -1, PeakMB = -1, RssBefore = -1, RssAfter = -1;
     std::string Did;
+    zvbench::Usage Use;   // the command's
 };
 
 std::string& Dir() {
@@ -372,6 +383,8 @@ Run RunOurs(const Job& job, const char* platform, bool save) {
             run.Ok = std::sscanf(line.c_str() + 7, "%lf %lf %lf %lf %lf %lf %lf %255[^\n]", &run.Wall, &run.Cpu,
                                  &run.SaveWall, &run.SaveCpu, &run.PeakMB, &run.RssBefore, &run.RssAfter, did) >= 7;
             run.Did = did;
+        } else if (line.rfind("zv-usage ", 0) == 0) {
+            run.Use = zvbench::Usage::FromText(line.substr(9));
         } else if (line.rfind("unanswered ", 0) == 0 || line.rfind("message ", 0) == 0) {
             std::fprintf(stderr, "  %s %s: %s\n", job.Name.c_str(), platform, line.c_str());
         }
@@ -398,12 +411,76 @@ struct Rows {
 };
 std::map<std::string, Rows> Table;
 
+// The same command and sox beside the chosen background; the quiet usages
+// come from the rows above (windows, else headless).
+struct LoadedRows {
+    std::vector<double> Ours, OursCpu, Sox, SoxCpu;
+    std::vector<zvbench::Usage> OursQuiet, OursLoaded, SoxQuiet, SoxLoaded;
+    std::vector<double> LoadAvg;
+};
+std::map<std::string, LoadedRows> Loaded;
+const zvbench::BackgroundChoice& BackgroundChosen() {
+    static const zvbench::BackgroundChoice b = zvbench::BackgroundFromEnv();
+    return b;
+}
+
 // sox's own run, with its CPU seconds (the child's, from the wait).
 Measured SoxRun(const std::vector<std::string>& args, bool& ok) {
     const double c0 = zvbench::ChildrenCpuSeconds();
+    const zvbench::Usage u0 = zvbench::UsageNow(RUSAGE_CHILDREN);
     const zvbench::MeasuredRun m = zvbench::RunMeasured(args);
     ok = m.Ok;
-    return {m.Seconds, zvbench::ChildrenCpuSeconds() - c0};
+    return {m.Seconds, zvbench::ChildrenCpuSeconds() - c0, zvbench::UsageNow(RUSAGE_CHILDREN) - u0};
+}
+
+// The command (without its save) and sox again, each beside a background
+// started for it alone.
+void RegisterLoaded(const Job& job, const std::string& tag) {
+    const char* platform = HaveDisplay() ? "xcb" : "offscreen";
+    benchmark::RegisterBenchmark(("loaded/" + std::string(HaveDisplay() ? "windows/" : "headless/") + job.Name + tag).c_str(),
+                                 [job, platform](benchmark::State& st) {
+        for (auto _ : st) {
+            ::sync();
+            const zvbench::Background bg(BackgroundChosen(), Dir());
+            const double load = zvbench::LoadAverage();
+            const Run r = RunOurs(job, platform, false);
+            if (!r.Ok) {
+                st.SkipWithError("the job failed");
+                return;
+            }
+            LoadedRows& t = Loaded[job.Name];
+            t.Ours.push_back(r.Wall);
+            t.OursCpu.push_back(r.Cpu);
+            t.OursLoaded.push_back(r.Use);
+            t.LoadAvg.push_back(load);
+            st.SetIterationTime(r.Wall);
+            st.counters["cpu_s"] = r.Cpu;
+            st.counters["load"] = load;
+            fs::remove(Dir() + "/out.wav");
+        }
+    })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark(("loaded/sox/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
+        for (auto _ : st) {
+            ::sync();
+            const zvbench::Background bg(BackgroundChosen(), Dir());
+            const double load = zvbench::LoadAverage();
+            bool ok = false;
+            const Measured m = SoxRun(SoxArgs(job, InputPath(Dir(), job.From), Dir() + "/out.wav"), ok);
+            if (!ok) {
+                st.SkipWithError("sox failed");
+                return;
+            }
+            LoadedRows& t = Loaded[job.Name];
+            t.Sox.push_back(m.Wall);
+            t.SoxCpu.push_back(m.Cpu);
+            t.SoxLoaded.push_back(m.Use);
+            t.LoadAvg.push_back(load);
+            st.SetIterationTime(m.Wall);
+            st.counters["cpu_s"] = m.Cpu;
+            st.counters["load"] = load;
+            fs::remove(Dir() + "/out.wav");
+        }
+    })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 }
 
 void Register(const Job& job, int round) {
@@ -425,6 +502,7 @@ void Register(const Job& job, int round) {
                 (windows ? t.WindowsCpu : t.HeadlessCpu).push_back(r.Cpu);
                 t.Did = r.Did;
                 t.PeakMB.push_back(r.PeakMB);
+                if (windows || !HaveDisplay()) Loaded[job.Name].OursQuiet.push_back(r.Use);
                 st.SetIterationTime(r.Wall);
                 st.counters["cpu_s"] = r.Cpu;
                 if (saveHere && r.SaveWall >= 0) {
@@ -460,11 +538,13 @@ void Register(const Job& job, int round) {
             }
             Table[job.Name].Sox.push_back(m.Wall);
             Table[job.Name].SoxCpu.push_back(m.Cpu);
+            Loaded[job.Name].SoxQuiet.push_back(m.Use);
             st.SetIterationTime(m.Wall);
             st.counters["cpu_s"] = m.Cpu;
             fs::remove(Dir() + "/out.wav");
         }
     })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+    if (BackgroundChosen().Any()) RegisterLoaded(job, tag);
 }
 
 double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : -1; }
@@ -504,16 +584,62 @@ void PrintTables(const std::vector<Job>& jobs, int rounds, double loadBefore, do
         if (Table.count(j.Name)) std::printf("  %s: %s\n", j.Name.c_str(), j.Note.c_str());
 }
 
+// Each field's median over the rounds.
+zvbench::Usage MedianUsage(const std::vector<zvbench::Usage>& v) {
+    auto field = [&v](double zvbench::Usage::*f) {
+        std::vector<double> x;
+        for (const zvbench::Usage& u : v) x.push_back(u.*f);
+        return Median(x);
+    };
+    using U = zvbench::Usage;
+    return {field(&U::User), field(&U::Sys), field(&U::MinFlt), field(&U::MajFlt), field(&U::Nvcsw), field(&U::Nivcsw),
+            field(&U::InBlock), field(&U::OuBlock)};
+}
+
+void PrintLoaded(const std::vector<Job>& jobs) {
+    if (!BackgroundChosen().Any()) return;
+    std::printf("\nBeside a background of %s (the command alone, no save; %s):\n", BackgroundChosen().Describe().c_str(),
+                HaveDisplay() ? "windows" : "headless");
+    std::printf("%-20s %8s %8s %8s %6s %8s %8s %8s %6s %8s %6s\n", "command", "ours s", "cpu q", "cpu l", "cpu x",
+                "sox s", "cpu q", "cpu l", "cpu x", "ours/sox", "load");
+    for (const Job& j : jobs) {
+        if (!Loaded.count(j.Name)) continue;
+        const LoadedRows& t = Loaded[j.Name];
+        const double oq = MedianUsage(t.OursQuiet).User + MedianUsage(t.OursQuiet).Sys, ol = Median(t.OursCpu);
+        const double sq = Median(Table[j.Name].SoxCpu), sl = Median(t.SoxCpu);
+        std::printf("%-20s %8.2f %8.2f %8.2f %6.2f %8.2f %8.2f %8.2f %6.2f %8.2f %6.1f\n", j.Name.c_str(), Median(t.Ours),
+                    oq, ol, Ratio(ol, oq), Median(t.Sox), sq, sl, Ratio(sl, sq), Ratio(Median(t.Ours), Median(t.Sox)),
+                    Median(t.LoadAvg));
+    }
+    std::printf("\nWhere the processor time went, quiet -> loaded: user and system seconds, minor and major page faults, "
+                "voluntary and involuntary context switches, MB read and written by the process itself.\n");
+    auto row = [](const char* who, const std::string& name, const zvbench::Usage& q, const zvbench::Usage& l) {
+        std::printf("%-20s %-4s user %6.2f -> %6.2f  sys %6.2f -> %6.2f  minflt %8.0f -> %8.0f  majflt %5.0f -> %5.0f  "
+                    "vcsw %7.0f -> %7.0f  ivcsw %6.0f -> %6.0f  read %6.0f -> %6.0f  written %6.0f -> %6.0f\n",
+                    name.c_str(), who, q.User, l.User, q.Sys, l.Sys, q.MinFlt, l.MinFlt, q.MajFlt, l.MajFlt, q.Nvcsw,
+                    l.Nvcsw, q.Nivcsw, l.Nivcsw, q.InBlock / 2048, l.InBlock / 2048, q.OuBlock / 2048, l.OuBlock / 2048);
+    };
+    for (const Job& j : jobs) {
+        if (!Loaded.count(j.Name)) continue;
+        const LoadedRows& t = Loaded[j.Name];
+        row("ours", j.Name, MedianUsage(t.OursQuiet), MedianUsage(t.OursLoaded));
+        row("sox", j.Name, MedianUsage(t.SoxQuiet), MedianUsage(t.SoxLoaded));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("ZENTAVO_AUDIO", "sim", 0);
+    if (argc >= 3 && std::strncmp(argv[1], "--zv-background=", 16) == 0 && std::strncmp(argv[2], "--zv-dir=", 9) == 0)
+        return zvbench::RunBackgroundJob(argv[1] + 16, argv[2] + 9);
     if (argc >= 3 && std::strncmp(argv[1], "--zv-job=", 9) == 0 && std::strncmp(argv[2], "--zv-dir=", 9) == 0) {
         QApplication app(argc, argv);
         const bool save = argc >= 4 && std::strcmp(argv[3], "--zv-save") == 0;
         return RunJobProgram(argv[1] + 9, argv[2] + 9, save);
     }
     benchmark::Initialize(&argc, argv);
+    BackgroundChosen();   // a bad choice stops here, before the inputs are made
     const int rounds = std::max(1, static_cast<int>(EnvNumber("ZV_BENCH_ROUNDS", 3)));
     MakeInputs(Dir());
     // The noise profile sox uses, from the same quiet part as ours.
@@ -528,6 +654,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     getloadavg(after, 1);
     PrintTables(jobs, rounds, before[0], after[0]);
+    PrintLoaded(jobs);
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(Dir(), ec);

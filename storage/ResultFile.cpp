@@ -6,9 +6,12 @@
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace zv {
@@ -19,20 +22,125 @@ namespace {
 constexpr int64_t MaxPartBytes = 2047LL * 1048576;
 // Bytes gathered before one write.
 constexpr size_t WriteRun = 1 << 20;
+// What a write past the page cache must keep to: its buffer, its length and
+// its file position whole multiples of this (the disk block sizes in use are
+// 512 and 4096 bytes).
+constexpr size_t DiskBlock = 4096;
 
 void DeleteQuietly(const std::string& name) {
     if (!name.empty()) DeleteRunFolderFile(name);
 }
 
+// Writes n bytes to the part's file: 0, or the errno of the failure.
+int WriteOut(int fd, bool& direct, WriteBehind& behind, const unsigned char* p, size_t n);
+
 } // namespace
 
+// The thread that writes the runs handed to it, in order, and the buffers
+// they are gathered in: while it writes one, the next is gathered.
+struct ResultFile::Writer {
+    // A run is added while fewer than WriteRun bytes wait, after at most a
+    // block's rest; the room is not cleared first.
+    static constexpr size_t Room = 2 * WriteRun + DiskBlock;
+    static constexpr int Buffers = 3;
+
+    Writer() {
+        for (int i = 0; i < Buffers; ++i) {
+            void* room = std::aligned_alloc(DiskBlock, Room);
+            if (!room) throw std::bad_alloc();
+            Owned.emplace_back(static_cast<unsigned char*>(room));
+            Free.push_back(Owned.back().get());
+        }
+    }
+    ~Writer() {
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            Stopping = true;
+        }
+        Wake.notify_all();
+        if (Thread.joinable()) Thread.join();
+    }
+
+    // A free buffer, once the thread has finished with one.
+    unsigned char* Take() {
+        std::unique_lock<std::mutex> hold(Lock);
+        Wake.wait(hold, [this] { return !Free.empty(); });
+        unsigned char* b = Free.back();
+        Free.pop_back();
+        return b;
+    }
+    void Hand(Part& part, unsigned char* buf, size_t bytes) {
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            Queue.push_back({&part, buf, bytes});
+        }
+        if (!Thread.joinable()) Thread = std::thread([this] { Run(); });
+        Wake.notify_all();
+    }
+    // Waits until every run handed over is written; the first failure met
+    // (errno, 0 for none) and its file.
+    int Drain(std::string& file) {
+        std::unique_lock<std::mutex> hold(Lock);
+        Wake.wait(hold, [this] { return Queue.empty() && !Writing; });
+        file = FailedFile;
+        return Failure;
+    }
+    int FailureSoFar(std::string& file) {
+        std::lock_guard<std::mutex> hold(Lock);
+        file = FailedFile;
+        return Failure;
+    }
+
+private:
+    struct Job {
+        Part* Into;
+        unsigned char* Buf;
+        size_t Bytes;
+    };
+    void Run() {
+        std::unique_lock<std::mutex> hold(Lock);
+        while (true) {
+            Wake.wait(hold, [this] { return Stopping || !Queue.empty(); });
+            if (Queue.empty()) return;
+            const Job j = Queue.front();
+            Queue.pop_front();
+            Writing = true;
+            const bool skip = Failure != 0;   // a file that failed gets no more
+            hold.unlock();
+            const int err = skip ? 0 : WriteOut(j.Into->Fd, j.Into->Direct, j.Into->Behind, j.Buf, j.Bytes);
+            hold.lock();
+            if (err != 0 && Failure == 0) {
+                Failure = err;
+                FailedFile = j.Into->Name;
+            }
+            Writing = false;
+            Free.push_back(j.Buf);
+            Wake.notify_all();
+        }
+    }
+
+    struct FreeAligned {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    std::vector<std::unique_ptr<unsigned char[], FreeAligned>> Owned;
+    std::mutex Lock;   // guards what follows
+    std::condition_variable Wake;
+    std::vector<unsigned char*> Free;
+    std::deque<Job> Queue;
+    bool Writing = false, Stopping = false;
+    int Failure = 0;
+    std::string FailedFile;
+    std::thread Thread;
+};
+
 ResultFile::ResultFile(int channels, int bits)
-    : Channels(channels == 2 ? 2 : 1), Bits(bits == 8 ? 8 : 16), FrameBytes((bits == 8 ? 1 : 2) * (channels == 2 ? 2 : 1)) {
-    // A run is added while fewer than WriteRun bytes wait; the room is not cleared first.
-    Out = std::make_unique_for_overwrite<unsigned char[]>(2 * WriteRun);
+    : Channels(channels == 2 ? 2 : 1), Bits(bits == 8 ? 8 : 16), FrameBytes((bits == 8 ? 1 : 2) * (channels == 2 ? 2 : 1)),
+      Disk(std::make_unique<Writer>()) {
+    Out = Disk->Take();
 }
 
 ResultFile::~ResultFile() {
+    Disk.reset();   // its runs written or dropped: the files go next
     for (Part& p : Parts) {
         p.Behind.Finish();
         if (p.Fd >= 0) ::close(p.Fd);
@@ -44,26 +152,43 @@ void ResultFile::NewPart() {
     Part p;
     p.Name = NewTempFileName();
     if (p.Name.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
-    p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_DIRECT);
+    p.Direct = p.Fd >= 0;
+    if (p.Fd < 0 && errno == EINVAL) p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);   // no O_DIRECT here
     const int err = errno;
     Parts.push_back(std::move(p));
     if (Parts.back().Fd < 0) RaiseFileError(err, Parts.back().Name);
-    // Room for a WAVE header, so a save of the whole result can take the file as it is.
-    const unsigned char room[ResultHeaderRoom] = {};
-    WriteAll(Parts.back(), room, sizeof room);
 }
 
-void ResultFile::WriteAll(Part& part, const unsigned char* p, size_t n) {
+namespace {
+
+// Later writes to fd go through the page cache.
+void LetGoOfDirect(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT); }
+
+int WriteOut(int fd, bool& direct, WriteBehind& behind, const unsigned char* p, size_t n) {
     const size_t all = n;
-    if (int err = WriteFaults().BeforeWrite(part.Name)) RaiseFileError(err, part.Name);
     while (n > 0) {
-        const ssize_t w = ::write(part.Fd, p, n);
+        const ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) RaiseFileError(w < 0 ? errno : ENOSPC, part.Name);
+        if (w < 0 && errno == EINVAL && direct) {
+            // The disk asks for more than our alignment: the cache takes the rest.
+            LetGoOfDirect(fd);
+            direct = false;
+            continue;
+        }
+        if (w <= 0) return w < 0 ? errno : ENOSPC;
         p += w;
         n -= static_cast<size_t>(w);
     }
-    part.Behind.Written(part.Fd, static_cast<int64_t>(all));
+    behind.Written(fd, static_cast<int64_t>(all));
+    return 0;
+}
+
+} // namespace
+
+void ResultFile::WriteAll(Part& part, const unsigned char* p, size_t n) {
+    if (int err = WriteFaults().BeforeWrite(part.Name)) RaiseFileError(err, part.Name);
+    if (int err = WriteOut(part.Fd, part.Direct, part.Behind, p, n)) RaiseFileError(err, part.Name);
 }
 
 void ResultFile::Reserve(int64_t frames) {
@@ -82,18 +207,44 @@ void ResultFile::CloseParts() {
     }
 }
 
-void ResultFile::Flush() {
-    WriteAll(Parts[Cur], Out.get(), OutUsed);
-    OutUsed = 0;
+void ResultFile::Flush(bool last) {
+    Part& part = Parts[Cur];
+    std::string failed;
+    if (int err = last ? Disk->Drain(failed) : Disk->FailureSoFar(failed)) RaiseFileError(err, failed);
+    const size_t whole = OutUsed / DiskBlock * DiskBlock;
+    const size_t rest = OutUsed - whole;
+    if (last) {
+        if (whole > 0) WriteAll(part, Out, whole);
+        if (rest > 0) {
+            if (part.Direct) LetGoOfDirect(part.Fd);
+            part.Direct = false;
+            WriteAll(part, Out + whole, rest);
+        }
+        OutUsed = 0;
+        return;
+    }
+    if (whole == 0) return;
+    if (int err = WriteFaults().BeforeWrite(part.Name)) RaiseFileError(err, part.Name);
+    unsigned char* next = Disk->Take();
+    if (rest > 0) std::memcpy(next, Out + whole, rest);
+    Disk->Hand(part, Out, whole);
+    Out = next;
+    OutUsed = rest;
 }
 
 int64_t ResultFile::RoomInPart(int64_t frames) {
     const int64_t maxFrames = MaxPartBytes / FrameBytes;
     if (Parts.empty()) NewPart();
     if (Parts[Cur].Frames == maxFrames) {
-        if (OutUsed > 0) Flush();
+        if (OutUsed > 0) Flush(true);
         if (Cur + 1 == Parts.size()) NewPart();
         ++Cur;
+    }
+    if (!Parts[Cur].Begun) {
+        // Room for a WAVE header, so a save of the whole result can take the file as it is.
+        std::memset(Out + OutUsed, 0, ResultHeaderRoom);
+        OutUsed += ResultHeaderRoom;
+        Parts[Cur].Begun = true;
     }
     return std::min(frames, maxFrames - Parts[Cur].Frames);
 }
@@ -102,7 +253,7 @@ void ResultFile::WriteFrames(const int16_t* a, const int16_t* b, int64_t frames)
     int64_t done = 0;
     while (done < frames) {
         const int64_t n = std::min(RoomInPart(frames - done), static_cast<int64_t>(WriteRun / FrameBytes));
-        unsigned char* o = Out.get() + OutUsed;
+        unsigned char* o = Out + OutUsed;
         const int16_t* l = a + done;
         const int16_t* r = b ? b + done : nullptr;
         if (Bits == 16 && Channels == 1) {
@@ -180,14 +331,15 @@ void ResultFile::AppendCoded(const unsigned char* bytes, int64_t n) {
     if (!Pending[0].empty() || !Pending[1].empty()) RaiseVbError(vbErrSubscript);
     Made[0] += n;
     Made[1] += Channels == 2 ? n : 0;
-    // Bytes gathered from samples go first; these need no gathering.
-    if (OutUsed > 0) Flush();
+    // Gathered as samples are, so the writes keep to whole disk blocks.
     while (n > 0) {
-        const int64_t k = RoomInPart(n);
-        WriteAll(Parts[Cur], bytes, static_cast<size_t>(k * FrameBytes));
+        const int64_t k = std::min(RoomInPart(n), static_cast<int64_t>(WriteRun / FrameBytes));
+        std::memcpy(Out + OutUsed, bytes, static_cast<size_t>(k * FrameBytes));
+        OutUsed += static_cast<size_t>(k * FrameBytes);
         Parts[Cur].Frames += k;
         bytes += k * FrameBytes;
         n -= k;
+        if (OutUsed >= WriteRun) Flush();
     }
 }
 
@@ -202,7 +354,7 @@ void ResultFile::Finish(BlockCarrBuffClass& Left, BlockCarrBuffClass* Right) {
     if (!Pending[0].empty()) WriteFrames(Pending[0].data(), Channels == 2 ? Pending[1].data() : nullptr, static_cast<int64_t>(Pending[0].size()));
     Pending[0].clear();
     Pending[1].clear();
-    if (OutUsed > 0) Flush();
+    if (OutUsed > 0) Flush(true);
     CloseParts();
 
     std::vector<int32_t> lists[2] = {std::vector<int32_t>(1, 0), std::vector<int32_t>(1, 0)};

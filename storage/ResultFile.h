@@ -8,11 +8,22 @@
 // the whole of what is saved, by taking the file itself: each file leaves room
 // for a WAVE header at its start.
 //
+// The files are written past the page cache (O_DIRECT) where the file system
+// allows it: copying a long result into the cache takes the kernel pages it
+// must first find, and on a busy machine, whose cache is full of other
+// programs' data, finding them (reclaim) cost several times the copy. The
+// runs are gathered in aligned buffers and written in whole disk blocks by a
+// thread of the file's own while the next runs are gathered, so the disk's
+// time overlaps the routine's; a file's last piece, shorter than a block, goes
+// through the cache. A write that fails is reported by the next append that
+// hands over a run, or by Finish.
+//
 // 8-bit results are stored as 8-bit WAVE data does (unsigned bytes); their
 // values must lie in -128..127.
 #include "platform/WriteBehind.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,23 +58,32 @@ private:
     struct Part {
         std::string Name;
         int Fd = -1;
+        bool Direct = false;   // opened with O_DIRECT, not yet let go of it
+        bool Begun = false;    // its header room is on its way
         int64_t Frames = 0;
         WriteBehind Behind;
     };
+    struct Writer;
     void WriteFrames(const int16_t* left, const int16_t* right, int64_t frames);
     // The part that takes the next frames (a new one when the current is full)
     // and how many of 'frames' still fit in it.
     int64_t RoomInPart(int64_t frames);
     void WriteAll(Part& part, const unsigned char* p, size_t n);
-    void Flush();
+    // Hands the whole disk blocks gathered to the writer, keeping the rest for
+    // later; with 'last' writes everything once the writer is done, the part's
+    // end.
+    void Flush(bool last = false);
     void NewPart();
     void CloseParts();
 
     int Channels, Bits, FrameBytes;
     std::vector<int16_t> Pending[2];    // samples not yet in a frame
-    std::unique_ptr<unsigned char[]> Out;   // bytes not yet written: OutUsed of them
+    // Bytes not yet handed over, OutUsed of them, starting at a disk block's
+    // start in the current part, in one of the writer's buffers.
+    unsigned char* Out = nullptr;
     size_t OutUsed = 0;
-    std::vector<Part> Parts;            // written one after the other
+    std::deque<Part> Parts;             // written one after the other; the writer holds addresses
+    std::unique_ptr<Writer> Disk;       // after Parts, so it stops before they go
     size_t Cur = 0;                     // the part being written
     int64_t Made[2] = {0, 0};
 };
