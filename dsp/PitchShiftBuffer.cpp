@@ -1,11 +1,13 @@
 #include "dsp/PitchShiftBuffer.h"
 #include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
+#include "dsp/ResampleBuffer.h"
 #include "dsp/WorkerPool.h"
 #include "platform/DynLib.h"
 #include "platform/VbError.h"
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace zv {
@@ -114,6 +116,36 @@ private:
     bool Started = false, Failed = false;
 };
 
+// Threads each channel's frames run on: half its share, as ForEachOnPool says.
+int32_t ShiftThreads(int count) { return std::max(1, WorkerCount() / (2 * count)); }
+
+// A resampler whose output is shifted as it comes. The shifter's lead-in
+// takes the first PitchShiftBlock - 1 samples of its input at once, so the
+// first samples wait until that many are in, or the input ends.
+class StretchStream : public ChannelStream {
+public:
+    StretchStream(std::unique_ptr<ChannelStream> resample, std::unique_ptr<ShiftStream> shift)
+        : Resample(std::move(resample)), Shift(std::move(shift)) {
+        Mid.Samples.resize(1);
+    }
+
+    void Feed(const int16_t* x, int32_t n, bool end, StreamOut& out) override {
+        Mid.Marks.clear();
+        Resample->Feed(x, n, end, Mid);
+        std::vector<int16_t>& m = Mid.Samples[0];
+        if (m.empty() || (m.size() < static_cast<size_t>(PitchShiftBlock - 1) && !Started && !end)) return;
+        Started = true;
+        Shift->Feed(m.data(), static_cast<int32_t>(m.size()), end, out);
+        m.clear();
+    }
+
+private:
+    std::unique_ptr<ChannelStream> Resample;
+    std::unique_ptr<ShiftStream> Shift;
+    StreamOut Mid;
+    bool Started = false;
+};
+
 void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float factor, int32_t rate,
                    BlockCarrBuffClass* const* out, float share) {
     IProgressBar& bar = Progress();
@@ -131,7 +163,7 @@ void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float
         // The output has the input's length even when the library cannot be
         // loaded below: the error then leaves it silent.
         out[c]->ReDimSize(input.WaveINos);
-        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8, std::max(1, WorkerCount() / (2 * count))));
+        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8, ShiftThreads(count)));
         run[running] = {&input, input.WaveINos, streams.back().get(), {out[c]}};
         totals[running++] = input.WaveINos;
     }
@@ -187,6 +219,54 @@ void PitchShiftBuffer(BlockCarrBuffClass& InLeft, BlockCarrBuffClass& InRight, i
     BlockCarrBuffClass* in[2] = {&InLeft, &InRight};
     BlockCarrBuffClass* out[2] = {&OutLeft, &OutRight};
     ShiftChannels(in, 2, Bits, Factor, Rate, out, Share);
+}
+
+void TimeStretchBuffer(BlockCarrBuffClass* const* In, int count, int32_t Bits, double Percent, float Factor,
+                       int32_t Rate, BlockCarrBuffClass* const* Out, float ResampleShare, float ShiftShare) {
+    count = count == 2 ? 2 : 1;
+    // A very short input may come out of the resampler shorter than the
+    // three samples the shifter works on, which it hands back as they are:
+    // such inputs take the two steps one after the other.
+    bool shortInput = false;
+    for (int c = 0; c < count; ++c) shortInput = shortInput || In[c]->WaveINos < 16;
+    if (shortInput) {
+        BlockCarrBuffClass mid[2];
+        if (count == 2) {
+            ResampleBuffer(*In[0], *In[1], Bits, Percent, Percent, mid[0], mid[1], ResampleShare);
+            PitchShiftBuffer(mid[0], mid[1], Bits, Factor, Rate, *Out[0], *Out[1], ShiftShare);
+        } else {
+            ResampleBuffer(*In[0], Bits, Percent, Percent, mid[0], ResampleShare);
+            PitchShiftBuffer(mid[0], Bits, Factor, Rate, *Out[0], ShiftShare);
+        }
+        return;
+    }
+    PitchShifterStreamExports();   // a missing library is reported before anything runs
+    IProgressBar& bar = Progress();
+    const float base = bar.CurrentProgress();
+    std::vector<std::unique_ptr<InputApartFromResult>> apart;
+    std::vector<std::unique_ptr<StretchStream>> streams;
+    StreamChannel run[2];
+    int64_t totals[2] = {0, 0};
+    double fedAll = 0, madeAll = 0;
+    for (int c = 0; c < count; ++c) {
+        apart.push_back(std::make_unique<InputApartFromResult>(*In[c], *Out[c]));
+        BlockCarrBuffClass& input = apart.back()->Input;
+        streams.push_back(std::make_unique<StretchStream>(ResampleStreamOf(input.WaveINos, Bits, Percent, Percent),
+                                                          std::make_unique<ShiftStream>(Factor, Rate, Bits == 8, ShiftThreads(count))));
+        run[c] = {&input, input.WaveINos, streams.back().get(), {Out[c]}};
+        totals[c] = input.WaveINos;
+        fedAll += static_cast<double>(input.WaveINos);
+        madeAll += std::max(1.0, std::round(Percent * static_cast<double>(input.WaveINos) / 100.0));
+    }
+    // The bar after every run: the input fed over all of it, the shifted
+    // samples over about as many as the stretch makes.
+    RunChannelStreams(run, count, 16, [&](const StreamTally& t) {
+        const double fed = static_cast<double>(t.Fed[0] + t.Fed[1]), made = static_cast<double>(t.Made[0] + t.Made[1]);
+        const bool done = t.Fed[0] == totals[0] && t.Fed[1] == totals[1];
+        const double shifted = done ? 1.0 : std::min(made / madeAll, 1.0);
+        bar.CurrentProgress(static_cast<float>(base + static_cast<double>(ResampleShare) * fed / fedAll +
+                                               static_cast<double>(ShiftShare) * shifted));
+    });
 }
 
 } // namespace zv
