@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -251,10 +252,11 @@ std::vector<Job> Jobs() {
 // ---- the job program ------------------------------------------------------------------------
 
 // Whether a result of 'made' samples has the length the job asks of 'from'
-// samples (within a sample's rounding); every length is right for a job that
-// names none.
+// samples, within a sample or a millionth (sox takes its factor as a decimal
+// number); every length is right for a job that names none.
 bool LengthAsAsked(const Job& job, int64_t from, int64_t made) {
-    return job.Length <= 0 || std::llabs(made - std::llround(static_cast<double>(from) * job.Length)) <= 1;
+    const double want = static_cast<double>(from) * job.Length;
+    return job.Length <= 0 || std::fabs(static_cast<double>(made) - want) <= std::max(1.0, want * 1e-6);
 }
 
 // Until the window answers again: its events handled, and on X the server has
