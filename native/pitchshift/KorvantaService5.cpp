@@ -460,7 +460,7 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
         }
         // Only the real parts are used.
         if (quarter) zv::radix2::PassesQuarterBand512(spectrumRe, spectrumIm, spectrumRe[half / 2], spectrumIm[half / 2], re, im, s.Inverse);
-        else zv::Radix2Passes(spectrumRe, spectrumIm, re, im, s.Inverse);
+        else zv::Radix2PassesRealParts(spectrumRe, spectrumIm, re, im, s.Inverse);
         const int32_t at = (f - a) * step, early = std::max(0, lat - at);
         ZV_LANES(Terms, early, s.Window2.data(), re, scale, head);
         head += early;
