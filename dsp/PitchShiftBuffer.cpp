@@ -63,36 +63,37 @@ public:
     }
 
     void Feed(const int16_t* x, int32_t n, bool, StreamOut& out) override {
+        // The input goes straight into the output's room, shifted there in place.
         std::vector<int16_t>& o = out.Samples[0];
         const size_t at = o.size();
-        if (!Handle || Failed || n == 0) {   // a refused stream gives silence from there on
-            o.resize(at + static_cast<size_t>(n), 0);
+        o.insert(o.end(), x, x + n);
+        ShiftInPlace(o.data() + at, n);
+    }
+
+    // The next n samples of the channel, shifted where they are. A refused
+    // stream gives silence from there on.
+    void ShiftInPlace(int16_t* b, int32_t n) {
+        if (n == 0) return;
+        if (!Handle || Failed) {
+            std::fill_n(b, n, int16_t{0});
             return;
         }
+        if (EightBit)
+            for (int32_t j = 0; j < n; ++j) b[j] = static_cast<int16_t>(std::clamp(b[j] * 256, -32768, 32767));
         if (!Started) {
             Started = true;
             // B(1) = 0, B(j) = x(j - 1); L(8193 - j) = -B(j), the most negative
             // value (whose inverse does not fit) giving 32767.
             std::array<int16_t, PitchShiftBlock> lead{};
             const int32_t have = std::min(n, PitchShiftBlock - 1);
-            for (int32_t j = 2; j <= have + 1; ++j) {
-                const int32_t b = x[j - 2];
-                const int32_t v = EightBit ? -b * 256 : -b;
-                lead[static_cast<size_t>(PitchShiftBlock - j)] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
-            }
+            for (int32_t j = 2; j <= have + 1; ++j)
+                lead[static_cast<size_t>(PitchShiftBlock - j)] = static_cast<int16_t>(std::clamp(-int32_t{b[j - 2]}, -32768, 32767));
             if (Run(Handle, lead.data(), PitchShiftBlock, &Workers) == 0) {
+                std::fill_n(b, n, int16_t{0});
                 Failed = true;
                 return;
             }
         }
-        // The input goes straight into the output's room, shifted there in place.
-        if (EightBit) {
-            auto widen = [](int16_t v) { return static_cast<int16_t>(std::clamp(v * 256, -32768, 32767)); };
-            o.insert(o.end(), MappedSamples<decltype(widen)>{x, &widen}, MappedSamples<decltype(widen)>{x + n, &widen});
-        } else {
-            o.insert(o.end(), x, x + n);
-        }
-        int16_t* b = o.data() + at;
         if (Run(Handle, b, n, &Workers) == 0) {
             std::fill_n(b, n, int16_t{0});
             Failed = true;
@@ -129,14 +130,23 @@ public:
         Mid.Samples.resize(1);
     }
 
+    // Once started, the resampler's output goes straight into the output's
+    // room and is shifted there.
     void Feed(const int16_t* x, int32_t n, bool end, StreamOut& out) override {
-        Mid.Marks.clear();
-        Resample->Feed(x, n, end, Mid);
-        std::vector<int16_t>& m = Mid.Samples[0];
-        if (m.empty() || (m.size() < static_cast<size_t>(PitchShiftBlock - 1) && !Started && !end)) return;
-        Started = true;
-        Shift->Feed(m.data(), static_cast<int32_t>(m.size()), end, out);
-        m.clear();
+        std::vector<int16_t>& o = out.Samples[0];
+        const size_t at = o.size();
+        if (Started) {
+            Resample->Feed(x, n, end, out);
+            out.Marks.clear();   // the resampler's, not this stream's
+        } else {
+            Resample->Feed(x, n, end, Mid);
+            std::vector<int16_t>& m = Mid.Samples[0];
+            if (m.empty() || (m.size() < static_cast<size_t>(PitchShiftBlock - 1) && !end)) return;
+            Started = true;
+            o.insert(o.end(), m.begin(), m.end());
+            Mid = StreamOut();
+        }
+        Shift->ShiftInPlace(o.data() + at, static_cast<int32_t>(o.size() - at));
     }
 
 private:
