@@ -50,6 +50,7 @@
 #include <QPushButton>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,7 @@ struct Job {
     std::function<void(Program&)> Prepare;        // answers queued, untimed steps
     std::vector<std::string> Sox;                 // IN and OUT stand for the files; LEN the seconds
     std::string Note;
+    double Length = 0;                            // the result's length over the input's, checked (0: not)
 };
 
 // The program in a job run: its script answers message and input boxes; its
@@ -204,8 +206,16 @@ std::vector<Job> Jobs() {
     j.push_back({"pitch_shift_1_key", cmd::PitchShift_Mnu, Input::Stereo, {},
                  {"IN", "OUT", "pitch", "100"},
                  "sox: time-domain pitch; ours is a phase vocoder"});
-    j.push_back({"time_stretch", cmd::TimeStretch_Mnu, Input::Stereo, {}, {"IN", "OUT", "tempo", "0.6667"},
-                 "sox: tempo (time-domain); ours resamples then shifts the pitch back with the phase vocoder"});
+    // 150 % by percentage: the window's own default, the current duration, would keep the length.
+    j.push_back({"time_stretch", cmd::TimeStretch_Mnu, Input::Stereo,
+                 [](Program&) {
+                     WriteSetting("Effects", "TimeStretchType", "1");
+                     WriteSetting("Effects", "TimeStretchPercent", "150");
+                 },
+                 {"IN", "OUT", "tempo", "0.666667"},
+                 "sox: tempo (time-domain) to 150 % of the length; ours resamples then shifts the pitch back with the "
+                 "phase vocoder",
+                 1.5});
     j.push_back({"stretch_150_percent", cmd::EffectsStrechShrink, Input::Stereo, {},
                  {"IN", "OUT", "speed", "0.666667", "rate", "-q", "RATE"},
                  "sox: speed with the quick (cubic) rate, as ours interpolates from four points"});
@@ -246,6 +256,14 @@ std::vector<Job> Jobs() {
 }
 
 // ---- the job program ------------------------------------------------------------------------
+
+// Whether a result of 'made' samples has the length the job asks of 'from'
+// samples, within a sample or a millionth (sox takes its factor as a decimal
+// number); every length is right for a job that names none.
+bool LengthAsAsked(const Job& job, int64_t from, int64_t made) {
+    const double want = static_cast<double>(from) * job.Length;
+    return job.Length <= 0 || std::fabs(static_cast<double>(made) - want) <= std::max(1.0, want * 1e-6);
+}
 
 // Until the window answers again: its events handled, and on X the server has
 // caught up with every request.
@@ -315,6 +333,7 @@ int RunJobProgram(const std::string& name, const std::string& dir, bool save) {
     p.SelectAll();
     if (job->Prepare) job->Prepare(p);
     UntilAnswering();
+    const int64_t lengthBefore = FileRecords[p.FileNo].FileMemo->WavWaveINos;
     zvbench::ResetPeakMemory();
     PerfSampling(true);
     const Measured cmd = Measure([&] {
@@ -324,6 +343,13 @@ int RunJobProgram(const std::string& name, const std::string& dir, bool save) {
     PerfSampling(false);
     const double peak = zvbench::PeakMemoryMB();
     const std::string did = Commands().Caption(cmd::EditUndo);
+    const int64_t lengthAfter = FileRecords[p.FileNo].FileMemo->WavWaveINos;
+    if (!LengthAsAsked(*job, lengthBefore, lengthAfter)) {
+        std::printf("message the result has %lld samples of %lld, not %.3f times as many\n",
+                    static_cast<long long>(lengthAfter), static_cast<long long>(lengthBefore), job->Length);
+        std::fflush(stdout);
+        return 5;
+    }
     Measured sv{-1, -1};
     const double rssBefore = zvbench::ResidentMB();
     if (save) {
@@ -365,6 +391,12 @@ std::string& Dir() {
 bool HaveDisplay() {
     const char* d = std::getenv("DISPLAY");
     return d && *d;
+}
+
+// A WAVE file's samples per channel, as sox reads its header.
+int64_t SamplesOf(const std::string& path) {
+    const ProcessResult r = RunProcess({"sox", "--i", "-s", path});
+    return r.ExitStatus == 0 ? std::atoll(r.Output.c_str()) : -1;
 }
 
 // One job in a program of its own on the given platform.
@@ -534,6 +566,10 @@ void Register(const Job& job, int round) {
             const Measured m = SoxRun(SoxArgs(job, InputPath(Dir(), job.From), Dir() + "/out.wav"), ok);
             if (!ok) {
                 st.SkipWithError("sox failed");
+                return;
+            }
+            if (job.Length > 0 && !LengthAsAsked(job, SamplesOf(InputPath(Dir(), job.From)), SamplesOf(Dir() + "/out.wav"))) {
+                st.SkipWithError("sox's result has not the length asked");
                 return;
             }
             Table[job.Name].Sox.push_back(m.Wall);

@@ -98,10 +98,13 @@ void RunChannelStreams(StreamChannel* channels, int count, int resultBits, const
         if (k > 0) {
             reserve(k - 1);
             group.Run([&, k] { write(k - 1); });
+            // The bar follows while this run is worked out: a bar drawn over
+            // the display keeps no thread waiting. The write reads what the
+            // tally counts, and neither changes it.
+            tell(k - 1);
         }
         if (k + 1 < allRuns) read(k + 1);
         group.Wait();
-        if (k > 0) tell(k - 1);
     }
     reserve(allRuns - 1);
     write(allRuns - 1);

@@ -1,11 +1,13 @@
 #include "dsp/PitchShiftBuffer.h"
 #include "dsp/ChannelStreams.h"
 #include "dsp/DspCommon.h"
+#include "dsp/ResampleBuffer.h"
 #include "dsp/WorkerPool.h"
 #include "platform/DynLib.h"
 #include "platform/VbError.h"
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace zv {
@@ -61,36 +63,37 @@ public:
     }
 
     void Feed(const int16_t* x, int32_t n, bool, StreamOut& out) override {
+        // The input goes straight into the output's room, shifted there in place.
         std::vector<int16_t>& o = out.Samples[0];
         const size_t at = o.size();
-        if (!Handle || Failed || n == 0) {   // a refused stream gives silence from there on
-            o.resize(at + static_cast<size_t>(n), 0);
+        o.insert(o.end(), x, x + n);
+        ShiftInPlace(o.data() + at, n);
+    }
+
+    // The next n samples of the channel, shifted where they are. A refused
+    // stream gives silence from there on.
+    void ShiftInPlace(int16_t* b, int32_t n) {
+        if (n == 0) return;
+        if (!Handle || Failed) {
+            std::fill_n(b, n, int16_t{0});
             return;
         }
+        if (EightBit)
+            for (int32_t j = 0; j < n; ++j) b[j] = static_cast<int16_t>(std::clamp(b[j] * 256, -32768, 32767));
         if (!Started) {
             Started = true;
             // B(1) = 0, B(j) = x(j - 1); L(8193 - j) = -B(j), the most negative
             // value (whose inverse does not fit) giving 32767.
             std::array<int16_t, PitchShiftBlock> lead{};
             const int32_t have = std::min(n, PitchShiftBlock - 1);
-            for (int32_t j = 2; j <= have + 1; ++j) {
-                const int32_t b = x[j - 2];
-                const int32_t v = EightBit ? -b * 256 : -b;
-                lead[static_cast<size_t>(PitchShiftBlock - j)] = static_cast<int16_t>(std::clamp(v, -32768, 32767));
-            }
+            for (int32_t j = 2; j <= have + 1; ++j)
+                lead[static_cast<size_t>(PitchShiftBlock - j)] = static_cast<int16_t>(std::clamp(-int32_t{b[j - 2]}, -32768, 32767));
             if (Run(Handle, lead.data(), PitchShiftBlock, &Workers) == 0) {
+                std::fill_n(b, n, int16_t{0});
                 Failed = true;
                 return;
             }
         }
-        // The input goes straight into the output's room, shifted there in place.
-        if (EightBit) {
-            auto widen = [](int16_t v) { return static_cast<int16_t>(std::clamp(v * 256, -32768, 32767)); };
-            o.insert(o.end(), MappedSamples<decltype(widen)>{x, &widen}, MappedSamples<decltype(widen)>{x + n, &widen});
-        } else {
-            o.insert(o.end(), x, x + n);
-        }
-        int16_t* b = o.data() + at;
         if (Run(Handle, b, n, &Workers) == 0) {
             std::fill_n(b, n, int16_t{0});
             Failed = true;
@@ -114,6 +117,45 @@ private:
     bool Started = false, Failed = false;
 };
 
+// Threads each channel's frames run on: half its share, as ForEachOnPool says.
+int32_t ShiftThreads(int count) { return std::max(1, WorkerCount() / (2 * count)); }
+
+// A resampler whose output is shifted as it comes. The shifter's lead-in
+// takes the first PitchShiftBlock - 1 samples of its input at once, so the
+// first samples wait until that many are in, or the input ends.
+class StretchStream : public ChannelStream {
+public:
+    StretchStream(std::unique_ptr<ChannelStream> resample, std::unique_ptr<ShiftStream> shift)
+        : Resample(std::move(resample)), Shift(std::move(shift)) {
+        Mid.Samples.resize(1);
+    }
+
+    // Once started, the resampler's output goes straight into the output's
+    // room and is shifted there.
+    void Feed(const int16_t* x, int32_t n, bool end, StreamOut& out) override {
+        std::vector<int16_t>& o = out.Samples[0];
+        const size_t at = o.size();
+        if (Started) {
+            Resample->Feed(x, n, end, out);
+            out.Marks.clear();   // the resampler's, not this stream's
+        } else {
+            Resample->Feed(x, n, end, Mid);
+            std::vector<int16_t>& m = Mid.Samples[0];
+            if (m.empty() || (m.size() < static_cast<size_t>(PitchShiftBlock - 1) && !end)) return;
+            Started = true;
+            o.insert(o.end(), m.begin(), m.end());
+            Mid = StreamOut();
+        }
+        Shift->ShiftInPlace(o.data() + at, static_cast<int32_t>(o.size() - at));
+    }
+
+private:
+    std::unique_ptr<ChannelStream> Resample;
+    std::unique_ptr<ShiftStream> Shift;
+    StreamOut Mid;
+    bool Started = false;
+};
+
 void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float factor, int32_t rate,
                    BlockCarrBuffClass* const* out, float share) {
     IProgressBar& bar = Progress();
@@ -131,7 +173,7 @@ void ShiftChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, float
         // The output has the input's length even when the library cannot be
         // loaded below: the error then leaves it silent.
         out[c]->ReDimSize(input.WaveINos);
-        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8, std::max(1, WorkerCount() / (2 * count))));
+        streams.push_back(std::make_unique<ShiftStream>(factor, rate, bits == 8, ShiftThreads(count)));
         run[running] = {&input, input.WaveINos, streams.back().get(), {out[c]}};
         totals[running++] = input.WaveINos;
     }
@@ -187,6 +229,54 @@ void PitchShiftBuffer(BlockCarrBuffClass& InLeft, BlockCarrBuffClass& InRight, i
     BlockCarrBuffClass* in[2] = {&InLeft, &InRight};
     BlockCarrBuffClass* out[2] = {&OutLeft, &OutRight};
     ShiftChannels(in, 2, Bits, Factor, Rate, out, Share);
+}
+
+void TimeStretchBuffer(BlockCarrBuffClass* const* In, int count, int32_t Bits, double Percent, float Factor,
+                       int32_t Rate, BlockCarrBuffClass* const* Out, float ResampleShare, float ShiftShare) {
+    count = count == 2 ? 2 : 1;
+    // A very short input may come out of the resampler shorter than the
+    // three samples the shifter works on, which it hands back as they are:
+    // such inputs take the two steps one after the other.
+    bool shortInput = false;
+    for (int c = 0; c < count; ++c) shortInput = shortInput || In[c]->WaveINos < 16;
+    if (shortInput) {
+        BlockCarrBuffClass mid[2];
+        if (count == 2) {
+            ResampleBuffer(*In[0], *In[1], Bits, Percent, Percent, mid[0], mid[1], ResampleShare);
+            PitchShiftBuffer(mid[0], mid[1], Bits, Factor, Rate, *Out[0], *Out[1], ShiftShare);
+        } else {
+            ResampleBuffer(*In[0], Bits, Percent, Percent, mid[0], ResampleShare);
+            PitchShiftBuffer(mid[0], Bits, Factor, Rate, *Out[0], ShiftShare);
+        }
+        return;
+    }
+    PitchShifterStreamExports();   // a missing library is reported before anything runs
+    IProgressBar& bar = Progress();
+    const float base = bar.CurrentProgress();
+    std::vector<std::unique_ptr<InputApartFromResult>> apart;
+    std::vector<std::unique_ptr<StretchStream>> streams;
+    StreamChannel run[2];
+    int64_t totals[2] = {0, 0};
+    double fedAll = 0, madeAll = 0;
+    for (int c = 0; c < count; ++c) {
+        apart.push_back(std::make_unique<InputApartFromResult>(*In[c], *Out[c]));
+        BlockCarrBuffClass& input = apart.back()->Input;
+        streams.push_back(std::make_unique<StretchStream>(ResampleStreamOf(input.WaveINos, Bits, Percent, Percent),
+                                                          std::make_unique<ShiftStream>(Factor, Rate, Bits == 8, ShiftThreads(count))));
+        run[c] = {&input, input.WaveINos, streams.back().get(), {Out[c]}};
+        totals[c] = input.WaveINos;
+        fedAll += static_cast<double>(input.WaveINos);
+        madeAll += std::max(1.0, std::round(Percent * static_cast<double>(input.WaveINos) / 100.0));
+    }
+    // The bar after every run: the input fed over all of it, the shifted
+    // samples over about as many as the stretch makes.
+    RunChannelStreams(run, count, 16, [&](const StreamTally& t) {
+        const double fed = static_cast<double>(t.Fed[0] + t.Fed[1]), made = static_cast<double>(t.Made[0] + t.Made[1]);
+        const bool done = t.Fed[0] == totals[0] && t.Fed[1] == totals[1];
+        const double shifted = done ? 1.0 : std::min(made / madeAll, 1.0);
+        bar.CurrentProgress(static_cast<float>(base + static_cast<double>(ResampleShare) * fed / fedAll +
+                                               static_cast<double>(ShiftShare) * shifted));
+    });
 }
 
 } // namespace zv

@@ -36,4 +36,12 @@ void PitchShiftBuffer(BlockCarrBuffClass& InBuf, int32_t Bits, float Factor, int
 void PitchShiftBuffer(BlockCarrBuffClass& InLeft, BlockCarrBuffClass& InRight, int32_t Bits, float Factor,
                       int32_t Rate, BlockCarrBuffClass& OutLeft, BlockCarrBuffClass& OutRight, float Share);
 
+// Time stretch: each of 'count' channels (1 or 2) resampled by Percent (as
+// ResampleBuffer) and that shifted by Factor (as PitchShiftBuffer), the
+// resampler's output going to the shifter as it comes, never stored. The bar
+// moves by ResampleShare over the input and ShiftShare over the shifted
+// samples, both at once.
+void TimeStretchBuffer(BlockCarrBuffClass* const* In, int count, int32_t Bits, double Percent, float Factor,
+                       int32_t Rate, BlockCarrBuffClass* const* Out, float ResampleShare, float ShiftShare);
+
 } // namespace zv

@@ -356,11 +356,16 @@ ZV_AVX512F inline void PassesFrom16(float* re, float* im, const Radix2Twiddles& 
 // time (two registers, A and B): the pairs of each pass are taken apart into
 // firsts and seconds with in-lane shuffles, straight from the last pass's
 // firsts and seconds where they can be; then the passes from h = 16 on.
-ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, float* re, float* im,
-                                     const Radix2Twiddles& t) {
+// realOnly: as PassesFrom16.
+ZV_AVX512F inline void PassesWide512Of(const float* fromRe, const float* fromIm, float* re, float* im,
+                                       const Radix2Twiddles& t, bool realOnly) {
     const FirstTwiddles f = FirstTwiddlesOf(t);
     for (int32_t i = 0; i < t.N; i += 32) FirstFour(fromRe + i, fromIm + i, re + i, im + i, f);
-    PassesFrom16(re, im, t, false);
+    PassesFrom16(re, im, t, realOnly);
+}
+ZV_AVX512F inline void PassesWide512(const float* fromRe, const float* fromIm, float* re, float* im,
+                                     const Radix2Twiddles& t) {
+    PassesWide512Of(fromRe, fromIm, re, im, t, false);
 }
 
 // PassesWide512 for finite values whose imaginary parts (fromIm) are all +0.
@@ -426,5 +431,12 @@ inline void Radix2Passes(const float* fromRe, const float* fromIm, float* re, fl
 }
 
 inline void Radix2Passes(float* re, float* im, const Radix2Twiddles& t) { Radix2Passes(re, im, re, im, t); }
+
+// The same for a caller that wants the real parts alone: the imaginary ones
+// may be left as they come.
+inline void Radix2PassesRealParts(const float* fromRe, const float* fromIm, float* re, float* im, const Radix2Twiddles& t) {
+    if (t.N >= 32 && HaveAvx512()) radix2::PassesWide512Of(fromRe, fromIm, re, im, t, true);
+    else Radix2Passes(fromRe, fromIm, re, im, t);
+}
 
 } // namespace zv

@@ -525,18 +525,15 @@ void ResampleChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, do
     const float base = bar.CurrentProgress();
     std::vector<std::unique_ptr<InputApartFromResult>> apart;
     StreamChannel run[2];
-    std::vector<std::unique_ptr<ResampleStream>> streams;
+    std::vector<std::unique_ptr<ChannelStream>> streams;
     int running = 0;
     int64_t totals[2] = {0, 0};
-    int32_t lo, hi;
-    ClipLimits(bits, lo, hi);
     for (int c = 0; c < count; ++c) {
         apart.push_back(std::make_unique<InputApartFromResult>(*in[c], *out[c]));
         // One or two samples come back unchanged, as a copy.
         if (apart.back()->CopyWhenShorterThan(3)) continue;
         BlockCarrBuffClass& input = apart.back()->Input;
-        CheckPercentages(startPercent, endPercent, input.WaveINos);
-        streams.push_back(std::make_unique<ResampleStream>(input.WaveINos, startPercent, endPercent, lo, hi));
+        streams.push_back(ResampleStreamOf(input.WaveINos, bits, startPercent, endPercent));
         run[running] = {&input, input.WaveINos, streams.back().get(), {out[c]}};
         totals[running++] = input.WaveINos;
     }
@@ -556,6 +553,13 @@ void ResampleChannels(BlockCarrBuffClass* const* in, int count, int32_t bits, do
 }
 
 } // namespace
+
+std::unique_ptr<ChannelStream> ResampleStreamOf(int32_t n, int32_t bits, double startPercent, double endPercent) {
+    int32_t lo, hi;
+    ClipLimits(bits, lo, hi);
+    CheckPercentages(startPercent, endPercent, n);
+    return std::make_unique<ResampleStream>(n, startPercent, endPercent, lo, hi);
+}
 
 void ResampleSamples(const int16_t* x, int32_t n, double startPercent, double endPercent, int32_t lo, int32_t hi,
                      std::vector<int16_t>& out) {

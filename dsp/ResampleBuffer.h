@@ -6,8 +6,11 @@
 #include "storage/BlockCarrBuffClass.h"
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace zv {
+
+class ChannelStream;
 
 // Bernstein weights W0..W3 at u = k / 100, k = 0..100.
 struct BezierWeights {
@@ -20,6 +23,11 @@ const BezierWeights& ResampleWeights();
 // array; lo/hi are the clipping limits).
 void ResampleSamples(const int16_t* x, int32_t n, double startPercent, double endPercent, int32_t lo, int32_t hi,
                      std::vector<int16_t>& out);
+
+// The resampler of an input of n samples (n >= 3) as a stream, for a routine
+// that hands its output straight to a further step: the samples
+// ResampleBuffer gives; the same checks of the percentages.
+std::unique_ptr<ChannelStream> ResampleStreamOf(int32_t n, int32_t bits, double startPercent, double endPercent);
 
 void ResampleBuffer(BlockCarrBuffClass& InBuf, int32_t Bits, double StartPercent, double EndPercent,
                     BlockCarrBuffClass& OutBuf, float Share);

@@ -243,9 +243,12 @@ void TimeStretchCommand() {
         f.Busy();
         f.Collect();
         f.ShowProgress();
-        BlockCarrBuffClass tmpL, tmpR, outL, outR;
-        Resample(f, f.L, f.R, percent, percent, tmpL, tmpR, 0.3f);
-        PitchShift(f, tmpL, tmpR, ratio, outL, outR, 0.7f);
+        BlockCarrBuffClass outL, outR;
+        std::vector<BlockCarrBuffClass*> in, out;
+        if (f.Left()) in.push_back(&f.L), out.push_back(&outL);
+        if (f.Right()) in.push_back(&f.R), out.push_back(&outR);
+        TimeStretchBuffer(in.data(), static_cast<int>(in.size()), f.Doc->WavFmtBits, percent, ratio,
+                          f.Doc->WavFmtFreq, out.data(), 0.3f, 0.7f);
         WriteBackResult(f, outL, outR, moveAudio);
         return true;
     });

@@ -114,6 +114,7 @@ struct Plan {
     std::vector<int32_t> QuarterAt;
     bool FreqInOrder = false;        // FreqOf is 0, 1, 2 ..
     int32_t Paired = 0;              // t below it: First 2t, Second 2t + 1, frequencies in order
+    int32_t Single = 0;              // t below it: First t, no Second, frequencies in order (Paired 0)
     int32_t OddPhases = 0;           // p below it: PhaseBin 2p + 1
     uint64_t Id = 0;                 // told apart from every other plan of the process
 };
@@ -161,6 +162,10 @@ Plan MakePlan(int32_t n, double factor, double rate, bool everyBin, const std::v
         while (p.Paired < static_cast<int32_t>(p.SynBin.size()) && p.First[static_cast<size_t>(p.Paired)] == 2 * p.Paired &&
                p.Second[static_cast<size_t>(p.Paired)] == 2 * p.Paired + 1)
             ++p.Paired;
+    if (p.FreqInOrder && p.Paired == 0)
+        while (p.Single < static_cast<int32_t>(p.SynBin.size()) && p.First[static_cast<size_t>(p.Single)] == p.Single &&
+               p.Second[static_cast<size_t>(p.Single)] == p.Bins)
+            ++p.Single;
     while (p.OddPhases < static_cast<int32_t>(p.PhaseBin.size()) && p.PhaseBin[static_cast<size_t>(p.OddPhases)] == 2 * p.OddPhases + 1)
         ++p.OddPhases;
     p.QuarterBand = n >= 64 && !p.SynBin.empty() && p.SynBin.back() <= n / 4;
@@ -400,11 +405,13 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
         ZV_LANES(BinFrequencies, phases, k, phase, last, freq, expected, binWidth);
         float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
         float* synFreq = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
-        const int32_t paired = plan.Paired;
+        // Pairs (factors below 1) or single bins (1 and above) in order, then the rest.
+        const int32_t paired = plan.Paired, single = plan.Single, done = paired + single;
         ZV_LANES(RemapPairs, paired, magn, freq, job.Factor, synMagn, synFreq);
-        ZV_LANES(Remap, syn - paired, magn, plan.First.data() + paired, plan.Second.data() + paired,
-                 plan.FreqInOrder ? freq + paired : freq, plan.FreqInOrder ? nullptr : plan.FreqOf.data(), job.Factor,
-                 synMagn + paired, synFreq + paired);
+        ZV_LANES(RemapSingle, single, magn, freq, job.Factor, synMagn, synFreq);
+        ZV_LANES(Remap, syn - done, magn, plan.First.data() + done, plan.Second.data() + done,
+                 plan.FreqInOrder ? freq + done : freq, plan.FreqInOrder ? nullptr : plan.FreqOf.data(), job.Factor,
+                 synMagn + done, synFreq + done);
     }
     if (b == bt.Frames) std::copy_n(last, phases, bt.LastPhase.data());
 }
@@ -460,7 +467,7 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
         }
         // Only the real parts are used.
         if (quarter) zv::radix2::PassesQuarterBand512(spectrumRe, spectrumIm, spectrumRe[half / 2], spectrumIm[half / 2], re, im, s.Inverse);
-        else zv::Radix2Passes(spectrumRe, spectrumIm, re, im, s.Inverse);
+        else zv::Radix2PassesRealParts(spectrumRe, spectrumIm, re, im, s.Inverse);
         const int32_t at = (f - a) * step, early = std::max(0, lat - at);
         ZV_LANES(Terms, early, s.Window2.data(), re, scale, head);
         head += early;

@@ -324,5 +324,38 @@ TEST_F(PitchShift, TimeStretchGivesTheSamplesItGaveBefore) {
         PitchShiftBuffer(tl, tr, 16, c.Factor, 44100, ol, orr, 0.7f);
         EXPECT_EQ(SamplesHash(dspa::Samples(ol)), c.Left) << std::hex << SamplesHash(dspa::Samples(ol));
         EXPECT_EQ(SamplesHash(dspa::Samples(orr)), c.Right) << std::hex << SamplesHash(dspa::Samples(orr));
+        // In one pass, the resampler's output shifted as it comes: both channels, and one alone.
+        BlockCarrBuffClass both[2], alone;
+        BlockCarrBuffClass* in[2] = {&l, &r};
+        BlockCarrBuffClass* out[2] = {&both[0], &both[1]};
+        TimeStretchBuffer(in, 2, 16, c.Percent, c.Factor, 44100, out, 0.3f, 0.7f);
+        EXPECT_EQ(SamplesHash(dspa::Samples(both[0])), c.Left);
+        EXPECT_EQ(SamplesHash(dspa::Samples(both[1])), c.Right);
+        BlockCarrBuffClass* right[1] = {&r};
+        BlockCarrBuffClass* one[1] = {&alone};
+        TimeStretchBuffer(right, 1, 16, c.Percent, c.Factor, 44100, one, 0.3f, 0.7f);
+        EXPECT_EQ(SamplesHash(dspa::Samples(alone)), c.Right);
+    }
+}
+
+// The one-pass time stretch gives what the two steps give, 8-bit audio, a
+// stretch shorter than the shifter's lead-in and inputs of a few samples too.
+TEST_F(PitchShift, TimeStretchInOnePassGivesTheTwoStepsSamples) {
+    setenv("ZENTAVO_LIBDIR", ExecutableFolder().c_str(), 1);
+    struct Case { size_t Length; int32_t Bits; double Percent; };
+    const Case cases[] = {{300000, 8, 150}, {9000, 16, 50}, {9000, 16, 190}, {17, 16, 50}, {5, 16, 150}, {2, 16, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Length) + " samples, " + std::to_string(c.Bits) + " bits, " + std::to_string(c.Percent) + " %");
+        std::vector<int16_t> x = SpeechLike(c.Length, 22050, 7);
+        if (c.Bits == 8)
+            for (int16_t& v : x) v = static_cast<int16_t>(v / 256);
+        BlockCarrBuffClass in = dspa::Carrier(x), mid, want, got;
+        const float factor = static_cast<float>(c.Percent / 100.0);
+        ResampleBuffer(in, c.Bits, c.Percent, c.Percent, mid, 0.3f);
+        PitchShiftBuffer(mid, c.Bits, factor, 22050, want, 0.7f);
+        BlockCarrBuffClass* from[1] = {&in};
+        BlockCarrBuffClass* to[1] = {&got};
+        TimeStretchBuffer(from, 1, c.Bits, c.Percent, factor, 22050, to, 0.3f, 0.7f);
+        EXPECT_EQ(dspa::Samples(got), dspa::Samples(want));
     }
 }
