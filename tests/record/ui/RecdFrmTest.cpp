@@ -2,6 +2,8 @@
 // known WAVE sample-exactly (also when two blocks complete before one tick),
 // its device list opens by identifier, Done, Cancel and closing; and both
 // recording windows' layout on resize and their status texts.
+#include "app/TakeNotes.h"
+#include "app/ui/Main.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ToolPanel.h"
 #include "platform/audio/CaptureDevices.h"
@@ -15,6 +17,7 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -519,6 +522,65 @@ TEST_P(BothWindows, EveryTakeAFullDiskStopsSaysWhyOnce) {
     zv::SetCaptureExports(&Lib);
     std::printf("Full disk while recording, %s window: the message seen in %d of %d takes\n",
                 old ? "waveIn / DirectX 7" : "capture library", told, takes);
+}
+
+namespace {
+// What was true when the save question came.
+struct AskedWhen : zv::ScriptedDialogs {
+    std::function<void()> OnQuestion;
+    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override {
+        if ((buttons & 7) == zv::vbYesNoCancel && OnQuestion) OnQuestion();
+        return ScriptedDialogs::MsgBox(prompt, buttons, title);
+    }
+};
+} // namespace
+
+// A terminate signal while recording, with a changed file open (the main
+// window hidden while recording): the capture ends before the save question
+// comes, the take stays noted for the next start, and the main window is
+// back. Cancel keeps the program; the take does not grow while it runs on.
+TEST_P(BothWindows, ATerminateEndsTheTakeBeforeTheSaveQuestion) {
+    zv::WriteSetting("Record", "HideMainWindow", "1");
+    const int32_t no = Doc(GetParam() ? 1 : 2, 16, 1, 1, OldRate);
+    Rec(no).FileMemo->DataChanged = true;
+    Ramp(OldBlock * 20);
+    zv::RecordFrmBase& w = OpenWindow();
+    Press(w.Start_Btn[0]);
+    Step(3);
+    ASSERT_EQ(w.State, zv::RecordState::Recording);
+    ASSERT_TRUE(zv::MotherForm->isHidden());
+    struct Seen {
+        bool WindowOpen, Capturing, MainWindowShown;
+        size_t Takes;
+        int64_t Samples;
+    } seen{true, true, false, 0, 0};
+    AskedWhen asked;
+    asked.MsgAnswers = {zv::vbCancel};
+    asked.OnQuestion = [&] {
+        const std::vector<zv::TakeNote> notes = zv::TakeNotesIn(zv::SessionTempDir);
+        seen = {w.Loaded(), Sim->OpenInputStreams() > 0, zv::MotherForm->isVisible(), notes.size(),
+                notes.empty() ? 0 : notes[0].Samples};
+    };
+    zv::IDialogs* was = zv::InstalledDialogs();
+    zv::SetDialogs(&asked);
+    // What the signal does in the program's message loop.
+    zv::CloseOnSignal();
+    zv::SetDialogs(was);
+    ASSERT_EQ(asked.Messages().size(), 1u) << ::testing::PrintToString(asked.Messages());
+    EXPECT_NE(asked.Messages()[0].find("is changed.\r\nDo you want to save it?"), std::string::npos);
+    EXPECT_FALSE(seen.WindowOpen) << "the recording window closed before the question";
+    EXPECT_FALSE(seen.Capturing) << "the capture ended before the question";
+    EXPECT_TRUE(seen.MainWindowShown) << "the question comes over the main window";
+    EXPECT_EQ(seen.Takes, 1u) << "the take stays noted for the next start";
+    EXPECT_EQ(seen.Samples, 3 * OldBlock);
+    // Cancelled: the program goes on, with the file as it was and the take kept.
+    EXPECT_TRUE(zv::MotherForm->isVisible());
+    EXPECT_FALSE(zv::ToolPanelRecordingMode());
+    EXPECT_TRUE(Rec(no).FileMemo->DataChanged);
+    Sim->Advance(5 * BlockClock);
+    const std::vector<zv::TakeNote> notes = zv::TakeNotesIn(zv::SessionTempDir);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].Samples, 3 * OldBlock) << "nothing recorded after the signal";
 }
 
 TEST_P(BothWindows, LayOutOnResize) {
