@@ -9,11 +9,10 @@
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <chrono>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -207,20 +206,15 @@ class FullDisk : public Recorder, public ::testing::WithParamInterface<FullCase>
 
 TEST_P(FullDisk, StopsTheRecordingKeepsWholeHalvesAndSaysWhy) {
     const FullCase c = GetParam();
-    std::signal(SIGXFSZ, SIG_IGN);
     Feed(HalfFrames * 8);
     Begin();
     const std::string left = c.LeftFull ? "/dev/full" : Left, right = c.RightFull ? "/dev/full" : Right;
     ASSERT_EQ(cap::Service09(left.c_str(), right.c_str()), 1);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    if (c.LimitBytes) {
-        rlimit small = old;
-        small.rlim_cur = static_cast<rlim_t>(c.LimitBytes);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    {
+        std::optional<zvtest::FileSizeLimit> full;
+        if (c.LimitBytes) ASSERT_TRUE(full.emplace(c.LimitBytes).Set());
+        Halves(4);
     }
-    Halves(4);
-    setrlimit(RLIMIT_FSIZE, &old);
     const Status s = Query();
     EXPECT_EQ(s.State, 1) << "stopped, not paused";
     EXPECT_EQ(s.Written, c.Written);

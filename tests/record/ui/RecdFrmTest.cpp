@@ -16,13 +16,11 @@
 #include "tests/record/ui/RecordTestSupport.h"
 #include <QGroupBox>
 #include <QRadioButton>
-#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
 #include <random>
 #include <utility>
-#include <sys/resource.h>
 
 using namespace zvtest;
 
@@ -354,7 +352,6 @@ TEST_P(BothWindows, NumbersTooLargeInTheirSettingsLeaveTheDefaults) {
 // Done without room leaves the window open with the take, and inserts it
 // exactly once there is room. Ten trials in each window, mono and stereo.
 TEST_P(BothWindows, AFullDiskStopsTheTakeAndDoneWaitsForRoom) {
-    std::signal(SIGXFSZ, SIG_IGN);
     std::mt19937 random(34);
     for (int trial = 0; trial < 10; ++trial) {
         const int channels = 1 + trial % 2;
@@ -368,13 +365,11 @@ TEST_P(BothWindows, AFullDiskStopsTheTakeAndDoneWaitsForRoom) {
         Ramp(OldBlock * 20);
         zv::RecordFrmBase& w = OpenWindow();
         Press(w.Start_Btn[0]);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = static_cast<rlim_t>(whole * OldBlock * 2 + into);   // each capture file holds one channel
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        Step(whole + 2);
-        setrlimit(RLIMIT_FSIZE, &old);
+        {
+            zvtest::FileSizeLimit full(whole * OldBlock * 2 + into);   // each capture file holds one channel
+            ASSERT_TRUE(full.Set());
+            Step(whole + 2);
+        }
         EXPECT_NE(Msgs().find("Recording stopped: Disk full (" + zv::SessionTempDir +
                               ").\r\nWhat was recorded up to here is kept: 'Done' inserts it, 'Cancel' drops it."),
                   std::string::npos)
