@@ -155,8 +155,12 @@ void RecdDx9_Frm::ProcessCaptureTick() {
     const CaptureExports& lib = CaptureLib();
     int32_t state = 0, captured = 0, whileArmed = 0, written = 0;
     if (lib.Service01(&state, &captured, &whileArmed, &written) != 1) return;
-    const auto now = static_cast<RecordState>(std::clamp(state, 0, 3));
-    if (captured == LastCapturedBlocks && now == LastRecordState) return;
+    // A write that failed (a full disk) has ended the recording by itself; it
+    // is looked at on every tick, even one that finds nothing else new.
+    int32_t writeError = 0;
+    if (lib.Service12 && lib.Service12(&writeError) != 1) writeError = 0;
+    const auto now = writeError != 0 ? RecordState::Ready : static_cast<RecordState>(std::clamp(state, 0, 3));
+    if (writeError == 0 && captured == LastCapturedBlocks && now == LastRecordState) return;
     LastCapturedBlocks = captured;
     State = now;
 
@@ -187,9 +191,7 @@ void RecdDx9_Frm::ProcessCaptureTick() {
     if (State != LastRecordState) ShowStateChange();
     LastRecordState = State;
 
-    // A write that failed (a full disk) has ended the recording by itself.
-    int32_t writeError = 0;
-    if (lib.Service12 && lib.Service12(&writeError) == 1 && writeError != 0) {
+    if (writeError != 0) {
         ReportRecordingStopped(FileErrorNumber(writeError), FolderPart(LeftCaptureFile));
         return;
     }

@@ -39,9 +39,9 @@ void RecordCommand() {
     f.ShowForRecording();
 }
 
-void EndRecordingForExit() {
-    if (RecdDx9_Frm* w = RecordWindowIfMade()) w->EndForExit();
-    if (Recd_Frm* w = RecdWindowIfMade()) w->EndForExit();
+void EndRecordingForExit(bool mainWindowBack) {
+    if (RecdDx9_Frm* w = RecordWindowIfMade()) w->EndForExit(mainWindowBack);
+    if (Recd_Frm* w = RecdWindowIfMade()) w->EndForExit(mainWindowBack);
 }
 
 void InstallRecordCommands(QObject* owner) {

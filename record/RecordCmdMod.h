@@ -17,7 +17,8 @@ void RecordCommand();
 // Registers "Play Record" and the Volume Control entry for as long as owner lives.
 void InstallRecordCommands(QObject* owner);
 // The program ends: an open recording window ends its capture cleanly, and a
-// take it holds stays for the next start.
-void EndRecordingForExit();
+// take it holds stays for the next start. With mainWindowBack the main window
+// comes back too, for questions that may follow and may keep the program.
+void EndRecordingForExit(bool mainWindowBack = false);
 
 } // namespace zv

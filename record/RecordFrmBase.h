@@ -62,8 +62,9 @@ public:
     // recording mode as the setting says.
     void ShowForRecording();
     // The program ends: the capture ends cleanly and a take not yet inserted
-    // or cancelled stays for the next start.
-    void EndForExit();
+    // or cancelled stays for the next start; with handBack the main window
+    // comes back as after any closing.
+    void EndForExit(bool handBack = false);
 
     // ---- controls both windows have ---------------------------------------------------
     PictureBox* RecShowLPic = nullptr;

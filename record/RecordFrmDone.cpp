@@ -241,8 +241,10 @@ bool RecordFrmBase::Form_QueryUnload(UnloadMode mode) {
     return false;
 }
 
-void RecordFrmBase::EndForExit() {
-    if (IsLoaded && !Unloading) Form_QueryUnload(UnloadMode::SystemShutdown);
+void RecordFrmBase::EndForExit(bool handBack) {
+    if (!IsLoaded || Unloading) return;
+    Form_QueryUnload(UnloadMode::SystemShutdown);
+    if (handBack) HandBack();
 }
 
 void RecordFrmBase::HandBack() {

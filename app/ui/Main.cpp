@@ -203,9 +203,16 @@ std::function<void()>& ProgramUser() {
     return user;
 }
 
+void CloseOnSignal() {
+    // A recording ends before the save questions, which may wait long (or be
+    // cancelled): its take stays for the next start.
+    EndRecordingForExit(true);
+    if (MotherForm) MotherForm->close();
+}
+
 void EndOnSignal() {
     if (MainLoopRunning && QThread::currentThread()->loopLevel() == 1 && MotherForm) {
-        MotherForm->close();
+        CloseOnSignal();
         return;
     }
     if (!MotherForm || !MotherForm->ShutdownDone) {

@@ -15,9 +15,13 @@ extern bool MainLoopRunning;
 // sets its user here before main() runs (tests/record/child); main() runs it
 // once Main has succeeded, as the message loop starts.
 std::function<void()>& ProgramUser();
-// A terminate or interrupt signal: in the message loop the main window closes
-// as usual; inside any other loop (a start-up box, a modal window) the exit
-// steps run and the process ends with status 0 at once, since the loop that
-// holds it would otherwise carry on.
+// A terminate or interrupt signal: in the message loop, CloseOnSignal; inside
+// any other loop (a start-up box, a modal window) the exit steps run and the
+// process ends with status 0 at once, since the loop that holds it would
+// otherwise carry on.
 void EndOnSignal();
+// The message loop's part of it: a recording ends (its take kept for the next
+// start, the main window back), then the main window closes as usual, with
+// its save questions.
+void CloseOnSignal();
 } // namespace zv

@@ -35,6 +35,11 @@ namespace {
 // Notification events, in the order they are set on the buffer.
 enum NotifyEvent : int32_t { EvStop = 0, EvStart = 1, EvMiddle = 2, EvLast = 3 };
 
+// The recording's flags, armed and writing, held as one value, so a caller
+// that reads them while the device thread changes them never reads a mix
+// (writing while disarmed: none; a take that ended read as paused).
+enum class Recording : int32_t { Disarmed, Paused, Writing };
+
 struct CaptureState {
     std::unique_ptr<zv::CaptureBuffer> Buffer;
     int32_t BufferBytes = 0;
@@ -43,7 +48,8 @@ struct CaptureState {
 
     std::atomic<int16_t> PeakLeft{0}, PeakRight{0};
     std::atomic<int32_t> HalvesCaptured{0}, HalvesWhileArmed{0}, HalvesWritten{0}, BufferWraps{0};
-    std::atomic<bool> Capturing{false}, Armed{false}, Writing{false}, FirstNotification{false};
+    std::atomic<bool> Capturing{false}, FirstNotification{false};
+    std::atomic<Recording> Mode{Recording::Disarmed};
     std::atomic<int32_t> FlagStopped{0}, FlagSecondHalf{0}, FlagFirstHalf{0}, FlagEnd{0};
     std::atomic<int16_t> TriggerLevel{0};
     std::atomic<int32_t> WriteError{0};   // errno of the write that ended a recording
@@ -77,6 +83,12 @@ int WriteAll(int fd, const void* data, size_t bytes) {
     return 0;
 }
 
+// Writing stops; armed stays as it was.
+void StopWriting(CaptureState& s) {
+    Recording writing = Recording::Writing;
+    s.Mode.compare_exchange_strong(writing, Recording::Paused);
+}
+
 int16_t Magnitude(int16_t v) { return v == INT16_MIN ? INT16_MAX : static_cast<int16_t>(v < 0 ? -v : v); }
 
 // Half 1 is bytes 0..B/2-1, half 2 bytes B/2..B-1.
@@ -97,14 +109,17 @@ void CaptureProcessHalf(CaptureState& s, int32_t half) {
     }
     s.Buffer->Unlock(r);
     s.HalvesCaptured += 1;
-    if (s.Armed) s.HalvesWhileArmed += 1;
+    if (s.Mode != Recording::Disarmed) s.HalvesWhileArmed += 1;
     s.PeakLeft = peakL;
     s.PeakRight = peakR;
     const int16_t trigger = s.TriggerLevel;
-    if (s.Armed && !s.Writing && trigger > 0 && (peakL > trigger || peakR > trigger)) s.Writing = true;
+    if (trigger > 0 && (peakL > trigger || peakR > trigger)) {
+        Recording paused = Recording::Paused;
+        s.Mode.compare_exchange_strong(paused, Recording::Writing);
+    }
 
     std::lock_guard<std::mutex> lk(s.FileM);
-    if (!s.Writing || s.LeftFile < 0 || s.RightFile < 0) return;
+    if (s.Mode != Recording::Writing || s.LeftFile < 0 || s.RightFile < 0) return;
     const size_t bytes = static_cast<size_t>(frames) * 2;
     int err = WriteAll(s.LeftFile, s.Left.data(), bytes);
     if (err == 0) err = WriteAll(s.RightFile, s.Right.data(), bytes);
@@ -117,9 +132,9 @@ void CaptureProcessHalf(CaptureState& s, int32_t half) {
     const auto whole = static_cast<off_t>(static_cast<int64_t>(s.HalvesWritten) * static_cast<int64_t>(bytes));
     if (::ftruncate(s.LeftFile, whole) != 0 || ::ftruncate(s.RightFile, whole) != 0) { /* kept as written */ }
     CloseFilesLocked(s);
-    s.Writing = false;
-    s.Armed = false;
+    // The reason first: whoever reads the recording as ended can read why.
     s.WriteError = err;
+    s.Mode = Recording::Disarmed;
 }
 
 void OnNotify(int32_t index) {
@@ -155,9 +170,9 @@ int32_t CaptureStop() {
         s.Capturing = false;
     }
     std::lock_guard<std::mutex> lk(s.FileM);
-    if (s.Writing || s.LeftFile >= 0) {
+    if (s.Mode == Recording::Writing || s.LeftFile >= 0) {
         CloseFilesLocked(s);
-        s.Writing = false;
+        StopWriting(s);
     }
     return 1;
 }
@@ -167,7 +182,7 @@ int32_t CaptureShutdown() {
     CaptureStop();
     // Stopping joined the device thread: nothing runs on the buffer now.
     s.Buffer.reset();
-    s.Armed = false;
+    s.Mode = Recording::Disarmed;
     return 1;
 }
 
@@ -219,7 +234,7 @@ int32_t Service04() {
     if (s.Capturing) s.Buffer->Stop();
     s.BufferWraps = s.HalvesCaptured = s.HalvesWhileArmed = s.HalvesWritten = 0;
     s.Capturing = false;
-    s.Writing = false;
+    StopWriting(s);
     // Capture starts at the ring's start again: its first offset-0 notice
     // comes before any half is full.
     s.FirstNotification = true;
@@ -246,30 +261,29 @@ int32_t Service09(const char* leftPath, const char* rightPath) {
     s.WriteError = 0;
     s.HalvesWhileArmed = 0;
     s.HalvesWritten = 0;
-    s.Armed = true;
-    s.Writing = true;
+    s.Mode = Recording::Writing;
     return 1;
 }
 
 int32_t Service09a() {
     CaptureState& s = S();
-    if (!s.Capturing || !s.Armed) return 0;
-    s.Writing = true;
-    return 1;
+    if (!s.Capturing) return 0;
+    // Only an armed recording resumes; one a full disk has ended stays ended.
+    Recording paused = Recording::Paused;
+    return s.Mode.compare_exchange_strong(paused, Recording::Writing) || paused == Recording::Writing ? 1 : 0;
 }
 
 int32_t Service10a() {
     CaptureState& s = S();
     if (!s.Capturing) return 0;
-    s.Writing = false;
+    StopWriting(s);
     return 1;
 }
 
 int32_t Service10() {
     CaptureState& s = S();
     if (!s.Capturing) return 0;
-    s.Writing = false;
-    s.Armed = false;
+    s.Mode = Recording::Disarmed;
     // A half being written finishes first: the files close between halves.
     std::lock_guard<std::mutex> lk(s.FileM);
     CloseFilesLocked(s);
@@ -285,7 +299,7 @@ int32_t Service07(int16_t* peakLeft, int16_t* peakRight) {
     CaptureState& s = S();
     if (peakLeft) *peakLeft = s.PeakLeft;
     if (peakRight) *peakRight = s.PeakRight;
-    return s.Writing ? 1 : 0;
+    return s.Mode == Recording::Writing ? 1 : 0;
 }
 
 int32_t Service01(int32_t* state, int32_t* captured, int32_t* whileArmed, int32_t* written) {
@@ -296,7 +310,10 @@ int32_t Service01(int32_t* state, int32_t* captured, int32_t* whileArmed, int32_
     if (written) *written = s.HalvesWritten;
     int32_t cursor = 0;
     if (!s.Buffer->GetCurrentPosition(&cursor, nullptr)) return 0;
-    if (state) *state = !s.Armed ? 1 : s.Writing ? 2 : 3;
+    if (state) {
+        const Recording mode = s.Mode;
+        *state = mode == Recording::Disarmed ? 1 : mode == Recording::Writing ? 2 : 3;
+    }
     return 1;
 }
 

@@ -9,11 +9,12 @@
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <chrono>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <atomic>
+#include <random>
 #include <thread>
 
 using namespace zv;
@@ -205,20 +206,15 @@ class FullDisk : public Recorder, public ::testing::WithParamInterface<FullCase>
 
 TEST_P(FullDisk, StopsTheRecordingKeepsWholeHalvesAndSaysWhy) {
     const FullCase c = GetParam();
-    std::signal(SIGXFSZ, SIG_IGN);
     Feed(HalfFrames * 8);
     Begin();
     const std::string left = c.LeftFull ? "/dev/full" : Left, right = c.RightFull ? "/dev/full" : Right;
     ASSERT_EQ(cap::Service09(left.c_str(), right.c_str()), 1);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    if (c.LimitBytes) {
-        rlimit small = old;
-        small.rlim_cur = static_cast<rlim_t>(c.LimitBytes);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    {
+        std::optional<zvtest::FileSizeLimit> full;
+        if (c.LimitBytes) ASSERT_TRUE(full.emplace(c.LimitBytes).Set());
+        Halves(4);
     }
-    Halves(4);
-    setrlimit(RLIMIT_FSIZE, &old);
     const Status s = Query();
     EXPECT_EQ(s.State, 1) << "stopped, not paused";
     EXPECT_EQ(s.Written, c.Written);
@@ -247,6 +243,49 @@ INSTANTIATE_TEST_SUITE_P(Recorder, FullDisk,
                                            FullCase{"FillsInTheThirdHalf", false, false, 2 * HalfFrames * 2 + 4410, 2,
                                                     EFBIG}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The state is read while the device thread ends a take that met a full
+// disk: it reads recording until it reads ended, and then the reason is there
+// to read; it never reads paused on the way. A race, so many takes, each
+// filled at a random byte, with the state read as fast as it can be.
+TEST_F(Recorder, ATakeAFullDiskEndsReadsEndedOnlyWithItsReason) {
+    std::mt19937 random(41);
+    Feed(HalfFrames);
+    Begin();
+    for (int take = 0; take < 200; ++take) {
+        const int64_t limit = int64_t(random() % 3) * HalfFrames * 2 + int64_t(random() % (HalfFrames * 2));
+        SCOPED_TRACE("take " + std::to_string(take) + ": full at byte " + std::to_string(limit));
+        ASSERT_EQ(cap::Service09(Left.c_str(), Right.c_str()), 1);
+        std::atomic<bool> reading{false}, ended{false}, stop{false};
+        std::vector<int32_t> states;
+        int32_t reason = 0;
+        std::thread reader([&] {
+            int32_t last = 2;
+            reading = true;
+            while (!stop.load()) {
+                int32_t state = 0;
+                if (cap::Service01(&state, nullptr, nullptr, nullptr) != 1 || state == last) continue;
+                states.push_back(last = state);
+                if (state == 1) {
+                    cap::Service12(&reason);
+                    ended = true;
+                    return;
+                }
+            }
+        });
+        while (!reading.load()) std::this_thread::yield();
+        {
+            zvtest::FileSizeLimit full(limit);
+            Halves(3);
+        }
+        // It ends by itself once it reads the end; one that never does is stopped.
+        for (int i = 0; i < 5000 && !ended.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stop = true;
+        reader.join();
+        EXPECT_EQ(states, std::vector<int32_t>{1}) << "2, then 1 and nothing between";
+        EXPECT_EQ(reason, EFBIG) << "the reason is there once the take reads ended";
+    }
+}
 
 TEST_F(Recorder, SetUpAgainReplacesTheOldOneAndShutdownEndsTheInput) {
     Feed(HalfFrames * 4);

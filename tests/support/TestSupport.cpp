@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -199,6 +200,24 @@ SmallDisk::SmallDisk(int kilobytes) {
 
 SmallDisk::~SmallDisk() {
     if (!Path_.empty()) ::umount2(Path_.c_str(), MNT_DETACH);
+}
+
+FileSizeLimit::FileSizeLimit(int64_t bytes) {
+    // The limit fails the write instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r{};
+    if (::getrlimit(RLIMIT_FSIZE, &r) != 0) return;
+    Old_ = r.rlim_cur;
+    r.rlim_cur = static_cast<rlim_t>(std::max<int64_t>(bytes, 0));
+    Set_ = ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    if (!Set_) return;
+    rlimit r{};
+    ::getrlimit(RLIMIT_FSIZE, &r);
+    r.rlim_cur = static_cast<rlim_t>(Old_);
+    ::setrlimit(RLIMIT_FSIZE, &r);
 }
 
 } // namespace zvtest

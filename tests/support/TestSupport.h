@@ -81,4 +81,19 @@ private:
     std::string Path_;
 };
 
+// While it lives, no file this process writes can grow past `bytes`: the
+// write that reaches the limit fails there (EFBIG), as on a disk that is full
+// at that byte.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(int64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool Set() const { return Set_; }
+private:
+    uint64_t Old_ = 0;
+    bool Set_ = false;
+};
+
 } // namespace zvtest

@@ -2,6 +2,8 @@
 // known WAVE sample-exactly (also when two blocks complete before one tick),
 // its device list opens by identifier, Done, Cancel and closing; and both
 // recording windows' layout on resize and their status texts.
+#include "app/TakeNotes.h"
+#include "app/ui/Main.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/ToolPanel.h"
 #include "platform/audio/CaptureDevices.h"
@@ -9,13 +11,16 @@
 #include "platform/qt/PictureBox.h"
 #include "record/Recd_Frm.h"
 #include "storage/FileEvents.h"
+#include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include "tests/record/ui/RecordTestSupport.h"
 #include <QGroupBox>
 #include <QRadioButton>
-#include <csignal>
+#include <functional>
+#include <map>
+#include <optional>
 #include <random>
-#include <sys/resource.h>
+#include <utility>
 
 using namespace zvtest;
 
@@ -347,7 +352,6 @@ TEST_P(BothWindows, NumbersTooLargeInTheirSettingsLeaveTheDefaults) {
 // Done without room leaves the window open with the take, and inserts it
 // exactly once there is room. Ten trials in each window, mono and stereo.
 TEST_P(BothWindows, AFullDiskStopsTheTakeAndDoneWaitsForRoom) {
-    std::signal(SIGXFSZ, SIG_IGN);
     std::mt19937 random(34);
     for (int trial = 0; trial < 10; ++trial) {
         const int channels = 1 + trial % 2;
@@ -361,13 +365,11 @@ TEST_P(BothWindows, AFullDiskStopsTheTakeAndDoneWaitsForRoom) {
         Ramp(OldBlock * 20);
         zv::RecordFrmBase& w = OpenWindow();
         Press(w.Start_Btn[0]);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        small.rlim_cur = static_cast<rlim_t>(whole * OldBlock * 2 + into);   // each capture file holds one channel
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        Step(whole + 2);
-        setrlimit(RLIMIT_FSIZE, &old);
+        {
+            zvtest::FileSizeLimit full(whole * OldBlock * 2 + into);   // each capture file holds one channel
+            ASSERT_TRUE(full.Set());
+            Step(whole + 2);
+        }
         EXPECT_NE(Msgs().find("Recording stopped: Disk full (" + zv::SessionTempDir +
                               ").\r\nWhat was recorded up to here is kept: 'Done' inserts it, 'Cancel' drops it."),
                   std::string::npos)
@@ -395,6 +397,185 @@ TEST_P(BothWindows, AFullDiskStopsTheTakeAndDoneWaitsForRoom) {
             EXPECT_EQ(Samples(no, ch, 1, whole * OldBlock), SignalOf(ch, 0, whole * OldBlock)) << "channel " << ch;
         }
     }
+}
+
+namespace {
+
+// The capture library as a tick may read it while its device thread ends a
+// take: the take reads ended, its reason not told yet. The reason waits for
+// this many more questions; the library's own answers otherwise.
+int ReasonLateBy = 0;
+int32_t LateReason = 0;
+int32_t ReasonTellingLate(int32_t* error) {
+    int32_t e = 0;
+    zv::capture::Service12(&e);
+    if (e != 0) LateReason = e;
+    if (LateReason != 0 && ReasonLateBy > 0) {
+        --ReasonLateBy;
+        *error = 0;
+        return 1;
+    }
+    *error = std::exchange(LateReason, 0);
+    return 1;
+}
+
+// Fails every write of the take's files from the n-th on, as a disk that has filled.
+struct FailFromWrite : zv::IWriteFaults {
+    int Left = 0;
+    int BeforeWrite(const std::string& path) override {
+        if (path.rfind(zv::SessionTempDir, 0) != 0) return 0;
+        return --Left <= 0 ? ENOSPC : 0;
+    }
+};
+
+} // namespace
+
+// Take after take, the disk fills at a point drawn at random: inside a block
+// or at its edge, in the left or the right file, in the first block or a
+// later one, with one block or two before a tick, and (the capture library's
+// window) with ticks that read the take ended before they can read why. Each
+// take stops, keeps the blocks written whole, and says why once, before the
+// next block comes.
+TEST_P(BothWindows, EveryTakeAFullDiskStopsSaysWhyOnce) {
+    const bool old = GetParam();
+    std::mt19937 random(77);
+    static zv::CaptureExports late;   // outlives the test for the window's closing
+    late = Lib;
+    late.Service12 = &ReasonTellingLate;
+    zv::SetCaptureExports(&late);
+    const std::string stopped = "Recording stopped: Disk full (" + zv::SessionTempDir +
+                                ").\r\nWhat was recorded up to here is kept: 'Done' inserts it, 'Cancel' drops it.";
+    Ramp(OldBlock * 40);
+    const int takes = 50;
+    int told = 0;
+    std::map<int, int32_t> docs;   // by channels and bits
+    for (int take = 0; take < takes; ++take) {
+        const int channels = 1 + static_cast<int>(random() % 2);
+        const bool dx7 = old && random() % 2 == 1;
+        const int bits = old && !dx7 && random() % 2 == 1 ? 8 : 16;
+        const auto whole = static_cast<int32_t>(random() % 4);                  // blocks written whole
+        const bool inBlock = !old || random() % 2 == 0;                       // else a whole write fails
+        const auto into = static_cast<int64_t>(random() % (2 * OldBlock));    // bytes of the next that fit
+        const bool rightFails = inBlock ? false : channels == 2 && random() % 2 == 1;
+        const int together = 1 + static_cast<int>(random() % 2);
+        const int lateBy = old ? 0 : static_cast<int>(random() % 3);
+        SCOPED_TRACE("take " + std::to_string(take) + ": " + (old ? dx7 ? "DirectX 7, " : "waveIn, " : "") +
+                     std::to_string(channels) + " channel(s), " + std::to_string(bits) + " bits, full " +
+                     (inBlock ? std::to_string(into) + " bytes into block " : rightFails ? "at the right file of block "
+                                                                                         : "at block ") +
+                     std::to_string(whole + 1) + ", " + std::to_string(together) + " block(s) a tick, reason late by " +
+                     std::to_string(lateBy));
+        Script.Clear();
+        LateReason = 0;   // nothing held from the last take
+        auto doc = docs.find(channels * 100 + bits);
+        if (doc == docs.end()) doc = docs.emplace(channels * 100 + bits, Doc(channels, bits, 1, 0.1, OldRate)).first;
+        zv::WavBoxOf(doc->second)->MakeVisible();
+        zv::RecordFrmBase* w = nullptr;
+        if (old) {
+            Use(dx7 ? CaptureEngineKind::Dx7 : CaptureEngineKind::WaveIn);
+            ASSERT_TRUE(RecordOld());
+            w = &W();
+        } else {
+            ASSERT_TRUE(Record());
+            w = &Window();
+        }
+        Press(w->Start_Btn[0]);
+        ASSERT_EQ(w->State, zv::RecordState::Recording);
+        ReasonLateBy = lateBy;
+        FailFromWrite faults;
+        faults.Left = (channels == 2 ? 2 * whole + 1 : whole + 1) + (rightFails ? 1 : 0);
+        {
+            std::optional<zvtest::FileSizeLimit> full;
+            if (inBlock) full.emplace(whole * OldBlock * 2 + into);   // each capture file holds one channel
+            else zv::SetWriteFaults(&faults);
+            for (int arrived = 0; arrived <= whole; arrived += together) {
+                if (old) {
+                    Arrive(together, together);
+                } else {
+                    Sim->Advance(BlockClock * together);
+                    Window().CaptureTimer_Timer();
+                }
+            }
+            // The window's ticks come four times a block: the rest of this one.
+            if (!old)
+                for (int tick = 0; tick < 3; ++tick) Window().CaptureTimer_Timer();
+            zv::SetWriteFaults(nullptr);
+        }
+        const std::vector<std::string> shown = Script.Messages();
+        const auto says = std::count(shown.begin(), shown.end(), stopped);
+        told += says == 1 ? 1 : 0;
+        EXPECT_EQ(says, 1) << ::testing::PrintToString(shown);
+        EXPECT_EQ(w->State, zv::RecordState::Ready);
+        EXPECT_EQ(w->Rec_Stat_Lbl->text().toStdString(), "Recording Done");
+        EXPECT_EQ(w->WrittenSamples, whole * OldBlock);
+        EXPECT_TRUE(w->Done_Btn->isEnabled());
+        Step(1);
+        EXPECT_EQ(Script.Messages().size(), shown.size()) << "said once";
+        Click(w->Cancel_Btn);
+        ASSERT_FALSE(w->isVisible());
+    }
+    zv::SetCaptureExports(&Lib);
+    std::printf("Full disk while recording, %s window: the message seen in %d of %d takes\n",
+                old ? "waveIn / DirectX 7" : "capture library", told, takes);
+}
+
+namespace {
+// What was true when the save question came.
+struct AskedWhen : zv::ScriptedDialogs {
+    std::function<void()> OnQuestion;
+    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override {
+        if ((buttons & 7) == zv::vbYesNoCancel && OnQuestion) OnQuestion();
+        return ScriptedDialogs::MsgBox(prompt, buttons, title);
+    }
+};
+} // namespace
+
+// A terminate signal while recording, with a changed file open (the main
+// window hidden while recording): the capture ends before the save question
+// comes, the take stays noted for the next start, and the main window is
+// back. Cancel keeps the program; the take does not grow while it runs on.
+TEST_P(BothWindows, ATerminateEndsTheTakeBeforeTheSaveQuestion) {
+    zv::WriteSetting("Record", "HideMainWindow", "1");
+    const int32_t no = Doc(GetParam() ? 1 : 2, 16, 1, 1, OldRate);
+    Rec(no).FileMemo->DataChanged = true;
+    Ramp(OldBlock * 20);
+    zv::RecordFrmBase& w = OpenWindow();
+    Press(w.Start_Btn[0]);
+    Step(3);
+    ASSERT_EQ(w.State, zv::RecordState::Recording);
+    ASSERT_TRUE(zv::MotherForm->isHidden());
+    struct Seen {
+        bool WindowOpen, Capturing, MainWindowShown;
+        size_t Takes;
+        int64_t Samples;
+    } seen{true, true, false, 0, 0};
+    AskedWhen asked;
+    asked.MsgAnswers = {zv::vbCancel};
+    asked.OnQuestion = [&] {
+        const std::vector<zv::TakeNote> notes = zv::TakeNotesIn(zv::SessionTempDir);
+        seen = {w.Loaded(), Sim->OpenInputStreams() > 0, zv::MotherForm->isVisible(), notes.size(),
+                notes.empty() ? 0 : notes[0].Samples};
+    };
+    zv::IDialogs* was = zv::InstalledDialogs();
+    zv::SetDialogs(&asked);
+    // What the signal does in the program's message loop.
+    zv::CloseOnSignal();
+    zv::SetDialogs(was);
+    ASSERT_EQ(asked.Messages().size(), 1u) << ::testing::PrintToString(asked.Messages());
+    EXPECT_NE(asked.Messages()[0].find("is changed.\r\nDo you want to save it?"), std::string::npos);
+    EXPECT_FALSE(seen.WindowOpen) << "the recording window closed before the question";
+    EXPECT_FALSE(seen.Capturing) << "the capture ended before the question";
+    EXPECT_TRUE(seen.MainWindowShown) << "the question comes over the main window";
+    EXPECT_EQ(seen.Takes, 1u) << "the take stays noted for the next start";
+    EXPECT_EQ(seen.Samples, 3 * OldBlock);
+    // Cancelled: the program goes on, with the file as it was and the take kept.
+    EXPECT_TRUE(zv::MotherForm->isVisible());
+    EXPECT_FALSE(zv::ToolPanelRecordingMode());
+    EXPECT_TRUE(Rec(no).FileMemo->DataChanged);
+    Sim->Advance(5 * BlockClock);
+    const std::vector<zv::TakeNote> notes = zv::TakeNotesIn(zv::SessionTempDir);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].Samples, 3 * OldBlock) << "nothing recorded after the signal";
 }
 
 TEST_P(BothWindows, LayOutOnResize) {

@@ -7,8 +7,6 @@
 #include <QAbstractItemView>
 #include <QKeySequence>
 #include "storage/WoroFileBlockMod.h"
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace zvtest;
 
@@ -383,7 +381,6 @@ TEST_F(RecordWindow, HotKeysReachTheWindowFromEveryControlAndTypingKeepsTheSourc
 // window stays open with the take, and the take's files outlive whatever the
 // store does until the next Done, which inserts it exactly.
 TEST_F(RecordWindow, ADoneThatMeetsAFullDiskKeepsTheTakeForTheNext) {
-    std::signal(SIGXFSZ, SIG_IGN);
     const int32_t no = Doc(2, 8, 1);
     zv::FileMemoClass& doc = *Rec(no).FileMemo;
     const int32_t before = doc.WavWaveINos;
@@ -397,14 +394,12 @@ TEST_F(RecordWindow, ADoneThatMeetsAFullDiskKeepsTheTakeForTheNext) {
     const std::string left = Window().LeftCaptureFile, right = Window().RightCaptureFile;
     const int32_t budget = zv::MemoryBudget;
     zv::MemoryBudget = 1000;   // converted blocks go to the disk at once
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     Script.Clear();
-    QTest::mouseClick(Window().Done_Btn, Qt::LeftButton);
-    setrlimit(RLIMIT_FSIZE, &old);
+    {
+        zvtest::FileSizeLimit full(100);
+        ASSERT_TRUE(full.Set());
+        QTest::mouseClick(Window().Done_Btn, Qt::LeftButton);
+    }
     zv::MemoryBudget = budget;
     EXPECT_EQ(Script.Messages().size(), 1u) << "the failure is told: " << Msgs();
     EXPECT_TRUE(Window().isVisible()) << "the window stays with the take";
