@@ -39,6 +39,12 @@ int AskReplaceFile(const std::string& path) {
     return MsgBox(path + " already exists.\r\nDo you want to replace it?", vbYesNoCancel);
 }
 
+bool RefuseNotAFile(const std::string& path, const std::string& title) {
+    if (!IsNotAFile(path)) return false;
+    MsgBox(NotAFileText(path), vbOKOnly, title);
+    return true;
+}
+
 std::string GetFileExtension(const std::string& path) {
     if (Trim(path).empty()) return {};
     std::string last = NamePart(path);

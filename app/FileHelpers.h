@@ -13,6 +13,10 @@ bool FileExists(const std::string& name);
 bool DeleteFileIfExists(const std::string& name);
 // The question before a save replaces a file: Yes, No (choose another name) or Cancel.
 int AskReplaceFile(const std::string& path);
+// Every save's first look at its target: true, after a message naming it
+// (titled 'title' when one is given), when the target is no file that can be
+// written (a folder, a pipe, a device, a socket). Nothing is opened to see.
+bool RefuseNotAFile(const std::string& path, const std::string& title = {});
 std::string GetFileExtension(const std::string& path);  // lower case
 std::string MakeValidFileName(const std::string& name);
 // A new file in the run folder, "tmN.tmp" (or another extension), created empty

@@ -348,7 +348,7 @@ void BokMrkFrm::SaveBtn_Click() {
         req.FileName = ProposedBookmarkFile();
         req.Title = "Choose file name to save bookmark";
         const FileDialogResult res = Dialogs().SaveFile(req);
-        if (res.Files.empty()) return;
+        if (res.Files.empty() || RefuseNotAFile(res.Files[0])) return;
         OpenSaveBookClass().SaveTimeLine(res.Files[0], CurrentFile);
     });
 }

@@ -117,6 +117,7 @@ void TranscriptPanel::SaveScriptBtn_Click() {
             if (res.Files.empty()) return;
             path = res.Files[0];
             DialogName = NamePart(path);
+            if (RefuseNotAFile(path)) continue;
             if (TranscriptFormOf(path) == TranscriptForm::Other || !FileExists(path)) break;
             const int a = AskReplaceFile(path);
             if (a == vbYes) break;

@@ -431,7 +431,7 @@ void ZvAutoDumpFrm::SaveDump(bool mp3) {
                 req.FileName = TypeName;
             } else if (LCase(Right(path, 4)) != "." + ext) {
                 MsgBox(mp3 ? "Please select a mp3 file" : "Please select a wav file", vbOKOnly);
-            } else {
+            } else if (!RefuseNotAFile(path)) {
                 break;
             }
         }

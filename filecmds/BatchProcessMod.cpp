@@ -18,6 +18,7 @@
 #include "mainwin/MotherFrm.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
+#include "platform/FileReplacer.h"
 #include "platform/OneBased.h"
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
@@ -161,6 +162,7 @@ std::string OutputRefused(const std::string& path, const std::string& out, const
         return "Its output " + NamePart(out) + " would replace another file of this batch";
     // A file open in the editor is replaced only by its own Save.
     if (RecordHolding(out)) return "Its output " + NamePart(out) + " is open in this program";
+    if (IsNotAFile(out)) return "Its output " + NamePart(out) + " is not a file (a folder, a device, a pipe or a socket)";
     return {};
 }
 

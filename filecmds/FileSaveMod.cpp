@@ -115,6 +115,7 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
         } else if (!IsOpenableAudioExtension(target)) {
             target += ".wav";
         }
+        if (RefuseNotAFile(target)) continue;
         if (SamePath(target, r.FilePath)) return true;
         if (RefuseOpenFile(target)) continue;
         if (FileExists(target)) {
@@ -141,7 +142,7 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
         if (Mode == 2) target = ReplaceExtension(target, "mp3");
         if (Mode == 2 && !SamePath(target, r->FilePath)) {
             int a = vbYes;
-            if (RefuseOpenFile(target)) a = vbNo;
+            if (RefuseOpenFile(target) || RefuseNotAFile(target)) a = vbNo;
             else if (FileExists(target)) a = AskReplaceFile(target);
             if (a == vbNo) dialog = true;
             else if (a != vbYes) {
@@ -232,7 +233,7 @@ void SaveSelectedCommand() {
             path = SelectedPartTarget(res.Files[0], res.FilterIndex);
             // Never over an open file (the current one would drop to the
             // selection); another file only when the user says so.
-            if (RefuseOpenFile(path)) continue;
+            if (RefuseOpenFile(path) || RefuseNotAFile(path)) continue;
             if (!FileExists(path)) break;
             const int a = AskReplaceFile(path);
             if (a == vbYes) break;
@@ -351,6 +352,7 @@ void SaveBookmarkPartsCommand() {
             int32_t written = 0;
             for (const Part& p : parts) {
                 const std::string target = names.Next(p.Name);
+                if (RefuseNotAFile(target)) continue;
                 if (FileExists(target)) {
                     const int a = AskOverwrite(target);
                     if (a == vbNo) continue;
@@ -377,7 +379,7 @@ void SaveBookmarkPartsCommand() {
             ScopedFlag off(joined.SwitchUndoOff);
             joined.WaveDataInsert(joined.WavWaveINos, channel, left, right, "");
         }
-        bool write = count > 0 && !RefuseOpenFile(name);
+        bool write = count > 0 && !RefuseOpenFile(name) && !RefuseNotAFile(name);
         if (write && FileExists(name)) write = AskOverwrite(name) == vbYes;
         if (write) WriteWhole(joined, name, false);
         joined.DataChanged = false;
@@ -418,6 +420,7 @@ void ExportWmaCommand() {
         if (res.Files.empty()) return;
         std::string path = res.Files[0];
         if (LCase(ExtensionPart(path)) != "wma") path += ".wma";
+        if (RefuseNotAFile(path)) return;
         BusyPointerShown busy;
         Ui().ReleasePlayingFiles();
         OpenSaveClass().FileWriteWma(*r->FileMemo, path);

@@ -106,6 +106,7 @@ bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::st
         return false;
     };
     // A target that must stay is known before anything is encoded.
+    if (RefuseNotAFile(target, title)) return false;
     if (IsReadOnlyFile(real)) return cannotReplace(EACCES);
     // The encoder writes into the run folder, which goes at exit or with the
     // next start; the target's folder only ever sees a complete file.

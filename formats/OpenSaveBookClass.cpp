@@ -192,6 +192,8 @@ bool OpenSaveBookClass::SaveTimeLine(const std::string& FileName1, int32_t MnkNo
                 if (!DeleteFileIfExists(f)) RaiseFileError(EACCES, f);
             return;
         }
+        // What is no file is named as it was chosen, not as its links lead.
+        if (IsNotAFile(FileName1)) RaiseFileError(NotAFileError, FileName1);
         std::string bytes = BookmarkFileBytes(set, TimeText());
         // Written beside the target and renamed over it only when complete.
         if (int err = ReplaceFileWith(FileName1, bytes)) RaiseFileError(err, FollowLinks(FileName1));

@@ -311,10 +311,11 @@ inline unsigned char Unsigned8(int16_t s) {
 }
 
 // Before a file is replaced: the server lets go, our blocks move off it, and no
-// other reader may still hold it. False (after a message) when it is held; a
-// read-only file is kept and raises Permission denied. A link is followed: the
-// file it names is the one replaced.
+// other reader may still hold it. False (after a message) when it is held or
+// is no file at all; a read-only file is kept and raises Permission denied. A
+// link is followed: the file it names is the one replaced.
 bool ReadyToReplace(const std::string& target, const std::string& title) {
+    if (RefuseNotAFile(target, title)) return false;
     std::string real = FollowLinks(target);
     if (!PathExists(real)) return true;
     if (IsReadOnlyFile(real)) RaiseFileError(EACCES, real);

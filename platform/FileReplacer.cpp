@@ -2,6 +2,7 @@
 #include "platform/Env.h"
 #include "platform/Paths.h"
 #include "platform/TempNames.h"
+#include "platform/Text.h"
 #include "platform/VbError.h"
 #include <algorithm>
 #include <cerrno>
@@ -173,6 +174,17 @@ bool IsReadOnlyFile(const std::string& path) {
     return (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
 }
 
+bool IsNotAFile(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::lstat(FollowLinks(path).c_str(), &st) != 0) return false;
+    // A link that is not followed is no way through to anything: IsReadOnlyFile refuses it.
+    return !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+}
+
+std::string NotAFileText(const std::string& path) {
+    return "This is not a file that can be written (a folder, a device, a pipe or a socket):" + CRLF + path;
+}
+
 int FileErrorNumber(int err) {
     switch (err) {
     case ENOENT: return vbErrFileNotFound;
@@ -191,6 +203,7 @@ int FileErrorNumber(int err) {
 }
 
 std::string FileErrorText(int err, const std::string& path) {
+    if (err == NotAFileError) return NotAFileText(path);
     const int no = FileErrorNumber(err);
     std::string text = VbErrorText(no) + ": " + path;
     // The general number says little on its own: add what the system said.
@@ -214,7 +227,8 @@ int FileReplacer::CheckTarget(TargetState& t) const {
     if (Fd_ >= 0) return EBUSY;
     if (Real_.empty()) return ENOENT;
     t.Exists = ::stat(Real_.c_str(), &t.St) == 0;
-    if (t.Exists && S_ISDIR(t.St.st_mode)) return EISDIR;
+    // A pipe, a device, a socket or a folder is never replaced by a file.
+    if (t.Exists && !S_ISREG(t.St.st_mode)) return NotAFileError;
     if (IsReadOnlyFile(Real_)) return EACCES;
     if (Access_ == FileAccess::Private) t.Mode = t.Exists ? (t.St.st_mode & 0700) : 0600;
     else t.Mode = t.Exists ? (t.St.st_mode & 07777) : NewFileMode();

@@ -27,6 +27,7 @@
 //
 // Failures are errno values; RaiseFileError turns one into the message a user
 // reads ("Disk full: …", "Permission denied: …").
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,8 +49,9 @@ public:
     FileReplacer& operator=(const FileReplacer&) = delete;
 
     // 0, or why no new file can be made. An existing read-only target (see
-    // IsReadOnlyFile) gives EACCES and is kept. The new file gets the old
-    // one's permissions (those the umask gives a new file when there is none).
+    // IsReadOnlyFile) gives EACCES and is kept, one that is no regular file
+    // (see IsNotAFile) NotAFileError. The new file gets the old one's
+    // permissions (those the umask gives a new file when there is none).
     int Open();
     // Instead of Open: the new file is 'source' itself, which must have no
     // other name (link count 1), be exactly 'size' bytes long and lie on the
@@ -103,6 +105,16 @@ void NoteStandInsIn(const std::string& runFolder);
 // regular file whose only other names are in that folder, no one holding its
 // lock). Returns how many went.
 int RemoveNotedStandIns(const std::string& endedRunFolder);
+// True when the path, its links followed, names something that is there but
+// is no regular file: a folder, a pipe, a device or a socket. No save
+// replaces such a thing, and none opens it to find out: opening a pipe waits
+// for its other end, opening a device may start it.
+bool IsNotAFile(const std::string& path);
+// What a replacer gives for such a target; FileErrorText turns it into
+// NotAFileText. No write to a file of ours fails with it otherwise.
+constexpr int NotAFileError = ESPIPE;
+// The message that refuses such a target, naming it.
+std::string NotAFileText(const std::string& path);
 // The old runtime's error for an errno value, raised with "<text>: <path>".
 // Every writer reports a failed write through it, so a full disk reads
 // "Disk full: <path>" wherever it is met.

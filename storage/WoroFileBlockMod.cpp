@@ -1187,8 +1187,15 @@ std::string ResultFileOfStretches(const std::vector<ChannelStretch>& s, int chan
 int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes) { return OrgFileRegion(FileNo, pos, bytes).Fd; }
 
 bool FileWriteDenied(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Never waits: a pipe put in the file's place meanwhile would hold a plain
+    // open until something wrote to it. Only a file has readers to ask.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
     bool denied = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);   // also drops the lock when it was taken
     return denied;

@@ -9,6 +9,7 @@
 #include "formats/OpenSaveClass.h"
 #include "formats/WmaWriteMod.h"
 #include "dsp/ConvertBitFormat.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "tests/formats/FormatsTestSupport.h"
 #include <dlfcn.h>
@@ -203,6 +204,36 @@ TEST_F(SaveTarget, AFullDiskSaysSoAndKeepsTheOldFile) {
         EXPECT_EQ(zvtest::FilesIn(disk.Path()), std::vector<std::string>{NamePart(t)}) << "nothing left beside it";
         ::unlink(t.c_str());
     }
+}
+
+// What is no file (a pipe, a device, a socket, a folder) is never replaced,
+// nor opened to look: every writer refuses it with a message naming it, before
+// anything is encoded, and leaves nothing beside it. The tag writer, which
+// only follows a save of the same file, has nothing to say.
+TEST_F(SaveTarget, WhatIsNoFileIsRefusedUnopened) {
+    using zvtest::NotAFile;
+    for (NotAFile::Kind k : NotAFile::Kinds()) {
+        for (const Writer& w : Writers()) {
+            SCOPED_TRACE(std::string(w.Name) + " onto " + NotAFile::Name(k));
+            const std::string t = JoinPath(Dir, std::string(w.Name) + ".target");
+            NotAFile thing(k, t);
+            if (!thing.Made()) {
+                EXPECT_NE(::geteuid(), 0u) << "only a device needs privilege";
+                continue;
+            }
+            Script.Clear();
+            EXPECT_FALSE(w.Write(t));
+            EXPECT_TRUE(thing.Unchanged());
+            if (std::string(w.Name) == "ID3 tag") {
+                EXPECT_EQ(Messages(), std::vector<std::string>{});
+            } else {
+                EXPECT_EQ(Messages(), std::vector<std::string>{NotAFileText(t)});
+                EXPECT_EQ(Titles(), std::vector<std::string>{w.Title});
+            }
+            EXPECT_EQ(zvtest::FilesIn(Dir), std::vector<std::string>{NamePart(t)}) << "nothing beside it";
+        }
+    }
+    EXPECT_EQ(zvtest::FilesIn(RunDir), std::vector<std::string>{}) << "nothing was encoded";
 }
 
 TEST_F(SaveTarget, TheNewFileIsOnTheDiskBeforeItTakesTheName) {

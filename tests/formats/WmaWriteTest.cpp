@@ -4,6 +4,7 @@
 #include "formats/OpenSaveClass.h"
 #include "formats/WmaWriteMod.h"
 #include "platform/Env.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "tests/formats/FormatsTestSupport.h"
 #include <dirent.h>
@@ -206,7 +207,7 @@ TEST_F(Wma, RefusedBitRateKeepsTheOldTarget) {
 }
 
 // An existing target is replaced only once the encoding is there, after the
-// server let go of it; one that cannot be replaced gets the deletion message.
+// server let go of it; a folder in its place is refused by name.
 TEST_F(Wma, ReplacesAnExistingTargetOrSaysWhyNot) {
     LoadTone(44100, 2);
     const int& released = Ui.Releases;
@@ -219,8 +220,7 @@ TEST_F(Wma, ReplacesAnExistingTargetOrSaysWhyNot) {
     ::mkdir(folder.c_str(), 0755);
     zvtest::WriteBytes(JoinPath(folder, "inside"), "kept");
     EXPECT_FALSE(Os.FileWriteWma(Doc, folder));
-    EXPECT_EQ(Messages(), std::vector<std::string>{"There is a problem in deleting the existing file\r\n" + folder +
-                                                   "\r\nPlease delete this file manually and try again"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{NotAFileText(folder)});
     EXPECT_EQ(zvtest::ReadBytes(JoinPath(folder, "inside")), "kept");
     EXPECT_EQ(Leftovers(), (std::vector<std::string>{"again.wma", "taken.wma"}));
 }

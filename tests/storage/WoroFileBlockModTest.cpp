@@ -480,6 +480,25 @@ TEST_F(BlockStore, OurWritersHonourAReaderThatDeniesWriting) {
     StoreWriteAt(f, 1, &v, 2);
 }
 
+// Asking whether a file's readers deny writing never waits and never starts
+// anything: what is no file (a pipe no one writes would hold a plain open for
+// ever) has no such readers, and stays as it was.
+TEST_F(BlockStore, AskingAboutWhatIsNoFileNeverWaits) {
+    using zvtest::NotAFile;
+    const std::string dir = zvtest::FreshFolder("notfiles");
+    for (NotAFile::Kind k : NotAFile::Kinds()) {
+        SCOPED_TRACE(NotAFile::Name(k));
+        const std::string path = dir + "/held.raw";
+        NotAFile thing(k, path);
+        if (!thing.Made()) {
+            EXPECT_NE(::geteuid(), 0u) << "only a device needs privilege";
+            continue;
+        }
+        EXPECT_FALSE(FileWriteDenied(path));
+        EXPECT_TRUE(thing.Unchanged());
+    }
+}
+
 // ---- the spill policy ---------------------------------------------------------------------
 
 TEST_F(BlockStore, FourMemoryBlocksAreNeverSpilled) {

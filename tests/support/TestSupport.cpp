@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
 #include <grp.h>
 #include <cstdio>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +120,66 @@ bool HaveProgram(const std::string& name) {
     while (std::getline(ss, dir, ':'))
         if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
     return false;
+}
+
+const std::vector<NotAFile::Kind>& NotAFile::Kinds() {
+    static const std::vector<Kind> all{Kind::QuietPipe, Kind::HeldPipe, Kind::Device,
+                                       Kind::LinkToDevice, Kind::Socket, Kind::Folder};
+    return all;
+}
+
+const char* NotAFile::Name(Kind k) {
+    switch (k) {
+    case Kind::QuietPipe: return "a pipe no one writes";
+    case Kind::HeldPipe: return "a pipe with its writer";
+    case Kind::Device: return "a device";
+    case Kind::LinkToDevice: return "a link to a device";
+    case Kind::Socket: return "a socket";
+    case Kind::Folder: return "a folder";
+    }
+    return "";
+}
+
+NotAFile::NotAFile(Kind kind, const std::string& path) : Kind_(kind), Path_(path) {
+    // A copy of /dev/null of our own: a save that went ahead would replace it, not the real one.
+    auto makeNull = [](const std::string& at) { return ::mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; };
+    switch (kind) {
+    case Kind::QuietPipe: Made_ = ::mkfifo(path.c_str(), 0600) == 0; break;
+    case Kind::HeldPipe:
+        Made_ = ::mkfifo(path.c_str(), 0600) == 0;
+        Fd_ = Made_ ? ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
+        break;
+    case Kind::Device: Made_ = makeNull(path); break;
+    case Kind::LinkToDevice:
+        Node_ = FreshFolder("device") + "/null";
+        Made_ = makeNull(Node_) && ::symlink(Node_.c_str(), path.c_str()) == 0;
+        break;
+    case Kind::Socket: Made_ = ::mknod(path.c_str(), S_IFSOCK | 0600, 0) == 0; break;
+    case Kind::Folder: Made_ = ::mkdir(path.c_str(), 0700) == 0; break;
+    }
+    struct stat st {};
+    if (Made_ && ::lstat(path.c_str(), &st) == 0) {
+        Dev_ = st.st_dev;
+        Ino_ = st.st_ino;
+        Mode_ = st.st_mode;
+    }
+    if (Made_ && !Node_.empty() && ::lstat(Node_.c_str(), &st) == 0) NodeIno_ = st.st_ino;
+}
+
+NotAFile::~NotAFile() {
+    if (Fd_ >= 0) ::close(Fd_);
+    std::error_code ec;
+    fs::remove_all(Path_, ec);
+    if (!Node_.empty()) fs::remove_all(zv::FolderPart(Node_), ec);
+}
+
+bool NotAFile::Unchanged() const {
+    struct stat st {};
+    if (!Made_ || ::lstat(Path_.c_str(), &st) != 0) return false;
+    if (st.st_dev != Dev_ || st.st_ino != Ino_ || st.st_mode != Mode_) return false;
+    if (Kind_ == Kind::Folder && !FilesIn(Path_).empty()) return false;
+    if (!Node_.empty()) return ::lstat(Node_.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_ino == NodeIno_;
+    return true;
 }
 
 std::string LeaveKilledSave(const std::string& target, const std::string& bytes, const std::string& adopt) {

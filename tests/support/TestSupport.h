@@ -63,6 +63,34 @@ bool HaveProgram(const std::string& name);
 // adopted and written over, as a save adopts a result file of its run.
 std::string LeaveKilledSave(const std::string& target, const std::string& bytes, const std::string& adopt = {});
 
+// Something with a name that is no regular file, put where a save may meet
+// it: a pipe no one writes (opening it to read waits for ever), a pipe whose
+// writer is there, a device, a link to a device, a socket, a folder. It goes
+// again with this object.
+class NotAFile {
+public:
+    enum class Kind { QuietPipe, HeldPipe, Device, LinkToDevice, Socket, Folder };
+    static const std::vector<Kind>& Kinds();
+    static const char* Name(Kind k);
+    NotAFile(Kind kind, const std::string& path);
+    ~NotAFile();
+    NotAFile(const NotAFile&) = delete;
+    NotAFile& operator=(const NotAFile&) = delete;
+    // False where this machine lets no such thing be made (a device needs privilege).
+    bool Made() const { return Made_; }
+    // Still there, the very same thing (a folder still empty, a link still
+    // naming the same device).
+    bool Unchanged() const;
+
+private:
+    Kind Kind_;
+    std::string Path_, Node_;   // the device a link names, in a folder of its own
+    int Fd_ = -1;               // the pipe's writer
+    bool Made_ = false;
+    uint64_t Dev_ = 0, Ino_ = 0, NodeIno_ = 0;
+    unsigned Mode_ = 0;
+};
+
 // Runs fn in a child process and returns its text, or a text starting "child
 // failed" when the child did not finish. With 'unprivileged', file permissions
 // hold as they do for a user (run as root, the child becomes nobody); with

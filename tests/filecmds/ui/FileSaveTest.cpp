@@ -2,6 +2,11 @@
 // ID3 tag, Save Selected, Save Bookmarked Parts and Export to Wma, each file
 // checked by sox, lame or ffprobe; and saves that fail: the file stays changed
 // under its old name, with no companion file and no recent entry.
+#include "bookmarks/BokMrkFrm.h"
+#include "bookmarks/TranscriptPanel.h"
+#include "bookmarks/ZvAutoDumpFrm.h"
+#include "bookmarks/ZvQtFrm.h"
+#include "filecmds/BatchProcessMod.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/ID3Module.h"
 #include "formats/OpenSaveBookClass.h"
@@ -12,6 +17,7 @@
 #include "formats/ui/WmaParamFrm.h"
 #include "mainwin/ProgressBarClass.h"
 #include "platform/Env.h"
+#include "platform/FileReplacer.h"
 #include "tests/support/ProgramRun.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -549,6 +555,129 @@ TEST_F(FileSave, ReplacingIsAskedAndOpenFilesAreLeftAlone) {
     EXPECT_TRUE(zvtest::ReadBytes(other) == otherBytes);
     EXPECT_TRUE(Doc().DataChanged);
     EXPECT_EQ(Current().FilePath, take);
+}
+
+// No save writes over what is not a file, nor opens it to look: a pipe (one
+// that no one writes would hold an open for ever), a device, a socket or a
+// folder where the save would write is refused with a message naming it (a
+// batch names it in its report). The thing stays as it was, nothing is left
+// beside it, and the file keeps its name and its changes.
+TEST_F(FileSave, NoSaveWritesOverWhatIsNotAFile) {
+    using zvtest::NotAFile;
+    OpenChangedTake();
+    BookmarkSet& set = Current().Bookmarks;
+    set.Items.push_back({"R1", "", PointKind::Range, 1001, 1500});
+    set.Count = 2;
+    const std::string source = Sox("source.wav", 8000, 1, 16);
+    BookmarkPartsChoice parts;
+    parts.OkClicked = true;
+    parts.BookmarkTicked = {false, true, false};
+    SetBookmarkPartsWindow([&](int32_t) { return parts; });
+    Forms["ZvAutoDumpFrm"] = [](QDialog* d) {
+        auto* f = static_cast<ZvAutoDumpFrm*>(d);
+        f->SaveBtn[0]->click();
+        f->CloseBtn->click();
+    };
+    Forms["BokMrkFrm"] = [](QDialog* d) {
+        auto* f = static_cast<BokMrkFrm*>(d);
+        f->SaveBtn->click();
+        f->CancelBtn->click();
+    };
+    auto refused = [](const std::string& t) { return std::vector<std::string>{NotAFileText(t)}; };
+    struct Route {
+        const char* name;
+        std::string target;   // where the save would write
+        std::function<void(const std::string& target)> save;
+        std::function<std::vector<std::string>(const std::string& target)> said;
+    } routes[] = {
+        {"Save of a file whose name now names it", Home + "/gone.wav",
+         [&](const std::string& t) {
+             const std::string take = Current().FilePath;
+             Current().FilePath = t;
+             Choose(t);   // the dialog a missing file gets: the same name kept
+             Click("File Save");
+             Current().FilePath = take;
+         },
+         refused},
+        {"Save As", Home + "/target.wav", [&](const std::string& t) { Choose(t), Click("File Save As"); }, refused},
+        {"Save As Mp3, beside the file", Home + "/take.mp3", [&](const std::string&) { Click("File Save As MP3"); },
+         refused},
+        {"Export to Wma", Home + "/target.wma", [&](const std::string& t) { Choose(t), Click("ExportWma_Mnu"); },
+         refused},
+        {"Save Selected Part", Home + "/target.raw",
+         [&](const std::string& t) {
+             Current().View.SelStart = 1001;
+             Current().View.SelEnd = 3000;
+             Choose(t);
+             Click("File Save Selected");
+         },
+         refused},
+        {"Save Bookmarked Parts, each to its file", Home + "/partsF1.wav",
+         [&](const std::string&) {
+             parts.SaveMode = 0;
+             parts.FileName = Home + "/parts.wav";
+             SaveBookmarkPartsCommand();
+         },
+         [](const std::string& t) { return std::vector<std::string>{NotAFileText(t), "No file is saved"}; }},
+        {"Save Bookmarked Parts, all to one file", Home + "/joined.raw",
+         [&](const std::string& t) {
+             parts.SaveMode = 1;
+             parts.FileName = t;
+             SaveBookmarkPartsCommand();
+         },
+         refused},
+        {"Quick Transcript's Save", Home + "/notes.rtf",
+         [&](const std::string& t) {
+             Current().View.SelStart = 1001;
+             Current().View.SelEnd = 1500;
+             Click("Select Quick Transcript");
+             ASSERT_NE(QuickTranscriptWindow(false), nullptr);
+             Choose(t);
+             QuickTranscriptWindow(false)->Frame1->SaveScriptBtn->click();
+         },
+         refused},
+        {"Auto Dump's save", Home + "/dump.wav", [&](const std::string& t) { Choose(t), Click("File AutoDump"); },
+         refused},
+        {"the bookmark manager's Save", Home + "/marks.KvBok",
+         [&](const std::string& t) { Choose(t), Click("Bookmark Manage"); }, refused},
+        {"a batch's output", Home + "/source_out.wav",
+         [&](const std::string&) { RunBatch({source}, "_out", {}); },
+         [&](const std::string&) {
+             return std::vector<std::string>{"0 of 1 files were processed.\r\n\r\nNot processed:\r\n" + source +
+                                             "\r\n    Its output source_out.wav is not a file (a folder, a device, "
+                                             "a pipe or a socket)"};
+         }},
+        // Last: it leaves the copy current.
+        {"Copy To New, then Save", Home + "/copy.wav",
+         [&](const std::string& t) {
+             Current().View.SelStart = 1;
+             Current().View.SelEnd = 500;
+             Click("Edit Copy to New");
+             ASSERT_EQ(Current().FileName, "_new");
+             Choose(t);
+             Click("File Save");
+         },
+         refused},
+    };
+    for (const Route& r : routes) {
+        for (NotAFile::Kind k : NotAFile::Kinds()) {
+            SCOPED_TRACE(std::string(r.name) + " onto " + NotAFile::Name(k));
+            NotAFile thing(k, r.target);
+            if (!thing.Made()) {
+                EXPECT_NE(::geteuid(), 0u) << "only a device needs privilege";
+                continue;
+            }
+            const std::vector<std::string> before = zvtest::FilesIn(Home);
+            Script.Clear();
+            r.save(r.target);
+            EXPECT_EQ(Script.Messages(), r.said(r.target));
+            EXPECT_TRUE(thing.Unchanged());
+            EXPECT_EQ(zvtest::FilesIn(Home), before) << "nothing written beside it";
+            EXPECT_TRUE(Doc().DataChanged);
+            EXPECT_NE(Current().FileName, NamePart(r.target));
+        }
+    }
+    SetBookmarkPartsWindow({});
 }
 
 // File > Save counts the bookmarks saved only once their file is written: a
