@@ -6,6 +6,7 @@
 #include "formats/OpenSaveBookClass.h"
 #include "app/DirectXMod.h"
 #include "app/ui/OptionsFrm.h"
+#include "dsp/ui/CompMonoFrm.h"
 #include "mainwin/About_R_Frm.h"
 #include "mainwin/ColorSchemeFrm.h"
 #include "mainwin/ToolPanel.h"
@@ -22,6 +23,7 @@
 #include <QToolBar>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -309,6 +311,48 @@ TEST_F(MainWindow, TheProgressBarRepaintsByTimeNotPerBlock) {
         EXPECT_LE(count.Paints, c.AtMost) << c.StepMs << " ms a reading";
         EXPECT_FALSE(ProgressBar->MakeVisible());
         EXPECT_FLOAT_EQ(ProgressBar->CurrentProgress(), 1.0f) << "the last value is kept";
+    }
+}
+
+// Undo of Format > Mono gives back the screen as it was before the change,
+// pixel for pixel, where the one channel's picture stood over the place of
+// the scale and the lower picture: nothing of it is left on the screen.
+TEST_F(MainWindow, UndoOfMonoLeavesNothingOfTheMonoPictureOnTheScreen) {
+    MotherForm->showNormal();
+    QApplication::processEvents();
+    const auto screen = [] {
+        QApplication::processEvents();
+        return MotherForm->screen()->grabWindow(MotherForm->winId()).toImage();
+    };
+    for (int option : {0, 1, 2}) {
+        SCOPED_TRACE(option);
+        OpenTake("two.wav", 8000, 2, 0.5);
+        Current().View.SelStart = 1001;
+        Current().View.SelEnd = 2000;
+        WaveEditorForm->Paint.SelectionGuideCount = 15;   // no guide text to count down
+        RefreshWaveView();
+        const QImage before = screen();
+        Forms["CompMonoFrm"] = [option](QDialog* d) {
+            auto* f = static_cast<CompMonoFrm*>(d);
+            f->MonoOpn[size_t(option)]->click();
+            f->OkBtn->click();
+        };
+        Click("Format_Channel_Mono_Menu");
+        ASSERT_EQ(Doc().WavFmtChannel, 1);
+        Click("Edit Undo");
+        ASSERT_EQ(Doc().WavFmtChannel, 2);
+        const QImage after = screen();
+        ASSERT_EQ(after.size(), before.size());
+        const QRect editor(WaveEditorForm->mapTo(MotherForm, QPoint(0, 0)), WaveEditorForm->size());
+        std::vector<int> rows;
+        for (int y = editor.top(); y <= editor.bottom(); ++y)
+            for (int x = editor.left(); x <= editor.right(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y)) {
+                    rows.push_back(y - editor.top());
+                    break;
+                }
+        EXPECT_EQ(rows, std::vector<int>{}) << "rows of the editor that changed";
+        Click("File Close");
     }
 }
 
