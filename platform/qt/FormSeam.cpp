@@ -1,25 +1,36 @@
 #include "platform/qt/FormSeam.h"
+#include <QApplication>
 #include <QCloseEvent>
 #include <QPointer>
 
 namespace zv {
 
 namespace {
+
 FormHook formHook;
 std::function<void()> beforeNextModal;
+
+// The windows under a closed window painted at once where it stood: the
+// caller may hold the event loop next (a long command), and the screen would
+// show the closed window there until the loop ran again.
+void PaintOverClosed(const QRect& stood, const QWidget* closed) {
+    if (stood.isEmpty()) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == closed || !w->isVisible() || w->isMinimized()) continue;
+        const QRect place = QRect(w->mapFromGlobal(stood.topLeft()), stood.size()) & w->rect();
+        if (place.isEmpty()) continue;
+        // A window's repaint leaves out the children that paint themselves
+        // whole (the pictures): they are marked for it first.
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (c->window() != w || !c->isVisible()) continue;
+            const QRect part = QRect(c->mapFrom(w, place.topLeft()), place.size()) & c->rect();
+            if (!part.isEmpty()) c->update(part);
+        }
+        w->repaint(place);
+    }
 }
 
-void SetFormHook(FormHook hook) { formHook = std::move(hook); }
-
-void BeforeNextModal(std::function<void()> fn) { beforeNextModal = std::move(fn); }
-
-int ShowModalForm(QDialog* dlg) {
-    if (!dlg) return QDialog::Rejected;
-    if (beforeNextModal) {
-        const std::function<void()> before = std::move(beforeNextModal);
-        beforeNextModal = nullptr;
-        before();
-    }
+int RunModal(QDialog* dlg) {
     if (!formHook) return dlg->exec();
     QPointer<QDialog> guard(dlg);
     dlg->setResult(QDialog::Rejected);
@@ -32,6 +43,26 @@ int ShowModalForm(QDialog* dlg) {
     // A hook that left the window open answered nothing: Cancel.
     if (dlg->isVisible()) dlg->reject();
     return dlg->result();
+}
+
+} // namespace
+
+void SetFormHook(FormHook hook) { formHook = std::move(hook); }
+
+void BeforeNextModal(std::function<void()> fn) { beforeNextModal = std::move(fn); }
+
+int ShowModalForm(QDialog* dlg) {
+    if (!dlg) return QDialog::Rejected;
+    if (beforeNextModal) {
+        const std::function<void()> before = std::move(beforeNextModal);
+        beforeNextModal = nullptr;
+        before();
+    }
+    QPointer<QDialog> guard(dlg);
+    const int result = RunModal(dlg);
+    // A closed window keeps the place it last stood at, wherever the user moved it.
+    if (guard) PaintOverClosed(dlg->frameGeometry(), dlg);
+    return result;
 }
 
 ModalForm::ModalForm(QWidget* parent, Qt::WindowFlags f) : QDialog(parent, f) {}

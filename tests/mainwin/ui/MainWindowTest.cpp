@@ -7,6 +7,7 @@
 #include "app/DirectXMod.h"
 #include "app/ui/OptionsFrm.h"
 #include "dsp/ui/CompMonoFrm.h"
+#include "dsp/ui/EntTimeStretchFrm.h"
 #include "mainwin/About_R_Frm.h"
 #include "mainwin/ColorSchemeFrm.h"
 #include "mainwin/ToolPanel.h"
@@ -22,6 +23,8 @@
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -312,6 +315,51 @@ TEST_F(MainWindow, TheProgressBarRepaintsByTimeNotPerBlock) {
         EXPECT_FALSE(ProgressBar->MakeVisible());
         EXPECT_FLOAT_EQ(ProgressBar->CurrentProgress(), 1.0f) << "the last value is kept";
     }
+}
+
+// A long command holds the event loop from its first progress tick on, so
+// the place where its parameter window stood is painted over before that
+// tick: Time Stretch 150 % with its window over the waveform.
+TEST_F(MainWindow, AClosedParameterWindowIsPaintedOverBeforeTheWorkStarts) {
+    struct Paints : QObject {
+        QWidget* Wave = nullptr;
+        QRect Covered;          // where the window stood, in the wave picture
+        bool Closed = false;
+        bool PaintedOver = false;     // after the close, over the place
+        std::optional<bool> AtFirstTick;   // PaintedOver at the bar's first paint
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() != QEvent::Paint) return false;
+            if (o == Wave && Closed && static_cast<QPaintEvent*>(e)->region().intersects(Covered)) PaintedOver = true;
+            if (o != Wave && Closed && !AtFirstTick) AtFirstTick = PaintedOver;
+            return false;
+        }
+    } paints;
+    MotherForm->showNormal();
+    QApplication::processEvents();
+    OpenTake("long.wav", 8000, 1, 3.0);
+    Current().View.SelStart = 1;
+    Current().View.SelEnd = Doc().WavWaveINos;
+    PictureBox& wave = *WaveEditorForm->Wave_Pic[1];
+    paints.Wave = &wave;
+    Forms["EntTimeStretchFrm"] = [&](QDialog* d) {
+        d->move(wave.mapToGlobal(QPoint(20, 10)));
+        paints.Covered = QRect(wave.mapFromGlobal(d->geometry().topLeft()), d->geometry().size()) & wave.rect();
+        auto* f = static_cast<EntTimeStretchFrm*>(d);
+        f->StretchTypeOpn[1]->click();
+        f->EnterPerValTxt->setText("150");
+        f->OkBtn->click();
+        paints.Closed = true;
+    };
+    QApplication::processEvents();   // no paint of the file's opening is still due
+    wave.installEventFilter(&paints);
+    MotherForm->ProgressPicture().installEventFilter(&paints);
+    Click("TimeStretch_Mnu");
+    MotherForm->ProgressPicture().removeEventFilter(&paints);
+    wave.removeEventFilter(&paints);
+    ASSERT_FALSE(paints.Covered.isEmpty());
+    EXPECT_NEAR(Doc().WavWaveINos, 36000, 2) << "the command ran";
+    ASSERT_TRUE(paints.AtFirstTick.has_value()) << "the bar was painted";
+    EXPECT_TRUE(*paints.AtFirstTick);
 }
 
 // Undo of Format > Mono gives back the screen as it was before the change,
