@@ -1,7 +1,10 @@
 #include "platform/qt/FormSeam.h"
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QPointer>
+#include <QStyle>
+#include <algorithm>
 
 namespace zv {
 
@@ -28,6 +31,17 @@ void PaintOverClosed(const QRect& stood, const QWidget* closed) {
         }
         w->repaint(place);
     }
+}
+
+// The width a title bar needs to show title whole: the text in the bold
+// title font, and room for the window's icon and its three buttons.
+int TitleBarWidth(const QString& title, const QWidget* window) {
+    // The window manager draws the title; Qt's own title bars stand in for
+    // its font and button size, with room to spare for a larger theme.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return QFontMetrics(font).horizontalAdvance(title) + 5 * bar;
 }
 
 int RunModal(QDialog* dlg) {
@@ -66,6 +80,12 @@ int ShowModalForm(QDialog* dlg) {
 }
 
 ModalForm::ModalForm(QWidget* parent, Qt::WindowFlags f) : QDialog(parent, f) {}
+
+QSize ModalForm::sizeHint() const {
+    QSize size = QDialog::sizeHint();
+    size.setWidth(std::max(size.width(), TitleBarWidth(windowTitle(), this)));
+    return size;
+}
 
 int ModalForm::ShowModal() {
     OkClicked = false;

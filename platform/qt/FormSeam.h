@@ -49,6 +49,10 @@ public:
     // something on Cancel overrides it and calls ModalForm::reject().
     void reject() override;
 
+    // What its controls need, and at least what its title needs to show
+    // whole in the title bar beside the window's icon and buttons.
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
