@@ -18,9 +18,11 @@
 #include "platform/Env.h"
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
+#include "view/KvWavBoxClass.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <climits>
+#include <optional>
 
 namespace zv {
 
@@ -35,11 +37,15 @@ std::string T(double samples, int32_t rate) { return SecondsToTimeText(static_ca
 BlockCarrBuffClass& OnlyChannel(EditFrame& f) { return f.Channel == 2 ? f.R : f.L; }
 
 // A new untitled file of the given format, current and shown, with its tab,
-// holding left and right as one undo step. Should filling it fail half way (a
-// full disk), the file made goes unasked and the file current before is
-// current again before the fault is shown: a failed command leaves no file.
-void NewCurrentFileOf(EditFrame& f, int32_t rate, int32_t bits, int32_t channels, int32_t length,
-                      const BlockCarrBuffClass& left, const BlockCarrBuffClass& right, const std::string& undoName) {
+// holding left and right as one undo step. It is drawn once, filled, when the
+// caller's hold ends, after the frame's announcements. Should filling it fail
+// half way (a full disk), the file made goes unasked and the file current
+// before is current again before the fault is shown: a failed command leaves
+// no file.
+void NewCurrentFileOf(EditFrame& f, std::optional<EditorDrawingHold>& hold, int32_t rate, int32_t bits,
+                      int32_t channels, int32_t length, const BlockCarrBuffClass& left,
+                      const BlockCarrBuffClass& right, const std::string& undoName) {
+    hold.emplace();
     const int32_t before = CurrentFile;
     int32_t no = 0;
     CreateFileRecord(no, rate, bits, channels, length);
@@ -145,29 +151,31 @@ void EditTrimCommand() {
 }
 
 void EditCopyToNewCommand() {
+    std::optional<EditorDrawingHold> hold;   // outlives the frame
     EditFrame frame("Copy");
-    frame.Run([](EditFrame& f) {
+    frame.Run([&hold](EditFrame& f) {
         if (!f.Confirm(SelRange)) return false;
         f.Busy();
         f.Collect();
         const int32_t bits = f.Doc->WavFmtBits, rate = f.Doc->WavFmtFreq, len = f.SelectionLength();
         const int32_t channels = f.Doc->WavFmtChannel == 2 && f.Channel == 0 ? 2 : 1;
         BlockCarrBuffClass left = std::move(OnlyChannel(f)), right = std::move(f.R);
-        NewCurrentFileOf(f, rate, bits, channels, len, left, right, "Copy To New");
+        NewCurrentFileOf(f, hold, rate, bits, channels, len, left, right, "Copy To New");
         return true;
     });
 }
 
 void PasteNewFileCommand() {
+    std::optional<EditorDrawingHold> hold;   // outlives the frame
     EditFrame frame("Paste New File", {.NeedsFile = false});
-    frame.Run([](EditFrame& f) {
+    frame.Run([&hold](EditFrame& f) {
         f.Busy();
         int32_t rate = 0, bits = 0, channels = 0, length = 0;
         std::unique_ptr<BlockCarrBuffClass> left, right;
         // The new file takes the clip's own format: nothing is converted or asked.
         if (!GetOwnClipboardInfo(rate, bits, channels, length) || !PasteFromOwnClipboard(left, right, 0, nullptr))
             return false;
-        NewCurrentFileOf(f, rate, bits, channels, std::max(left->WaveINos, 1), *left, *right, "Paste New File");
+        NewCurrentFileOf(f, hold, rate, bits, channels, std::max(left->WaveINos, 1), *left, *right, "Paste New File");
         return true;
     });
 }

@@ -2,6 +2,8 @@
 #include "platform/Dialogs.h"
 #include "platform/qt/FontMap.h"
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +21,8 @@ SaveDialogFrm::SaveDialogFrm(QWidget* parent) : ModalForm(parent) {
     lay->addWidget(FileRemLbl);
     lay->addWidget(Label1);
     auto* row = new QHBoxLayout();
-    const char* captions[6] = {"", "Yes", "Yes to All", "No", "No to all", "Cancel"};
+    // A letter of its own for each, as the answers of a message box have.
+    const char* captions[6] = {"", "&Yes", "Yes to &All", "&No", "N&o to all", "&Cancel"};
     for (int i = 1; i <= 5; ++i) {
         ReplyBtn[i] = new QPushButton(captions[i], this);
         ReplyBtn[i]->setObjectName(QString("ReplyBtn%1").arg(i));
@@ -32,6 +35,20 @@ SaveDialogFrm::SaveDialogFrm(QWidget* parent) : ModalForm(parent) {
 }
 
 void SaveDialogFrm::Form_Load() { setWindowTitle(QString::fromStdString(" " + AppTitle)); }
+
+void SaveDialogFrm::keyPressEvent(QKeyEvent* e) {
+    // A button's letter alone answers, as in a message box (with Alt it is
+    // the button's own shortcut).
+    if (!(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        for (int i = 1; i <= 5; ++i) {
+            const QKeySequence letter = QKeySequence::mnemonic(ReplyBtn[i]->text());
+            if (!letter.isEmpty() && letter[0].key() == e->key()) {
+                ReplyBtn[i]->click();
+                return;
+            }
+        }
+    ModalForm::keyPressEvent(e);
+}
 
 void SaveDialogFrm::ReplyBtn_Click(int Index) {
     ButtonNoClicked = Index;

@@ -1,11 +1,13 @@
 #pragma once
 // The save reply window: "Yes", "Yes to All", "No", "No to all", "Cancel" for
-// one changed file while several are being closed together.
+// one changed file while several are being closed together; each answers to
+// a letter of its own (Y, A, N, O, C), with Alt or alone.
 #include "platform/qt/FormSeam.h"
 #include <array>
 #include <cstdint>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -22,6 +24,9 @@ public:
     int32_t ButtonNoClicked = 0;
     void Form_Load();
     void ReplyBtn_Click(int Index);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
 };
 
 // Fills the window with the file's line, shows it and returns the button

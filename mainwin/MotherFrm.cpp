@@ -156,6 +156,12 @@ void MotherFrm::StatusFramePic_Resize() {
 bool MotherFrm::eventFilter(QObject* o, QEvent* e) {
     if (o == StatusFramePic && e->type() == QEvent::Resize) StatusFramePic_Resize();
     if (o == WaveEditorForm && e->type() == QEvent::Resize) QueueMinimumSize();
+    if (o == WaveEditorForm && e->type() == QEvent::WindowTitleChange && WaveEditorForm->windowTitle().isEmpty()) {
+        // The frame of a maximized child puts its own title after this
+        // window's; emptied, it leaves the program's title alone.
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(WaveEditorForm->parentWidget())) frame->setWindowTitle({});
+        setWindowTitle(QString::fromStdString(AppTitle));
+    }
     return QMainWindow::eventFilter(o, e);
 }
 

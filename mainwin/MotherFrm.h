@@ -83,7 +83,9 @@ public:
     void StopPlayPosTimer();
     bool PlayPosTimerRunning() const;
 
-    // Takes the editor window in as its maximized child.
+    // Takes the editor window in as its maximized child. Its caption follows
+    // this window's own title ("Zentavo - [take.wav]"); with none (no file
+    // shown) the title is the program's alone.
     void AddEditorWindow(QWidget* editor);
     // The smallest size at which the editor window's labels and the panels
     // show whole: the editor's smallest layout, what lies around it, and the

@@ -18,7 +18,10 @@ namespace zv {
 int32_t DisplayedFileNo() { return WaveEditorForm ? WaveEditorForm->ShownFileNo : 0; }
 
 void SetDisplayedFileNo(int32_t no) {
-    if (WaveEditorForm) WaveEditorForm->ShownFileNo = no;
+    if (!WaveEditorForm) return;
+    WaveEditorForm->ShownFileNo = no;
+    // A window that shows no file bears no file's name.
+    if (no == 0) WaveEditorForm->SetCaption({});
 }
 
 FileRecord* DrawnFile() {

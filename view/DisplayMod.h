@@ -16,7 +16,8 @@ struct FileRecord;
 
 // The file the editor window draws (0 = none); KvWavBoxClass::MakeVisible sets it.
 int32_t DisplayedFileNo();
-// Without an editor window nothing is shown, and this changes nothing.
+// Without an editor window nothing is shown, and this changes nothing; with
+// none (0) the editor window's caption is cleared.
 void SetDisplayedFileNo(int32_t no);
 // Its record while it holds a document, else nullptr.
 FileRecord* DrawnFile();

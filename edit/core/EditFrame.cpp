@@ -17,7 +17,6 @@ void EditFrame::UseFile(int32_t no, const std::string& undoName) {
     FileRecord* r = FileRecordAt(no);
     Rec = r && !r->IsFree && r->FileMemo ? r : nullptr;
     Doc = Rec ? Rec->FileMemo.get() : nullptr;
-    FileNo = Rec ? no : 0;
     if (!Doc) return;
     Batch.emplace(*Doc);
     Check.emplace(*Doc);
@@ -28,10 +27,6 @@ void EditFrame::EndFile() {
     Group.reset();
     Check.reset();
     Batch.reset();
-    FileRecord* r = FileRecordAt(FileNo);
-    if (RefreshWanted && !SamplesTold && r && !r->IsFree && r->WavBox) r->WavBox->RefreshView();
-    RefreshWanted = false;
-    SamplesTold = false;
 }
 
 bool EditFrame::Body(const std::function<bool(EditFrame&)>& body) {
@@ -42,9 +37,6 @@ bool EditFrame::Body(const std::function<bool(EditFrame&)>& body) {
         EditFrame& F;
         ~Ending() { F.Finish(); }
     } ending{*this};
-    Listening = Subscription(FileEvents(), [this](const FileEvent& e) {
-        if (e.FileNo == FileNo && e.What == FileChange::Samples) SamplesTold = true;
-    });
     UseFile(Opt.FileNo != 0 ? Opt.FileNo : CurrentFile, {});
     if (!Doc && Opt.NeedsFile) return false;
     try {
@@ -58,10 +50,9 @@ bool EditFrame::Body(const std::function<bool(EditFrame&)>& body) {
 
 void EditFrame::Finish() {
     Bar.reset();
-    // The records move when a file is made, and the file may be gone: the
-    // view is looked up again. Its changes announced, it repaints from them.
+    // The file's changes are announced as its batch ends; its view repaints
+    // from them.
     EndFile();
-    Listening.Reset();
     Pointer.reset();
 }
 

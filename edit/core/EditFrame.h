@@ -118,19 +118,12 @@ public:
                     float share = 1.0f);
     // L and R in place of the selection, as one undo step named undoName.
     void Replace(const std::string& undoName);
-    // The file's view repainted when the command ends, should its changes not
-    // have been announced (the announcement repaints it).
-    void Refresh() { RefreshWanted = true; }
     // A new file became current (Copy To New, Paste New File): the steps act on
     // it now, its edits one undo group named undoName ("" the frame's name).
     void UseCurrentFile(const std::string& undoName = {});
 
 private:
     FrameOptions Opt;
-    int32_t FileNo = 0;             // Rec's number: looked up again at the end
-    bool RefreshWanted = false;
-    bool SamplesTold = false;       // the file's samples change was announced
-    Subscription Listening;
     std::optional<BusyPointerShown> Pointer;
     std::optional<ProgressShown> Bar;
     std::optional<FileMemoClass::ChangeBatch> Batch;

@@ -10,7 +10,9 @@ class QCloseEvent;
 
 namespace zv {
 
-// Shows dlg modally (exec) unless a test hook is set; returns the dialog's result.
+// Shows dlg modally (exec) unless a test hook is set; returns the dialog's
+// result. The windows under it are painted over where it stood before this
+// returns, as what follows may be long work that holds the event loop.
 int ShowModalForm(QDialog* dlg);
 
 // Runs fn once, just before the next modal window is shown (hook or not); an
@@ -46,6 +48,10 @@ public:
     // Escape, the close box and CloseCancel come here; a window that must do
     // something on Cancel overrides it and calls ModalForm::reject().
     void reject() override;
+
+    // What its controls need, and at least what its title needs to show
+    // whole in the title bar beside the window's icon and buttons.
+    QSize sizeHint() const override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -760,7 +760,9 @@ void PictureBox::paintEvent(QPaintEvent*) {
             wp.drawLine(r.bottomLeft(), r.bottomRight());
             wp.drawLine(r.topRight(), r.bottomRight());
         };
-        const QRect outer = rect().adjusted(0, 0, -1, -1);
+        // Every pixel outside the image is the border's: one left unpainted
+        // would keep whatever the screen held there before.
+        const QRect outer = rect();
         bevel(outer, QPalette::Dark, QPalette::Light);
         bevel(outer.adjusted(1, 1, -1, -1), QPalette::Shadow, QPalette::Midlight);
     }

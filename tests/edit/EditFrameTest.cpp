@@ -150,8 +150,7 @@ TEST_F(Frame, EditsAreOneGroupHoweverTheCommandEnds) {
              return true;
          }},
         {"closes its file",
-         [](EditFrame& f) {
-             f.Refresh();
+         [](EditFrame&) {
              FileRecords[CurrentFile].FileMemo.reset();
              FileRecords[CurrentFile].IsFree = true;
              return true;

@@ -500,15 +500,18 @@ TEST_F(CommandFrame, EachCommandRepaintsTheEditorOnce) {
         {"Generate Insert Silence", 1000, 1099},
         {"File Change Size", 1, 1, 0,
          [&] { NewSize("6000"); }},
+        // These two make a new file: it is drawn once it holds its audio.
+        {"Edit Copy to New", 101, 1000},
+        {"Edit Paste New", 1, 1},
     };
     std::cout << "Editor redraws per command:\n";
     for (const Command& c : cases) {
         Select(no, c.From, c.To, c.Chn);
         c.Answers();
-        const int32_t steps = Doc(no).UndoCount();
+        const int32_t steps = Doc(no).UndoCount(), shown = CurrentFile;
         const int64_t before = Form->Paint.WaveRepaints;
         ASSERT_TRUE(zv::Commands().Run(c.Name));
-        EXPECT_NE(Doc(no).UndoCount(), steps) << c.Name << " did something";
+        EXPECT_TRUE(Doc(no).UndoCount() != steps || CurrentFile != shown) << c.Name << " did something";
         const int64_t redraws = Form->Paint.WaveRepaints - before;
         EXPECT_EQ(redraws, 1) << c.Name;
         std::cout << "  " << std::left << std::setw(28) << c.Name << std::right << std::setw(3) << redraws << "\n";

@@ -17,11 +17,13 @@
 #include "dsp/ui/InstSilenFrm.h"
 #include "dsp/ui/LapFrm.h"
 #include "edit/EffectCmdMod.h"
+#include "filecmds/BatchEffectWindows.h"
 #include "mainwin/ToolBtnTable.h"
 #include "platform/Paths.h"
 #include "platform/VbNum.h"
 #include "platform/qt/HelpOpener.h"
 #include "tests/edit/ui/EditWindowsSupport.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRadioButton>
@@ -523,6 +525,41 @@ TEST_F(EffectCommands, StretchPitchShiftAndTimeStretch) {
         EXPECT_NEAR(double(s.size()), 4000, 2);   // the audio after it moved up
         EXPECT_EQ(Strongest(Part(s, 1001, 4000), 8000, {150, 300, 600}), 300);
     });
+}
+
+// The stretch window is wide enough for its title, from the Effects menu and
+// from the batch: the text in the bold title font, with room beside it for
+// the window's icon and three title-bar buttons.
+TEST_F(EffectCommands, TheStretchWindowShowsItsWholeTitle) {
+    const int32_t no = OpenMade("st.wav", 8000, 1, {"synth", "0.1", "sine", "300"});
+    Select(no, 1, 800);
+    struct Case {
+        const char* Route;
+        std::function<void()> Run;
+    } cases[] = {
+        {"Effects menu", [] { ASSERT_TRUE(Commands().Run("Effects Strech Shrink")); }},
+        {"batch", [] {
+             double p1 = 0, p2 = 0;
+             EXPECT_FALSE(AskBatchStretch(p1, p2));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Route);
+        std::string title;
+        int width = 0, need = 0;
+        Answer<EntStrchFrm>([&](EntStrchFrm& f) {
+            title = f.windowTitle().toStdString();
+            QFont font = QApplication::font("QMdiSubWindowTitleBar");
+            font.setBold(true);
+            need = QFontMetrics(font).horizontalAdvance(f.windowTitle()) +
+                   4 * f.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &f);
+            width = f.width();
+            Click(f.CancelBtn);
+        });
+        c.Run();
+        EXPECT_EQ(title, "Enter Percentage to Stretch/Shrink");
+        EXPECT_GE(width, need);
+    }
 }
 
 TEST_F(EffectCommands, FormatChangesRestoreFormatAndSamplesInOneUndo) {

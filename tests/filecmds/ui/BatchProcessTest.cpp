@@ -288,6 +288,37 @@ TEST_F(Batch, TheUntouchedStartupFileMakesWay) {
     EXPECT_EQ(FileRecords[mine].FileName, "mine.wav");
 }
 
+// With no file open the main window's title is the program's alone, however
+// the last file went: the list window closing the untouched start-up file
+// (then Cancel, or a batch run to its end), or File > Close. A file opened
+// after that brings its name back.
+TEST_F(Batch, WithNoFileOpenTheTitleIsTheProgramsAlone) {
+    const std::string a = Sox("in/a.wav", 8000, 1, 16, 0.1);
+    struct Case {
+        const char* How;
+        std::function<void()> Close;
+    } cases[] = {
+        {"the list cancelled", [&] { Click("BatchProcess_FileTypConv_Mnu"); }},
+        {"a batch run", [&] {
+             ListFiles({a}, "_t");
+             ConvertTo(0);
+         }},
+        {"File Close", [&] { Click("File Close"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.How);
+        Restart();
+        ASSERT_EQ(OpenRecords(), 1);
+        ASSERT_EQ(MotherForm->windowTitle().toStdString(), AppTitle + " - [New]");
+        c.Close();
+        EXPECT_EQ(OpenRecords(), 0);
+        EXPECT_EQ(MotherForm->windowTitle().toStdString(), AppTitle);
+        Choose(a);
+        Click("File Open");
+        EXPECT_EQ(MotherForm->windowTitle().toStdString(), AppTitle + " - [a.wav]");
+    }
+}
+
 // ---- the stretch and equalizer jobs ----------------------------------------------------------------
 
 namespace {

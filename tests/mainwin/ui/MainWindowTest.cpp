@@ -6,6 +6,8 @@
 #include "formats/OpenSaveBookClass.h"
 #include "app/DirectXMod.h"
 #include "app/ui/OptionsFrm.h"
+#include "dsp/ui/CompMonoFrm.h"
+#include "dsp/ui/EntTimeStretchFrm.h"
 #include "mainwin/About_R_Frm.h"
 #include "mainwin/ColorSchemeFrm.h"
 #include "mainwin/ToolPanel.h"
@@ -21,7 +23,10 @@
 #include <QMouseEvent>
 #include <QToolBar>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -309,6 +314,93 @@ TEST_F(MainWindow, TheProgressBarRepaintsByTimeNotPerBlock) {
         EXPECT_LE(count.Paints, c.AtMost) << c.StepMs << " ms a reading";
         EXPECT_FALSE(ProgressBar->MakeVisible());
         EXPECT_FLOAT_EQ(ProgressBar->CurrentProgress(), 1.0f) << "the last value is kept";
+    }
+}
+
+// A long command holds the event loop from its first progress tick on, so
+// the place where its parameter window stood is painted over before that
+// tick: Time Stretch 150 % with its window over the waveform.
+TEST_F(MainWindow, AClosedParameterWindowIsPaintedOverBeforeTheWorkStarts) {
+    struct Paints : QObject {
+        QWidget* Wave = nullptr;
+        QRect Covered;          // where the window stood, in the wave picture
+        bool Closed = false;
+        bool PaintedOver = false;     // after the close, over the place
+        std::optional<bool> AtFirstTick;   // PaintedOver at the bar's first paint
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() != QEvent::Paint) return false;
+            if (o == Wave && Closed && static_cast<QPaintEvent*>(e)->region().intersects(Covered)) PaintedOver = true;
+            if (o != Wave && Closed && !AtFirstTick) AtFirstTick = PaintedOver;
+            return false;
+        }
+    } paints;
+    MotherForm->showNormal();
+    QApplication::processEvents();
+    OpenTake("long.wav", 8000, 1, 3.0);
+    Current().View.SelStart = 1;
+    Current().View.SelEnd = Doc().WavWaveINos;
+    PictureBox& wave = *WaveEditorForm->Wave_Pic[1];
+    paints.Wave = &wave;
+    Forms["EntTimeStretchFrm"] = [&](QDialog* d) {
+        d->move(wave.mapToGlobal(QPoint(20, 10)));
+        paints.Covered = QRect(wave.mapFromGlobal(d->geometry().topLeft()), d->geometry().size()) & wave.rect();
+        auto* f = static_cast<EntTimeStretchFrm*>(d);
+        f->StretchTypeOpn[1]->click();
+        f->EnterPerValTxt->setText("150");
+        f->OkBtn->click();
+        paints.Closed = true;
+    };
+    QApplication::processEvents();   // no paint of the file's opening is still due
+    wave.installEventFilter(&paints);
+    MotherForm->ProgressPicture().installEventFilter(&paints);
+    Click("TimeStretch_Mnu");
+    MotherForm->ProgressPicture().removeEventFilter(&paints);
+    wave.removeEventFilter(&paints);
+    ASSERT_FALSE(paints.Covered.isEmpty());
+    EXPECT_NEAR(Doc().WavWaveINos, 36000, 2) << "the command ran";
+    ASSERT_TRUE(paints.AtFirstTick.has_value()) << "the bar was painted";
+    EXPECT_TRUE(*paints.AtFirstTick);
+}
+
+// Undo of Format > Mono gives back the screen as it was before the change,
+// pixel for pixel, where the one channel's picture stood over the place of
+// the scale and the lower picture: nothing of it is left on the screen.
+TEST_F(MainWindow, UndoOfMonoLeavesNothingOfTheMonoPictureOnTheScreen) {
+    MotherForm->showNormal();
+    QApplication::processEvents();
+    const auto screen = [] {
+        QApplication::processEvents();
+        return MotherForm->screen()->grabWindow(MotherForm->winId()).toImage();
+    };
+    for (int option : {0, 1, 2}) {
+        SCOPED_TRACE(option);
+        OpenTake("two.wav", 8000, 2, 0.5);
+        Current().View.SelStart = 1001;
+        Current().View.SelEnd = 2000;
+        WaveEditorForm->Paint.SelectionGuideCount = 15;   // no guide text to count down
+        RefreshWaveView();
+        const QImage before = screen();
+        Forms["CompMonoFrm"] = [option](QDialog* d) {
+            auto* f = static_cast<CompMonoFrm*>(d);
+            f->MonoOpn[size_t(option)]->click();
+            f->OkBtn->click();
+        };
+        Click("Format_Channel_Mono_Menu");
+        ASSERT_EQ(Doc().WavFmtChannel, 1);
+        Click("Edit Undo");
+        ASSERT_EQ(Doc().WavFmtChannel, 2);
+        const QImage after = screen();
+        ASSERT_EQ(after.size(), before.size());
+        const QRect editor(WaveEditorForm->mapTo(MotherForm, QPoint(0, 0)), WaveEditorForm->size());
+        std::vector<int> rows;
+        for (int y = editor.top(); y <= editor.bottom(); ++y)
+            for (int x = editor.left(); x <= editor.right(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y)) {
+                    rows.push_back(y - editor.top());
+                    break;
+                }
+        EXPECT_EQ(rows, std::vector<int>{}) << "rows of the editor that changed";
+        Click("File Close");
     }
 }
 

@@ -439,6 +439,42 @@ TEST_F(PictureBoxTest, TheRetainedImageIsWhatTheWidgetShows) {
     EXPECT_EQ(QRgbToWinColor(shown2.pixel(2 + 45, 2 + 45)), vbGreen);
 }
 
+// A picture paints every pixel it covers, border and all: what stood on
+// the screen before it (here magenta) shows nowhere, and the border leaves
+// the whole image showing. Two bevels: the outer one dark over light, the
+// inner one shadow over midlight, the lower and right sides drawn last.
+TEST_F(PictureBoxTest, ThePictureAndItsBorderCoverTheirWholePlace) {
+    for (const QSize size : {QSize(104, 64), QSize(37, 16), QSize(5, 5)}) {
+        for (int border : {0, 1}) {
+            SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " border " +
+                         std::to_string(border));
+            pic.SetBorderStyle(border);
+            pic.resize(size);
+            pic.SetBackColor(vbYellow);
+            pic.Cls();
+            QImage shown(size, QImage::Format_ARGB32);
+            shown.fill(Qt::magenta);
+            pic.render(&shown, QPoint(), QRegion(), QWidget::RenderFlags());
+            const int m = border == 1 ? 2 : 0, w = size.width(), h = size.height();
+            const QPalette p = pic.palette();
+            auto expected = [&](int x, int y) -> QRgb {
+                if (x >= m && x < w - m && y >= m && y < h - m) return WinColorToQRgb(vbYellow);
+                const int ring = std::min({x, y, w - 1 - x, h - 1 - y});
+                const bool bottomRight = x == w - 1 - ring || y == h - 1 - ring;   // drawn over the corners
+                if (ring == 0) return p.color(bottomRight ? QPalette::Light : QPalette::Dark).rgb();
+                return p.color(bottomRight ? QPalette::Midlight : QPalette::Shadow).rgb();
+            };
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if ((shown.pixel(x, y) | 0xFF000000u) != (expected(x, y) | 0xFF000000u) && ++wrong <= 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << shown.pixel(x, y)
+                                      << " for " << expected(x, y);
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST_F(PictureBoxTest, MouseEventsReportScaleUnitsButtonsAndShift) {
     pic.SetScaleWidth(1000);
     struct Seen {

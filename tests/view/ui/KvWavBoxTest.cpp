@@ -11,11 +11,13 @@
 #include "platform/qt/FormSeam.h"
 #include "tests/support/FakePlayDll.h"
 #include "tests/view/ui/EditorTestSupport.h"
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <set>
 
 using namespace zv;
 using namespace zvtest;
@@ -283,6 +285,34 @@ TEST_F(ViewObject, TheReplyWindowAndTheNeverSavedName) {
     EXPECT_TRUE(Box(no).QueryCanUnload(state, answered)) << "No to all closes unsaved";
     EXPECT_EQ(answered, 4);
     EXPECT_TRUE(Rec(no).IsFree);
+}
+
+// Each of the five replies is one key away, with Alt or without, as in a
+// message box: no two buttons share a letter. Escape is Cancel too.
+TEST_F(ViewObject, EachReplyOfTheReplyWindowIsOneKey) {
+    struct Case {
+        Qt::Key Key;
+        int32_t Reply;
+    } cases[] = {{Qt::Key_Y, 1}, {Qt::Key_A, 2}, {Qt::Key_N, 3}, {Qt::Key_O, 4}, {Qt::Key_C, 5}, {Qt::Key_Escape, 0}};
+    for (const Qt::KeyboardModifiers held : {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::AltModifier}})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QKeySequence(c.Key | held).toString().toStdString());
+            SetFormHook([&](QDialog* d, const std::string&) {
+                QWidget* focus = d->focusWidget() ? d->focusWidget() : d;
+                QTest::keyClick(focus, c.Key, held);
+            });
+            EXPECT_EQ(AskSaveReply("The file a.wav is changed."), c.Reply);
+        }
+    // The letters are the buttons' own, underlined in their captions.
+    SaveDialogFrm f;
+    std::set<QString> letters;
+    for (int i = 1; i <= 5; ++i) {
+        const QString text = f.ReplyBtn[size_t(i)]->text();
+        const qsizetype at = text.indexOf('&');
+        ASSERT_GE(at, 0) << text.toStdString();
+        letters.insert(text.mid(at + 1, 1).toLower());
+    }
+    EXPECT_EQ(letters.size(), 5u);
 }
 
 // Changed bookmarks alone are offered on their own and written to the one
