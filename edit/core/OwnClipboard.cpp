@@ -414,7 +414,7 @@ public:
     }
 
 private:
-    static constexpr int64_t WindowBytes = 1 << 18;
+    static constexpr int64_t WindowBytes = 1 << 18, ReadAhead = 1 << 16;
     struct Window {
         size_t File = SIZE_MAX;
         int Fd = -1;
@@ -446,16 +446,20 @@ private:
         if (!w) {
             w = &*std::min_element(Windows.begin(), Windows.end(), [](const Window& a, const Window& b) { return a.Used < b.Used; });
             if (w->Fd >= 0) ::close(w->Fd);
-            *w = Window{};
+            // The window's memory stays for the next file.
+            w->File = SIZE_MAX;
+            w->Start = w->Have = 0;
             w->Fd = ::open(Names[file].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             if (w->Fd < 0) RaiseFileError(errno, Names[file]);
             w->File = file;
         }
         w->Used = ++Uses;
         if (pos < w->Start || pos + n > w->Start + w->Have) {
-            w->Bytes.resize(static_cast<size_t>(WindowBytes));
+            // What this entry needs, and as much again as a short read ahead costs little.
+            const int64_t ahead = std::min(WindowBytes, std::max(n, ReadAhead));
+            if (w->Bytes.size() < size_t(ahead)) w->Bytes.resize(static_cast<size_t>(WindowBytes));
             w->Start = pos;
-            w->Have = ReadUpTo(w->Fd, w->Bytes.data(), w->Bytes.size(), pos);
+            w->Have = ReadUpTo(w->Fd, w->Bytes.data(), static_cast<size_t>(ahead), pos);
             if (w->Have < 0) RaiseFileError(errno, Names[file]);
         }
         // A file cut short since it was checked.
