@@ -1,10 +1,11 @@
 // Pasting another instance's clip whose block list is as large as an info file
-// may be (64 MiB): about 670,000 entries of one sample each over one block file
+// may be (16 MiB): about 168,000 entries of one sample each over one block file
 // of that instance's run folder, 100 bytes an entry. Timed: the checks of the
-// list (read and checked whole before anything is made), and the whole paste
-// (the checks, then every entry read into this instance), during which the
-// window waits. There is nothing else a user could run instead; the figures
-// stand alone.
+// list (read a piece at a time and checked whole before anything is made), a
+// paste refused at the end of those checks (a stated length one more than the
+// list holds), and the whole paste (the checks, then every entry read into
+// this instance), during which the window waits. There is nothing else a user
+// could run instead; the figures stand alone.
 #include "bench/BenchSupport.h"
 #include "app/AppGlobals.h"
 #include "app/BookmarkIni.h"
@@ -20,7 +21,7 @@ using namespace zv;
 
 namespace {
 
-constexpr int64_t CapBytes = int64_t(64) << 20;
+constexpr int64_t CapBytes = int64_t(16) << 20;
 
 struct TextClipboard : IClipboard {
     std::string Text;
@@ -81,6 +82,23 @@ void BM_ForeignClipListChecksAtCap(benchmark::State& st) {
     st.counters["list_mb"] = double(FileLength(o.Home + "/InfoLeft.dat")) / (1 << 20);
 }
 BENCHMARK(BM_ForeignClipListChecksAtCap)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ForeignClipRefusedAtCap(benchmark::State& st) {
+    const OtherInstance& o = Other();
+    TextClipboard clip;
+    clip.Text = OwnClipTextMake({"1", 1, o.Entries + 1, 16, 44100, 4321, o.Home});
+    SetClipboard(&clip);
+    BlockStoreReset();
+    for (auto _ : st) {
+        ClipPointer = 0;
+        std::unique_ptr<BlockCarrBuffClass> l, r;
+        if (PasteFromOwnClipboard(l, r, 1, nullptr)) st.SkipWithError("the paste was not refused");
+    }
+    st.counters["entries"] = o.Entries;
+    BlockStoreReset();
+    SetClipboard(nullptr);
+}
+BENCHMARK(BM_ForeignClipRefusedAtCap)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ForeignClipPasteAtCap(benchmark::State& st) {
     const OtherInstance& o = Other();

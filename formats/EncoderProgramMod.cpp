@@ -83,8 +83,8 @@ bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileN
             return false;
         }
         // The reader uses the intermediate's samples in place: it stays until
-        // the run folder goes.
-        return os.FileLoadWave(doc, wave);
+        // the run folder goes. What it says names the user's file.
+        return os.FileLoadDecodedWave(doc, wave, FileName1);
     });
 }
 

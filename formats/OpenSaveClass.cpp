@@ -587,9 +587,9 @@ bool CodecExit(ReaderRun& run, int16_t tag, const std::string& decoderSaid) {
 // A compressed file: decoded into a PCM intermediate in the run folder, which
 // is then used in place. The intermediate goes on every way out but success,
 // and every message names the file the user opened.
-bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string& FileName1, int16_t tag,
-                     ReaderRun& run) {
-    const std::string errTitle = "Error Loading " + FileName1;
+bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string& FileName1,
+                     const std::string& shownName, int16_t tag, ReaderRun& run) {
+    const std::string errTitle = "Error Loading " + shownName;
     CloseFd(run.Fd);
     OrgFileBlocksToTemp(FileName1);
     struct Intermediate {
@@ -621,19 +621,29 @@ bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string&
     RiffChunk tfmt = OpenSaveClass::FindRiffChunk("fmt ", run.Fd, tlen, 13, tEnd);
     if (tfmt.DataPos == 0) return run.Fail(Why("Format chunk is not found in the decoded file", tfmt.Walk), errTitle);
     if (tfmt.DataLen < 16) return run.Fail("Format chunk is smaller then required in the decoded file", errTitle);
-    tmp.Keep = LoadWavePcm(BlockLength, doc, FileName1, tmp.Name, run.Fd, tlen, tEnd, tfmt, run);
+    tmp.Keep = LoadWavePcm(BlockLength, doc, shownName, tmp.Name, run.Fd, tlen, tEnd, tfmt, run);
     return tmp.Keep;
 }
 } // namespace
 
 bool OpenSaveClass::FileLoadWave(FileMemoClass& FilMemOb, const std::string& FileName1) {
-    const std::string errTitle = "Error Loading " + FileName1;
+    return FileLoadDecodedWave(FilMemOb, FileName1, FileName1);
+}
+
+bool OpenSaveClass::FileLoadDecodedWave(FileMemoClass& FilMemOb, const std::string& FileName1,
+                                        const std::string& shownName) {
+    const std::string errTitle = "Error Loading " + shownName;
+    const bool decoded = FileName1 != shownName;
     return RunReader("Wave file loading failed", "Wave file load error", true,
                      [&](ReaderRun& run) -> bool {
         if (!NameUsable(FileName1)) return run.Fail();
         int64_t len = FileLength(FileName1);
         run.Fd = OpenRead(FileName1);
-        if (len < 45) return run.Fail(Why("No wave Data found in file", ShortFileReason(run.Fd, len)), errTitle);
+        if (len < 45)
+            return run.Fail(Why("No wave Data found in file",
+                                decoded ? "The decoder made only " + NumText(len) + " bytes of it."
+                                        : ShortFileReason(run.Fd, len)),
+                            errTitle);
         const std::string riff = ReadText(run.Fd, 1, 4);
         if (!EqualsNoCase(riff, "RIFF"))
             return run.Fail(Why("\"RIFF\" chunk is not found in this file", "It starts with " + ChunkIdText(riff) + "."),
@@ -660,11 +670,11 @@ bool OpenSaveClass::FileLoadWave(FileMemoClass& FilMemOb, const std::string& Fil
                                 "It holds " + NumText(fmt.DataLen) + " bytes; 16 are needed."),
                             errTitle);
         int16_t tag = ReadLe16(run.Fd, fmt.DataPos);
-        if (tag == 1) return LoadWavePcm(BlockLength, FilMemOb, FileName1, FileName1, run.Fd, len, regionEnd, fmt, run);
+        if (tag == 1) return LoadWavePcm(BlockLength, FilMemOb, shownName, FileName1, run.Fd, len, regionEnd, fmt, run);
         // More channels than can be opened is known before anything is decoded.
         const auto declared = static_cast<uint16_t>(ReadLe16(run.Fd, fmt.DataPos + 2));
         if (declared > 2) return run.Fail(ChannelsRefused(declared), errTitle);
-        return LoadDecodedWave(BlockLength, FilMemOb, FileName1, tag, run);
+        return LoadDecodedWave(BlockLength, FilMemOb, FileName1, shownName, tag, run);
     });
 }
 

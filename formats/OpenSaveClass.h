@@ -86,6 +86,9 @@ public:
     bool FileLoadRaw(FileMemoClass& FilMemOb, const std::string& FileName1);
     bool FileLoadAuSnd(FileMemoClass& FilMemOb, const std::string& FileName1);
     bool FileLoadMp3(FileMemoClass& FilMemOb, const std::string& FileName1);
+    // The WAVE file a decoder made of the user's file 'shownName': every
+    // message names the user's file, not the intermediate.
+    bool FileLoadDecodedWave(FileMemoClass& FilMemOb, const std::string& decoded, const std::string& shownName);
 
     // Writers: true when the target now holds the written file.
     bool FileWriteWavePart(FileMemoClass& FilMemOb, int32_t SavFromPos, int32_t SavToPos, int32_t WorkChn,

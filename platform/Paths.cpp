@@ -108,13 +108,20 @@ int64_t FileLength(const std::string& path) {
     return static_cast<int64_t>(st.st_size);
 }
 
-bool FileIdentityOf(const std::string& path, FileIdentity& out) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+FileIdentity FileIdentityOfStat(const struct stat& st) {
+    FileIdentity out;
     out.Device = static_cast<uint64_t>(st.st_dev);
     out.Inode = static_cast<uint64_t>(st.st_ino);
     out.Size = static_cast<int64_t>(st.st_size);
     out.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.ChangedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return out;
+}
+
+bool FileIdentityOf(const std::string& path, FileIdentity& out) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out = FileIdentityOfStat(st);
     return true;
 }
 

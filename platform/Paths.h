@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace zv {
 
 std::string FolderPart(const std::string& path);   // before the last '/', "" when none
@@ -31,14 +33,18 @@ bool RemoveFile(const std::string& path);
 int64_t FileLength(const std::string& path);   // -1 when missing
 // What tells one state of a regular file from another: a file put in its
 // place, or written to, gets another identity (a write within the file
-// system's time step that keeps the size keeps it).
+// system's time step that keeps the size keeps it). The change time moves
+// with every write and no user can set it back, as one can the modification
+// time.
 struct FileIdentity {
     uint64_t Device = 0, Inode = 0;
-    int64_t Size = 0, ModifiedNs = 0;
+    int64_t Size = 0, ModifiedNs = 0, ChangedNs = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 // False when the path names no regular file.
 bool FileIdentityOf(const std::string& path, FileIdentity& out);
+// The identity a stat call gave.
+FileIdentity FileIdentityOfStat(const struct stat& st);
 std::vector<std::string> ListFiles(const std::string& folder); // regular files, full paths
 bool WritableDirectory(const std::string& path);
 

@@ -27,6 +27,49 @@ using ListEntry = FileListEntry;
 
 } // namespace
 
+EntryDecode DecodeFileListEntry(std::span<const int32_t> at, size_t& p, FileListEntryView& e, std::string& decoded,
+                                std::string& why) {
+    // The name block: n elements after its first, the byte count, the bytes.
+    if (p + 1 >= at.size()) return EntryDecode::Short;
+    const int64_t n = at[p], L = at[p + 1];
+    if (n < 1 || L < 0 || L > 4 * (n - 1)) {
+        why = "file name";
+        return EntryDecode::Damaged;
+    }
+    if (static_cast<uint64_t>(n) > at.size() - 1 - p) return EntryDecode::Short;
+    const size_t next = p + static_cast<size_t>(n) + 1;
+    if (next + 6 > at.size()) return EntryDecode::Short;
+    e = FileListEntryView{};
+    // Little-endian: the first byte is the lowest of its element.
+    if (L > 0) e.Name = std::string_view(reinterpret_cast<const char*>(at.data() + p + 2), static_cast<size_t>(L));
+    if (!IsValidUtf8(e.Name)) {
+        decoded = DecodeStoredText(std::string(e.Name));
+        e.Name = decoded;
+    }
+    e.Length = at[next];
+    e.Code = at[next + 1];
+    e.WavePos = at[next + 2];
+    e.FileOffset = at[next + 3];
+    e.Channels = at[next + 4];
+    e.Bits = at[next + 5];
+    if (e.Length < 0 || e.WavePos < 0 || int64_t(e.WavePos) + e.Length - 1 > INT32_MAX) {
+        why = "length or position";
+        return EntryDecode::Damaged;
+    }
+    if (e.Code == CodeBlockFile || e.Code == CodeOrgFile) {
+        if (e.FileOffset < 1 || e.Name.empty() || e.Name[0] != '/' || e.Name.find('\0') != std::string::npos) {
+            why = "file";
+            return EntryDecode::Damaged;
+        }
+    }
+    if (e.Code == CodeOrgFile && ((e.Channels != 1 && e.Channels != 2) || (e.Bits != 8 && e.Bits != 16))) {
+        why = "format";
+        return EntryDecode::Damaged;
+    }
+    p = next + 6;
+    return EntryDecode::Ok;
+}
+
 void ForEachFileListEntry(const std::vector<int32_t>& List, const std::function<bool(const FileListEntryView&)>& f) {
     if (List.size() < 2) Damaged("too short");
     int64_t N = List[1];
@@ -34,35 +77,14 @@ void ForEachFileListEntry(const std::vector<int32_t>& List, const std::function<
     if (N < 0 || N > static_cast<int64_t>(List.size() - 2) / 8) Damaged("block count does not fit the array");
     size_t p = 2;
     int64_t total = 0;
-    std::string decoded;
+    std::string decoded, why;
     for (int64_t i = 0; i < N; ++i) {
         FileListEntryView e;
-        size_t next = 0;
-        if (!StringBlockBytes(List, p, e.Name, next)) Damaged("file name of entry " + std::to_string(i + 1));
-        if (!IsValidUtf8(e.Name)) {
-            decoded = DecodeStoredText(std::string(e.Name));
-            e.Name = decoded;
-        }
-        if (next + 6 > List.size()) Damaged("entry " + std::to_string(i + 1) + " runs past the array");
-        e.Length = List[next];
-        e.Code = List[next + 1];
-        e.WavePos = List[next + 2];
-        e.FileOffset = List[next + 3];
-        e.Channels = List[next + 4];
-        e.Bits = List[next + 5];
-        p = next + 6;
-        if (e.Length < 0 || e.WavePos < 0 || int64_t(e.WavePos) + e.Length - 1 > INT32_MAX)
-            Damaged("length or position of entry " + std::to_string(i + 1));
+        const EntryDecode d = DecodeFileListEntry(List, p, e, decoded, why);
+        if (d == EntryDecode::Short) Damaged("entry " + std::to_string(i + 1) + " runs past the array");
+        if (d == EntryDecode::Damaged) Damaged(why + " of entry " + std::to_string(i + 1));
         total += e.Length;
         if (total > INT32_MAX) Damaged("the blocks are longer than a buffer can hold");
-        if (e.Code == CodeBlockFile || e.Code == CodeOrgFile) {
-            if (e.FileOffset < 1 || e.Name.empty() || e.Name[0] != '/' || e.Name.find('\0') != std::string::npos)
-                Damaged("file of entry " + std::to_string(i + 1));
-        }
-        if (e.Code == CodeOrgFile) {
-            if ((e.Channels != 1 && e.Channels != 2) || (e.Bits != 8 && e.Bits != 16))
-                Damaged("format of entry " + std::to_string(i + 1));
-        }
         if (!f(e)) return;
     }
 }
@@ -89,6 +111,13 @@ int32_t FindOrgFileSlot(const std::string& name) {
     for (int32_t i = 1; i <= OrgFilesCount(); ++i)
         if (OrgFiles[i].UseCount != 0 && OrgFiles[i].FileName == name) return i;
     return 0;
+}
+
+// The block reads its samples from the file of the slot, which it holds.
+void PointAtFile(int32_t b, bool org, int32_t slot) {
+    (org ? OrgFiles[slot].UseCount : BlockFiles[slot].UseCount) += 1;
+    Blocks[b].FileIndex = slot;
+    Blocks[b].Kind = org ? BlkOrgFile : BlkFile;
 }
 
 // Closes, and forgets without deleting, a file read for LoadNow.
@@ -164,11 +193,8 @@ void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& 
                 int32_t slot = org ? FindOrgFileSlot(e.Name) : FindBlockFileSlot(e.Name);
                 bool fresh = slot == 0;
                 if (fresh) slot = org ? OrgFileAdd(e.Name, e.Channels, e.Bits) : BlockFileSlotForName(e.Name);
-                int32_t& useCount = org ? OrgFiles[slot].UseCount : BlockFiles[slot].UseCount;
-                if (fresh && LoadNow) useCount = 1;
-                useCount += 1;
-                Blocks[b].FileIndex = slot;
-                Blocks[b].Kind = org ? BlkOrgFile : BlkFile;
+                if (fresh && LoadNow) (org ? OrgFiles[slot].UseCount : BlockFiles[slot].UseCount) = 1;
+                PointAtFile(b, org, slot);
                 if (LoadNow && fresh) {
                     // Another instance's file: read it now and keep no hold on it.
                     loading.emplace_back(org, slot);
@@ -191,6 +217,20 @@ void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& 
         throw;
     }
     BlockNos = std::move(made);
+}
+
+int32_t BlockOverHeldFile(const FileListEntryView& e) {
+    const bool org = e.Code == CodeOrgFile;
+    if (!org && e.Code != CodeBlockFile) return 0;
+    const std::string name(e.Name);
+    const int32_t slot = org ? FindOrgFileSlot(name) : FindBlockFileSlot(name);
+    if (slot == 0) return 0;
+    const int32_t b = BlockNew(0, BlkSilence);
+    Blocks[b].Length = e.Length;
+    Blocks[b].WavePos = e.WavePos;
+    Blocks[b].FileOffset = e.FileOffset;
+    PointAtFile(b, org, slot);
+    return b;
 }
 
 bool WriteLongArrayFile(const std::string& path, const std::vector<int32_t>& List) {

@@ -150,14 +150,7 @@ void ReadOrgSamples(int32_t slot, int64_t pos, int64_t count, int stride, int16_
         int64_t v = stride * n - (stride - 1);
         raw.resize(static_cast<size_t>(v * bps + 1) / 2);
         StoreReadAt(fd, pos + done * stride * bps, raw.data(), static_cast<size_t>(v * bps));
-        int16_t* o = out + done;
-        if (bps == 1) {
-            const auto* b = reinterpret_cast<const unsigned char*>(raw.data());
-            for (int64_t i = 0; i < n; ++i) o[i] = OrgSample8(b[i * stride]);
-        } else {
-            const auto* b = reinterpret_cast<const uint8_t*>(raw.data());
-            for (int64_t i = 0; i < n; ++i) o[i] = GetSampleLe16(b + 2 * i * stride);
-        }
+        DecodeOrgSamples(reinterpret_cast<const uint8_t*>(raw.data()), n, stride, bps, out + done);
     }
 }
 
@@ -1199,6 +1192,13 @@ bool FileWriteDenied(const std::string& path) {
     bool denied = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);   // also drops the lock when it was taken
     return denied;
+}
+
+void DecodeOrgSamples(const uint8_t* bytes, int64_t count, int stride, int bytesPerSample, int16_t* out) {
+    if (bytesPerSample == 1)
+        for (int64_t i = 0; i < count; ++i) out[i] = OrgSample8(bytes[i * stride]);
+    else
+        for (int64_t i = 0; i < count; ++i) out[i] = GetSampleLe16(bytes + 2 * i * stride);
 }
 
 } // namespace zv

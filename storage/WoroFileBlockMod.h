@@ -10,6 +10,7 @@
 // block out and offers only the operations it needs.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,6 +197,11 @@ std::string ResultFileOfStretches(const std::vector<ChannelStretch>& s, int chan
 // for copying its bytes as they are; valid until the next store call.
 int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes);
 
+// 'count' samples of one channel of an opened audio file from its bytes:
+// 'stride' values apart (1 mono, 2 stereo), 8-bit values unsigned, 16-bit
+// little-endian. A block file's samples are 16-bit with stride 1.
+void DecodeOrgSamples(const uint8_t* bytes, int64_t count, int stride, int bytesPerSample, int16_t* out);
+
 // ---- block list Long-array form ----------------------------------------------
 // Blocks: block numbers in elements 1..last (element 0 unused).
 void BlocksToFileList(const std::vector<int32_t>& BlockNos, std::vector<int32_t>& List);
@@ -217,9 +223,19 @@ struct FileListEntryView {
     int32_t Length = 0, Code = 0, WavePos = 0, FileOffset = 0, Channels = 0, Bits = 0;
 };
 void ForEachFileListEntry(const std::vector<int32_t>& List, const std::function<bool(const FileListEntryView&)>& f);
+// The entry that starts at element p of 'at', which may hold only a piece of
+// a list: Ok moves p past it; Short, the piece ends inside it; Damaged, 'why'
+// names what is wrong. The name views 'at' or 'decoded'.
+enum class EntryDecode { Ok, Short, Damaged };
+EntryDecode DecodeFileListEntry(std::span<const int32_t> at, size_t& p, FileListEntryView& e, std::string& decoded,
+                                std::string& why);
 // Checks the array completely before making any block; a damaged array raises a
 // VbError and makes nothing. BlockNos gets elements 0..N (element 0 is 0).
 void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& BlockNos, bool LoadNow);
+// A new block over the entry's file where this instance holds that file
+// already (a block file of its own, an audio file it opened), as
+// BlocksFromFileList makes it; 0 where it does not.
+int32_t BlockOverHeldFile(const FileListEntryView& e);
 
 // ---- for the carriers and the list reader -------------------------------------
 // Raises when the build's policy leaves 'op' out (the playback server's store).

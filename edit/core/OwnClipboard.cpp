@@ -16,10 +16,14 @@
 #include "storage/FileMemoClass.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +39,14 @@ namespace {
 
 const char* const InfoLeftName = "InfoLeft.dat";
 const char* const InfoRightName = "InfoRight.dat";
-// An info file of a clip is a few numbers per block; anything far larger is not one.
-constexpr int64_t MaxInfoFileBytes = int64_t(64) << 20;
+// An info file of a clip is a few numbers per block, and names a file for
+// each block it made file-resident; a list far larger is not one. At these
+// limits a refusal comes at once and a paste stays short.
+constexpr int64_t MaxInfoFileBytes = int64_t(16) << 20;
+constexpr uint32_t MaxClipFiles = 16384;
+// Marks the change times that follow the identities (a list written before
+// they were kept has none).
+constexpr uint32_t ChangeTimesTag = 0x6D695443;   // "CTim"
 
 // A field's leading number rounded to a whole number, or false when it is out of 32 bits.
 bool FieldNumber(const std::string& field, int32_t& out) {
@@ -47,19 +57,6 @@ bool FieldNumber(const std::string& field, int32_t& out) {
 }
 
 void ShowClipNotFound() { MsgBox(ClipNotFoundText, vbOKOnly, ClipNotFoundTitle); }
-
-// A block file or an intermediate of one of this program's run folders
-// (every instance of this user keeps its run folders under TempRoot, given
-// here canonical).
-bool InRunFolder(const std::string& path, const std::string& tempRoot) {
-    if (tempRoot.empty()) return false;
-    const std::string canonical = CanonicalPath(path);
-    const std::string folder = FolderPart(canonical);
-    if (FolderPart(folder) != tempRoot) return false;
-    const std::string name = NamePart(folder);
-    return name.size() > 2 && name.compare(0, 2, "kv") == 0 &&
-           std::all_of(name.begin() + 2, name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // The bytes the entry reads from its file, from its offset on.
 int64_t EntryBytes(const FileListEntryView& e) {
@@ -80,6 +77,11 @@ public:
         Index.emplace(std::string(name), Names.size());
         Names.emplace_back(name);
         return {Names.size() - 1, true};
+    }
+    // The file's number, or npos for a name not met before.
+    size_t Find(std::string_view name) const {
+        auto at = Index.find(name);
+        return at == Index.end() ? std::string::npos : at->second;
     }
     std::vector<std::string> Names;
 
@@ -112,97 +114,424 @@ bool ReadAt(int fd, void* to, size_t n, int64_t pos) {
     return true;
 }
 
-// Why a foreign list cannot be pasted, with the files it names as the copy
-// recorded them, so the reading can be checked against them afterwards.
-struct ListVerdict {
-    ClipListCheck Result = ClipListCheck::Damaged;
-    std::string Changed;
-    std::vector<std::string> Files;
+// Up to n bytes from position pos: how many there were, or -1.
+int64_t ReadUpTo(int fd, void* to, size_t n, int64_t pos) {
+    auto* p = static_cast<char*>(to);
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, p + got, n - got, static_cast<off_t>(pos + int64_t(got)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(got);
+}
+
+// The file as the copy recorded it; a list without change times compares without them.
+bool SameSource(FileIdentity now, const FileIdentity& recorded, bool changeTimes) {
+    if (!changeTimes) now.ChangedNs = recorded.ChangedNs;
+    return now == recorded;
+}
+
+// An info file opened for reading. Open checks its size and reads the
+// identities after its list; the list itself is read a piece at a time by
+// Walk, so a list costs no memory of its own size and a damaged one is
+// refused as soon as it is met.
+class InfoFile {
+public:
+    InfoFile() = default;
+    InfoFile(const InfoFile&) = delete;
+    InfoFile& operator=(const InfoFile&) = delete;
+    ~InfoFile() {
+        if (Fd >= 0) ::close(Fd);
+    }
+
+    bool Open(const std::string& path) {
+        Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        if (Fd < 0 || ::fstat(Fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 12 ||
+            st.st_size > MaxInfoFileBytes)
+            return false;
+        Opened = FileIdentityOfStat(st);
+        const int64_t size = st.st_size;
+        char head[4];
+        if (!ReadAt(Fd, head, 4, 0)) return false;
+        const int64_t last = static_cast<int32_t>(GetLe32(head));
+        Elements = last + 1;
+        const int64_t listBytes = Elements * 4;
+        if (last < 1 || listBytes + 4 > size || !ReadAt(Fd, head, 4, listBytes)) return false;
+        // The identities are read only when the file holds as many as it counts.
+        const uint32_t count = GetLe32(head);
+        const int64_t idBytes = int64_t(count) * int64_t(IdentityBytes);
+        if (count > MaxClipFiles || listBytes + 4 + idBytes > size) return false;
+        std::string ids(static_cast<size_t>(idBytes), '\0');
+        if (!ReadAt(Fd, ids.data(), ids.size(), listBytes + 4)) return false;
+        Sources.resize(count);
+        const char* p = ids.data();
+        for (FileIdentity& id : Sources) {
+            id.Device = GetLe64(p);
+            id.Inode = GetLe64(p + 8);
+            id.Size = static_cast<int64_t>(GetLe64(p + 16));
+            id.ModifiedNs = static_cast<int64_t>(GetLe64(p + 24));
+            p += IdentityBytes;
+        }
+        // The change times, where the copy wrote them; any other bytes after
+        // the identities (left by an earlier, longer list) are ignored.
+        const int64_t at = listBytes + 4 + idBytes;
+        if (at + 4 <= size && ReadAt(Fd, head, 4, at) && GetLe32(head) == ChangeTimesTag) {
+            std::string times(size_t(count) * 8, '\0');
+            if (at + 4 + int64_t(times.size()) > size || !ReadAt(Fd, times.data(), times.size(), at + 4)) return false;
+            for (size_t i = 0; i < Sources.size(); ++i) Sources[i].ChangedNs = static_cast<int64_t>(GetLe64(times.data() + 8 * i));
+            ChangeTimes = true;
+        }
+        return true;
+    }
+
+    // Every entry in order through f, with the checks of the list's form;
+    // false for a damaged list, a failed read, or when f said stop.
+    bool Walk(const std::function<bool(const FileListEntryView&)>& f) {
+        // Whole entries always fit: a name longer than this is no path.
+        constexpr size_t PieceElements = 1 << 16;
+        std::vector<int32_t> piece(PieceElements);
+        int64_t from = 0;   // the list's element at piece[0]
+        size_t have = 0, p = 0;
+        auto readOn = [&] {
+            // What is left of the piece moves to its start, and the rest fills from the file.
+            std::copy(piece.begin() + static_cast<std::ptrdiff_t>(p), piece.begin() + static_cast<std::ptrdiff_t>(have),
+                      piece.begin());
+            from += static_cast<int64_t>(p);
+            have -= p;
+            p = 0;
+            const auto n = static_cast<size_t>(std::min<int64_t>(int64_t(PieceElements - have), Elements - from - int64_t(have)));
+            if (n == 0 || !ReadAt(Fd, piece.data() + have, n * 4, (from + int64_t(have)) * 4)) return false;
+            for (size_t i = have; i < have + n; ++i)
+                piece[i] = static_cast<int32_t>(GetLe32(reinterpret_cast<const char*>(&piece[i])));
+            have += n;
+            return true;
+        };
+        if (!readOn()) return false;
+        const int64_t N = piece[1];
+        // Each entry takes at least 8 elements.
+        if (N < 0 || N > (Elements - 2) / 8) return false;
+        p = 2;
+        int64_t total = 0;
+        std::string decoded, why;
+        for (int64_t i = 0; i < N; ++i) {
+            FileListEntryView e;
+            EntryDecode d;
+            while ((d = DecodeFileListEntry(std::span<const int32_t>(piece.data(), have), p, e, decoded, why)) ==
+                   EntryDecode::Short) {
+                if (!readOn()) return false;
+            }
+            if (d != EntryDecode::Ok) return false;
+            total += e.Length;
+            if (total > INT32_MAX || !f(e)) return false;
+        }
+        return true;
+    }
+
+    // The whole list, for a caller that keeps it.
+    bool ReadList(std::vector<int32_t>& list) {
+        list.resize(static_cast<size_t>(Elements));
+        if (!ReadAt(Fd, list.data(), list.size() * 4, 0)) return false;
+        for (int32_t& v : list) v = static_cast<int32_t>(GetLe32(reinterpret_cast<const char*>(&v)));
+        return true;
+    }
+
+    // Nothing was written to the file since it was opened.
+    bool Unchanged() const {
+        struct stat st;
+        return ::fstat(Fd, &st) == 0 && FileIdentityOfStat(st) == Opened;
+    }
+
+    std::vector<FileIdentity> Sources;
+    bool ChangeTimes = false;
+
+private:
+    int Fd = -1;
+    int64_t Elements = 0;   // the list's, element 0 holding its last index
+    FileIdentity Opened;
 };
 
-ListVerdict CheckList(const ClipInfo& info, int32_t statedLength) {
-    ListVerdict v;
-    // What each file is, found once: a long list names few files many times.
+// The checks of a foreign list, one entry at a time: every file it names is
+// a block file in a run folder of this program or an openable audio file,
+// and the one the copy recorded (each looked at once, however many entries
+// name it); every entry lies inside its file and follows the one before it
+// without a gap; at the end the lengths add up to the clip's and every
+// recorded file was named.
+class ListCheck {
+public:
+    ListCheck(const std::vector<FileIdentity>& recorded, bool changeTimes)
+        : Recorded(recorded), ChangeTimes(changeTimes), TempRoot(RealFolder(zv::TempRoot)) {}
+
+    bool Entry(const FileListEntryView& e) {
+        if (e.WavePos != Next || e.Length < 1) return false;
+        Next += e.Length;
+        if (e.Code == FileListEntry::CodeSilence) return true;
+        if (!NamesFile(e.Code)) return false;
+        size_t k;
+        if (Known) {
+            // The files were looked at already: a name not met then is no longer the list that was checked.
+            k = Files.Find(e.Name);
+            if (k == std::string::npos) return false;
+        } else {
+            const auto [index, fresh] = Files.Add(e.Name);
+            k = index;
+            if (fresh && !LookAt(std::string(e.Name), k)) return false;
+        }
+        LastFile = k;
+        const Source& s = Sources[k];
+        if (!(s.RunFolder || (e.Code == FileListEntry::CodeOrgFile && s.Audio))) return false;
+        return e.FileOffset >= 1 && int64_t(e.FileOffset) - 1 + EntryBytes(e) <= s.Size;
+    }
+    bool Finish(int32_t statedLength) const {
+        return Files.Names.size() == Recorded.size() && Next - 1 == statedLength;
+    }
+    // For a second walk of the same list: its files are those found in the first.
+    void Again() {
+        Known = true;
+        Next = 1;
+    }
+
+    ClipListCheck Refusal() const { return Changed.empty() ? ClipListCheck::Damaged : ClipListCheck::SourceChanged; }
     struct Source {
         bool RunFolder = false, Audio = false;
         int64_t Size = 0;
     };
-    std::vector<Source> sources;
-    FileOrder files;
-    const std::string tempRoot = TempRoot.empty() ? std::string() : CanonicalPath(TempRoot);
-    int64_t next = 1;
-    bool fits = true;
-    auto entryFits = [&](const FileListEntryView& e) {
-        if (e.WavePos != next || e.Length < 1) return false;
-        next += e.Length;
-        if (e.Code == FileListEntry::CodeSilence) return true;
-        if (!NamesFile(e.Code)) return false;
-        const auto [k, fresh] = files.Add(e.Name);
-        if (fresh) {
-            Source s;
-            s.RunFolder = InRunFolder(std::string(e.Name), tempRoot);
-            s.Audio = IsOpenableAudioExtension(std::string(e.Name));
-            FileIdentity now;
-            if (!(s.RunFolder || s.Audio) || !FileIdentityOf(std::string(e.Name), now) || k >= info.Sources.size())
-                return false;
-            if (!(now == info.Sources[k])) {
-                v.Result = ClipListCheck::SourceChanged;
-                v.Changed = e.Name;
-                return false;
-            }
-            s.Size = now.Size;
-            sources.push_back(s);
-        }
-        const Source& s = sources[k];
-        if (!(s.RunFolder || (e.Code == FileListEntry::CodeOrgFile && s.Audio))) return false;
-        return e.FileOffset >= 1 && int64_t(e.FileOffset) - 1 + EntryBytes(e) <= s.Size;
-    };
-    try {
-        ForEachFileListEntry(info.List, [&](const FileListEntryView& e) { return fits = entryFits(e); });
-    } catch (const VbError&) {
-        return v;
+    FileOrder Files;
+    std::vector<Source> Sources;
+    size_t LastFile = 0;   // the file of the entry last passed
+    std::string Changed;   // the file no longer as the copy recorded it
+
+private:
+    static std::string RealFolder(const std::string& path) {
+        if (path.empty()) return {};
+        char* real = ::realpath(path.c_str(), nullptr);
+        std::string out = real ? real : "";
+        std::free(real);
+        return out;
     }
-    if (!fits || sources.size() != info.Sources.size() || next - 1 != statedLength) return v;
-    v.Result = ClipListCheck::Fits;
-    v.Files = std::move(files.Names);
-    return v;
-}
+    // A folder named kv and a number right under the temporary root, where
+    // every instance of this user keeps its run folder; found once a folder.
+    bool RunFolderOf(const std::string& name) {
+        const std::string folder = FolderPart(name), leaf = NamePart(folder);
+        if (TempRoot.empty() || leaf.size() < 3 || leaf.compare(0, 2, "kv") != 0 ||
+            !std::all_of(leaf.begin() + 2, leaf.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        auto [at, fresh] = Folders.try_emplace(folder, false);
+        if (fresh) {
+            const std::string real = RealFolder(folder);
+            at->second = !real.empty() && FolderPart(real) == TempRoot && NamePart(real) == leaf;
+        }
+        return at->second;
+    }
+    bool LookAt(const std::string& name, size_t k) {
+        if (k >= Recorded.size()) return false;
+        Source s;
+        s.Audio = IsOpenableAudioExtension(name);
+        struct stat st;
+        // A run folder holds only what an instance wrote there, never a link to elsewhere.
+        s.RunFolder = RunFolderOf(name) && ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        if (!s.RunFolder && !(s.Audio && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))) return false;
+        const FileIdentity now = FileIdentityOfStat(st);
+        if (!SameSource(now, Recorded[k], ChangeTimes)) {
+            Changed = name;
+            return false;
+        }
+        s.Size = now.Size;
+        Sources.push_back(s);
+        return true;
+    }
+
+    const std::vector<FileIdentity>& Recorded;
+    bool ChangeTimes;
+    std::string TempRoot;
+    std::unordered_map<std::string, bool> Folders;
+    int64_t Next = 1;
+    bool Known = false;
+};
+
+// The samples of a checked list read into new memory blocks of this
+// instance, entry by entry as the list is walked again (a file this instance
+// holds itself is not read: new blocks point at it, as in any list of its
+// own). A few files are held open at a time, each with a window of its
+// bytes, so neighbouring entries share one read; the samples gather into
+// blocks of the store's standard length. Blocks not handed over go with the
+// reader.
+class ClipSamples {
+public:
+    ClipSamples(const std::vector<std::string>& names, int32_t length, ProgressShown& bar)
+        : Names(names), Length(length), Bar(bar), BlockLength(std::max<int32_t>(StoreBlockLength(), 1)) {}
+    ClipSamples(const ClipSamples&) = delete;
+    ClipSamples& operator=(const ClipSamples&) = delete;
+    ~ClipSamples() {
+        for (Window& w : Windows)
+            if (w.Fd >= 0) ::close(w.Fd);
+        for (int32_t b : Made) BlockFree(b);
+    }
+
+    void Add(const FileListEntryView& e, size_t file) {
+        if (e.Code == FileListEntry::CodeSilence) {
+            Pending.resize(Pending.size() + static_cast<size_t>(e.Length), 0);
+        } else if (const int32_t held = BlockOverHeldFile(e)) {
+            Flush();
+            Made.push_back(held);
+        } else {
+            const bool org = e.Code == FileListEntry::CodeOrgFile;
+            const int bps = org ? e.Bits / 8 : 2, stride = org ? e.Channels : 1;
+            // Samples per read, so that one read never passes a window.
+            const int64_t perRead = (WindowBytes / bps - 1) / stride + 1;
+            int64_t pos = int64_t(e.FileOffset) - 1;
+            for (int64_t left = e.Length; left > 0;) {
+                const int64_t n = std::min({left, perRead, int64_t(BlockLength) - int64_t(Pending.size())});
+                const uint8_t* bytes = Bytes(file, pos, ((n - 1) * stride + 1) * bps);
+                const size_t at = Pending.size();
+                Pending.resize(at + static_cast<size_t>(n));
+                DecodeOrgSamples(bytes, n, stride, bps, Pending.data() + at);
+                if (Pending.size() >= size_t(BlockLength)) Flush();
+                pos += n * stride * bps;
+                left -= n;
+            }
+        }
+        if (Pending.size() >= size_t(BlockLength)) Flush();
+        Done += e.Length;
+        // The bar moves in small steps, not for every entry of a long list.
+        if (Done >= NextShown) {
+            Bar.Set(double(Done) / double(Length));
+            NextShown = Done + std::max<int64_t>(1, Length / 200);
+        }
+    }
+
+    std::unique_ptr<BlockCarrBuffClass> Finish() {
+        Flush();
+        auto buf = std::make_unique<BlockCarrBuffClass>();
+        std::vector<int32_t> list(1, 0);
+        list.insert(list.end(), Made.begin(), Made.end());
+        buf->BuffBlocksPutFresh(list);
+        Made.clear();
+        return buf;
+    }
+
+private:
+    static constexpr int64_t WindowBytes = 1 << 18, ReadAhead = 1 << 16;
+    struct Window {
+        size_t File = SIZE_MAX;
+        int Fd = -1;
+        std::vector<uint8_t> Bytes;
+        int64_t Start = 0, Have = 0;
+        uint64_t Used = 0;
+    };
+
+    // The samples gathered so far become a memory block (silence longer than a block is split).
+    void Flush() {
+        for (size_t from = 0; from < Pending.size();) {
+            const auto n = static_cast<int32_t>(std::min<size_t>(Pending.size() - from, size_t(BlockLength)));
+            const int32_t b = BlockNew(n, BlkMemory);
+            Made.push_back(b);
+            std::copy_n(Pending.data() + from, n, Blocks[b].Samples.data());
+            Blocks[b].WavePos = static_cast<int32_t>(Flushed + 1);
+            ++BlockSamplesEpoch;
+            Flushed += n;
+            from += static_cast<size_t>(n);
+        }
+        Pending.clear();
+    }
+
+    // Bytes pos..pos+n-1 of a file (pos from 0), n no more than a window.
+    const uint8_t* Bytes(size_t file, int64_t pos, int64_t n) {
+        Window* w = nullptr;
+        for (Window& c : Windows)
+            if (c.File == file) w = &c;
+        if (!w) {
+            w = &*std::min_element(Windows.begin(), Windows.end(), [](const Window& a, const Window& b) { return a.Used < b.Used; });
+            if (w->Fd >= 0) ::close(w->Fd);
+            // The window's memory stays for the next file.
+            w->File = SIZE_MAX;
+            w->Start = w->Have = 0;
+            w->Fd = ::open(Names[file].c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (w->Fd < 0) RaiseFileError(errno, Names[file]);
+            w->File = file;
+        }
+        w->Used = ++Uses;
+        if (pos < w->Start || pos + n > w->Start + w->Have) {
+            // What this entry needs, and as much again as a short read ahead costs little.
+            const int64_t ahead = std::min(WindowBytes, std::max(n, ReadAhead));
+            if (w->Bytes.size() < size_t(ahead)) w->Bytes.resize(static_cast<size_t>(WindowBytes));
+            w->Start = pos;
+            w->Have = ReadUpTo(w->Fd, w->Bytes.data(), static_cast<size_t>(ahead), pos);
+            if (w->Have < 0) RaiseFileError(errno, Names[file]);
+        }
+        // A file cut short since it was checked.
+        if (pos + n > w->Start + w->Have)
+            RaiseVbError(vbErrInputPastEnd, "The clip's audio is shorter than it was: " + Names[file]);
+        return w->Bytes.data() + (pos - w->Start);
+    }
+
+    const std::vector<std::string>& Names;
+    int32_t Length;
+    ProgressShown& Bar;
+    int32_t BlockLength;
+    std::array<Window, 8> Windows;
+    uint64_t Uses = 0;
+    std::vector<int16_t> Pending;
+    std::vector<int32_t> Made;
+    int64_t Done = 0, Flushed = 0, NextShown = 0;
+};
 
 // The first of the files that is no longer as the copy recorded it; "" when none.
-std::string ChangedSource(const std::vector<std::string>& files, const std::vector<FileIdentity>& recorded) {
+std::string ChangedSource(const std::vector<std::string>& files, const std::vector<FileIdentity>& recorded,
+                          bool changeTimes) {
     for (size_t i = 0; i < files.size(); ++i) {
         FileIdentity now;
-        if (!FileIdentityOf(files[i], now) || !(now == recorded[i])) return files[i];
+        if (!FileIdentityOf(files[i], now) || !SameSource(now, recorded[i], changeTimes)) return files[i];
     }
     return {};
 }
 
 void ShowSourceChanged(const std::string& file) { MsgBox(ClipSourceChangedText(file), vbOKOnly, ClipNotFoundTitle); }
 
-// Another instance's info file, read and checked whole; the refusal's message
-// is shown.
-bool ReadForeignList(const std::string& folder, const char* name, int32_t length, ClipInfo& info,
-                     std::vector<std::string>& files) {
-    if (!ReadClipInfoFile(JoinPath(folder, name), info)) {
-        ShowClipNotFound();
+// One channel of another instance's clip: its info file, checked whole
+// before anything is made.
+struct ForeignChannel {
+    InfoFile File;
+    std::unique_ptr<ListCheck> Check;
+
+    // The refusal's message is shown.
+    bool Checked(const std::string& path, int32_t length) {
+        if (!File.Open(path)) {
+            ShowClipNotFound();
+            return false;
+        }
+        Check = std::make_unique<ListCheck>(File.Sources, File.ChangeTimes);
+        if (File.Walk([&](const FileListEntryView& e) { return Check->Entry(e); }) && Check->Finish(length)) return true;
+        if (Check->Refusal() == ClipListCheck::SourceChanged) ShowSourceChanged(Check->Changed);
+        else ShowClipNotFound();
         return false;
     }
-    ListVerdict v = CheckList(info, length);
-    if (v.Result == ClipListCheck::SourceChanged) ShowSourceChanged(v.Changed);
-    else if (v.Result != ClipListCheck::Fits) ShowClipNotFound();
-    files = std::move(v.Files);
-    return v.Result == ClipListCheck::Fits;
-}
-
-// New blocks from a checked list, read into this instance where they lie in
-// another's files.
-std::unique_ptr<BlockCarrBuffClass> BuildFromList(const std::vector<int32_t>& list) {
-    std::vector<int32_t> blocks;
-    BlocksFromFileList(list, blocks, true);
-    auto buf = std::make_unique<BlockCarrBuffClass>();
-    buf->BuffBlocksPutFresh(blocks);
-    return buf;
-}
+    // The samples, read as the list is walked again; null (message shown)
+    // when the list or a file changed since it was checked.
+    std::unique_ptr<BlockCarrBuffClass> Read(int32_t length, ProgressShown& bar) {
+        ClipSamples samples(Check->Files.Names, length, bar);
+        Check->Again();
+        const bool same = File.Walk([&](const FileListEntryView& e) {
+            if (!Check->Entry(e)) return false;
+            samples.Add(e, Check->LastFile);
+            return true;
+        });
+        if (!same || !Check->Finish(length) || !File.Unchanged()) {
+            ShowClipNotFound();
+            return nullptr;
+        }
+        // A file written to while it was read gave a mixture.
+        const std::string changed = ChangedSource(Check->Files.Names, File.Sources, File.ChangeTimes);
+        if (!changed.empty()) {
+            ShowSourceChanged(changed);
+            return nullptr;
+        }
+        return samples.Finish();
+    }
+};
 
 // An info file, written over in place as it always was: it is a hand-over
 // between running instances, not a document, so it is not forced to the
@@ -260,7 +589,7 @@ void MapSamples(BlockCarrBuffClass& buf, F f) {
 }
 
 bool PasteClip(std::unique_ptr<BlockCarrBuffClass>& left, std::unique_ptr<BlockCarrBuffClass>& right, int32_t chn,
-               const FileMemoClass* target) {
+               const FileMemoClass* target, ProgressShown& bar) {
     OwnClipFields f;
     if (!OwnClipTextParse(Clipboard().GetText(), f)) {
         ShowClipNotFound();
@@ -284,22 +613,15 @@ bool PasteClip(std::unique_ptr<BlockCarrBuffClass>& left, std::unique_ptr<BlockC
             ShowClipNotFound();
             return false;
         }
-        ClipInfo infoL, infoR;
-        std::vector<std::string> filesL, filesR;
-        if (!ReadForeignList(f.Folder, InfoLeftName, f.Length, infoL, filesL) ||
-            (two && !ReadForeignList(f.Folder, InfoRightName, f.Length, infoR, filesR)))
+        ForeignChannel l, r;
+        if (!l.Checked(JoinPath(f.Folder, InfoLeftName), f.Length) ||
+            (two && !r.Checked(JoinPath(f.Folder, InfoRightName), f.Length)))
             return false;
         if (!DiskSpaceCheck((two ? 4 : 2) * int64_t(f.Length))) return false;
-        auto newL = BuildFromList(infoL.List);
+        auto newL = l.Read(f.Length, bar);
+        if (!newL) return false;
         std::unique_ptr<BlockCarrBuffClass> newR;
-        if (two) newR = BuildFromList(infoR.List);
-        // A file written to while it was read gave a mixture.
-        std::string changed = ChangedSource(filesL, infoL.Sources);
-        if (changed.empty()) changed = ChangedSource(filesR, infoR.Sources);
-        if (!changed.empty()) {
-            ShowSourceChanged(changed);
-            return false;
-        }
+        if (two && !(newR = r.Read(f.Length, bar))) return false;
         ClipBufferLeft = std::move(newL);
         ClipBufferRight = std::move(newR);
         ClipPointer = f.ClipId;
@@ -377,7 +699,7 @@ std::string ClipInfoBytes(const std::vector<int32_t>& list) {
         return true;
     });
     std::string bytes;
-    bytes.reserve(list.size() * 4 + 4 + sources.size() * IdentityBytes);
+    bytes.reserve(list.size() * 4 + 8 + sources.size() * (IdentityBytes + 8));
     for (int32_t v : list) AppendLe32(bytes, static_cast<uint32_t>(v));
     AppendLe32(bytes, static_cast<uint32_t>(sources.size()));
     for (const FileIdentity& id : sources) {
@@ -386,52 +708,34 @@ std::string ClipInfoBytes(const std::vector<int32_t>& list) {
         AppendLe64(bytes, static_cast<uint64_t>(id.Size));
         AppendLe64(bytes, static_cast<uint64_t>(id.ModifiedNs));
     }
+    AppendLe32(bytes, ChangeTimesTag);
+    for (const FileIdentity& id : sources) AppendLe64(bytes, static_cast<uint64_t>(id.ChangedNs));
     return bytes;
 }
 
 bool ReadClipInfoFile(const std::string& path, ClipInfo& info) {
     info = {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    // The list is read straight into its array: at the size limit a copy
-    // between buffers would cost more than every check together.
-    struct stat st;
-    char head[4];
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 12 && st.st_size <= MaxInfoFileBytes &&
-              ReadAt(fd, head, sizeof head, 0);
-    const int64_t size = ok ? int64_t(st.st_size) : 0, last = ok ? static_cast<int32_t>(GetLe32(head)) : 0;
-    const int64_t listBytes = (last + 1) * 4;
-    ok = ok && last >= 1 && listBytes + 4 <= size;
-    std::string rest;
-    if (ok) {
-        info.List.resize(static_cast<size_t>(last) + 1);
-        rest.resize(static_cast<size_t>(size - listBytes));
-        ok = ReadAt(fd, info.List.data(), static_cast<size_t>(listBytes), 0) &&
-             ReadAt(fd, rest.data(), rest.size(), listBytes);
-    }
-    ::close(fd);
-    const uint32_t count = ok ? GetLe32(rest.data()) : 0;
-    if (!ok || int64_t(count) > int64_t(rest.size() - 4) / int64_t(IdentityBytes)) {
+    InfoFile file;
+    if (!file.Open(path) || !file.ReadList(info.List)) {
         info = {};
         return false;
     }
-    for (int32_t& v : info.List) v = static_cast<int32_t>(GetLe32(reinterpret_cast<const char*>(&v)));
-    info.Sources.resize(count);
-    const char* p = rest.data() + 4;
-    for (FileIdentity& id : info.Sources) {
-        id.Device = GetLe64(p);
-        id.Inode = GetLe64(p + 8);
-        id.Size = static_cast<int64_t>(GetLe64(p + 16));
-        id.ModifiedNs = static_cast<int64_t>(GetLe64(p + 24));
-        p += IdentityBytes;
-    }
+    info.Sources = std::move(file.Sources);
+    info.ChangeTimes = file.ChangeTimes;
     return true;
 }
 
 ClipListCheck CheckClipList(const ClipInfo& info, int32_t statedLength, std::string* changed) {
-    ListVerdict v = CheckList(info, statedLength);
-    if (changed) *changed = v.Changed;
-    return v.Result;
+    ListCheck check(info.Sources, info.ChangeTimes);
+    bool fits = false;
+    try {
+        ForEachFileListEntry(info.List, [&](const FileListEntryView& e) { return fits = check.Entry(e); });
+    } catch (const VbError&) {
+        fits = false;
+    }
+    if (changed) *changed = check.Changed;
+    if (fits && check.Finish(statedLength)) return ClipListCheck::Fits;
+    return check.Refusal();
 }
 
 bool CopyToOwnClipboard(int32_t chn, int32_t bits, int32_t rate, BlockCarrBuffClass& left, BlockCarrBuffClass& right) {
@@ -475,7 +779,7 @@ bool PasteFromOwnClipboard(std::unique_ptr<BlockCarrBuffClass>& left, std::uniqu
     ProgressShown progress(ClipProgressColor);
     left = std::make_unique<BlockCarrBuffClass>();
     right = std::make_unique<BlockCarrBuffClass>();
-    return TrapOperation("Get Wave Form from ClipBoard Failed", [&] { return PasteClip(left, right, chn, target); });
+    return TrapOperation("Get Wave Form from ClipBoard Failed", [&] { return PasteClip(left, right, chn, target, progress); });
 }
 
 bool GetOwnClipboardInfo(int32_t& Rate, int32_t& Bits, int32_t& Channels, int32_t& Length) {

@@ -9,16 +9,17 @@
 // the samples of the other instance's block files into its own store.
 //
 // What another instance left is outside input: the text's fields, each info
-// file's count against its size, every entry's file (a block file of a run
-// folder of this program, or an openable audio file), offset and length
-// against that file, and the summed lengths against the stated length are
-// checked before any block is made. A failure shows ClipNotFoundText and
-// changes nothing, here or on the system clipboard.
+// file's size (read a piece at a time, never whole) and count, every entry's
+// file (a block file of a run folder of this program, or an openable audio
+// file), offset and length against that file, and the summed lengths against
+// the stated length are checked before any block is made. A failure shows
+// ClipNotFoundText and changes nothing, here or on the system clipboard.
 //
 // An info file also records what identified each file its list names when the
-// clip was copied (device, inode, size, modification time): a file saved,
-// replaced or written to since then would give other audio than was copied,
-// so such a paste is refused with ClipSourceChangedText.
+// clip was copied (device, inode, size, modification and change times): a
+// file saved, replaced or written to since then would give other audio than
+// was copied, so such a paste is refused with ClipSourceChangedText. A list
+// written before the change times were kept is compared without them.
 //
 // The info files are private to the user, and go when this instance withdraws
 // its clip at exit.
@@ -61,10 +62,12 @@ std::string OwnClipTextMake(const OwnClipFields& f);
 bool OwnClipTextParse(const std::string& text, OwnClipFields& out);
 
 // An info file: the block list (element 0 its last index) and, after it, the
-// identities of the files the list names, in the order it first names them.
+// identities of the files the list names, in the order it first names them,
+// then their change times (which older lists lack).
 struct ClipInfo {
     std::vector<int32_t> List;
     std::vector<FileIdentity> Sources;
+    bool ChangeTimes = false;
 };
 // The bytes of an info file for the list, with its files as they are now; a
 // file the list names that is missing raises a VbError.

@@ -19,8 +19,11 @@ void SetHelpRoots(std::vector<std::string> roots);
 // page is missing, else the same beside the program; "" when none exists.
 std::string HelpTopicFile(int topic);
 // F1 and the Help buttons. A missing help folder gets a message, and so does a
-// page no program could show (it names the page).
+// page no program could show (it names the page): the desktop's opener runs
+// while the window goes on, and the message comes when it ends with failure.
 bool ShowHelpTopic(int topic);
+// An opener started for a page or an address has not ended yet.
+bool OpenersRunning();
 
 // True for a well-formed http or https address with a host.
 bool IsWebAddress(const std::string& url);

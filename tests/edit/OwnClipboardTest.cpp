@@ -30,6 +30,25 @@ protected:
     // The clip on the clipboard now looks like another instance's (whose
     // files stay, as that instance still holds them).
     void Forget() { ClipPointer = 0; }
+    // The list's bytes, then the identities as a copy writes them, with their
+    // change times or, as older lists were, without.
+    static std::string InfoBytes(const std::vector<int32_t>& v, const std::vector<FileIdentity>& sources,
+                                 bool changeTimes) {
+        std::string s;
+        auto le64 = [&](uint64_t x) {
+            AppendLe32(s, static_cast<uint32_t>(x));
+            AppendLe32(s, static_cast<uint32_t>(x >> 32));
+        };
+        for (int32_t x : v) AppendLe32(s, static_cast<uint32_t>(x));
+        AppendLe32(s, static_cast<uint32_t>(sources.size()));
+        for (const FileIdentity& id : sources)
+            for (uint64_t x : {id.Device, id.Inode, uint64_t(id.Size), uint64_t(id.ModifiedNs)}) le64(x);
+        if (changeTimes) {
+            s += "CTim";
+            for (const FileIdentity& id : sources) le64(uint64_t(id.ChangedNs));
+        }
+        return s;
+    }
     std::string Info(const char* name) { return JoinPath(Home, name); }
     std::vector<std::string> Messages() { return Script.Messages(); }
 };
@@ -159,17 +178,8 @@ TEST_F(OwnClipboard, DamagedForeignClipsAreRefused) {
     ASSERT_TRUE(ReadClipInfoFile(Info("InfoLeft.dat"), good));
     ASSERT_FALSE(good.Sources.empty());
     const std::string text = Clip.Text, goodBytes = ReadBytes(Info("InfoLeft.dat"));
-    // The list's bytes, then the identities as a copy writes them.
     auto bytesOf = [](const std::vector<int32_t>& v, const std::vector<FileIdentity>& sources) {
-        std::string s;
-        for (int32_t x : v) AppendLe32(s, static_cast<uint32_t>(x));
-        AppendLe32(s, static_cast<uint32_t>(sources.size()));
-        for (const FileIdentity& id : sources)
-            for (uint64_t x : {id.Device, id.Inode, uint64_t(id.Size), uint64_t(id.ModifiedNs)}) {
-                AppendLe32(s, static_cast<uint32_t>(x));
-                AppendLe32(s, static_cast<uint32_t>(x >> 32));
-            }
-        return s;
+        return InfoBytes(v, sources, true);
     };
     ASSERT_EQ(bytesOf(good.List, good.Sources), goodBytes);
     // The first entry's fields after its name block: length, kind, position, offset.
@@ -261,6 +271,29 @@ TEST_F(OwnClipboard, ForeignClipWhoseFileChangedAfterTheCopyIsRefused) {
         const timespec t[2] = {{ns / 1000000000, ns % 1000000000}, {ns / 1000000000, ns % 1000000000}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
     };
+    // Rewritten in place to the same size, its modification time put back: only
+    // the change time tells. It moves only at the file system's time step, so
+    // the rewrite waits until a change made now is stamped later than the copy.
+    auto rewriteKeepingTime = [&](const std::string& p, const std::string& bytes) {
+        FileIdentity before, probe;
+        ASSERT_TRUE(FileIdentityOf(p, before));
+        const std::string probePath = FolderPart(p) + "/probe";
+        WriteBytes(probePath, "");
+        do {
+            ::chmod(probePath.c_str(), 0600);
+            ASSERT_TRUE(FileIdentityOf(probePath, probe));
+        } while (probe.ChangedNs <= before.ChangedNs);
+        RemoveFile(probePath);
+        const int fd = ::open(p.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        ::close(fd);
+        setModified(p, before.ModifiedNs);
+        FileIdentity after;
+        ASSERT_TRUE(FileIdentityOf(p, after));
+        ASSERT_EQ(after.ModifiedNs, before.ModifiedNs);
+        ASSERT_EQ(after.Size, before.Size);
+    };
     // The copy of a document whose blocks read the file in place, or of one
     // whose blocks are block files of the run folder.
     auto copyTake = [&]() -> std::string {
@@ -299,6 +332,8 @@ TEST_F(OwnClipboard, ForeignClipWhoseFileChangedAfterTheCopyIsRefused) {
              ::close(fd);
              setModified(p, before.ModifiedNs + 1000000000);
          }},
+        {"written in place, same size, modification time put back", copyTake,
+         [&](const std::string& p) { rewriteKeepingTime(p, std::string(44, '\0') + Le16(Ramp(800, 9))); }},
         {"grown", copyTake, [&](const std::string& p) { WriteBytes(p, ReadBytes(p) + "more"); }},
         {"block file written in place", copyBlockFile,
          [&](const std::string& p) {
@@ -307,6 +342,8 @@ TEST_F(OwnClipboard, ForeignClipWhoseFileChangedAfterTheCopyIsRefused) {
              WriteBytes(p, Le16(Ramp(800, 7)));
              setModified(p, before.ModifiedNs + 1000000000);
          }},
+        {"block file written in place, modification time put back", copyBlockFile,
+         [&](const std::string& p) { rewriteKeepingTime(p, Le16(Ramp(800, 7))); }},
     };
     const int32_t n = NewDoc(1, Ramp(10));
     for (const Case& c : cases) {
@@ -327,6 +364,112 @@ TEST_F(OwnClipboard, ForeignClipWhoseFileChangedAfterTheCopyIsRefused) {
     }
     EXPECT_EQ(ClipSourceChangedText("/a/take.wav"),
               "The audio of the clip was changed after it was copied:\r\n/a/take.wav\r\nCopy it again to paste it.");
+}
+
+// Another instance's list over many files, read into this one: entries of
+// audio files of every layout (their right channels too), block files of its
+// run folder, silence, entries longer than one read, the files taken in turn
+// more often than this instance keeps them open at once.
+TEST_F(OwnClipboard, ForeignClipIsReadFromEveryFileAsItsListSays) {
+    struct Source {
+        std::string Path;
+        int Code, Channels, Bits;
+        std::string Bytes;
+    };
+    auto value = [](size_t file, int64_t i) { return static_cast<int16_t>((i * 131 + int64_t(file) * 7919) % 60000 - 30000); };
+    std::vector<Source> sources;
+    for (size_t f = 0; f < 10; ++f) {
+        const int channels = f % 2 ? 2 : 1, bits = f % 4 < 2 ? 16 : 8;
+        std::string bytes(44, 'h');
+        for (int64_t i = 0; i < 40000 * channels; ++i) {
+            const int16_t v = value(f, i);
+            if (bits == 16) bytes += Le16({v});
+            else bytes += static_cast<char>(static_cast<uint8_t>((v >> 8) + 128));
+        }
+        sources.push_back({JoinPath(Home, "take " + std::to_string(f) + ".wav"), FileListEntry::CodeOrgFile, channels, bits, bytes});
+    }
+    const std::string runFolder = JoinPath(TempRoot, "kv900");
+    ASSERT_TRUE(MakeDirectory(runFolder));
+    for (size_t f = 10; f < 12; ++f) {
+        std::vector<int16_t> v(300000);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = value(f, int64_t(i));
+        sources.push_back({JoinPath(runFolder, "tm" + std::to_string(f) + ".tmp"), FileListEntry::CodeBlockFile, 1, 16, Le16(v)});
+    }
+    for (const Source& src : sources) WriteBytes(src.Path, src.Bytes);
+    // The sample k (from 0) of channel c of a source.
+    auto sample = [&](const Source& src, int c, int64_t k) -> int16_t {
+        if (src.Code == FileListEntry::CodeBlockFile) return value(&src - sources.data(), k);
+        const int64_t at = k * src.Channels + c;
+        if (src.Bits == 16) return value(&src - sources.data(), at);
+        return static_cast<int16_t>(uint8_t(src.Bytes[size_t(44 + at)]) - 128);
+    };
+    std::vector<int32_t> list{0, 0};
+    std::vector<int16_t> want;
+    auto add = [&](const Source* src, int c, int32_t length, int64_t first) {
+        std::vector<int32_t> name;
+        StringToBytes(src ? src->Path : " ", name);
+        list.insert(list.end(), name.begin(), name.end());
+        int32_t offset = 0;
+        if (src && src->Code == FileListEntry::CodeOrgFile)
+            offset = static_cast<int32_t>(45 + (first * src->Channels + c) * (src->Bits / 8));
+        else if (src)
+            offset = static_cast<int32_t>(1 + 2 * first);
+        list.insert(list.end(), {length, src ? src->Code : FileListEntry::CodeSilence, int32_t(want.size()) + 1, offset,
+                                 src ? src->Channels : 0, src ? src->Bits : 0});
+        for (int64_t k = 0; k < length; ++k) want.push_back(src ? sample(*src, c, first + k) : 0);
+        ++list[1];
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (size_t f = 0; f < 10; ++f)
+            add(&sources[f], round % sources[f].Channels, 1000 + 37 * int32_t(f) + round, 3000 * round + 17 * int64_t(f));
+        add(nullptr, 0, 500 + round, 0);
+        add(&sources[10 + size_t(round % 2)], 0, 90000, 1000 * round);
+    }
+    add(&sources[11], 0, 200000, 50000);   // longer than one read
+    list[0] = static_cast<int32_t>(list.size()) - 1;
+    WriteBytes(Info("InfoLeft.dat"), ClipInfoBytes(list));
+    WriteBytes(Info("InfoRight.dat"), std::string(4, '\0'));
+    Clip.Text = OwnClipTextMake({"1", 1, int32_t(want.size()), 16, 8000, 4321, Home});
+    std::vector<int16_t> l, r;
+    ASSERT_TRUE(Paste(1, nullptr, l, r)) << testing::PrintToString(Messages());
+    ASSERT_EQ(l.size(), want.size());
+    EXPECT_TRUE(l == want);
+    EXPECT_EQ(ClipPointer, 4321);
+}
+
+// A list far larger than any copy writes is refused as it is opened, before
+// any of it is read.
+TEST_F(OwnClipboard, ForeignListLargerThanAnyClipIsRefused) {
+    const int32_t n = Stereo(600);
+    ASSERT_TRUE(Copy(n, 1, 600, 1));
+    const std::string good = ReadBytes(Info("InfoLeft.dat"));
+    // What follows a list's identities is not read: padding past the largest list.
+    WriteBytes(Info("InfoLeft.dat"), good + std::string((size_t(16) << 20) + 1 - good.size(), 'x'));
+    Forget();
+    Script.Clear();
+    std::vector<int16_t> l, r;
+    EXPECT_FALSE(Paste(1, &Doc(n), l, r));
+    EXPECT_EQ(Messages(), std::vector<std::string>{ClipNotFoundText});
+    EXPECT_EQ(ClipPointer, 0);
+}
+
+// A list an earlier version wrote has no change times: it is pasted as before.
+TEST_F(OwnClipboard, ForeignClipWithoutChangeTimesIsPastedAsBefore) {
+    const int32_t n = Stereo(600);
+    ASSERT_TRUE(Copy(n, 101, 400, 0));
+    for (const char* name : {"InfoLeft.dat", "InfoRight.dat"}) {
+        ClipInfo info;
+        ASSERT_TRUE(ReadClipInfoFile(Info(name), info));
+        EXPECT_TRUE(info.ChangeTimes);
+        WriteBytes(Info(name), InfoBytes(info.List, info.Sources, false));
+    }
+    Forget();
+    std::vector<int16_t> l, r;
+    ASSERT_TRUE(Paste(0, &Doc(n), l, r)) << testing::PrintToString(Messages());
+    std::vector<int16_t> right = Ramp(300, 101);
+    for (int16_t& v : right) v = static_cast<int16_t>(-v);
+    EXPECT_EQ(l, Ramp(300, 101));
+    EXPECT_EQ(r, right);
 }
 
 // The info files name the user's files: only the user may read them, even

@@ -148,6 +148,52 @@ TEST_F(Mp3, DecodingFailureIsReportedAndLeavesNoIntermediate) {
     EXPECT_TRUE(IntermediatesIn(RunDir).empty());
 }
 
+// What the decoder made is read as a WAVE file, but every message about it
+// names the user's MP3 file, never the intermediate in the run folder.
+TEST_F(Mp3, MessagesAboutTheDecodedFileNameTheMp3) {
+    // An MP3 of no audio: lame decodes it to a bare 44-byte header.
+    std::string empty = JoinPath(Dir, "empty.wav");
+    Sox({"-n", "-r", "44100", "-c", "1", "-b", "16", empty, "trim", "0", "0"});
+    std::string nothing = JoinPath(Dir, "nothing.mp3");
+    ASSERT_EQ(RunProcess({"lame", "--quiet", empty, nothing}).ExitStatus, 0);
+    // Decoders of our own that hand back a prepared file as their output
+    // (called as: --decode, the MP3, the output).
+    // They lie in a folder whose name the script may quote.
+    auto decoderGiving = [&](const std::string& name, const std::string& bytes) {
+        const std::string made = zvtest::WriteBytes(JoinPath(FolderPart(Dir), name + ".out"), bytes);
+        const std::string exe = zvtest::WriteBytes(JoinPath(FolderPart(Dir), name + ".sh"),
+                                                   "#!/bin/sh\ncp '" + made + "' \"$3\"\n");
+        ::chmod(exe.c_str(), 0755);
+        return exe;
+    };
+    auto wave = [](int channels, bool withData) {
+        return WaveBytes(channels, 16, 8000, withData ? Chunk("data", std::string(240, '\1')) : Chunk("LIST", std::string(240, 'x')));
+    };
+    const std::string mp3 = zvtest::WriteBytes(JoinPath(Dir, "talk.mp3"), "an mp3 in name");
+    struct Case {
+        const char* Why;
+        std::string Exe, File, Says;
+    } cases[] = {
+        {"decodes to nothing", "/usr/bin/lame", nothing, "No wave Data found in file\r\nThe decoder made only 44 bytes of it."},
+        {"no data chunk", decoderGiving("nodata", wave(1, false)), mp3, "Data chunk is not found in this file"},
+        {"three channels", decoderGiving("three", wave(3, true)), mp3, "Channel info invalid at byte location 23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        WriteSetting("Mp3", "ExeName", c.Exe);
+        Script.Shown.clear();
+        FileMemoClass doc;
+        EXPECT_FALSE(Os.FileLoadMp3(doc, c.File));
+        ASSERT_GE(Script.Shown.size(), 1u);
+        EXPECT_EQ(Script.Shown[0].Title, "Error Loading " + c.File);
+        EXPECT_EQ(Script.Shown[0].Text.rfind(c.Says, 0), 0u) << Script.Shown[0].Text;
+        for (const auto& m : Script.Shown) {
+            EXPECT_EQ(m.Text.find(RunDir), std::string::npos) << m.Text;
+            EXPECT_EQ(m.Title.find(RunDir), std::string::npos) << m.Title;
+        }
+    }
+}
+
 // Whole documents and ranges come back from the encoder with their length.
 TEST_F(Mp3, SavedFilesDecodeToTheRightDuration) {
     struct Case {

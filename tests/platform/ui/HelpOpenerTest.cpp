@@ -1,8 +1,12 @@
 #include "platform/qt/HelpOpener.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace zv;
 
@@ -59,6 +63,42 @@ TEST_F(HelpOpenerTest, APageNoProgramCouldShowIsNamedInAMessage) {
     ASSERT_EQ(Script.Shown.size(), 1u);
     EXPECT_NE(Script.Shown[0].Text.find(Home + "/help/12.html"), std::string::npos) << Script.Shown[0].Text;
     EXPECT_EQ(Script.Shown[0].Title, "Help");
+}
+
+// The desktop's opener runs while the window goes on. When it ends with
+// failure (a machine with the opener but no browser behind it) the message
+// names the page; when it ends well nothing is said.
+TEST_F(HelpOpenerTest, AnOpenerThatEndsInFailureGetsTheMessageNamingThePage) {
+    Page("12.html");
+    SetUrlOpener({});
+    const std::string bin = Home + "/bin", opened = Home + "/opened";
+    std::filesystem::create_directories(bin);
+    const char* oldPath = std::getenv("PATH");
+    const std::string keptPath = oldPath ? oldPath : "";
+    ::setenv("PATH", (bin + ":" + keptPath).c_str(), 1);
+    for (int status : {1, 0}) {
+        SCOPED_TRACE(status);
+        const std::string opener = zvtest::WriteBytes(
+            bin + "/xdg-open", "#!/bin/sh\necho \"$1\" > '" + opened + "'\nexit " + std::to_string(status) + "\n");
+        ::chmod(opener.c_str(), 0755);
+        std::filesystem::remove(opened);
+        Script.Clear();
+        EXPECT_TRUE(ShowHelpTopic(12));
+        // Nothing is said until the opener has ended.
+        EXPECT_TRUE(Script.Shown.empty());
+        QDeadlineTimer deadline(20000);
+        while (OpenersRunning() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(OpenersRunning());
+        EXPECT_EQ(zvtest::ReadBytes(opened), "file://" + Home + "/help/12.html\n");
+        if (status == 0) {
+            EXPECT_TRUE(Script.Shown.empty());
+        } else {
+            ASSERT_EQ(Script.Shown.size(), 1u);
+            EXPECT_NE(Script.Shown[0].Text.find(Home + "/help/12.html"), std::string::npos) << Script.Shown[0].Text;
+            EXPECT_EQ(Script.Shown[0].Title, "Help");
+        }
+    }
+    ::setenv("PATH", keptPath.c_str(), 1);
 }
 
 // Every topic a window or menu entry opens has a page of its own beside the
