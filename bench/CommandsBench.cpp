@@ -467,45 +467,24 @@ Measured SoxRun(const std::vector<std::string>& args, bool& ok) {
 
 // The command (without its save) and sox again, each beside a background
 // started for it alone.
-void RegisterLoaded(const Job& job, const std::string& tag) {
-    const char* platform = HaveDisplay() ? "xcb" : "offscreen";
-    benchmark::RegisterBenchmark(("loaded/" + std::string(HaveDisplay() ? "windows/" : "headless/") + job.Name + tag).c_str(),
-                                 [job, platform](benchmark::State& st) {
+// One loaded row: the run beside a background started for it alone. 'run'
+// gives the figures, false when the job failed.
+template <class F>
+void RegisterLoadedRow(const std::string& name, const std::string& job, bool ours, F run) {
+    benchmark::RegisterBenchmark(name.c_str(), [job, ours, run](benchmark::State& st) {
         for (auto _ : st) {
             ::sync();
             const zvbench::Background bg(BackgroundChosen(), Dir());
             const double load = zvbench::LoadAverage();
-            const Run r = RunOurs(job, platform, false);
-            if (!r.Ok) {
-                st.SkipWithError("the job failed");
+            Measured m;
+            if (!run(m)) {
+                st.SkipWithError(ours ? "the job failed" : "sox failed");
                 return;
             }
-            LoadedRows& t = Loaded[job.Name];
-            t.Ours.push_back(r.Wall);
-            t.OursCpu.push_back(r.Cpu);
-            t.OursLoaded.push_back(r.Use);
-            t.LoadAvg.push_back(load);
-            st.SetIterationTime(r.Wall);
-            st.counters["cpu_s"] = r.Cpu;
-            st.counters["load"] = load;
-            fs::remove(Dir() + "/out.wav");
-        }
-    })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-    benchmark::RegisterBenchmark(("loaded/sox/" + job.Name + tag).c_str(), [job](benchmark::State& st) {
-        for (auto _ : st) {
-            ::sync();
-            const zvbench::Background bg(BackgroundChosen(), Dir());
-            const double load = zvbench::LoadAverage();
-            bool ok = false;
-            const Measured m = SoxRun(SoxArgs(job, InputPath(Dir(), job.From), Dir() + "/out.wav"), ok);
-            if (!ok) {
-                st.SkipWithError("sox failed");
-                return;
-            }
-            LoadedRows& t = Loaded[job.Name];
-            t.Sox.push_back(m.Wall);
-            t.SoxCpu.push_back(m.Cpu);
-            t.SoxLoaded.push_back(m.Use);
+            LoadedRows& t = Loaded[job];
+            (ours ? t.Ours : t.Sox).push_back(m.Wall);
+            (ours ? t.OursCpu : t.SoxCpu).push_back(m.Cpu);
+            (ours ? t.OursLoaded : t.SoxLoaded).push_back(m.Use);
             t.LoadAvg.push_back(load);
             st.SetIterationTime(m.Wall);
             st.counters["cpu_s"] = m.Cpu;
@@ -513,6 +492,23 @@ void RegisterLoaded(const Job& job, const std::string& tag) {
             fs::remove(Dir() + "/out.wav");
         }
     })->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+
+void RegisterLoaded(const Job& job, const std::string& tag) {
+    const char* platform = HaveDisplay() ? "xcb" : "offscreen";
+    RegisterLoadedRow("loaded/" + std::string(HaveDisplay() ? "windows/" : "headless/") + job.Name + tag, job.Name, true,
+                      [job, platform](Measured& m) {
+                          const Run r = RunOurs(job, platform, false);
+                          m.Wall = r.Wall;
+                          m.Cpu = r.Cpu;
+                          m.Use = r.Use;
+                          return r.Ok;
+                      });
+    RegisterLoadedRow("loaded/sox/" + job.Name + tag, job.Name, false, [job](Measured& m) {
+        bool ok = false;
+        m = SoxRun(SoxArgs(job, InputPath(Dir(), job.From), Dir() + "/out.wav"), ok);
+        return ok;
+    });
 }
 
 void Register(const Job& job, int round) {
