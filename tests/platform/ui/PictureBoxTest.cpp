@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
+#include <array>
 #include <vector>
 
 using namespace zv;
@@ -554,6 +555,88 @@ TEST_F(PictureBoxTest, DrawingOnAnUnshownOrEmptyPictureIsSafe) {
     // Far-off coordinates are clipped, not wrapped.
     pic.Line(-1e12, 30, 1e12, 30, vbRed);
     EXPECT_EQ(Px(50, 30), vbRed);
+}
+
+// Solid lines in the copy pen take a quicker way to their pixels than the
+// other pens; on black, the merge pen (pen OR picture) puts the same colour on
+// the same pixels the general way. Lines of every slope and direction, along
+// the axes, running off every edge and far off.
+TEST_F(PictureBoxTest, SolidLinesInTheCopyPenAreThePixelsOfTheGeneralWay) {
+    std::vector<std::array<double, 4>> lines = {
+        {10, 10, 90, 10}, {90, 20, 10, 20}, {30, 5, 30, 55}, {40, 55, 40, 5},   {5, 5, 95, 55},
+        {95, 5, 5, 55},   {50, 0, 52, 59},  {0, 30, 99, 31}, {-20, 10, 40, -30}, {-5, 70, 120, -10},
+        {20, -50, 25, 200}, {-1e9, 25, 1e9, 25}, {60, 40, 60, 40}, {99, 59, 0, 0}, {70, 59.5, 80, 0.5},
+    };
+    uint32_t seed = 99;
+    for (int i = 0; i < 300; ++i) {
+        std::array<double, 4> l{};
+        for (double& v : l) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<double>((seed >> 16) % 1600) / 10.0 - 30.0;
+        }
+        lines.push_back(l);
+    }
+    PictureBox quick, general;
+    for (PictureBox* p : {&quick, &general}) {
+        p->resize(100, 60);
+        p->SetBackColor(Black);
+    }
+    general.SetDrawMode(vbMergePen);
+    int drawn = 0;
+    for (const auto& l : lines) {
+        SCOPED_TRACE(testing::Message() << l[0] << "," << l[1] << "-" << l[2] << "," << l[3]);
+        for (PictureBox* p : {&quick, &general}) {
+            p->Cls();
+            p->Line(l[0], l[1], l[2], l[3], vbCyan);
+        }
+        ASSERT_EQ(quick.Image(), general.Image());
+        if (quick.Point(l[0], l[1]) == vbCyan) ++drawn;
+    }
+    EXPECT_GT(drawn, 50) << "most lines start inside the picture";
+}
+
+// Lines draws a batch as Line draws each of them, whatever the pen; the pen
+// ends where the last line ends.
+TEST_F(PictureBoxTest, LinesDrawWhatLineDrawsOneByOne) {
+    std::vector<PictureBox::LineEnds> lines;
+    std::vector<int32_t> colours;
+    uint32_t seed = 7;
+    for (int i = 0; i < 200; ++i) {
+        std::array<double, 4> e{};
+        for (double& v : e) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<double>((seed >> 16) % 1400) / 10.0 - 20.0;
+        }
+        lines.push_back({e[0], e[1], e[2], e[3]});
+        colours.push_back(static_cast<int32_t>(seed & 0xFFFFFF));
+    }
+    struct Pen {
+        const char* Name;
+        int Mode, Style, Width;
+    };
+    const Pen pens[] = {{"solid", vbCopyPen, vbSolid, 1}, {"dashed", vbCopyPen, vbDash, 1},
+                        {"xor", vbXorPen, vbSolid, 1}, {"dotted xor", vbXorPen, vbDot, 1},
+                        {"wide", vbCopyPen, vbSolid, 3}, {"invisible", vbCopyPen, vbInvisible, 1}};
+    for (const Pen& pen : pens) {
+        for (bool each : {false, true}) {
+            SCOPED_TRACE(testing::Message() << pen.Name << (each ? ", a colour each" : ", one colour"));
+            PictureBox batch, single;
+            for (PictureBox* p : {&batch, &single}) {
+                p->resize(100, 60);
+                p->SetBackColor(White);
+                p->SetDrawMode(pen.Mode);
+                p->SetDrawStyle(pen.Style);
+                p->SetDrawWidth(pen.Width);
+            }
+            if (each) batch.Lines(lines, colours);
+            else batch.Lines(lines, vbBlue);
+            for (size_t i = 0; i < lines.size(); ++i)
+                single.Line(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2, each ? colours[i] : vbBlue);
+            EXPECT_EQ(batch.Image(), single.Image());
+            EXPECT_EQ(batch.CurrentX, lines.back().X2);
+            EXPECT_EQ(batch.CurrentY, lines.back().Y2);
+        }
+    }
 }
 
 TEST_F(PictureBoxTest, ManyVerticalLinesInOneRepaint) {
