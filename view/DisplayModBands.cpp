@@ -85,20 +85,25 @@ void PaintFreqDispStrip(WaveEditor_Frm& f, int32_t FirstColumn, int32_t Segment,
     FileRecord* r = DrawnFile();
     if (!r || Segment < 1 || ColumnStep < 1) return;
     const int32_t W = StateOf(*r).PicScaleWidth;
+    // Some eight thousand short lines a channel, handed over at once.
+    std::vector<PictureBox::LineEnds> lines;
+    std::vector<int32_t> colours;
     for (int32_t c = 1; c <= r->FileMemo->WavFmtChannel && c <= 2; ++c) {
-        PictureBox& pic = *f.Wave_Pic[c];
+        lines.clear();
+        colours.clear();
         for (int32_t j = 1; j <= 5; ++j) {
             int32_t x0 = FirstColumn;
             do {
                 const float a = FreqBandValue(f, x0, j, c), b = FreqBandValue(f, x0 + Segment, j, c);
                 for (int32_t k = 1; k <= Segment; ++k) {
                     const double level = std::clamp(double(a) * (Segment - k) / Segment + double(b) * k / Segment, 0.0, 1.0);
-                    const int32_t colour = VbRGB(CLng(Stripes[j].Red * level), CLng(Stripes[j].Green * level), 0);
-                    pic.Line(x0 + k, 20 - 4 * j, x0 + k, 24 - 4 * j, colour);
+                    colours.push_back(VbRGB(CLng(Stripes[j].Red * level), CLng(Stripes[j].Green * level), 0));
+                    lines.push_back({double(x0 + k), double(20 - 4 * j), double(x0 + k), double(24 - 4 * j)});
                 }
                 x0 += ColumnStep;
             } while (x0 <= W);
         }
+        f.Wave_Pic[c]->Lines(lines, colours);
     }
 }
 
