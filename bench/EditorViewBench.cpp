@@ -197,18 +197,6 @@ std::vector<TourView> Tour(int32_t N, int count) {
     return views;
 }
 
-// The process's read calls so far and the bytes the disk delivered to it.
-std::pair<double, double> ReadCounts() {
-    std::ifstream f("/proc/self/io");
-    std::string key;
-    double v = 0, calls = 0, bytes = 0;
-    while (f >> key >> v) {
-        if (key == "syscr:") calls = v;
-        if (key == "read_bytes:") bytes = v;
-    }
-    return {calls, bytes};
-}
-
 // Arg 0: warm (the tour run once before it is timed); 1: cold.
 void BM_RepaintTourTenHours(benchmark::State& state) {
     const bool cold = state.range(0) == 1;
@@ -229,7 +217,7 @@ void BM_RepaintTourTenHours(benchmark::State& state) {
     double calls = 0, bytes = 0;
     for (auto _ : state) {
         ms.clear();
-        const auto [calls0, bytes0] = ReadCounts();
+        const auto [calls0, bytes0] = zvbench::ReadCounts();
         for (const TourView& v : tour) {
             if (cold) {
                 state.PauseTiming();
@@ -240,7 +228,7 @@ void BM_RepaintTourTenHours(benchmark::State& state) {
             show(v);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
-        const auto [calls1, bytes1] = ReadCounts();
+        const auto [calls1, bytes1] = zvbench::ReadCounts();
         calls = (calls1 - calls0) / double(tour.size());
         bytes = (bytes1 - bytes0) / double(tour.size());
     }

@@ -29,6 +29,7 @@
 // time of that part); then the window's size and the load average. The
 // program closes itself afterwards.
 #include "app/ui/Main.h"
+#include "bench/BenchSupport.h"
 #include "mainwin/MotherFrm.h"
 #include "storage/FileRecords.h"
 #include "view/DisplayMod.h"
@@ -110,23 +111,7 @@ struct Timed {
     double Ms, ArrivedMs, HandledMs, CpuMs, HandledCpuMs, Reads, DiskKB;
 };
 
-double ProcessCpuMs() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-// Read calls so far and the bytes the disk delivered (/proc/self/io).
-std::pair<double, double> ReadCounts() {
-    std::ifstream f("/proc/self/io");
-    std::string key;
-    double v = 0, calls = 0, bytes = 0;
-    while (f >> key >> v) {
-        if (key == "syscr:") calls = v;
-        if (key == "read_bytes:") bytes = v;
-    }
-    return {calls, bytes};
-}
+double ProcessCpuMs() { return zvbench::CpuSeconds() * 1e3; }
 
 // Counts the key presses the X connection delivers to the program's windows,
 // and notes when the last one arrived.
@@ -239,7 +224,7 @@ private:
             Due = std::max(Due, Clock::now());
         }
         const double cpu0 = ProcessCpuMs();
-        const auto [calls0, bytes0] = ReadCounts();
+        const auto [calls0, bytes0] = zvbench::ReadCounts();
         const int presses = Counter.Presses;
         X.Type(k.Keysym, k.Ctrl);
         const auto giveUp = Clock::now() + std::chrono::seconds(10);
@@ -249,7 +234,7 @@ private:
         const double handled = std::chrono::duration<double, std::milli>(Clock::now() - Due).count();
         const double handledCpu = ProcessCpuMs() - cpu0;
         UntilAnswering();
-        const auto [calls1, bytes1] = ReadCounts();
+        const auto [calls1, bytes1] = zvbench::ReadCounts();
         const Timed t{std::chrono::duration<double, std::milli>(Clock::now() - Due).count(),
                       std::chrono::duration<double, std::milli>(Counter.Arrived - Due).count(), handled,
                       ProcessCpuMs() - cpu0, handledCpu, calls1 - calls0, (bytes1 - bytes0) / 1024.0};

@@ -557,25 +557,32 @@ TEST_F(PictureBoxTest, DrawingOnAnUnshownOrEmptyPictureIsSafe) {
     EXPECT_EQ(Px(50, 30), vbRed);
 }
 
+// Lines from a fixed seed with ends from 'low' to 'low' + 'span' in both
+// directions, in tenths of a pixel.
+std::vector<PictureBox::LineEnds> SeededLines(uint32_t seed, int count, double low, int span) {
+    std::vector<PictureBox::LineEnds> lines;
+    for (int i = 0; i < count; ++i) {
+        std::array<double, 4> e{};
+        for (double& v : e) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<double>((seed >> 16) % static_cast<uint32_t>(span * 10)) / 10.0 + low;
+        }
+        lines.push_back({e[0], e[1], e[2], e[3]});
+    }
+    return lines;
+}
+
 // Solid lines in the copy pen take a quicker way to their pixels than the
 // other pens; on black, the merge pen (pen OR picture) puts the same colour on
 // the same pixels the general way. Lines of every slope and direction, along
 // the axes, running off every edge and far off.
 TEST_F(PictureBoxTest, SolidLinesInTheCopyPenAreThePixelsOfTheGeneralWay) {
-    std::vector<std::array<double, 4>> lines = {
+    std::vector<PictureBox::LineEnds> lines = {
         {10, 10, 90, 10}, {90, 20, 10, 20}, {30, 5, 30, 55}, {40, 55, 40, 5},   {5, 5, 95, 55},
         {95, 5, 5, 55},   {50, 0, 52, 59},  {0, 30, 99, 31}, {-20, 10, 40, -30}, {-5, 70, 120, -10},
         {20, -50, 25, 200}, {-1e9, 25, 1e9, 25}, {60, 40, 60, 40}, {99, 59, 0, 0}, {70, 59.5, 80, 0.5},
     };
-    uint32_t seed = 99;
-    for (int i = 0; i < 300; ++i) {
-        std::array<double, 4> l{};
-        for (double& v : l) {
-            seed = seed * 1103515245u + 12345u;
-            v = static_cast<double>((seed >> 16) % 1600) / 10.0 - 30.0;
-        }
-        lines.push_back(l);
-    }
+    for (const PictureBox::LineEnds& l : SeededLines(99, 300, -30, 160)) lines.push_back(l);
     PictureBox quick, general;
     for (PictureBox* p : {&quick, &general}) {
         p->resize(100, 60);
@@ -583,14 +590,14 @@ TEST_F(PictureBoxTest, SolidLinesInTheCopyPenAreThePixelsOfTheGeneralWay) {
     }
     general.SetDrawMode(vbMergePen);
     int drawn = 0;
-    for (const auto& l : lines) {
-        SCOPED_TRACE(testing::Message() << l[0] << "," << l[1] << "-" << l[2] << "," << l[3]);
+    for (const PictureBox::LineEnds& l : lines) {
+        SCOPED_TRACE(testing::Message() << l.X1 << "," << l.Y1 << "-" << l.X2 << "," << l.Y2);
         for (PictureBox* p : {&quick, &general}) {
             p->Cls();
-            p->Line(l[0], l[1], l[2], l[3], vbCyan);
+            p->Line(l.X1, l.Y1, l.X2, l.Y2, vbCyan);
         }
         ASSERT_EQ(quick.Image(), general.Image());
-        if (quick.Point(l[0], l[1]) == vbCyan) ++drawn;
+        if (quick.Point(l.X1, l.Y1) == vbCyan) ++drawn;
     }
     EXPECT_GT(drawn, 50) << "most lines start inside the picture";
 }
@@ -598,18 +605,9 @@ TEST_F(PictureBoxTest, SolidLinesInTheCopyPenAreThePixelsOfTheGeneralWay) {
 // Lines draws a batch as Line draws each of them, whatever the pen; the pen
 // ends where the last line ends.
 TEST_F(PictureBoxTest, LinesDrawWhatLineDrawsOneByOne) {
-    std::vector<PictureBox::LineEnds> lines;
+    const std::vector<PictureBox::LineEnds> lines = SeededLines(7, 200, -20, 140);
     std::vector<int32_t> colours;
-    uint32_t seed = 7;
-    for (int i = 0; i < 200; ++i) {
-        std::array<double, 4> e{};
-        for (double& v : e) {
-            seed = seed * 1103515245u + 12345u;
-            v = static_cast<double>((seed >> 16) % 1400) / 10.0 - 20.0;
-        }
-        lines.push_back({e[0], e[1], e[2], e[3]});
-        colours.push_back(static_cast<int32_t>(seed & 0xFFFFFF));
-    }
+    for (size_t i = 0; i < lines.size(); ++i) colours.push_back(static_cast<int32_t>((i * 2654435761u) & 0xFFFFFF));
     struct Pen {
         const char* Name;
         int Mode, Style, Width;
