@@ -10,6 +10,7 @@
 #include <chrono>
 #include <sched.h>
 #include <string>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,19 @@ inline std::vector<int> AllCpus() {
         for (int c = 0; c < CPU_SETSIZE; ++c)
             if (CPU_ISSET(c, &set)) cpus.push_back(c);
     return cpus;
+}
+
+// This process's read calls so far and the bytes the disk delivered to it
+// (/proc/self/io).
+inline std::pair<double, double> ReadCounts() {
+    std::ifstream f("/proc/self/io");
+    std::string key;
+    double v = 0, calls = 0, bytes = 0;
+    while (f >> key >> v) {
+        if (key == "syscr:") calls = v;
+        if (key == "read_bytes:") bytes = v;
+    }
+    return {calls, bytes};
 }
 
 // The machine's load average over the last minute.

@@ -34,7 +34,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 #include <unistd.h>
 
 using namespace zv;
@@ -195,18 +197,6 @@ std::vector<TourView> Tour(int32_t N, int count) {
     return views;
 }
 
-// The process's read calls so far and the bytes the disk delivered to it.
-std::pair<double, double> ReadCounts() {
-    std::ifstream f("/proc/self/io");
-    std::string key;
-    double v = 0, calls = 0, bytes = 0;
-    while (f >> key >> v) {
-        if (key == "syscr:") calls = v;
-        if (key == "read_bytes:") bytes = v;
-    }
-    return {calls, bytes};
-}
-
 // Arg 0: warm (the tour run once before it is timed); 1: cold.
 void BM_RepaintTourTenHours(benchmark::State& state) {
     const bool cold = state.range(0) == 1;
@@ -227,7 +217,7 @@ void BM_RepaintTourTenHours(benchmark::State& state) {
     double calls = 0, bytes = 0;
     for (auto _ : state) {
         ms.clear();
-        const auto [calls0, bytes0] = ReadCounts();
+        const auto [calls0, bytes0] = zvbench::ReadCounts();
         for (const TourView& v : tour) {
             if (cold) {
                 state.PauseTiming();
@@ -238,7 +228,7 @@ void BM_RepaintTourTenHours(benchmark::State& state) {
             show(v);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
-        const auto [calls1, bytes1] = ReadCounts();
+        const auto [calls1, bytes1] = zvbench::ReadCounts();
         calls = (calls1 - calls0) / double(tour.size());
         bytes = (bytes1 - bytes0) / double(tour.size());
     }
@@ -252,6 +242,59 @@ void BM_RepaintTourTenHours(benchmark::State& state) {
     state.counters["disk_KB_per_view"] = bytes / 1024.0;
 }
 BENCHMARK(BM_RepaintTourTenHours)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same ten hours in the real program on the X display, scrolled and
+// zoomed from the keyboard through the display server (bench_EditorKeys, beside
+// this program): each key from the moment it is due until the window answers,
+// with the band strip's passes running between the keys as for a user. Arg 0:
+// warm; 1: the file's pages dropped before every key. Skipped without DISPLAY
+// (run under xvfb-run -a -s '-screen 0 1600x1000x24'); the program's table
+// for every key goes to standard error.
+void BM_KeysThroughX(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return state.SkipWithError("no X display");
+    const bool cold = state.range(0) == 1;
+    const std::string program = ExecutableFolder() + "/bench_EditorKeys";
+    const std::string home = Folder() + "/keys-home", report = Folder() + "/keys-report.txt";
+    std::filesystem::create_directories(home);
+    zvbench::WriteText(home + "/Zentavo.ini", "[General]\r\nShowNewUserGuide=0\r\n");
+    const std::string path = TenHourWave();
+    std::string table;
+    for (auto _ : state) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("ZENTAVO_HOME", home.c_str(), 1);
+        setenv("ZENTAVO_AUDIO", "sim", 1);
+        setenv("ZV_KEYS_COLD", cold ? "1" : "0", 1);
+        setenv("ZV_KEYS_REPORT", report.c_str(), 1);
+        const ProcessResult r = RunProcess({program, path});
+        for (const char* v : {"ZENTAVO_HOME", "ZENTAVO_AUDIO", "ZV_KEYS_COLD", "ZV_KEYS_REPORT"}) unsetenv(v);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        std::ifstream f(report);
+        table.assign(std::istreambuf_iterator<char>(f), {});
+        if (r.ExitStatus != 0 || table.rfind("key ", 0) != 0) {
+            std::fprintf(stderr, "%s\n%s", r.Output.c_str(), table.c_str());
+            return state.SkipWithError("the program did not finish its keys");
+        }
+    }
+    std::fprintf(stderr, "\n%s", table.c_str());
+    // The line of all keys: name, count, p50, p90, p99, max, cpu ms, reads, disk KB.
+    std::istringstream lines(table);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("all ", 0) != 0) continue;
+        std::istringstream all(line.substr(4));
+        double n = 0, p50 = 0, p90 = 0, p99 = 0, max = 0, cpu = 0, reads = 0, kb = 0;
+        all >> n >> p50 >> p90 >> p99 >> max >> cpu >> reads >> kb;
+        state.counters["keys"] = n;
+        state.counters["p50_ms"] = p50;
+        state.counters["p90_ms"] = p90;
+        state.counters["p99_ms"] = p99;
+        state.counters["cpu_ms_per_key"] = cpu;
+        state.counters["disk_KB_per_key"] = kb;
+    }
+    std::filesystem::remove(report);
+}
+BENCHMARK(BM_KeysThroughX)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_SoxReadsTheFileOnce(benchmark::State& state) {
     const std::string path = Wave(static_cast<int>(state.range(0)));

@@ -3,9 +3,14 @@
 #include "platform/FileReplacer.h"
 #include "platform/VbError.h"
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/io_uring.h>
+#include <mutex>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -41,6 +46,9 @@ int StoreOpenForRead(const std::string& path, bool denyWrite) {
         ::close(fd);
         RaiseVbError(vbErrBadFileName, VbErrorText(vbErrBadFileName) + ": " + path);
     }
+    // A regular file reads the same either way; reads handed to the kernel in
+    // a batch (StoreReadRegions) would give up on a page not in memory.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (denyWrite && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd);
@@ -82,17 +90,146 @@ struct NoReadAhead {
     explicit NoReadAhead(int fd) : Fd(fd) { ::posix_fadvise(Fd, 0, 0, POSIX_FADV_RANDOM); }
     ~NoReadAhead() { ::posix_fadvise(Fd, 0, 0, POSIX_FADV_NORMAL); }
 };
+
+// Many reads handed to the kernel in one call (an io_uring): a piece in memory
+// is read within the call, the others go to the disk together and are waited
+// for together. A call to the kernel costs more than the read of a piece in
+// memory, and a repaint reads thousands. One ring for the process, made on
+// first use; a kernel that offers none, or a ring in use by another thread,
+// leaves the reads to the plain calls.
+class ReadRing {
+public:
+    static constexpr unsigned Entries = 256;
+
+    // Locked for the caller, or nullptr.
+    static ReadRing* Take() {
+        static ReadRing ring;
+        if (!ring.Ok() || !ring.Lock.try_lock()) return nullptr;
+        return &ring;
+    }
+    void Give() { Lock.unlock(); }
+
+    // Reads every region; 'whole' gets 1 for each read in full. Returns with
+    // nothing in flight, whatever happened.
+    void Read(int fd, const std::vector<StoreRegion>& regions, std::vector<char>& whole) {
+        whole.assign(regions.size(), 0);
+        size_t next = 0, inFlight = 0;
+        unsigned queued = 0;   // in the ring, not yet taken by the kernel
+        while ((!Broken && next < regions.size()) || queued > 0 || inFlight > 0) {
+            unsigned tail = *SqTail;
+            while (!Broken && next < regions.size() && inFlight + queued < Entries) {
+                const unsigned at = tail & *SqMask;
+                io_uring_sqe& e = Sqes[at];
+                std::memset(&e, 0, sizeof e);
+                e.opcode = IORING_OP_READ;
+                e.fd = fd;
+                e.addr = reinterpret_cast<uint64_t>(regions[next].Buf);
+                e.len = static_cast<uint32_t>(regions[next].Bytes);
+                e.off = static_cast<uint64_t>(regions[next].Pos - 1);
+                e.user_data = next;
+                SqArray[at] = at;
+                ++tail;
+                ++queued;
+                ++next;
+            }
+            __atomic_store_n(SqTail, tail, __ATOMIC_RELEASE);
+            const long took = ::syscall(__NR_io_uring_enter, Fd, queued, inFlight + queued > 0 ? 1u : 0u,
+                                        IORING_ENTER_GETEVENTS, nullptr, 0);
+            if (took >= 0) {
+                queued -= static_cast<unsigned>(took);
+                inFlight += static_cast<size_t>(took);
+            } else if (errno != EINTR && errno != EAGAIN && errno != EBUSY) {
+                // What the kernel did not take is taken back; what it took is waited for.
+                Broken = true;
+                __atomic_store_n(SqTail, __atomic_load_n(SqHead, __ATOMIC_ACQUIRE), __ATOMIC_RELEASE);
+                queued = 0;
+            }
+            unsigned head = *CqHead;
+            while (head != __atomic_load_n(CqTail, __ATOMIC_ACQUIRE)) {
+                const io_uring_cqe& c = Cqes[head & *CqMask];
+                const size_t i = static_cast<size_t>(c.user_data);
+                if (i < regions.size() && c.res >= 0 && static_cast<size_t>(c.res) == regions[i].Bytes) whole[i] = 1;
+                ++head;
+                --inFlight;
+            }
+            __atomic_store_n(CqHead, head, __ATOMIC_RELEASE);
+        }
+    }
+
+private:
+    std::mutex Lock;
+    int Fd = -1;
+    bool Broken = false;
+    void* SqRing = nullptr;
+    void* CqRing = nullptr;
+    size_t SqSize = 0, CqSize = 0, SqesSize = 0;
+    unsigned *SqHead = nullptr, *SqTail = nullptr, *SqMask = nullptr, *SqArray = nullptr;
+    unsigned *CqHead = nullptr, *CqTail = nullptr, *CqMask = nullptr;
+    io_uring_sqe* Sqes = nullptr;
+    io_uring_cqe* Cqes = nullptr;
+
+    bool Ok() const { return Fd >= 0 && !Broken; }
+
+    ReadRing() {
+        io_uring_params p{};
+        Fd = static_cast<int>(::syscall(__NR_io_uring_setup, Entries, &p));
+        if (Fd < 0) return;
+        SqSize = p.sq_off.array + p.sq_entries * sizeof(unsigned);
+        CqSize = p.cq_off.cqes + p.cq_entries * sizeof(io_uring_cqe);
+        SqesSize = p.sq_entries * sizeof(io_uring_sqe);
+        SqRing = ::mmap(nullptr, SqSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, Fd, IORING_OFF_SQ_RING);
+        CqRing = ::mmap(nullptr, CqSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, Fd, IORING_OFF_CQ_RING);
+        void* sqes = ::mmap(nullptr, SqesSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, Fd, IORING_OFF_SQES);
+        if (SqRing == MAP_FAILED || CqRing == MAP_FAILED || sqes == MAP_FAILED || p.sq_entries < Entries ||
+            p.cq_entries < Entries) {
+            if (sqes != MAP_FAILED) ::munmap(sqes, SqesSize);
+            Release();
+            return;
+        }
+        auto* sq = static_cast<char*>(SqRing);
+        auto* cq = static_cast<char*>(CqRing);
+        SqHead = reinterpret_cast<unsigned*>(sq + p.sq_off.head);
+        SqTail = reinterpret_cast<unsigned*>(sq + p.sq_off.tail);
+        SqMask = reinterpret_cast<unsigned*>(sq + p.sq_off.ring_mask);
+        SqArray = reinterpret_cast<unsigned*>(sq + p.sq_off.array);
+        CqHead = reinterpret_cast<unsigned*>(cq + p.cq_off.head);
+        CqTail = reinterpret_cast<unsigned*>(cq + p.cq_off.tail);
+        CqMask = reinterpret_cast<unsigned*>(cq + p.cq_off.ring_mask);
+        Cqes = reinterpret_cast<io_uring_cqe*>(cq + p.cq_off.cqes);
+        Sqes = static_cast<io_uring_sqe*>(sqes);
+    }
+    ~ReadRing() {
+        if (Sqes) ::munmap(Sqes, SqesSize);
+        Release();
+    }
+    void Release() {
+        if (SqRing && SqRing != MAP_FAILED) ::munmap(SqRing, SqSize);
+        if (CqRing && CqRing != MAP_FAILED) ::munmap(CqRing, CqSize);
+        SqRing = CqRing = nullptr;
+        Sqes = nullptr;
+        if (Fd >= 0) ::close(Fd);
+        Fd = -1;
+    }
+};
 } // namespace
 
 void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
+    for (const StoreRegion& r : regions)
+        if (r.Pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");
     NoReadAhead random(fd);
-    // First what is in memory, without waiting: a piece that is not has its
-    // pages asked for and is read in the second round.
+    std::vector<char> whole;
+    if (ReadRing* ring = ReadRing::Take()) {
+        ring->Read(fd, regions, whole);
+        ring->Give();
+    }
+    // Else first what is in memory, without waiting. A piece not read whole
+    // has its pages asked for and is read in the second round, where a file
+    // that ends early raises.
     std::vector<size_t> waiting;
-    bool nowait = true;
+    bool nowait = whole.empty();
     for (size_t i = 0; i < regions.size(); ++i) {
         const StoreRegion& r = regions[i];
-        if (r.Pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");
+        if (!whole.empty() && whole[i]) continue;
         if (nowait) {
             iovec v{r.Buf, r.Bytes};
             const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(r.Pos - 1), RWF_NOWAIT);

@@ -669,10 +669,28 @@ struct FileSampleAt {
 // Samples closer than this share a read: one page.
 constexpr int64_t SharedReadSpan = 4096;
 
-void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out) {
-    std::sort(at.begin(), at.end(), [](const FileSampleAt& a, const FileSampleAt& b) {
+// In file order. Requests come as a few runs already in order (a repaint's
+// samples, channel after channel): the runs are merged, and only requests in
+// no order at all are sorted.
+void SortByFile(std::vector<FileSampleAt>& at) {
+    auto before = [](const FileSampleAt& a, const FileSampleAt& b) {
         return std::tie(a.Table, a.Slot, a.Pos) < std::tie(b.Table, b.Slot, b.Pos);
-    });
+    };
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < at.size(); ++i)
+        if (before(at[i], at[i - 1])) runs.push_back(i);
+    if (runs.size() > 8) {
+        std::sort(at.begin(), at.end(), before);
+        return;
+    }
+    for (size_t k = 1; k < runs.size(); ++k) {
+        const auto end = k + 1 < runs.size() ? at.begin() + static_cast<std::ptrdiff_t>(runs[k + 1]) : at.end();
+        std::inplace_merge(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(runs[k]), end, before);
+    }
+}
+
+void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out) {
+    SortByFile(at);
     std::vector<uint8_t> bytes;
     std::vector<StoreRegion> regions;
     std::vector<size_t> regionAt;   // first request of each region

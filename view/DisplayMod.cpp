@@ -101,12 +101,13 @@ void DrawBars(PictureBox& pic, const ViewInfo& v, const ViewState& vs, const Dis
     const int32_t style = WaveFormDrawStyle;
     if (style != 1) {
         const bool mirrored = style != 2 && style != 3;
+        std::vector<PictureBox::LineEnds> bars(s.Values.size());
         for (size_t i = 0; i < s.Values.size(); ++i) {
             const double x = (double(s.Position(i)) - v.ViewStart) * vs.PixelsPerSample;
             const double d = s.Values[i] * vs.YScale;
-            if (mirrored) pic.Line(x, vs.WaveCenterY + d, x, vs.WaveCenterY - d, SchemeColors[2]);
-            else pic.Line(x, vs.WaveCenterY, x, vs.WaveCenterY - d, SchemeColors[2]);
+            bars[i] = {x, mirrored ? vs.WaveCenterY + d : vs.WaveCenterY, x, vs.WaveCenterY - d};
         }
+        pic.Lines(bars, SchemeColors[2]);
     }
     pic.Line(0, vs.WaveCenterY, W, vs.WaveCenterY, SchemeColors[6]);
 }
@@ -120,10 +121,19 @@ void DrawCurve(PictureBox& pic, const ViewInfo& v, const ViewState& vs, const Di
     if (s.Values.empty()) return;
     auto xOf = [&](size_t i) { return (double(s.Position(i)) - v.ViewStart) * vs.PixelsPerSample; };
     auto yOf = [&](size_t i) { return vs.WaveCenterY - s.Values[i] * vs.YScale; };
+    if (!dots) {
+        std::vector<PictureBox::LineEnds> segments(s.Values.size());
+        for (size_t k = 0; k < s.Values.size(); ++k) {
+            const size_t p = k == 0 ? 0 : k - 1;
+            segments[k] = {xOf(p), yOf(p), xOf(k), yOf(k)};
+        }
+        pic.Lines(segments, SchemeColors[1]);
+        return;
+    }
     size_t p = 0;
     for (size_t k = 0; k < s.Values.size(); ++k) {
         pic.Line(xOf(p), yOf(p), xOf(k), yOf(k), SchemeColors[1]);
-        if (dots) pic.PSet(xOf(p), yOf(p), SchemeColors[2]);
+        pic.PSet(xOf(p), yOf(p), SchemeColors[2]);
         p = k;
     }
 }
@@ -231,20 +241,13 @@ void PrepareWaveBackground(WaveEditor_Frm& f) {
     }
 }
 
-namespace {
-// The back picture takes a copy of the picture's pixels into its own: sharing
-// them would make the next repaint copy the whole picture before it draws.
-void KeepBackPicture(PictureBox& bak, PictureBox& pic) {
-    const QImage& img = pic.Image();
-    if (bak.Image().size() == img.size() && bak.Picture().isNull()) BitBlt(bak, 0, 0, img.width(), img.height(), pic, 0, 0, SRCCOPY);
-    else bak.SetPicture(img.copy());
-}
-} // namespace
-
+// The back picture shares the picture's pixels: the next repaint starts the
+// picture afresh from the background, and whatever draws over the picture
+// before then copies them first.
 void SaveWaveBackPictures(WaveEditor_Frm& f) {
-    KeepBackPicture(*f.WaveEditor2->WaveBak_Pic[1], *f.Wave_Pic[1]);
+    f.WaveEditor2->WaveBak_Pic[1]->SetPicture(f.Wave_Pic[1]->Image());
     FileRecord* r = DrawnFile();
-    if (r && r->FileMemo->WavFmtChannel == 2) KeepBackPicture(*f.WaveEditor2->WaveBak_Pic[2], *f.Wave_Pic[2]);
+    if (r && r->FileMemo->WavFmtChannel == 2) f.WaveEditor2->WaveBak_Pic[2]->SetPicture(f.Wave_Pic[2]->Image());
 }
 
 // ---- for callers outside the editor window ----------------------------------------------------

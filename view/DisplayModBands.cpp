@@ -8,6 +8,7 @@
 #include "platform/qt/WinColor.h"
 #include "storage/FileRecords.h"
 #include "view/DisplayMod.h"
+#include "view/DisplaySamples.h"
 #include "view/WaveEditor_Frm.h"
 #include <QTimer>
 #include <algorithm>
@@ -70,10 +71,16 @@ void ComputeFreqDispBands(WaveEditor_Frm& f, int32_t FirstColumn, int32_t Column
     }
     const std::array<float, 6> gains = StripGains();
     const int32_t F = FullScale(doc);
+    auto centre = [&](int32_t x) { return std::clamp(CLngClamp(x / vs.PixelsPerSample + v.ViewStart), 1, N); };
+    // The pass's windows from the disk together, not one after another.
+    std::vector<std::pair<int32_t, int32_t>> windows;
+    for (int32_t x = FirstColumn; x <= W && x <= f.Paint.FreqBandValuesUpper; x += ColumnStep)
+        windows.push_back({std::max(centre(x) - h, 1), std::min(centre(x) - h + n - 1, N)});
+    PrefetchSampleRanges(doc, windows);
     for (int32_t c = 1; c <= doc.WavFmtChannel && c <= 2; ++c) {
         for (int32_t x = FirstColumn; x <= W; x += ColumnStep) {
             if (x > f.Paint.FreqBandValuesUpper) continue;
-            const int32_t p = std::clamp(CLngClamp(x / vs.PixelsPerSample + v.ViewStart), 1, N);
+            const int32_t p = centre(x);
             const std::vector<int32_t> levels = BandLevels(doc, p - h, n, c, 5);
             for (int32_t j = 1; j <= 5; ++j)
                 f.Paint.FreqBandValues[ValueIndex(x, j, c)] = static_cast<float>(double(levels[j]) / F * gains[j]);
@@ -85,20 +92,25 @@ void PaintFreqDispStrip(WaveEditor_Frm& f, int32_t FirstColumn, int32_t Segment,
     FileRecord* r = DrawnFile();
     if (!r || Segment < 1 || ColumnStep < 1) return;
     const int32_t W = StateOf(*r).PicScaleWidth;
+    // Some eight thousand short lines a channel, handed over at once.
+    std::vector<PictureBox::LineEnds> lines;
+    std::vector<int32_t> colours;
     for (int32_t c = 1; c <= r->FileMemo->WavFmtChannel && c <= 2; ++c) {
-        PictureBox& pic = *f.Wave_Pic[c];
+        lines.clear();
+        colours.clear();
         for (int32_t j = 1; j <= 5; ++j) {
             int32_t x0 = FirstColumn;
             do {
                 const float a = FreqBandValue(f, x0, j, c), b = FreqBandValue(f, x0 + Segment, j, c);
                 for (int32_t k = 1; k <= Segment; ++k) {
                     const double level = std::clamp(double(a) * (Segment - k) / Segment + double(b) * k / Segment, 0.0, 1.0);
-                    const int32_t colour = VbRGB(CLng(Stripes[j].Red * level), CLng(Stripes[j].Green * level), 0);
-                    pic.Line(x0 + k, 20 - 4 * j, x0 + k, 24 - 4 * j, colour);
+                    colours.push_back(VbRGB(CLng(Stripes[j].Red * level), CLng(Stripes[j].Green * level), 0));
+                    lines.push_back({double(x0 + k), double(20 - 4 * j), double(x0 + k), double(24 - 4 * j)});
                 }
                 x0 += ColumnStep;
             } while (x0 <= W);
         }
+        f.Wave_Pic[c]->Lines(lines, colours);
     }
 }
 

@@ -57,6 +57,24 @@ void DisplaySampleCache::Follow(const FileMemoClass& doc) {
     Revision = doc.SamplesRevision();
 }
 
+void PrefetchSampleRanges(const FileMemoClass& doc, const std::vector<std::pair<int32_t, int32_t>>& ranges) {
+    // A sample every 512 positions and the last: at eight bytes a frame at most,
+    // neighbours lie within one read, so each range is read whole.
+    constexpr int32_t Spacing = 512;
+    std::vector<BlockSampleAt> at;
+    for (int c = 0; c < (doc.WavFmtChannel == 2 ? 2 : 1); ++c) {
+        const BlockIndex index(c == 1 ? doc.BlockListR() : doc.BlockListL());
+        for (const auto& [first, last] : ranges)
+            for (int64_t pos = first; pos <= last; pos = pos == last ? pos + 1 : std::min<int64_t>(pos + Spacing, last)) {
+                const int32_t block = index.At(pos);
+                if (block != 0 && (Blocks[block].Kind == BlkOrgFile || Blocks[block].Kind == BlkFile))
+                    at.push_back({block, static_cast<int32_t>(pos)});
+            }
+    }
+    std::vector<int16_t> read(at.size());
+    BlockReadSamples(at, read.data());
+}
+
 std::array<DisplaySamples, 2> ReadDisplaySamples(const FileMemoClass& doc, int32_t first, int32_t step, int32_t last,
                                                  DisplaySampleCache* cache) {
     std::array<DisplaySamples, 2> out;

@@ -5,6 +5,7 @@
 #include "storage/FileMemoClass.h"
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zv {
@@ -34,6 +35,11 @@ private:
     uint64_t Serial = 0;
     uint64_t Revision = 0;
 };
+
+// Brings the pages under each range of positions (first, last; both channels)
+// into memory with one batch of reads, so that reading the ranges one by one
+// afterwards waits for no disk.
+void PrefetchSampleRanges(const FileMemoClass& doc, const std::vector<std::pair<int32_t, int32_t>>& ranges);
 
 // Both channels: 0 left (or only), 1 right (all zero for a one-channel file).
 // With a cache, samples it keeps are taken from it and the ones read are kept.

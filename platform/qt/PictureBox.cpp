@@ -168,6 +168,10 @@ PictureBox::PictureBox(QWidget* parent)
       backColor_(static_cast<int32_t>(vbButtonFace)),
       fontName_("MS Sans Serif") {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The inner area is the box less its own border; a platform's safe area is
+    // not ours to keep clear.
+    setAttribute(Qt::WA_ContentsMarginsRespectsSafeArea, false);
+    inset_ = contentsMargins();
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     UpdateFont();
@@ -179,8 +183,6 @@ PictureBox::~PictureBox() {
 
 // --- scale -------------------------------------------------------------------
 
-int PictureBox::ClientWidth() const { return std::max(0, contentsRect().width()); }
-int PictureBox::ClientHeight() const { return std::max(0, contentsRect().height()); }
 
 namespace {
 double UnitsPerPixel(int mode) {
@@ -390,12 +392,76 @@ void PictureBox::FillBox(int l, int t, int r, int b, QRgb c) {
     }
 }
 
+namespace {
+// The pixels of ThinLine's loop for a solid line in the copy pen, steps lo..hi,
+// without its checks per pixel: a waveform is thousands of such lines. A line
+// along an axis is one run of pixels; a steep or flat one is runs along its
+// major axis, one step aside after each.
+void SolidCopyLine(uchar* bits, qsizetype bpl, bool xMajor, int64_t maj0, int smaj, int64_t min0, int smin,
+                   int64_t amin, int64_t den, int64_t lo, int64_t hi, int64_t q, int64_t rem, int64_t minSize,
+                   QRgb px) {
+    if (amin == 0) {
+        if (min0 < 0 || min0 >= minSize) return;
+        const int64_t a = maj0 + smaj * lo, b = maj0 + smaj * hi;
+        if (xMajor) {
+            QRgb* row = reinterpret_cast<QRgb*>(bits + min0 * bpl);
+            std::fill(row + std::min(a, b), row + std::max(a, b) + 1, px);
+        } else {
+            uchar* at = bits + std::min(a, b) * bpl + min0 * int64_t(sizeof(QRgb));
+            for (int64_t i = lo; i <= hi; ++i, at += bpl) *reinterpret_cast<QRgb*>(at) = px;
+        }
+        return;
+    }
+    // The step is at most den (the minor side is the shorter), so one carry at most per pixel.
+    const int64_t step = 2 * amin;
+    // The minor coordinate only grows (or only falls) along the line: with both
+    // ends inside, every pixel is, and the loop walks byte offsets.
+    const int64_t qEnd = (2 * hi * amin + den / 2) / den;
+    const int64_t mnrLo = min0 + smin * q, mnrHi = min0 + smin * qEnd;
+    if (mnrLo >= 0 && mnrLo < minSize && mnrHi >= 0 && mnrHi < minSize) {
+        const int64_t majStride = xMajor ? smaj * int64_t(sizeof(QRgb)) : smaj * int64_t(bpl);
+        const int64_t minStride = xMajor ? smin * int64_t(bpl) : smin * int64_t(sizeof(QRgb));
+        const int64_t maj = maj0 + smaj * lo;
+        int64_t at = xMajor ? mnrLo * bpl + maj * int64_t(sizeof(QRgb)) : maj * bpl + mnrLo * int64_t(sizeof(QRgb));
+        for (int64_t i = lo; i <= hi;) {
+            // Pixels up to and with the next carry: the smallest k with rem + k step >= den.
+            const int64_t run = std::min((den - rem + step - 1) / step, hi - i + 1);
+            for (int64_t k = 0; k < run; ++k, at += majStride) *reinterpret_cast<QRgb*>(bits + at) = px;
+            i += run;
+            rem += run * step;
+            if (rem >= den) {
+                rem -= den;
+                at += minStride;
+            }
+        }
+        return;
+    }
+    for (int64_t i = lo; i <= hi; ++i) {
+        const int64_t maj = maj0 + smaj * i, mnr = min0 + smin * q;
+        if (mnr >= 0 && mnr < minSize) {
+            const int64_t x = xMajor ? maj : mnr, y = xMajor ? mnr : maj;
+            reinterpret_cast<QRgb*>(bits + y * bpl)[x] = px;
+        }
+        rem += step;
+        if (rem >= den) {
+            rem -= den;
+            ++q;
+        }
+    }
+}
+} // namespace
+
 // One-pixel line from (x1, y1) towards (x2, y2), the end point left out, as the
 // old line drawing did. Pixel i lies i steps along the major axis and the minor
 // coordinate is rounded from the exact line, so a clipped line puts its pixels
 // where the whole line would.
 void PictureBox::ThinLine(int x1, int y1, int x2, int y2, QRgb c, int style) {
     if (!PixelsReady()) return;
+    ThinLineOn(PixelTarget{image_.bits(), image_.bytesPerLine(), image_.width(), image_.height(), drawMode_}, x1, y1,
+               x2, y2, c, style);
+}
+
+void PictureBox::ThinLineOn(const PixelTarget& t, int x1, int y1, int x2, int y2, QRgb c, int style) {
     const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     const int64_t n = std::max(adx, ady);
@@ -405,8 +471,8 @@ void PictureBox::ThinLine(int x1, int y1, int x2, int y2, QRgb c, int style) {
     const int smaj = (xMajor ? dx : dy) < 0 ? -1 : 1;
     const int smin = (xMajor ? dy : dx) < 0 ? -1 : 1;
     const int64_t amin = xMajor ? ady : adx;
-    const int64_t majSize = xMajor ? image_.width() : image_.height();
-    const int64_t minSize = xMajor ? image_.height() : image_.width();
+    const int64_t majSize = xMajor ? t.Width : t.Height;
+    const int64_t minSize = xMajor ? t.Height : t.Width;
     int64_t lo, hi;
     if (smaj > 0) {
         lo = std::max<int64_t>(0, -maj0);
@@ -416,19 +482,23 @@ void PictureBox::ThinLine(int x1, int y1, int x2, int y2, QRgb c, int style) {
         hi = std::min<int64_t>(n - 1, maj0);
     }
     if (lo > hi) return;
-    const DashMask& dash = DashFor(style);
-    uchar* bits = image_.bits();
-    const qsizetype bpl = image_.bytesPerLine();
+    uchar* bits = t.Bits;
+    const qsizetype bpl = t.Bpl;
     // minor offset at step i = floor((2 i amin + n) / 2n), kept as quotient and remainder
     const int64_t den = 2 * n;
     int64_t num = 2 * lo * amin + n;
     int64_t q = num / den, rem = num % den;
+    if (style == vbSolid && t.Mode == vbCopyPen) {
+        SolidCopyLine(bits, bpl, xMajor, maj0, smaj, min0, smin, amin, den, lo, hi, q, rem, minSize, c | 0xFF000000u);
+        return;
+    }
+    const DashMask& dash = DashFor(style);
     for (int64_t i = lo; i <= hi; ++i) {
         const int64_t maj = maj0 + smaj * i, mnr = min0 + smin * q;
         if (mnr >= 0 && mnr < minSize && dash.At(i)) {
             const int64_t x = xMajor ? maj : mnr, y = xMajor ? mnr : maj;
             QRgb& px = reinterpret_cast<QRgb*>(bits + y * bpl)[x];
-            px = drawMode_ == vbCopyPen ? (c | 0xFF000000u) : MixPen(drawMode_, c, px);
+            px = t.Mode == vbCopyPen ? (c | 0xFF000000u) : MixPen(t.Mode, c, px);
         }
         rem += 2 * amin;
         while (rem >= den) {
@@ -486,6 +556,17 @@ void PictureBox::Cls() {
     CurrentY = 0;
     // The whole image is filled below: a new size needs no copy of the old drawing.
     if (ImageStale()) ResizeImage(ClientWidth(), ClientHeight(), false);
+    // A picture without transparency that covers the image is the image:
+    // shared, its pixels are copied only when something is drawn over them,
+    // and none of the old drawing is copied or painted over.
+    if (!picture_.isNull() && !image_.isNull() && picture_.size() == image_.size() &&
+        picture_.format() == image_.format() && !picture_.hasAlphaChannel() &&
+        picture_.dotsPerMeterX() == image_.dotsPerMeterX() && picture_.dotsPerMeterY() == image_.dotsPerMeterY()) {
+        EndPainting();
+        image_ = picture_;
+        Changed();
+        return;
+    }
     if (!Painter().isActive()) return;
     penValid_ = false;
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
@@ -503,7 +584,12 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, std::optional<
     const QRgb rgb = WinColorToQRgb(c);
     CurrentX = x2;
     CurrentY = y2;
-    const int px1 = Px(x1), py1 = Py(y1), px2 = Px(x2), py2 = Py(y2);
+    // As Px and Py compute it, with the scale asked for once.
+    const double sl = ScaleLeft(), st = ScaleTop(), sw = ScaleWidth(), sh = ScaleHeight();
+    const int cw = ClientWidth(), ch = ClientHeight();
+    auto px = [&](double x) { return ToPixel((x - sl) * cw / sw); };
+    auto py = [&](double y) { return ToPixel((y - st) * ch / sh); };
+    const int px1 = px(x1), py1 = py(y1), px2 = px(x2), py2 = py(y2);
     const int l = std::min(px1, px2), r = std::max(px1, px2);
     const int t = std::min(py1, py2), b = std::max(py1, py2);
     if (box == LineBox::BF) {
@@ -527,6 +613,36 @@ void PictureBox::Line(double x1, double y1, double x2, double y2, std::optional<
         else if ((px1 != px2 || py1 != py2) && PreparePen(c, false))
             painter_.drawLine(px1, py1, px2, py2);
     }
+    Changed();
+}
+
+void PictureBox::Lines(const std::vector<LineEnds>& lines, int32_t color) { DrawLines(lines, &color, false); }
+
+void PictureBox::Lines(const std::vector<LineEnds>& lines, const std::vector<int32_t>& colors) {
+    if (colors.size() < lines.size()) throw VbError(380, "Invalid property value");
+    DrawLines(lines, colors.data(), true);
+}
+
+void PictureBox::DrawLines(const std::vector<LineEnds>& lines, const int32_t* colors, bool colorEach) {
+    if (lines.empty()) return;
+    if (drawWidth_ != 1 || PenStyle() == vbInvisible || !PixelsReady()) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            Line(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2, colors[colorEach ? i : 0]);
+        return;
+    }
+    const int style = PenStyle();
+    const double sl = ScaleLeft(), st = ScaleTop(), sw = ScaleWidth(), sh = ScaleHeight();
+    const int cw = ClientWidth(), ch = ClientHeight();
+    const PixelTarget t{image_.bits(), image_.bytesPerLine(), image_.width(), image_.height(), drawMode_};
+    QRgb rgb = WinColorToQRgb(colors[0]);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const LineEnds& l = lines[i];
+        if (colorEach) rgb = WinColorToQRgb(colors[i]);
+        ThinLineOn(t, ToPixel((l.X1 - sl) * cw / sw), ToPixel((l.Y1 - st) * ch / sh), ToPixel((l.X2 - sl) * cw / sw),
+                   ToPixel((l.Y2 - st) * ch / sh), rgb, style);
+    }
+    CurrentX = lines.back().X2;
+    CurrentY = lines.back().Y2;
     Changed();
 }
 
@@ -588,7 +704,7 @@ void PictureBox::Print(const std::string& text, bool newLine) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
         const int px = Px(CurrentX), py = Py(CurrentY);
-        const int w = fm.horizontalAdvance(line);
+        const int w = Advance(fm, line);
         if (canDraw) {
             if (!fontTransparent_)
                 painter_.fillRect(QRect(px, py, w, fm.height()), WinColorToQColor(backColor_));
@@ -607,7 +723,7 @@ void PictureBox::Print(const std::string& text, bool newLine) {
 double PictureBox::TextWidth(const std::string& text) const {
     const QFontMetrics fm(drawFont_, &MetricsDevice());
     int w = 0;
-    for (const QString& line : SplitLines(text)) w = std::max(w, fm.horizontalAdvance(line));
+    for (const QString& line : SplitLines(text)) w = std::max(w, Advance(fm, line));
     return w * ScaleWidth() / std::max(1, ClientWidth());
 }
 
@@ -688,6 +804,18 @@ void PictureBox::Refresh() {
 void PictureBox::UpdateFont() {
     const bool b = drawFont_.bold(), i = drawFont_.italic(), u = drawFont_.underline();
     drawFont_ = MakeFont(fontName_, fontSize_, b, i, u);
+    advances_.clear();
+}
+
+int PictureBox::Advance(const QFontMetrics& fm, const QString& line) const {
+    // Keyed by the styles that change the width, beside the font's name and size.
+    const int styles = (drawFont_.bold() ? 1 : 0) + (drawFont_.italic() ? 2 : 0) + (drawFont_.underline() ? 4 : 0);
+    const QString key = QChar(char16_t(u'0' + styles)) + line;
+    if (auto it = advances_.constFind(key); it != advances_.constEnd()) return *it;
+    if (advances_.size() >= 512) advances_.clear();
+    const int w = fm.horizontalAdvance(line);
+    advances_.insert(key, w);
+    return w;
 }
 
 void PictureBox::SetFontName(const std::string& name) {
@@ -780,6 +908,11 @@ void PictureBox::resizeEvent(QResizeEvent*) {
         keepH_ = std::min(keepH_, ClientHeight());
     }
     if (OnResize) OnResize();
+}
+
+void PictureBox::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ContentsRectChange) inset_ = contentsMargins();
+    QWidget::changeEvent(e);
 }
 
 QPointF PictureBox::ClientPos(const QPointF& p) const {

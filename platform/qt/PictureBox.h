@@ -5,16 +5,21 @@
 // Lines leave out their end point; boxes (B, BF) take in both corners. Drawing
 // always goes to the retained image, which the widget shows when it paints;
 // with AutoRedraw off the Paint callback runs first so the owner can redraw.
+#include <algorithm>
 #include <limits>
 #include <QCursor>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHash>
 #include <QImage>
+#include <QMargins>
 #include <QPainter>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -66,9 +71,9 @@ public:
     void Scale(double x1, double y1, double x2, double y2);
     void Scale();
 
-    // Inner size in pixels.
-    int ClientWidth() const;
-    int ClientHeight() const;
+    // Inner size in pixels: the box less its border.
+    int ClientWidth() const { return std::max(0, width() - inset_.left() - inset_.right()); }
+    int ClientHeight() const { return std::max(0, height() - inset_.top() - inset_.bottom()); }
     // Scale units to pixels and back (not rounded).
     double XToPixel(double x) const;
     double YToPixel(double y) const;
@@ -118,6 +123,14 @@ public:
     // Line (x1, y1)-(x2, y2), colour, B/BF. The pen ends at (x2, y2).
     void Line(double x1, double y1, double x2, double y2, std::optional<int32_t> color = std::nullopt,
               LineBox box = LineBox::None);
+    // Many plain lines in one colour, each drawn as Line draws it; the pen ends
+    // at the last one's end.
+    struct LineEnds {
+        double X1, Y1, X2, Y2;
+    };
+    void Lines(const std::vector<LineEnds>& lines, int32_t color);
+    // The same with a colour for each line.
+    void Lines(const std::vector<LineEnds>& lines, const std::vector<int32_t>& colors);
     // Line -(x2, y2): from the pen position.
     void LineTo(double x2, double y2, std::optional<int32_t> color = std::nullopt,
                 LineBox box = LineBox::None);
@@ -189,6 +202,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -205,12 +219,24 @@ private:
     void ResizeImage(int w, int h, bool keep = true);
     bool ImageStale() const;
     void UpdateFont();
+    // The width of a line of text in the drawing font, measured once: the
+    // scales print the same texts at every repaint.
+    int Advance(const QFontMetrics& fm, const QString& line) const;
     void UpdateCursor();
     void EnterUserScale();
     bool PixelsReady();
     int PenStyle() const;
     void FillBox(int l, int t, int r, int b, QRgb c);
     void ThinLine(int x1, int y1, int x2, int y2, QRgb c, int style);
+    // The pixels a one-pixel line draws on, and the drawing mode.
+    struct PixelTarget {
+        uchar* Bits;
+        qsizetype Bpl;
+        int Width, Height;
+        int Mode;
+    };
+    static void ThinLineOn(const PixelTarget& t, int x1, int y1, int x2, int y2, QRgb c, int style);
+    void DrawLines(const std::vector<LineEnds>& lines, const int32_t* colors, bool colorEach);
     void ThinBox(int l, int t, int r, int b, QRgb c, int style);
     QPointF ClientPos(const QPointF& widgetPos) const;
     int Px(double x) const;
@@ -225,6 +251,9 @@ private:
 
     QImage image_;
     QImage picture_;
+    // The contents margins, kept here: every drawing call converts through the
+    // inner size, and asking the widget for it each time cost more than the drawing.
+    QMargins inset_;
     // Smallest client size since the image was made; beyond it the drawing is gone.
     int keepW_ = std::numeric_limits<int>::max(), keepH_ = std::numeric_limits<int>::max();
     QPainter painter_;
@@ -241,6 +270,7 @@ private:
     std::string fontName_;
     double fontSize_ = 8.25;
     QFont drawFont_;
+    mutable QHash<QString, int> advances_;
     bool autoRedraw_ = true;
     int borderStyle_ = 0;
     int mousePointer_ = 0;

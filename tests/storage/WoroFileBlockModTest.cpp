@@ -380,6 +380,68 @@ TEST_F(BlockStore, ABatchOfSamplesReadsAsOneAtATime) {
     EXPECT_EQ(Blocks[file].Kind, BlkFile);
 }
 
+// Hundreds of samples pages apart, more than the reads handed to the kernel at
+// once, in the orders callers ask for them: a repaint's (channel after
+// channel, each in order), backwards, both channels in turn, and no order.
+TEST_F(BlockStore, ManyFarApartSamplesReadAsOneAtATime) {
+    constexpr int16_t Frames = 30000;
+    std::vector<int16_t> frames;
+    for (int32_t i = 1; i <= 10 * Frames; ++i) {
+        frames.push_back(static_cast<int16_t>(i * 3));
+        frames.push_back(static_cast<int16_t>(-i));
+    }
+    const int32_t st = OrgFileAdd(UserFile("far.raw", Le16(frames)), 2, 16);
+    const int32_t l = OrgBlock(st, 10 * Frames, 1), r = OrgBlock(st, 10 * Frames, 3);
+    std::vector<int32_t> positions;
+    for (int32_t p = 5; p <= 10 * Frames; p += 1021) positions.push_back(p);
+    ASSERT_GT(positions.size(), 290u);
+    struct Order {
+        const char* Name;
+        std::vector<BlockSampleAt> At;
+    };
+    std::vector<Order> orders(4);
+    orders[0].Name = "channel after channel";
+    orders[1].Name = "backwards";
+    orders[2].Name = "channels in turn";
+    orders[3].Name = "no order";
+    for (int32_t b : {l, r})
+        for (int32_t p : positions) orders[0].At.push_back({b, p});
+    orders[1].At.assign(orders[0].At.rbegin(), orders[0].At.rend());
+    for (int32_t p : positions)
+        for (int32_t b : {l, r}) orders[2].At.push_back({b, p});
+    orders[3].At = orders[0].At;
+    for (size_t i = 0; i < orders[3].At.size(); ++i) std::swap(orders[3].At[i], orders[3].At[(i * 7919) % orders[3].At.size()]);
+    for (const Order& o : orders) {
+        SCOPED_TRACE(o.Name);
+        std::vector<int16_t> out(o.At.size(), 99);
+        BlockReadSamples(o.At, out.data());
+        for (size_t i = 0; i < o.At.size(); ++i)
+            ASSERT_EQ(out[i], o.At[i].Block == l ? static_cast<int16_t>(o.At[i].Pos * 3) : static_cast<int16_t>(-o.At[i].Pos))
+                << "at " << o.At[i].Pos;
+    }
+}
+
+// A file cut short after it was opened: the samples it no longer holds raise,
+// however they are read.
+TEST_F(BlockStore, ABatchFromAFileCutShortRaises) {
+    std::vector<int16_t> frames(2 * 20000, 5);
+    const std::string path = UserFile("cut.raw", Le16(frames));
+    const int32_t st = OrgFileAdd(path, 2, 16);
+    const int32_t l = OrgBlock(st, 20000, 1);
+    std::vector<BlockSampleAt> at;
+    for (int32_t p = 1; p <= 20000; p += 1500) at.push_back({l, p});
+    std::vector<int16_t> out(at.size());
+    BlockReadSamples(at, out.data());
+    EXPECT_EQ(out, std::vector<int16_t>(at.size(), 5));
+    ASSERT_EQ(::truncate(path.c_str(), 4 * 5000), 0);
+    try {
+        BlockReadSamples(at, out.data());
+        FAIL() << "no error";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.Number, vbErrInputPastEnd);
+    }
+}
+
 TEST_F(BlockStore, LoadingEachKind) {
     int32_t file = MemBlock(Ramp(8));
     BlockWriteToFile(file);

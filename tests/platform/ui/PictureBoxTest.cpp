@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
+#include <array>
 #include <vector>
 
 using namespace zv;
@@ -590,6 +591,86 @@ TEST_F(PictureBoxTest, DrawingOnAnUnshownOrEmptyPictureIsSafe) {
     // Far-off coordinates are clipped, not wrapped.
     pic.Line(-1e12, 30, 1e12, 30, vbRed);
     EXPECT_EQ(Px(50, 30), vbRed);
+}
+
+// Lines from a fixed seed with ends from 'low' to 'low' + 'span' in both
+// directions, in tenths of a pixel.
+std::vector<PictureBox::LineEnds> SeededLines(uint32_t seed, int count, double low, int span) {
+    std::vector<PictureBox::LineEnds> lines;
+    for (int i = 0; i < count; ++i) {
+        std::array<double, 4> e{};
+        for (double& v : e) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<double>((seed >> 16) % static_cast<uint32_t>(span * 10)) / 10.0 + low;
+        }
+        lines.push_back({e[0], e[1], e[2], e[3]});
+    }
+    return lines;
+}
+
+// Solid lines in the copy pen take a quicker way to their pixels than the
+// other pens; on black, the merge pen (pen OR picture) puts the same colour on
+// the same pixels the general way. Lines of every slope and direction, along
+// the axes, running off every edge and far off.
+TEST_F(PictureBoxTest, SolidLinesInTheCopyPenAreThePixelsOfTheGeneralWay) {
+    std::vector<PictureBox::LineEnds> lines = {
+        {10, 10, 90, 10}, {90, 20, 10, 20}, {30, 5, 30, 55}, {40, 55, 40, 5},   {5, 5, 95, 55},
+        {95, 5, 5, 55},   {50, 0, 52, 59},  {0, 30, 99, 31}, {-20, 10, 40, -30}, {-5, 70, 120, -10},
+        {20, -50, 25, 200}, {-1e9, 25, 1e9, 25}, {60, 40, 60, 40}, {99, 59, 0, 0}, {70, 59.5, 80, 0.5},
+    };
+    for (const PictureBox::LineEnds& l : SeededLines(99, 300, -30, 160)) lines.push_back(l);
+    PictureBox quick, general;
+    for (PictureBox* p : {&quick, &general}) {
+        p->resize(100, 60);
+        p->SetBackColor(Black);
+    }
+    general.SetDrawMode(vbMergePen);
+    int drawn = 0;
+    for (const PictureBox::LineEnds& l : lines) {
+        SCOPED_TRACE(testing::Message() << l.X1 << "," << l.Y1 << "-" << l.X2 << "," << l.Y2);
+        for (PictureBox* p : {&quick, &general}) {
+            p->Cls();
+            p->Line(l.X1, l.Y1, l.X2, l.Y2, vbCyan);
+        }
+        ASSERT_EQ(quick.Image(), general.Image());
+        if (quick.Point(l.X1, l.Y1) == vbCyan) ++drawn;
+    }
+    EXPECT_GT(drawn, 50) << "most lines start inside the picture";
+}
+
+// Lines draws a batch as Line draws each of them, whatever the pen; the pen
+// ends where the last line ends.
+TEST_F(PictureBoxTest, LinesDrawWhatLineDrawsOneByOne) {
+    const std::vector<PictureBox::LineEnds> lines = SeededLines(7, 200, -20, 140);
+    std::vector<int32_t> colours;
+    for (size_t i = 0; i < lines.size(); ++i) colours.push_back(static_cast<int32_t>((i * 2654435761u) & 0xFFFFFF));
+    struct Pen {
+        const char* Name;
+        int Mode, Style, Width;
+    };
+    const Pen pens[] = {{"solid", vbCopyPen, vbSolid, 1}, {"dashed", vbCopyPen, vbDash, 1},
+                        {"xor", vbXorPen, vbSolid, 1}, {"dotted xor", vbXorPen, vbDot, 1},
+                        {"wide", vbCopyPen, vbSolid, 3}, {"invisible", vbCopyPen, vbInvisible, 1}};
+    for (const Pen& pen : pens) {
+        for (bool each : {false, true}) {
+            SCOPED_TRACE(testing::Message() << pen.Name << (each ? ", a colour each" : ", one colour"));
+            PictureBox batch, single;
+            for (PictureBox* p : {&batch, &single}) {
+                p->resize(100, 60);
+                p->SetBackColor(White);
+                p->SetDrawMode(pen.Mode);
+                p->SetDrawStyle(pen.Style);
+                p->SetDrawWidth(pen.Width);
+            }
+            if (each) batch.Lines(lines, colours);
+            else batch.Lines(lines, vbBlue);
+            for (size_t i = 0; i < lines.size(); ++i)
+                single.Line(lines[i].X1, lines[i].Y1, lines[i].X2, lines[i].Y2, each ? colours[i] : vbBlue);
+            EXPECT_EQ(batch.Image(), single.Image());
+            EXPECT_EQ(batch.CurrentX, lines.back().X2);
+            EXPECT_EQ(batch.CurrentY, lines.back().Y2);
+        }
+    }
 }
 
 TEST_F(PictureBoxTest, ManyVerticalLinesInOneRepaint) {
