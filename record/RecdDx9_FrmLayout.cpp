@@ -27,20 +27,6 @@ namespace zv {
 
 QSlider* RecordSlider(const char* name, int min, int max, int small, int large, int tick);
 
-namespace {
-
-// A capture file adopted in place: no sample is copied.
-std::unique_ptr<FileCarrBuffClass> Adopt(const std::string& name) {
-    auto buf = std::make_unique<FileCarrBuffClass>();
-    buf->FileNameUseItNotCopy = true;
-    // Done reads no sample of it: a window of one sample is all adoption loads.
-    buf->BuffLength(1);
-    buf->FileName1(name);
-    return buf;
-}
-
-} // namespace
-
 static RecdDx9_Frm* TheDx9Window = nullptr;
 
 RecdDx9_Frm& RecordWindow() {
