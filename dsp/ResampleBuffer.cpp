@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <immintrin.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -94,8 +95,31 @@ inline __attribute__((always_inline)) void SegmentsLoop(const SpanForm& f, int64
         seg[j] = static_cast<int32_t>(s);
     }
 }
+// Steps that are not whole numbers four outputs at a time, each with the
+// loop's operations (its comparisons as selections, no branches).
 __attribute__((target("avx2"))) void SegmentsWide(const SpanForm& f, int64_t t0, size_t m, int32_t* seg, uint8_t* k) {
-    SegmentsLoop(f, t0, m, seg, k);
+    const int32_t n = static_cast<int32_t>(m);
+    int32_t j = 0;
+    if (!f.Whole) {
+        const __m256d p0 = _mm256_set1_pd(f.P0), r = _mm256_set1_pd(f.R), first = _mm256_set1_pd(static_cast<double>(t0));
+        const __m256d back = _mm256_set1_pd(f.Always ? 1.0 : 0.0), zero = _mm256_setzero_pd();
+        const __m256d hundred = _mm256_set1_pd(100.0), magic = _mm256_set1_pd(6755399441055744.0);
+        for (; j + 4 <= n; j += 4) {
+            const __m256d jd = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(j), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m256d p = _mm256_add_pd(p0, _mm256_mul_pd(_mm256_add_pd(first, jd), r));
+            const __m256d fl = _mm256_floor_pd(p);
+            const __m256d s = _mm256_sub_pd(fl, _mm256_blendv_pd(zero, back, _mm256_cmp_pd(fl, p, _CMP_EQ_OQ)));
+            __m256d kd = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(p, s), hundred), magic), magic);
+            kd = _mm256_blendv_pd(kd, zero, _mm256_cmp_pd(kd, zero, _CMP_LT_OQ));
+            kd = _mm256_blendv_pd(kd, hundred, _mm256_cmp_pd(hundred, kd, _CMP_LT_OQ));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(seg + j), _mm256_cvttpd_epi32(s));
+            const __m128i kk = _mm256_cvttpd_epi32(kd);
+            const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(kk, kk), kk));
+            std::memcpy(k + j, &four, 4);
+        }
+    }
+    // Output t0 + j is output j of the rest: the same whole number either way.
+    SegmentsLoop(f, t0 + j, m - static_cast<size_t>(j), seg + j, k + j);
 }
 void SegmentsPlain(const SpanForm& f, int64_t t0, size_t m, int32_t* seg, uint8_t* k) { SegmentsLoop(f, t0, m, seg, k); }
 
