@@ -77,10 +77,22 @@ struct One {
     static V Floor(V a) { return std::floor(a); }
     static M Less(V a, V b) { return a < b; }
     static M Equal(V a, V b) { return a == b; }
+    static M NotEqual(V a, V b) { return a != b; }
     static M Or(M a, M b) { return a || b; }
     static M SignBit(V a) { return std::signbit(a); }
     static V Select(M m, V yes, V no) { return m ? yes : no; }
     static V CopySign(V mag, V sign) { return std::copysign(mag, sign); }
+    // Where m: a + b, a / b, 0 - a; elsewhere 'no'.
+    static V AddWhere(M m, V a, V b, V no) { return m ? a + b : no; }
+    static V DivWhere(M m, V a, V b, V no) { return m ? a / b : no; }
+    static V NegateWhere(M m, V a) { return m ? 0.0 - a : a; }
+    // A whole number n's remainder by 4: odd (1, 3), 2 or 3, 1 or 2.
+    static void Quadrant(V n, M& odd, M& twoThree, M& oneTwo) {
+        const int64_t q = static_cast<int64_t>(n) & 3;
+        odd = (q & 1) != 0;
+        twoThree = (q & 2) != 0;
+        oneTwo = ((q + 1) & 2) != 0;
+    }
 };
 
 struct Four {
@@ -117,6 +129,7 @@ struct Four {
     __attribute__((target("avx2"))) static V Floor(V a) { return _mm256_round_pd(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     __attribute__((target("avx2"))) static M Less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
     __attribute__((target("avx2"))) static M Equal(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+    __attribute__((target("avx2"))) static M NotEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
     __attribute__((target("avx2"))) static M Or(M a, M b) { return _mm256_or_pd(a, b); }
     __attribute__((target("avx2"))) static M SignBit(V a) {
         return _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_setzero_si256(), _mm256_castpd_si256(a)));
@@ -125,6 +138,16 @@ struct Four {
     __attribute__((target("avx2"))) static V CopySign(V mag, V sign) {
         const V bit = _mm256_set1_pd(-0.0);
         return _mm256_or_pd(_mm256_andnot_pd(bit, mag), _mm256_and_pd(bit, sign));
+    }
+    __attribute__((target("avx2"))) static V AddWhere(M m, V a, V b, V no) { return Select(m, Add(a, b), no); }
+    __attribute__((target("avx2"))) static V DivWhere(M m, V a, V b, V no) { return Select(m, Div(a, b), no); }
+    __attribute__((target("avx2"))) static V NegateWhere(M m, V a) { return Select(m, Sub(Set(0.0), a), a); }
+    // No 64-bit conversion here: n - 4 floor(n / 4), exact.
+    __attribute__((target("avx2"))) static void Quadrant(V n, M& odd, M& twoThree, M& oneTwo) {
+        const V q = Sub(n, Mul(Set(4.0), Floor(Mul(n, Set(0.25)))));
+        odd = Or(Equal(q, Set(1.0)), Equal(q, Set(3.0)));
+        twoThree = Or(Equal(q, Set(2.0)), Equal(q, Set(3.0)));
+        oneTwo = Or(Equal(q, Set(1.0)), Equal(q, Set(2.0)));
     }
 };
 
@@ -165,12 +188,23 @@ struct Eight {
     ZV_AVX512 static V Floor(V a) { return _mm512_maskz_roundscale_pd(0xFF, a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
     ZV_AVX512 static M Less(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
     ZV_AVX512 static M Equal(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ); }
+    ZV_AVX512 static M NotEqual(V a, V b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
     ZV_AVX512 static M Or(M a, M b) { return static_cast<M>(a | b); }
     ZV_AVX512 static M SignBit(V a) { return _mm512_movepi64_mask(_mm512_castpd_si512(a)); }
     ZV_AVX512 static V Select(M m, V yes, V no) { return _mm512_mask_blend_pd(m, no, yes); }
     ZV_AVX512 static V CopySign(V mag, V sign) {
         const V bit = _mm512_set1_pd(-0.0);
         return _mm512_or_pd(_mm512_andnot_pd(bit, mag), _mm512_and_pd(bit, sign));
+    }
+    // The masked forms: one instruction each, the other lanes kept.
+    ZV_AVX512 static V AddWhere(M m, V a, V b, V no) { return _mm512_mask_add_pd(no, m, a, b); }
+    ZV_AVX512 static V DivWhere(M m, V a, V b, V no) { return _mm512_mask_div_pd(no, m, a, b); }
+    ZV_AVX512 static V NegateWhere(M m, V a) { return _mm512_mask_sub_pd(a, m, _mm512_setzero_pd(), a); }
+    ZV_AVX512 static void Quadrant(V n, M& odd, M& twoThree, M& oneTwo) {
+        const __m512i q = _mm512_maskz_cvtpd_epi64(0xFF, n);
+        odd = _mm512_test_epi64_mask(q, _mm512_set1_epi64(1));
+        twoThree = _mm512_test_epi64_mask(q, _mm512_set1_epi64(2));
+        oneTwo = _mm512_test_epi64_mask(_mm512_add_epi64(q, _mm512_set1_epi64(1)), _mm512_set1_epi64(2));
     }
 };
 

@@ -384,6 +384,28 @@ ZV_AVX512F inline void PassesRealInput512(const float* fromRe, const float* from
     PassesFrom16(re, im, t, false);
 }
 
+// The inverse transform of a spectrum whose bins above n/2, the negative
+// frequencies, are all zero, n >= 32, of which only the real parts are
+// wanted. In bit-reversed order such a spectrum is zero at the odd places
+// but 1 (bin n/2): from 32 on the pass of h = 1 only copies each even value
+// to the place after it, so those groups start at h = 2; the values come out
+// as the full passes give them, but that a zero may have the other sign. The
+// imaginary parts are not the transform's.
+ZV_AVX512F inline void PassesHalfBand512(const float* fromRe, const float* fromIm, float* re, float* im,
+                                         const Radix2Twiddles& t) {
+    const FirstTwiddles f = FirstTwiddlesOf(t);
+    FirstFour(fromRe, fromIm, re, im, f);
+    for (int32_t i = 32; i < t.N; i += 32) {
+        const __m512 pr = EvenLanes(_mm512_loadu_ps(fromRe + i), _mm512_loadu_ps(fromRe + i + 16));
+        const __m512 pi = EvenLanes(_mm512_loadu_ps(fromIm + i), _mm512_loadu_ps(fromIm + i + 16));
+        // h = 2 on the pairs h = 1 left: each value twice.
+        Lanes16 v{EvenLanes(pr, pr), EvenLanes(pi, pi), OddLanes(pr, pr), OddLanes(pi, pi)};
+        Butterfly(v, f.Ur2, f.Ui2);
+        LastTwoOfFirstFour(v, f, re + i, im + i);
+    }
+    PassesFrom16(re, im, t, true);
+}
+
 // The inverse transform of a spectrum whose bins above n/4 are all zero, n >=
 // 64, of which only the real parts are wanted. In bit-reversed order such a
 // spectrum is zero but at multiples of four, given packed (quarterRe[j] at

@@ -6,7 +6,9 @@
 #include "platform/VbError.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
+#include <immintrin.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -93,8 +95,31 @@ inline __attribute__((always_inline)) void SegmentsLoop(const SpanForm& f, int64
         seg[j] = static_cast<int32_t>(s);
     }
 }
+// Steps that are not whole numbers four outputs at a time, each with the
+// loop's operations (its comparisons as selections, no branches).
 __attribute__((target("avx2"))) void SegmentsWide(const SpanForm& f, int64_t t0, size_t m, int32_t* seg, uint8_t* k) {
-    SegmentsLoop(f, t0, m, seg, k);
+    const int32_t n = static_cast<int32_t>(m);
+    int32_t j = 0;
+    if (!f.Whole) {
+        const __m256d p0 = _mm256_set1_pd(f.P0), r = _mm256_set1_pd(f.R), first = _mm256_set1_pd(static_cast<double>(t0));
+        const __m256d back = _mm256_set1_pd(f.Always ? 1.0 : 0.0), zero = _mm256_setzero_pd();
+        const __m256d hundred = _mm256_set1_pd(100.0), magic = _mm256_set1_pd(6755399441055744.0);
+        for (; j + 4 <= n; j += 4) {
+            const __m256d jd = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(j), _mm_setr_epi32(0, 1, 2, 3)));
+            const __m256d p = _mm256_add_pd(p0, _mm256_mul_pd(_mm256_add_pd(first, jd), r));
+            const __m256d fl = _mm256_floor_pd(p);
+            const __m256d s = _mm256_sub_pd(fl, _mm256_blendv_pd(zero, back, _mm256_cmp_pd(fl, p, _CMP_EQ_OQ)));
+            __m256d kd = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(p, s), hundred), magic), magic);
+            kd = _mm256_blendv_pd(kd, zero, _mm256_cmp_pd(kd, zero, _CMP_LT_OQ));
+            kd = _mm256_blendv_pd(kd, hundred, _mm256_cmp_pd(hundred, kd, _CMP_LT_OQ));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(seg + j), _mm256_cvttpd_epi32(s));
+            const __m128i kk = _mm256_cvttpd_epi32(kd);
+            const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packus_epi32(kk, kk), kk));
+            std::memcpy(k + j, &four, 4);
+        }
+    }
+    // Output t0 + j is output j of the rest: the same whole number either way.
+    SegmentsLoop(f, t0 + j, m - static_cast<size_t>(j), seg + j, k + j);
 }
 void SegmentsPlain(const SpanForm& f, int64_t t0, size_t m, int32_t* seg, uint8_t* k) { SegmentsLoop(f, t0, m, seg, k); }
 
@@ -110,9 +135,11 @@ inline __attribute__((always_inline)) int16_t CurveValue(double a, double b, dou
 // input from position base on, seg and k give each output's segment and curve
 // parameter. The same operations in the same order as CurveValue, a loop at a
 // time so that they run on whole vectors.
+template <class Windows>
 inline __attribute__((always_inline)) void InsideValuesLoop(const int16_t* x, int64_t base, const int32_t* seg,
                                                             const uint8_t* k, size_t m, int16_t* y,
-                                                            const BezierWeights& W, int32_t lo, int32_t hi) {
+                                                            const BezierWeights& W, int32_t lo, int32_t hi,
+                                                            Windows windows) {
     constexpr int32_t Run = 512;
     alignas(32) double a[Run], b[Run], c[Run], e[Run], c1[Run], c2[Run];
     const double low = lo, high = hi;
@@ -121,13 +148,7 @@ inline __attribute__((always_inline)) void InsideValuesLoop(const int16_t* x, in
         const int32_t* sg = seg + at;
         const uint8_t* kk = k + at;
         int16_t* yy = y + at;
-        for (int32_t j = 0; j < n; ++j) {
-            const int16_t* w = x + (sg[j] - 1 - base);
-            a[j] = w[0];
-            b[j] = w[1];
-            c[j] = w[2];
-            e[j] = w[3];
-        }
+        windows(x, base, sg, n, a, b, c, e);
         for (int32_t j = 0; j < n; ++j) {
             c1[j] = b[j] + (c[j] - a[j]) / 5.0;
             c2[j] = c[j] + (b[j] - e[j]) / 5.0;
@@ -139,14 +160,43 @@ inline __attribute__((always_inline)) void InsideValuesLoop(const int16_t* x, in
         }
     }
 }
+// The four samples of each output's window, x holding the input from
+// position base on: a[j] = x(seg[j] - 1) .. e[j] = x(seg[j] + 2).
+inline __attribute__((always_inline)) void WindowsPlain(const int16_t* x, int64_t base, const int32_t* seg, int32_t n,
+                                                        double* a, double* b, double* c, double* e) {
+    for (int32_t j = 0; j < n; ++j) {
+        const int16_t* w = x + (seg[j] - 1 - base);
+        a[j] = w[0];
+        b[j] = w[1];
+        c[j] = w[2];
+        e[j] = w[3];
+    }
+}
+// Four windows at a time: each one's four samples in one load, the four
+// turned into columns by unpacking.
+__attribute__((target("avx2"), always_inline)) inline void WindowsWide(const int16_t* x, int64_t base, const int32_t* seg,
+                                                                      int32_t n, double* a, double* b, double* c, double* e) {
+    int32_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        auto window = [&](int32_t i) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(x + (seg[j + i] - 1 - base))); };
+        // w0 w1 interleaved, w2 w3 interleaved (16-bit), then 32-bit pairs.
+        const __m128i p01 = _mm_unpacklo_epi16(window(0), window(1)), p23 = _mm_unpacklo_epi16(window(2), window(3));
+        const __m128i ab = _mm_unpacklo_epi32(p01, p23), ce = _mm_unpackhi_epi32(p01, p23);
+        _mm256_storeu_pd(a + j, _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(ab)));
+        _mm256_storeu_pd(b + j, _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_unpackhi_epi64(ab, ab))));
+        _mm256_storeu_pd(c + j, _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(ce)));
+        _mm256_storeu_pd(e + j, _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_unpackhi_epi64(ce, ce))));
+    }
+    WindowsPlain(x, base, seg + j, n - j, a + j, b + j, c + j, e + j);
+}
 __attribute__((target("avx2"))) void InsideValuesWide(const int16_t* x, int64_t base, const int32_t* seg,
                                                        const uint8_t* k, size_t m, int16_t* y, const BezierWeights& W,
                                                        int32_t lo, int32_t hi) {
-    InsideValuesLoop(x, base, seg, k, m, y, W, lo, hi);
+    InsideValuesLoop(x, base, seg, k, m, y, W, lo, hi, WindowsWide);
 }
 void InsideValuesPlain(const int16_t* x, int64_t base, const int32_t* seg, const uint8_t* k, size_t m, int16_t* y,
                        const BezierWeights& W, int32_t lo, int32_t hi) {
-    InsideValuesLoop(x, base, seg, k, m, y, W, lo, hi);
+    InsideValuesLoop(x, base, seg, k, m, y, W, lo, hi, WindowsPlain);
 }
 
 // The walk over the segments as a stream: input positions come in order, and

@@ -52,6 +52,11 @@ constexpr int32_t FramesPerBatch = 256;
 constexpr int32_t FramesPerTask = 64;
 // Samples a stream takes in at once.
 constexpr int32_t PieceSamples = 1 << 15;
+// The loops over bins run whole vectors of eight: their arrays have room up
+// to the next multiple, and the values past the bins, worked out like the
+// others but each from its own, are never used.
+constexpr int32_t Whole = 8;
+int32_t WholeVectors(int32_t n) { return (n + Whole - 1) / Whole * Whole; }
 
 bool ValidFrameSize(int32_t n) {
     switch (n) {
@@ -97,15 +102,18 @@ zv::Radix2Twiddles TwiddlesFor(int32_t n, int sign) {
 struct Plan {
     int32_t Bins = 0;
     std::vector<int32_t> PhaseBin;   // [p]: analysis bins whose phases are worked out and kept
-    std::vector<double> PhaseBinAt;  // [p]: the same as numbers
+    std::vector<double> PhaseBinAt;  // [p]: the same as numbers, zeros up to whole vectors
     std::vector<int32_t> SynBin;     // [t]: synthesis bins
     // [t]: the one or two analysis bins that land on SynBin[t] (Bins: none),
     // and p of the one whose frequency it takes (the number of phase bins:
     // none). A factor of 0.5 or more lands at most two on one.
     std::vector<int32_t> First, Second, FreqOf;
     std::vector<int32_t> SynAt;      // [t]: SynBin[t]'s place in bit-reversed order
-    std::vector<double> SynBinWidth;  // [t]: SynBin[t] times the bin width
-    std::vector<double> SynExpected;  // [t]: SynBin[t] times the expected phase advance
+    // [t]: SynBin[t] times the bin width and times the expected phase
+    // advance, zeros up to whole vectors: the phase sums past the bins stay 0.
+    std::vector<double> SynBinWidth;
+    std::vector<double> SynExpected;
+    int32_t Row = 0;                 // a frame's synthesis bins in a batch, whole vectors
     bool Gather = false;             // PhaseBin is not 0, 1, 2 ..
     // No synthesis bin above N/4 (N >= 64): in bit-reversed order the
     // spectrum is zero but at multiples of four and at 2, kept packed:
@@ -176,6 +184,10 @@ Plan MakePlan(int32_t n, double factor, double rate, bool everyBin, const std::v
         p.SynBinWidth.push_back(j * binWidth);
         p.SynExpected.push_back(j * expected);
     }
+    p.Row = WholeVectors(static_cast<int32_t>(p.SynBin.size()));
+    p.PhaseBinAt.resize(static_cast<size_t>(WholeVectors(static_cast<int32_t>(p.PhaseBinAt.size()))), 0.0);
+    p.SynBinWidth.resize(static_cast<size_t>(p.Row), 0.0);
+    p.SynExpected.resize(static_cast<size_t>(p.Row), 0.0);
     return p;
 }
 
@@ -237,7 +249,7 @@ struct Stream {
         Accum.assign(static_cast<size_t>(n), 0.0f);
         Zeros.assign(static_cast<size_t>(n), 0.0f);
         LastPhase.assign(static_cast<size_t>(Half) + 1, 0.0f);
-        SumPhase.assign(static_cast<size_t>(Half) + 1, 0.0f);
+        SumPhase.assign(static_cast<size_t>(WholeVectors(Half + 1)), 0.0f);
     }
 };
 
@@ -355,7 +367,7 @@ void Analyse(const Stream& s, const Plan& plan, const float* x, Scratch& w, bool
     else ZV_LANES(Window, n, x, s.Window.data(), s.Reversed.data(), w.Windowed.data());
     if (n >= 32 && zv::HaveAvx512()) zv::radix2::PassesRealInput512(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
     else zv::Radix2Passes(w.Windowed.data(), s.Zeros.data(), re, im, s.Forward);
-    ZV_LANES(Magnitudes, bins, re, im, w.Magn.data());
+    ZV_LANES(Magnitudes, WholeVectors(bins), re, im, w.Magn.data());
     const float* pr = re;
     const float* pi = im;
     if (plan.Gather) {
@@ -369,7 +381,7 @@ void Analyse(const Stream& s, const Plan& plan, const float* x, Scratch& w, bool
     }
     double* phase = w.Phase.data();
     if (!libraryTrig) {
-        zv::fasttrig::Atan2(pi, pr, phase, phases);
+        zv::fasttrig::Atan2(pi, pr, phase, WholeVectors(phases));
         return;
     }
     for (int32_t p = 0; p < phases; ++p) phase[p] = std::atan2(static_cast<double>(pi[p]), static_cast<double>(pr[p]));
@@ -398,13 +410,14 @@ __attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const Frame
     }
     float* magn = w.Magn.data();
     float* freq = w.Freq.data();
-    magn[plan.Bins] = freq[phases] = 0.0f;
     const double* k = plan.PhaseBinAt.data();
     for (int32_t f = a; f < b; ++f) {
         Analyse(s, plan, job.X + static_cast<size_t>(f) * s.Step, w, libraryTrig);
-        ZV_LANES(BinFrequencies, phases, k, phase, last, freq, expected, binWidth);
-        float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
-        float* synFreq = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
+        ZV_LANES(BinFrequencies, WholeVectors(phases), k, phase, last, freq, expected, binWidth);
+        // The zeros that stand for no bin, past the whole vectors' bins.
+        magn[plan.Bins] = freq[phases] = 0.0f;
+        float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * plan.Row;
+        float* synFreq = bt.SynPhase.data() + static_cast<size_t>(f) * plan.Row;
         // Pairs (factors below 1) or single bins (1 and above) in order, then the rest.
         const int32_t paired = plan.Paired, single = plan.Single, done = paired + single;
         ZV_LANES(RemapPairs, paired, magn, freq, job.Factor, synMagn, synFreq);
@@ -447,10 +460,10 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
     float* sums = w.Sums.data();
     std::fill_n(sums + lat, count * step, 0.0f);
     for (int32_t f = a; f < b; ++f) {
-        const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * syn;
-        const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * syn;
+        const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * plan.Row;
+        const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * plan.Row;
         if (s.FixedFactor) {
-            zv::fasttrig::SinCos(sum, sine, cosine, syn);
+            zv::fasttrig::SinCos(sum, sine, cosine, plan.Row);
         } else {
             for (int32_t t = 0; t < syn; ++t) {
                 if (magn[t] == 0.0f) continue;
@@ -459,14 +472,15 @@ __attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const Fr
             }
         }
         // Into bit-reversed order; the negative frequencies stay 0.
-        ZV_LANES(BinValues, syn, magn, cosine, sine, binRe, binIm);
+        ZV_LANES(BinValues, plan.Row, magn, cosine, sine, binRe, binIm);
         for (int32_t t = 0; t < syn; ++t) {
             const size_t r = static_cast<size_t>(place[t]);
             spectrumRe[r] = binRe[t];
             spectrumIm[r] = binIm[t];
         }
-        // Only the real parts are used.
+        // Only the real parts are used; the negative frequencies are zero.
         if (quarter) zv::radix2::PassesQuarterBand512(spectrumRe, spectrumIm, spectrumRe[half / 2], spectrumIm[half / 2], re, im, s.Inverse);
+        else if (n >= 32 && zv::HaveAvx512()) zv::radix2::PassesHalfBand512(spectrumRe, spectrumIm, re, im, s.Inverse);
         else zv::Radix2PassesRealParts(spectrumRe, spectrumIm, re, im, s.Inverse);
         const int32_t at = (f - a) * step, early = std::max(0, lat - at);
         ZV_LANES(Terms, early, s.Window2.data(), re, scale, head);
@@ -562,7 +576,7 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
                                                                      const PitchShifterWorkers* workers) {
     const Plan& plan = s.Bins;
     const int32_t n = s.N, step = s.Step;
-    const int32_t phases = static_cast<int32_t>(plan.PhaseBin.size()), syn = static_cast<int32_t>(plan.SynBin.size());
+    const int32_t phases = static_cast<int32_t>(plan.PhaseBin.size());
     const int32_t batches = (frames + FramesPerBatch - 1) / FramesPerBatch;
     FrameJob jobs[2];
     auto prepare = [&](int32_t b) {
@@ -570,7 +584,7 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
         const int32_t f0 = b * FramesPerBatch;
         bt.Frames = std::min(FramesPerBatch, frames - f0);
         bt.Out = out + static_cast<size_t>(f0) * step;
-        const size_t cells = static_cast<size_t>(bt.Frames) * syn;
+        const size_t cells = static_cast<size_t>(bt.Frames) * plan.Row;
         AtLeast(bt.LastPhase, static_cast<size_t>(phases));
         AtLeast(bt.SynMagn, cells);
         AtLeast(bt.SynPhase, cells);
@@ -587,7 +601,7 @@ __attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, 
         Batch& bt = s.Work[b % 2];
         std::copy_n(bt.LastPhase.data(), phases, s.LastPhase.data());
         for (int32_t f = 0; f < bt.Frames; ++f)
-            ZV_LANES(PhaseSums, syn, bt.SynPhase.data() + static_cast<size_t>(f) * syn, plan.SynBinWidth.data(),
+            ZV_LANES(PhaseSums, plan.Row, bt.SynPhase.data() + static_cast<size_t>(f) * plan.Row, plan.SynBinWidth.data(),
                      plan.SynExpected.data(), rate / n, s.SumPhase.data());
     };
     // The stitch of a batch runs as a task beside the next batch's synthesis

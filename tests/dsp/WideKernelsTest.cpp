@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace zv;
@@ -100,6 +101,11 @@ TEST(WideKernels, SinesCosinesAndArcTangentsGiveThePlainBits) {
     // Phase sums grow large: past the reduction the forms hand over to the library.
     std::vector<float> x = Values(4099, 7), y = Values(4099, 8);
     for (float big : {1e9f, -3e9f, 1e10f, 3.4e38f}) x.push_back(big), y.push_back(-big);
+    // At the front, so that the vector forms take them: one side zero, equal
+    // magnitudes, each sign.
+    const std::pair<float, float> yx[] = {{1, 0},  {-1, 0},  {0, 1},   {0, -1},  {1, -0.0f}, {-0.0f, -1}, {2, 2},  {-2, 2},
+                                          {2, -2}, {-2, -2}, {1e-30f, 0}, {0, 1e-30f}, {5, 3}, {3, 5}, {-0.0f, 0}, {0, -0.0f}};
+    for (const auto& [py, px] : yx) y.insert(y.begin(), py), x.insert(x.begin(), px);
     const int32_t n = static_cast<int32_t>(x.size());
     std::vector<double> s(x.size()), c(x.size()), a(x.size());
     for (int32_t k = 0; k < n; ++k) {
