@@ -21,6 +21,10 @@
 //   ZV_KEYS_EACH    a file for one line per key: its times (as below, and
 //                   until the window had painted, before the display server
 //                   answered) and processor time
+//   ZV_KEYS_SHOTS   a file for one line per key: a hash of the whole screen
+//                   as the display server holds it once the key is answered
+//                   (for proving that a change leaves the pictures as they
+//                   were; the times of such a run mean nothing)
 //   ZV_BENCH_PERF_CTL  perf's control fifo (perf record -D -1
 //                   --control=fifo:PATH): perf samples the keys alone
 //
@@ -38,8 +42,11 @@
 #include "view/DisplayMod.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -116,14 +123,16 @@ struct Timed {
 
 double ProcessCpuMs() { return zvbench::CpuSeconds() * 1e3; }
 
-// Counts the key presses the X connection delivers to the program's windows,
-// and notes when the last one arrived.
+// Counts the key presses the X connection delivers to the program's windows
+// (Control held around a key is no key of its own), and notes when the last
+// one arrived.
 class KeyCounter : public QObject {
 public:
     int Presses = 0;
     Clock::time_point Arrived;
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && o->isWindowType()) {
+        if (e->type() == QEvent::KeyPress && o->isWindowType() &&
+            static_cast<QKeyEvent*>(e)->key() != Qt::Key_Control) {
             ++Presses;
             Arrived = Clock::now();
         }
@@ -143,6 +152,7 @@ public:
             if (Each) std::fprintf(Each, "%-16s %8s %8s %8s %8s %8s %8s\n", "key", "ms", "came", "drawn", "painted", "cpu_ms",
                                    "drawn_cpu");
         }
+        if (const char* shots = std::getenv("ZV_KEYS_SHOTS"); shots && *shots) Shots = std::fopen(shots, "w");
         if (const char* gap = std::getenv("ZV_KEYS_GAP_MS"); gap && *gap)
             std::sscanf(gap, "%lf,%lf", &GapLow, &GapHigh);
         const zv::FileRecord* r = zv::DrawnFile();
@@ -179,6 +189,7 @@ private:
     KeyCounter Counter;
     int Count = 200, Done = 0, FileNo = 0, Fd = -1;
     std::FILE* Each = nullptr;
+    std::FILE* Shots = nullptr;
     bool Cold = false;
     double GapLow = 30, GapHigh = 700;
     uint32_t Seed = 20261214;
@@ -266,9 +277,17 @@ private:
         Times[k.Name].push_back(t);
         if (Each) std::fprintf(Each, "%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", k.Name, t.Ms, t.ArrivedMs,
                                t.HandledMs, t.PaintedMs, t.CpuMs, t.HandledCpuMs);
+        if (Shots) std::fprintf(Shots, "%-16s %s\n", k.Name, ScreenHash().c_str());
         All.push_back(t);
         ++Done;
         Next();
+    }
+    static std::string ScreenHash() {
+        const QImage shot = zv::MotherForm->screen()->grabWindow(0).toImage();
+        QCryptographicHash h(QCryptographicHash::Md5);
+        for (int y = 0; y < shot.height(); ++y)
+            h.addData(QByteArrayView(reinterpret_cast<const char*>(shot.constScanLine(y)), shot.width() * 4));
+        return h.result().toHex().toStdString();
     }
     static double Percentile(std::vector<double> v, double q) {
         std::sort(v.begin(), v.end());
@@ -330,8 +349,10 @@ private:
         std::fflush(stdout);
     }
     void Close() {
-        if (Each) std::fclose(Each);
-        Each = nullptr;
+        for (std::FILE** f : {&Each, &Shots}) {
+            if (*f) std::fclose(*f);
+            *f = nullptr;
+        }
         if (Fd >= 0) ::close(Fd);
         if (zv::MotherForm) zv::MotherForm->close();
     }
