@@ -20,7 +20,8 @@
 //   ZV_KEYS_REPORT  where the summary goes (default standard output)
 //   ZV_KEYS_EACH    a file for one line per key: its times (as below, and
 //                   until the window had painted, before the display server
-//                   answered) and processor time
+//                   answered), processor time and the pages it waited for
+//                   from the disk (major faults: code, fonts, mapped files)
 //   ZV_KEYS_SHOTS   a file for one line per key: a hash of the whole screen
 //                   as the display server holds it once the key is answered
 //                   (for proving that a change leaves the pictures as they
@@ -149,8 +150,8 @@ public:
         Cold = cold && *cold && std::string(cold) != "0";
         if (const char* each = std::getenv("ZV_KEYS_EACH"); each && *each) {
             Each = std::fopen(each, "w");
-            if (Each) std::fprintf(Each, "%-16s %8s %8s %8s %8s %8s %8s\n", "key", "ms", "came", "drawn", "painted", "cpu_ms",
-                                   "drawn_cpu");
+            if (Each) std::fprintf(Each, "%-16s %8s %8s %8s %8s %8s %8s %8s\n", "key", "ms", "came", "drawn", "painted",
+                                   "cpu_ms", "drawn_cpu", "majflt");
         }
         if (const char* shots = std::getenv("ZV_KEYS_SHOTS"); shots && *shots) Shots = std::fopen(shots, "w");
         if (const char* gap = std::getenv("ZV_KEYS_GAP_MS"); gap && *gap)
@@ -252,7 +253,7 @@ private:
             ::posix_fadvise(Fd, 0, 0, POSIX_FADV_DONTNEED);
             Due = std::max(Due, Clock::now());
         }
-        const double cpu0 = ProcessCpuMs();
+        const double cpu0 = ProcessCpuMs(), faults0 = zvbench::UsageNow().MajFlt;
         const auto [calls0, bytes0] = zvbench::ReadCounts();
         const int presses = Counter.Presses;
         const auto from = Clock::now() - late;
@@ -275,8 +276,8 @@ private:
         const Timed t{since(Clock::now()), since(Counter.Arrived), handled, ProcessCpuMs() - cpu0, handledCpu,
                       calls1 - calls0,     (bytes1 - bytes0) / 1024.0, since(painted)};
         Times[k.Name].push_back(t);
-        if (Each) std::fprintf(Each, "%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", k.Name, t.Ms, t.ArrivedMs,
-                               t.HandledMs, t.PaintedMs, t.CpuMs, t.HandledCpuMs);
+        if (Each) std::fprintf(Each, "%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.0f\n", k.Name, t.Ms, t.ArrivedMs,
+                               t.HandledMs, t.PaintedMs, t.CpuMs, t.HandledCpuMs, zvbench::UsageNow().MajFlt - faults0);
         if (Shots) std::fprintf(Shots, "%-16s %s\n", k.Name, ScreenHash().c_str());
         All.push_back(t);
         ++Done;
