@@ -213,7 +213,8 @@ void RefreshWaveView(WaveEditor_Frm& f) {
     DrawPlayScale(f);
     ShowViewSelectionLabels(f, 0);
     f.RefreshPointerReadOut();
-    f.update();
+    // Each picture, label and marker asks for its own repaint as it changes:
+    // the window as a whole (its frame, tool bars, buttons) did not.
 
     if (doc.WavFmtFreq > 0 && double(v.ViewLength) / doc.WavFmtFreq > 1 && vs.SelectMouseMode == SelectMouseMode::Pencil)
         vs.SelectMouseMode = SelectMouseMode::Select;

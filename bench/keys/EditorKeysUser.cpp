@@ -18,6 +18,14 @@
 //                   (else all of them read into memory before the first)
 //   ZV_KEYS_WINDOW  the main window's size, "WxH" (default the whole screen)
 //   ZV_KEYS_REPORT  where the summary goes (default standard output)
+//   ZV_KEYS_EACH    a file for one line per key: its times (as below, and
+//                   until the window had painted, before the display server
+//                   answered), processor time and the pages it waited for
+//                   from the disk (major faults: code, fonts, mapped files)
+//   ZV_KEYS_SHOTS   a file for one line per key: a hash of the whole screen
+//                   as the display server holds it once the key is answered
+//                   (for proving that a change leaves the pictures as they
+//                   were; the times of such a run mean nothing)
 //   ZV_BENCH_PERF_CTL  perf's control fifo (perf record -D -1
 //                   --control=fifo:PATH): perf samples the keys alone
 //
@@ -35,8 +43,11 @@
 #include "view/DisplayMod.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -108,19 +119,21 @@ const Key Keys[] = {
 };
 
 struct Timed {
-    double Ms, ArrivedMs, HandledMs, CpuMs, HandledCpuMs, Reads, DiskKB;
+    double Ms, ArrivedMs, HandledMs, CpuMs, HandledCpuMs, Reads, DiskKB, PaintedMs;
 };
 
 double ProcessCpuMs() { return zvbench::CpuSeconds() * 1e3; }
 
-// Counts the key presses the X connection delivers to the program's windows,
-// and notes when the last one arrived.
+// Counts the key presses the X connection delivers to the program's windows
+// (Control held around a key is no key of its own), and notes when the last
+// one arrived.
 class KeyCounter : public QObject {
 public:
     int Presses = 0;
     Clock::time_point Arrived;
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && o->isWindowType()) {
+        if (e->type() == QEvent::KeyPress && o->isWindowType() &&
+            static_cast<QKeyEvent*>(e)->key() != Qt::Key_Control) {
             ++Presses;
             Arrived = Clock::now();
         }
@@ -135,6 +148,12 @@ public:
         Count = count && *count ? std::max(1, std::atoi(count)) : 200;
         const char* cold = std::getenv("ZV_KEYS_COLD");
         Cold = cold && *cold && std::string(cold) != "0";
+        if (const char* each = std::getenv("ZV_KEYS_EACH"); each && *each) {
+            Each = std::fopen(each, "w");
+            if (Each) std::fprintf(Each, "%-16s %8s %8s %8s %8s %8s %8s %8s\n", "key", "ms", "came", "drawn", "painted",
+                                   "cpu_ms", "drawn_cpu", "majflt");
+        }
+        if (const char* shots = std::getenv("ZV_KEYS_SHOTS"); shots && *shots) Shots = std::fopen(shots, "w");
         if (const char* gap = std::getenv("ZV_KEYS_GAP_MS"); gap && *gap)
             std::sscanf(gap, "%lf,%lf", &GapLow, &GapHigh);
         const zv::FileRecord* r = zv::DrawnFile();
@@ -170,6 +189,8 @@ private:
     XKeys X;
     KeyCounter Counter;
     int Count = 200, Done = 0, FileNo = 0, Fd = -1;
+    std::FILE* Each = nullptr;
+    std::FILE* Shots = nullptr;
     bool Cold = false;
     double GapLow = 30, GapHigh = 700;
     uint32_t Seed = 20261214;
@@ -184,12 +205,17 @@ private:
     }
     // Until the window answers again: its events handled, and the display server
     // has caught up with every request.
-    static void UntilAnswering() {
+    // Returns when the window had painted and handed its pictures over, before
+    // the display server answered.
+    static Clock::time_point UntilAnswering() {
+        Clock::time_point painted;
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (i == 0) painted = Clock::now();
             QGuiApplication::sync();
         }
+        return painted;
     }
     uint32_t Draw() {
         Seed = Seed * 1103515245u + 12345u;
@@ -218,30 +244,51 @@ private:
         QTimer::singleShot(std::max<int64_t>(wait, 0), Qt::PreciseTimer, [this] { Press(); });
     }
     void Press() {
+        // A key counts from when it was due, as late as the window let its
+        // timer fire, but not the bookkeeping here before it is typed.
+        const auto fired = Clock::now();
+        const auto late = std::max(fired - Due, Clock::duration::zero());
         const Key& k = Choose();
         if (Cold) {
             ::posix_fadvise(Fd, 0, 0, POSIX_FADV_DONTNEED);
             Due = std::max(Due, Clock::now());
         }
-        const double cpu0 = ProcessCpuMs();
+        const double cpu0 = ProcessCpuMs(), faults0 = zvbench::UsageNow().MajFlt;
         const auto [calls0, bytes0] = zvbench::ReadCounts();
         const int presses = Counter.Presses;
+        const auto from = Clock::now() - late;
         X.Type(k.Keysym, k.Ctrl);
+        // Waits as the program's own loop waits, asleep until something comes:
+        // a loop that spins holds a processor the display server may be
+        // waiting for. The timer only lets it look at the clock.
         const auto giveUp = Clock::now() + std::chrono::seconds(10);
+        QTimer look;
+        look.start(100);
         while (Counter.Presses == presses && Clock::now() < giveUp)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        look.stop();
         if (Counter.Presses == presses) return Fail("a key never reached the window");
-        const double handled = std::chrono::duration<double, std::milli>(Clock::now() - Due).count();
+        auto since = [&](Clock::time_point t) { return std::chrono::duration<double, std::milli>(t - from).count(); };
+        const double handled = since(Clock::now());
         const double handledCpu = ProcessCpuMs() - cpu0;
-        UntilAnswering();
+        const auto painted = UntilAnswering();
         const auto [calls1, bytes1] = zvbench::ReadCounts();
-        const Timed t{std::chrono::duration<double, std::milli>(Clock::now() - Due).count(),
-                      std::chrono::duration<double, std::milli>(Counter.Arrived - Due).count(), handled,
-                      ProcessCpuMs() - cpu0, handledCpu, calls1 - calls0, (bytes1 - bytes0) / 1024.0};
+        const Timed t{since(Clock::now()), since(Counter.Arrived), handled, ProcessCpuMs() - cpu0, handledCpu,
+                      calls1 - calls0,     (bytes1 - bytes0) / 1024.0, since(painted)};
         Times[k.Name].push_back(t);
+        if (Each) std::fprintf(Each, "%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.0f\n", k.Name, t.Ms, t.ArrivedMs,
+                               t.HandledMs, t.PaintedMs, t.CpuMs, t.HandledCpuMs, zvbench::UsageNow().MajFlt - faults0);
+        if (Shots) std::fprintf(Shots, "%-16s %s\n", k.Name, ScreenHash().c_str());
         All.push_back(t);
         ++Done;
         Next();
+    }
+    static std::string ScreenHash() {
+        const QImage shot = zv::MotherForm->screen()->grabWindow(0).toImage();
+        QCryptographicHash h(QCryptographicHash::Md5);
+        for (int y = 0; y < shot.height(); ++y)
+            h.addData(QByteArrayView(reinterpret_cast<const char*>(shot.constScanLine(y)), shot.width() * 4));
+        return h.result().toHex().toStdString();
     }
     static double Percentile(std::vector<double> v, double q) {
         std::sort(v.begin(), v.end());
@@ -303,6 +350,10 @@ private:
         std::fflush(stdout);
     }
     void Close() {
+        for (std::FILE** f : {&Each, &Shots}) {
+            if (*f) std::fclose(*f);
+            *f = nullptr;
+        }
         if (Fd >= 0) ::close(Fd);
         if (zv::MotherForm) zv::MotherForm->close();
     }

@@ -123,6 +123,38 @@ TEST_F(Keys, TheKeyDownTable) {
     EXPECT_EQ(View(No).ViewStart, 1);
 }
 
+// A key that moves the view repaints what it changed, once each: the wave
+// picture and the scales, not the window around them nor its frames and
+// buttons (over X every repainted pixel is copied to the display again).
+TEST_F(Keys, AViewKeyRepaintsOnlyWhatChanged) {
+    struct PaintCounter : QObject {
+        std::map<QObject*, int> Paints;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++Paints[o];
+            return false;
+        }
+    } counter;
+    auto settle = [] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    };
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Up, Qt::Key_End}) {
+        Reset();
+        settle();
+        qApp->installEventFilter(&counter);
+        Type(key, key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier);
+        settle();
+        qApp->removeEventFilter(&counter);
+        const std::string what = QKeySequence(key).toString().toStdString();
+        EXPECT_NE(ViewOf(), std::make_pair(3001, 999)) << what;
+        for (QWidget* changed : {static_cast<QWidget*>(&Pic(1)), static_cast<QWidget*>(Form->ScalePic)})
+            EXPECT_EQ(counter.Paints[changed], 1) << what << " " << changed->objectName().toStdString();
+        for (QWidget* kept : {static_cast<QWidget*>(Form.get()), static_cast<QWidget*>(Form->MouseToolbar)})
+            EXPECT_EQ(counter.Paints[kept], 0) << what << " " << kept->objectName().toStdString();
+        counter.Paints.clear();
+    }
+}
+
 // Space: nothing played yet plays the selection; once anything was played it
 // replays (also after switching files); while playing it stops.
 TEST_F(Keys, SpacePlaysReplaysOrStops) {
