@@ -243,6 +243,12 @@ void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
     for (size_t i : waiting) StoreReadAt(fd, regions[i].Pos, regions[i].Buf, regions[i].Bytes);
 }
 
+void StoreAskForRegions(int fd, const std::vector<StoreRegion>& regions) {
+    for (const StoreRegion& r : regions)
+        if (r.Pos >= 1)
+            ::posix_fadvise(fd, static_cast<off_t>(r.Pos - 1), static_cast<off_t>(r.Bytes), POSIX_FADV_WILLNEED);
+}
+
 size_t StoreReadAtMost(const std::string& path, int64_t pos, void* buf, size_t n) {
     int fd = StoreOpenForRead(path, false);
     auto* p = static_cast<char*>(buf);

@@ -27,6 +27,9 @@ struct StoreRegion {
     void* Buf;
 };
 void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions);
+// Asks the disk for the regions' pages and returns at once (no buffer is used):
+// a later read of them then finds them in memory.
+void StoreAskForRegions(int fd, const std::vector<StoreRegion>& regions);
 // Reads up to n bytes of 'path' at pos (no lock); returns the bytes read.
 size_t StoreReadAtMost(const std::string& path, int64_t pos, void* buf, size_t n);
 // Writes n bytes at pos, creating the file when missing; 'truncate' empties it

@@ -689,6 +689,7 @@ void SortByFile(std::vector<FileSampleAt>& at) {
     }
 }
 
+// Out null: the pages are only asked for, nothing is waited for.
 void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out) {
     SortByFile(at);
     std::vector<uint8_t> bytes;
@@ -713,6 +714,11 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out) {
             total += static_cast<size_t>(n);
             i = j;
         }
+        if (!Out) {
+            StoreAskForRegions(h.Fd, regions);
+            first = end;
+            continue;
+        }
         bytes.resize(total);
         size_t off = 0;
         for (StoreRegion& r : regions) {
@@ -733,17 +739,20 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out) {
 }
 } // namespace
 
-void BlockReadSamples(const std::vector<BlockSampleAt>& At, int16_t* Out) {
+namespace {
+// The samples of At that lie in files, as requests; the others (in memory, or
+// silence) go straight into Out, when given.
+std::vector<FileSampleAt> FileRequests(const std::vector<BlockSampleAt>& At, int16_t* Out) {
     std::vector<FileSampleAt> files;
     for (size_t i = 0; i < At.size(); ++i) {
-        Out[i] = 0;
+        if (Out) Out[i] = 0;
         const BlockInfo& b = B(At[i].Block);
         const int64_t d = int64_t(At[i].Pos) - b.WavePos;
         if (d < 0 || d >= b.Length) continue;
         switch (b.Kind) {
         case BlkMemAndFile:
         case BlkMemory:
-            Out[i] = b.Samples[static_cast<size_t>(d)];
+            if (Out) Out[i] = b.Samples[static_cast<size_t>(d)];
             break;
         case BlkFile:
             BlockFileOf(b);
@@ -758,7 +767,22 @@ void BlockReadSamples(const std::vector<BlockSampleAt>& At, int16_t* Out) {
             break;
         }
     }
+    return files;
+}
+} // namespace
+
+void BlockReadSamples(const std::vector<BlockSampleAt>& At, int16_t* Out) {
+    std::vector<FileSampleAt> files = FileRequests(At, Out);
     ReadFileSamples(files, Out);
+}
+
+void BlockAskForSamples(const std::vector<BlockSampleAt>& At) {
+    // Only a hint: a file that cannot serve it raises when it is read.
+    try {
+        std::vector<FileSampleAt> files = FileRequests(At, nullptr);
+        ReadFileSamples(files, nullptr);
+    } catch (...) {
+    }
 }
 
 void BlockLoadToMemory(int32_t Block) {

@@ -125,6 +125,8 @@ struct BlockSampleAt {
     int32_t Pos;
 };
 void BlockReadSamples(const std::vector<BlockSampleAt>& At, int16_t* Out);
+// The same samples' pages asked of the disk without waiting for them.
+void BlockAskForSamples(const std::vector<BlockSampleAt>& At);
 void BlockLoadToMemory(int32_t Block);
 void BlockMakeMemoryOnly(int32_t Block);
 void BlockWriteToFile(int32_t Block);

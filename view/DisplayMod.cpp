@@ -202,6 +202,7 @@ void RefreshWaveView(WaveEditor_Frm& f) {
         f.Paint.FreqBandValuesUpper = 0;
         f.Wave_Pic[1]->Line(0, 0, W, 20, 0, LineBox::BF);
         if (two) f.Wave_Pic[2]->Line(0, 0, W, 20, 0, LineBox::BF);
+        AskForFreqDispBands();
         f.FreqDispTimer->start();
     } else {
         f.FreqDispTimer->stop();

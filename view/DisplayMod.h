@@ -91,6 +91,8 @@ void PositionViewMarkers(WaveEditor_Frm& f);
 // The scaled band level at pixel column x, band j (1..5), channel c (1, 2).
 float FreqBandValue(WaveEditor_Frm& f, int32_t x, int32_t j, int32_t c);
 void ComputeFreqDispBands(WaveEditor_Frm& f, int32_t FirstColumn, int32_t ColumnStep);
+// Asks the disk, without waiting, for the sound every pass of the strip measures.
+void AskForFreqDispBands();
 void PaintFreqDispStrip(WaveEditor_Frm& f, int32_t FirstColumn, int32_t Segment, int32_t ColumnStep);
 // The band bars of the main window for the sound around a sample of channel 1 or 2.
 void DrawFreqVolAtPosition(WaveEditor_Frm& f, int32_t Position, int32_t Channel);

@@ -54,33 +54,68 @@ float FreqBandValue(WaveEditor_Frm& f, int32_t x, int32_t j, int32_t c) {
     return f.Paint.FreqBandValues[ValueIndex(x, j, c)];
 }
 
-void ComputeFreqDispBands(WaveEditor_Frm& f, int32_t FirstColumn, int32_t ColumnStep) {
+namespace {
+
+// The sound each measured column stands for: n samples centred on it, within the file.
+struct BandColumns {
+    const FileMemoClass* Doc = nullptr;
+    int32_t N = 0, n = 0, h = 0, W = 0;
+    double PixelsPerSample = 0;
+    int32_t ViewStart = 0;
+    bool Any() const { return Doc != nullptr; }
+    int32_t Centre(int32_t x) const { return std::clamp(CLngClamp(x / PixelsPerSample + ViewStart), 1, N); }
+    std::pair<int32_t, int32_t> Window(int32_t x) const {
+        return {std::max(Centre(x) - h, 1), std::min(Centre(x) - h + n - 1, N)};
+    }
+};
+
+BandColumns ColumnsOfDrawnFile() {
+    BandColumns b;
     FileRecord* r = DrawnFile();
-    if (!r || ColumnStep < 1) return;
-    const FileMemoClass& doc = *r->FileMemo;
-    const ViewInfo& v = r->View;
+    if (!r) return b;
     const ViewState& vs = StateOf(*r);
-    const int32_t N = doc.WavWaveINos;
-    if (N < 1 || vs.PixelsPerSample <= 0) return;
-    const int32_t n = BandWindowLength(doc.WavFmtFreq);
-    const int32_t h = CLng(n / 2.0);
-    const int32_t W = vs.PicScaleWidth;
+    if (r->FileMemo->WavWaveINos < 1 || vs.PixelsPerSample <= 0) return b;
+    b.Doc = r->FileMemo.get();
+    b.N = b.Doc->WavWaveINos;
+    b.n = BandWindowLength(b.Doc->WavFmtFreq);
+    b.h = CLng(b.n / 2.0);
+    b.W = vs.PicScaleWidth;
+    b.PixelsPerSample = vs.PixelsPerSample;
+    b.ViewStart = r->View.ViewStart;
+    return b;
+}
+
+} // namespace
+
+void AskForFreqDispBands() {
+    const BandColumns b = ColumnsOfDrawnFile();
+    if (!b.Any()) return;
+    // Every pass's columns: the passes then find their sound in memory, and a
+    // key pressed meanwhile does not wait behind the disk.
+    std::vector<std::pair<int32_t, int32_t>> windows;
+    for (int32_t x = 0; x <= b.W; x += 20) windows.push_back(b.Window(x));
+    PrefetchSampleRanges(*b.Doc, windows, false);
+}
+
+void ComputeFreqDispBands(WaveEditor_Frm& f, int32_t FirstColumn, int32_t ColumnStep) {
+    const BandColumns b = ColumnsOfDrawnFile();
+    if (!b.Any() || ColumnStep < 1) return;
+    const FileMemoClass& doc = *b.Doc;
+    const int32_t n = b.n, h = b.h, W = b.W;
     if (f.Paint.FreqBandValuesUpper == 0) {
         f.Paint.FreqBandValuesUpper = W + 100;
         f.Paint.FreqBandValues.assign(ValueIndex(f.Paint.FreqBandValuesUpper + 1, 0, 0), 0.0f);
     }
     const std::array<float, 6> gains = StripGains();
     const int32_t F = FullScale(doc);
-    auto centre = [&](int32_t x) { return std::clamp(CLngClamp(x / vs.PixelsPerSample + v.ViewStart), 1, N); };
     // The pass's windows from the disk together, not one after another.
     std::vector<std::pair<int32_t, int32_t>> windows;
-    for (int32_t x = FirstColumn; x <= W && x <= f.Paint.FreqBandValuesUpper; x += ColumnStep)
-        windows.push_back({std::max(centre(x) - h, 1), std::min(centre(x) - h + n - 1, N)});
+    for (int32_t x = FirstColumn; x <= W && x <= f.Paint.FreqBandValuesUpper; x += ColumnStep) windows.push_back(b.Window(x));
     PrefetchSampleRanges(doc, windows);
     for (int32_t c = 1; c <= doc.WavFmtChannel && c <= 2; ++c) {
         for (int32_t x = FirstColumn; x <= W; x += ColumnStep) {
             if (x > f.Paint.FreqBandValuesUpper) continue;
-            const int32_t p = centre(x);
+            const int32_t p = b.Centre(x);
             const std::vector<int32_t> levels = BandLevels(doc, p - h, n, c, 5);
             for (int32_t j = 1; j <= 5; ++j)
                 f.Paint.FreqBandValues[ValueIndex(x, j, c)] = static_cast<float>(double(levels[j]) / F * gains[j]);

@@ -57,7 +57,7 @@ void DisplaySampleCache::Follow(const FileMemoClass& doc) {
     Revision = doc.SamplesRevision();
 }
 
-void PrefetchSampleRanges(const FileMemoClass& doc, const std::vector<std::pair<int32_t, int32_t>>& ranges) {
+void PrefetchSampleRanges(const FileMemoClass& doc, const std::vector<std::pair<int32_t, int32_t>>& ranges, bool wait) {
     // A sample every 512 positions and the last: at eight bytes a frame at most,
     // neighbours lie within one read, so each range is read whole.
     constexpr int32_t Spacing = 512;
@@ -70,6 +70,10 @@ void PrefetchSampleRanges(const FileMemoClass& doc, const std::vector<std::pair<
                 if (block != 0 && (Blocks[block].Kind == BlkOrgFile || Blocks[block].Kind == BlkFile))
                     at.push_back({block, static_cast<int32_t>(pos)});
             }
+    }
+    if (!wait) {
+        BlockAskForSamples(at);
+        return;
     }
     std::vector<int16_t> read(at.size());
     BlockReadSamples(at, read.data());

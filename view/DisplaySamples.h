@@ -38,8 +38,10 @@ private:
 
 // Brings the pages under each range of positions (first, last; both channels)
 // into memory with one batch of reads, so that reading the ranges one by one
-// afterwards waits for no disk.
-void PrefetchSampleRanges(const FileMemoClass& doc, const std::vector<std::pair<int32_t, int32_t>>& ranges);
+// afterwards waits for no disk. Without waiting, the pages are only asked for:
+// the call returns at once and the disk brings them in meanwhile.
+void PrefetchSampleRanges(const FileMemoClass& doc, const std::vector<std::pair<int32_t, int32_t>>& ranges,
+                          bool wait = true);
 
 // Both channels: 0 left (or only), 1 right (all zero for a one-channel file).
 // With a cache, samples it keeps are taken from it and the ones read are kept.

@@ -422,7 +422,7 @@ TEST_F(BlockStore, ManyFarApartSamplesReadAsOneAtATime) {
 }
 
 // A file cut short after it was opened: the samples it no longer holds raise,
-// however they are read.
+// however they are read; only asking for them (a hint) raises nothing.
 TEST_F(BlockStore, ABatchFromAFileCutShortRaises) {
     std::vector<int16_t> frames(2 * 20000, 5);
     const std::string path = UserFile("cut.raw", Le16(frames));
@@ -434,6 +434,8 @@ TEST_F(BlockStore, ABatchFromAFileCutShortRaises) {
     BlockReadSamples(at, out.data());
     EXPECT_EQ(out, std::vector<int16_t>(at.size(), 5));
     ASSERT_EQ(::truncate(path.c_str(), 4 * 5000), 0);
+    EXPECT_NO_THROW(BlockAskForSamples(at));
+    EXPECT_EQ(Blocks[l].Kind, BlkOrgFile);
     try {
         BlockReadSamples(at, out.data());
         FAIL() << "no error";
