@@ -1,5 +1,6 @@
 #include "platform/WriteBehind.h"
 #include <cerrno>
+#include <fcntl.h>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -67,9 +68,13 @@ WriteBehind& WriteBehind::operator=(WriteBehind&& other) noexcept {
     return *this;
 }
 
+namespace {
+// Bytes written between two hand-overs to the disk.
+constexpr int64_t Run = 32LL << 20;
+} // namespace
+
 void WriteBehind::Written(int fd, int64_t n) {
     End += n;
-    constexpr int64_t Run = 32LL << 20;
     if (End - Handed < Run) return;
     if (!Helper) Helper = std::make_unique<Flusher>(fd);
     Helper->Ask();
@@ -81,6 +86,14 @@ int WriteBehind::Finish() {
     const int err = Helper->Stop();
     Helper.reset();
     return err;
+}
+
+void WriteStart::Written(int fd, int64_t n) {
+    End += n;
+    if (End - Handed < Run) return;
+    // Only starts the writing: a failure is met by the write or fsync that follows.
+    ::sync_file_range(fd, Handed, End - Handed, SYNC_FILE_RANGE_WRITE);
+    Handed = End;
 }
 
 } // namespace zv

@@ -33,4 +33,17 @@ private:
     int64_t End = 0, Handed = 0;   // bytes written; those handed to the disk
 };
 
+// Asks the disk to start on what a long write has put in a file, every few
+// dozen megabytes, and does not wait for it: the file's dirty pages stay few
+// while nothing waits for the disk. For files that need not be durable when
+// their writing ends (a save that takes one over makes it so itself).
+class WriteStart {
+public:
+    // n more bytes were written to fd, after those counted before.
+    void Written(int fd, int64_t n);
+
+private:
+    int64_t End = 0, Handed = 0;
+};
+
 } // namespace zv

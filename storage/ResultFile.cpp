@@ -22,9 +22,8 @@ namespace {
 constexpr int64_t MaxPartBytes = 2047LL * 1048576;
 // Bytes gathered before one write.
 constexpr size_t WriteRun = 1 << 20;
-// What a write past the page cache must keep to: its buffer, its length and
-// its file position whole multiples of this (the disk block sizes in use are
-// 512 and 4096 bytes).
+// Runs are handed over in whole pages, so no page of the file is copied into
+// twice.
 constexpr size_t DiskBlock = 4096;
 
 void DeleteQuietly(const std::string& name) {
@@ -32,7 +31,7 @@ void DeleteQuietly(const std::string& name) {
 }
 
 // Writes n bytes to the part's file: 0, or the errno of the failure.
-int WriteOut(int fd, bool& direct, WriteBehind& behind, const unsigned char* p, size_t n);
+int WriteOut(int fd, WriteStart& start, const unsigned char* p, size_t n);
 
 } // namespace
 
@@ -107,7 +106,7 @@ private:
             Writing = true;
             const bool skip = Failure != 0;   // a file that failed gets no more
             hold.unlock();
-            const int err = skip ? 0 : WriteOut(j.Into->Fd, j.Into->Direct, j.Into->Behind, j.Buf, j.Bytes);
+            const int err = skip ? 0 : WriteOut(j.Into->Fd, j.Into->Start, j.Buf, j.Bytes);
             hold.lock();
             if (err != 0 && Failure == 0) {
                 Failure = err;
@@ -142,7 +141,6 @@ ResultFile::ResultFile(int channels, int bits)
 ResultFile::~ResultFile() {
     Disk.reset();   // its runs written or dropped: the files go next
     for (Part& p : Parts) {
-        p.Behind.Finish();
         if (p.Fd >= 0) ::close(p.Fd);
         DeleteQuietly(p.Name);
     }
@@ -152,9 +150,7 @@ void ResultFile::NewPart() {
     Part p;
     p.Name = NewTempFileName();
     if (p.Name.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
-    p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_DIRECT);
-    p.Direct = p.Fd >= 0;
-    if (p.Fd < 0 && errno == EINVAL) p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);   // no O_DIRECT here
+    p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     const int err = errno;
     Parts.push_back(std::move(p));
     if (Parts.back().Fd < 0) RaiseFileError(err, Parts.back().Name);
@@ -162,25 +158,16 @@ void ResultFile::NewPart() {
 
 namespace {
 
-// Later writes to fd go through the page cache.
-void LetGoOfDirect(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT); }
-
-int WriteOut(int fd, bool& direct, WriteBehind& behind, const unsigned char* p, size_t n) {
+int WriteOut(int fd, WriteStart& start, const unsigned char* p, size_t n) {
     const size_t all = n;
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && errno == EINVAL && direct) {
-            // The disk asks for more than our alignment: the cache takes the rest.
-            LetGoOfDirect(fd);
-            direct = false;
-            continue;
-        }
         if (w <= 0) return w < 0 ? errno : ENOSPC;
         p += w;
         n -= static_cast<size_t>(w);
     }
-    behind.Written(fd, static_cast<int64_t>(all));
+    start.Written(fd, static_cast<int64_t>(all));
     return 0;
 }
 
@@ -188,7 +175,7 @@ int WriteOut(int fd, bool& direct, WriteBehind& behind, const unsigned char* p, 
 
 void ResultFile::WriteAll(Part& part, const unsigned char* p, size_t n) {
     if (int err = WriteFaults().BeforeWrite(part.Name)) RaiseFileError(err, part.Name);
-    if (int err = WriteOut(part.Fd, part.Direct, part.Behind, p, n)) RaiseFileError(err, part.Name);
+    if (int err = WriteOut(part.Fd, part.Start, p, n)) RaiseFileError(err, part.Name);
 }
 
 void ResultFile::Reserve(int64_t frames) {
@@ -199,11 +186,9 @@ void ResultFile::Reserve(int64_t frames) {
 void ResultFile::CloseParts() {
     for (Part& p : Parts) {
         if (p.Fd < 0) continue;
-        const int flushed = p.Behind.Finish();
         const int fd = p.Fd;
         p.Fd = -1;
         if (::close(fd) != 0) RaiseFileError(errno, p.Name);
-        if (flushed != 0) RaiseFileError(flushed, p.Name);
     }
 }
 
@@ -215,11 +200,7 @@ void ResultFile::Flush(bool last) {
     const size_t rest = OutUsed - whole;
     if (last) {
         if (whole > 0) WriteAll(part, Out, whole);
-        if (rest > 0) {
-            if (part.Direct) LetGoOfDirect(part.Fd);
-            part.Direct = false;
-            WriteAll(part, Out + whole, rest);
-        }
+        if (rest > 0) WriteAll(part, Out + whole, rest);
         OutUsed = 0;
         return;
     }

@@ -8,15 +8,14 @@
 // the whole of what is saved, by taking the file itself: each file leaves room
 // for a WAVE header at its start.
 //
-// The files are written past the page cache (O_DIRECT) where the file system
-// allows it: copying a long result into the cache takes the kernel pages it
-// must first find, and on a busy machine, whose cache is full of other
-// programs' data, finding them (reclaim) cost several times the copy. The
-// runs are gathered in aligned buffers and written in whole disk blocks by a
-// thread of the file's own while the next runs are gathered, so the disk's
-// time overlaps the routine's; a file's last piece, shorter than a block, goes
-// through the cache. A write that fails is reported by the next append that
-// hands over a run, or by Finish.
+// The files are written through the page cache, in whole pages, by a thread
+// of the file's own while the next runs are gathered, and the disk is asked to
+// start on each few dozen megabytes without being waited for: a routine ends
+// when its result is in memory, and the file's dirty pages stay few. (Written
+// past the cache, O_DIRECT, every run waited for the disk: slower on a quiet
+// machine and several times slower beside other programs' writes.) A write
+// that fails is reported by the next append that hands over a run, or by
+// Finish.
 //
 // 8-bit results are stored as 8-bit WAVE data does (unsigned bytes); their
 // values must lie in -128..127.
@@ -58,10 +57,9 @@ private:
     struct Part {
         std::string Name;
         int Fd = -1;
-        bool Direct = false;   // opened with O_DIRECT, not yet let go of it
         bool Begun = false;    // its header room is on its way
         int64_t Frames = 0;
-        WriteBehind Behind;
+        WriteStart Start;
     };
     struct Writer;
     void WriteFrames(const int16_t* left, const int16_t* right, int64_t frames);

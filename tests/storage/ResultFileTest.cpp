@@ -5,11 +5,7 @@
 #include "tests/storage/StoreTestSupport.h"
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 using namespace zv;
 
@@ -138,47 +134,9 @@ TEST_F(ResultFiles, TwoChannelsReadBackInPlaceAndTheFileGoesWithTheLastBlock) {
     }
 }
 
-// Pages of a file held in the page cache.
-size_t PagesCached(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size == 0) {
-        if (fd >= 0) ::close(fd);
-        return 0;
-    }
-    void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (map == MAP_FAILED) return 0;
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> in((static_cast<size_t>(st.st_size) + page - 1) / page);
-    size_t cached = 0;
-    if (::mincore(map, static_cast<size_t>(st.st_size), in.data()) == 0)
-        for (unsigned char c : in) cached += c & 1;
-    ::munmap(map, static_cast<size_t>(st.st_size));
-    return cached;
-}
-
-// A long result goes to its file past the page cache, so writing it takes
-// the kernel no pages to find (on a busy machine, pages others' data holds);
-// only its last piece, shorter than a disk block, is left there. What is read
-// back is what was written, in each way of appending.
-TEST_F(ResultFiles, ALongResultGoesPastThePageCache) {
-    {
-        // A file system without O_DIRECT, or whose files live in the cache (tmpfs), has nothing to show.
-        const std::string probe = RunDir + "/direct-probe";
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_DIRECT, 0600);
-        bool past = false;
-        if (fd >= 0) {
-            void* block = std::aligned_alloc(4096, 4096);
-            std::memset(block, 1, 4096);
-            past = ::write(fd, block, 4096) == 4096;
-            std::free(block);
-            ::close(fd);
-            past = past && PagesCached(probe) == 0;
-        }
-        ::unlink(probe.c_str());
-        if (!past) GTEST_SKIP() << "the run folder's file system writes only through the cache";
-    }
+// A long result is handed to its file in whole pages, the rest kept for the
+// next run: what is read back is what was written, in each way of appending.
+TEST_F(ResultFiles, ALongResultReadsBackAsWrittenInEveryWayOfAppending) {
     const auto left = Wave(1500001, 7), right = Wave(1500001, 8);   // 6 MB of frames, no whole number of blocks
     std::vector<unsigned char> coded(2 * left.size() * 2);
     for (size_t i = 0; i < left.size(); ++i) {
@@ -211,8 +169,6 @@ TEST_F(ResultFiles, ALongResultGoesPastThePageCache) {
                 f.Finish(l, &r);
             }
             ASSERT_GE(l.BlockCount(), 1);
-            const std::string file = OrgFiles[Blocks[l.BlockList[1]].FileIndex].FileName;
-            EXPECT_LE(PagesCached(file), 2u) << "of " << (4 * left.size() + ResultHeaderRoom) / 4096 << " pages";
             EXPECT_TRUE(All(l) == left);
             EXPECT_TRUE(All(r) == right);
         }
