@@ -31,14 +31,13 @@ F ShifterExport(const char* name) {
     return f;
 }
 
-// The library's frames run on the routines' worker pool, each channel's on
-// half its share of the threads (both channels run at once, and the pool also
-// reads and writes beside them). Each thread more costs processor time to wake
-// it and hand it the frames: on eight processors half the share keeps a
-// stretch below the processor time of sox's time-domain one, which the whole
-// share, faster still, does not.
-void ForEachOnPool(void* share, int32_t count, void (*task)(void*, int32_t), void* arg) {
-    ParallelFor(count, [&](int32_t i) { task(arg, i); }, *static_cast<const int32_t*>(share));
+// The library's frames run on a team of each channel's own, half its share
+// of the threads (both channels run at once, and the pool also reads and
+// writes beside them). Each thread more costs processor time to hand it the
+// frames: on eight processors half the share keeps a stretch below the
+// processor time of sox's time-domain one, which the whole share does not.
+void ForEachOnTeam(void* team, int32_t count, void (*task)(void*, int32_t), void* arg) {
+    static_cast<WorkerTeam*>(team)->ForEach(count, task, arg);
 }
 
 // One channel through a stream of the library: first the lead-in (the audio's
@@ -50,7 +49,7 @@ void ForEachOnPool(void* share, int32_t count, void (*task)(void*, int32_t), voi
 // block only make output that is not used, so they are left out.
 class ShiftStream : public ChannelStream {
 public:
-    ShiftStream(float factor, int32_t rate, bool eightBit, int32_t threads) : EightBit(eightBit), Threads(threads) {
+    ShiftStream(float factor, int32_t rate, bool eightBit, int32_t threads) : EightBit(eightBit), Team(threads) {
         const PitchShifterStreams& lib = PitchShifterStreamExports();
         Run = lib.Run;
         Free = lib.Free;
@@ -109,8 +108,8 @@ public:
 
 private:
     bool EightBit;
-    int32_t Threads;
-    const PitchShifterWorkers Workers{&Threads, ForEachOnPool};
+    WorkerTeam Team;
+    const PitchShifterWorkers Workers{&Team, ForEachOnTeam};
     int32_t (*Run)(void*, int16_t*, int32_t, const PitchShifterWorkers*) = nullptr;
     void (*Free)(void*) = nullptr;
     void* Handle = nullptr;

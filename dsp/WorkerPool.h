@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 
 namespace zv {
 
@@ -42,5 +43,31 @@ private:
 // body(i) for i = 0 .. count-1, spread over the pool and the calling thread,
 // on at most 'most' threads (0: as many as work at once).
 void ParallelFor(int32_t count, const std::function<void(int32_t)>& body, int32_t most = 0);
+
+// A caller's own few threads for loops that come one right after another,
+// each only a fraction of a millisecond long. Waking a sleeping thread costs
+// about as much as such a loop (more on a virtual machine), so between loops
+// the helpers watch for the next one a short while before they sleep, and
+// the caller hands it over through one counter. Only the thread that made
+// the team calls ForEach.
+class WorkerTeam {
+public:
+    // 'threads' work at once: the caller and threads - 1 helpers (none for 1).
+    explicit WorkerTeam(int32_t threads);
+    ~WorkerTeam();   // stops and joins the helpers
+    WorkerTeam(const WorkerTeam&) = delete;
+    WorkerTeam& operator=(const WorkerTeam&) = delete;
+
+    int32_t Threads() const;
+    // task(arg, i) for i = 0 .. count-1, spread over the team; returns when
+    // all have run. The first exception a task throws is thrown again here,
+    // after the others have run.
+    void ForEach(int32_t count, void (*task)(void* arg, int32_t index), void* arg);
+
+    struct Shared;
+
+private:
+    std::unique_ptr<Shared> S;
+};
 
 } // namespace zv

@@ -72,3 +72,61 @@ TEST(WorkerPool, ALoopHeldToSomeThreadsUsesNoMore) {
         }
     }
 }
+
+// Loops handed to a team one right after another, and again after its
+// helpers fell asleep: every index of every loop runs once, before ForEach
+// returns, on no more threads than the team has.
+TEST(WorkerTeam, EveryIndexOfEveryLoopRunsOnceWithinTheLoop) {
+    for (int32_t size : {1, 2, 4}) {
+        SCOPED_TRACE(size);
+        WorkerTeam team(size);
+        EXPECT_EQ(team.Threads(), size);
+        std::mutex m;
+        std::set<std::thread::id> threads;
+        for (int round = 0; round < 3; ++round) {
+            for (int32_t loop = 0; loop < 2000; ++loop) {
+                const int32_t count = 1 + loop % 9;
+                struct Loop {
+                    std::atomic<int> Hits[9];
+                    std::mutex* M;
+                    std::set<std::thread::id>* Threads;
+                } l{{}, &m, &threads};
+                team.ForEach(count, [](void* arg, int32_t i) {
+                    Loop& l = *static_cast<Loop*>(arg);
+                    l.Hits[i].fetch_add(1);
+                    std::lock_guard<std::mutex> lock(*l.M);
+                    l.Threads->insert(std::this_thread::get_id());
+                }, &l);
+                for (int32_t i = 0; i < 9; ++i) ASSERT_EQ(l.Hits[i].load(), i < count ? 1 : 0) << loop << " " << i;
+            }
+            // Long enough for the helpers to stop watching and sleep.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_LE(static_cast<int32_t>(threads.size()), size);
+        if (size == 1) EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
+}
+
+// A task's failure reaches the caller once the other tasks have run, and the
+// team goes on with the next loop.
+TEST(WorkerTeam, AFailingTaskIsThrownToTheCaller) {
+    WorkerTeam team(3);
+    std::atomic<int> ran{0};
+    auto task = [](void* arg, int32_t i) {
+        if (i == 5) throw std::runtime_error("task 5");
+        static_cast<std::atomic<int>*>(arg)->fetch_add(1);
+    };
+    EXPECT_THROW(team.ForEach(12, task, &ran), std::runtime_error);
+    EXPECT_EQ(ran.load(), 11);
+    ran = 0;
+    team.ForEach(5, task, &ran);
+    EXPECT_EQ(ran.load(), 5);
+}
+
+// More tasks than one hand-over counts go in parts, each index once.
+TEST(WorkerTeam, ALoopOfManyTasksRunsEachOnce) {
+    WorkerTeam team(2);
+    std::vector<std::atomic<int>> hits(70000);
+    team.ForEach(70000, [](void* arg, int32_t i) { (*static_cast<std::vector<std::atomic<int>>*>(arg))[static_cast<size_t>(i)].fetch_add(1); }, &hits);
+    for (const auto& h : hits) ASSERT_EQ(h.load(), 1);
+}
