@@ -152,10 +152,6 @@ void ParallelFor(int32_t count, const std::function<void(int32_t)>& body, int32_
     if (mine) std::rethrow_exception(mine);
 }
 
-} // namespace zv
-
-namespace zv {
-
 // The loop handed over, in one word: its number, its count of tasks and the
 // next task to take. A helper takes a task by raising the last part of the
 // word it read; a loop that has moved on changes the number, so no helper

@@ -64,9 +64,8 @@ public:
     // after the others have run.
     void ForEach(int32_t count, void (*task)(void* arg, int32_t index), void* arg);
 
-    struct Shared;
-
 private:
+    struct Shared;
     std::unique_ptr<Shared> S;
 };
 

@@ -49,7 +49,8 @@ struct PaintState {
     int32_t BookmarkHelpCount = 0;
     // Calls of DrawSelectionGuideText this run, counted up to 15.
     int32_t SelectionGuideCount = 0;
-    // Elements 0, 20, 40, 60, 80: the computation passes started since the last repaint.
+    // Elements 0, 20, 40, 60, 80 (multiples of FreqDispSpacing): the computation
+    // passes started since the last repaint.
     std::array<bool, 101> FreqPassDone{};
     int32_t FreqBandValuesUpper = 0;
     // Columns 0..FreqBandValuesUpper, bands 0..5, channels 0..2.
@@ -90,6 +91,10 @@ void PositionViewMarkers(WaveEditor_Frm& f);
 // ---- band display --------------------------------------------------------------------------
 // The scaled band level at pixel column x, band j (1..5), channel c (1, 2).
 float FreqBandValue(WaveEditor_Frm& f, int32_t x, int32_t j, int32_t c);
+// The band strip measures every FreqDispSpacing-th column, in five passes
+// (first columns 0, 20 … 80, each stepping FreqDispPasses * FreqDispSpacing).
+constexpr int32_t FreqDispSpacing = 20;
+constexpr int32_t FreqDispPasses = 5;
 void ComputeFreqDispBands(WaveEditor_Frm& f, int32_t FirstColumn, int32_t ColumnStep);
 // Asks the disk, without waiting, for the sound every pass of the strip measures.
 void AskForFreqDispBands();

@@ -93,7 +93,7 @@ void AskForFreqDispBands() {
     // Every pass's columns: the passes then find their sound in memory, and a
     // key pressed meanwhile does not wait behind the disk.
     std::vector<std::pair<int32_t, int32_t>> windows;
-    for (int32_t x = 0; x <= b.W; x += 20) windows.push_back(b.Window(x));
+    for (int32_t x = 0; x <= b.W; x += FreqDispSpacing) windows.push_back(b.Window(x));
     PrefetchSampleRanges(*b.Doc, windows, false);
 }
 

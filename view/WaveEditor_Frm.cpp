@@ -1025,15 +1025,16 @@ void WaveEditor_Frm::BookMrkSqrPic_MouseMove(int Index) {
 
 void WaveEditor_Frm::FreqDispTimer_Timer() {
     if (MouseButtonDown) return;
-    for (int32_t pass : {0, 20, 40, 60, 80}) {
+    for (int32_t k = 0; k < FreqDispPasses; ++k) {
+        const int32_t pass = k * FreqDispSpacing;
         if (!Paint.FreqPassDone[static_cast<size_t>(pass)]) {
             Paint.FreqPassDone[static_cast<size_t>(pass)] = true;
-            ComputeFreqDispBands(*this, pass, 100);
+            ComputeFreqDispBands(*this, pass, FreqDispPasses * FreqDispSpacing);
             return;
         }
     }
     FreqDispTimer->stop();
-    PaintFreqDispStrip(*this, 0, 20, 20);
+    PaintFreqDispStrip(*this, 0, FreqDispSpacing, FreqDispSpacing);
     SaveWaveBackPictures(*this);
 }
 

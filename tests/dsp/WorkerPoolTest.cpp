@@ -103,7 +103,9 @@ TEST(WorkerTeam, EveryIndexOfEveryLoopRunsOnceWithinTheLoop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_LE(static_cast<int32_t>(threads.size()), size);
-        if (size == 1) EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        if (size == 1) {
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
     }
 }
 
