@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -108,6 +109,14 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // A file-size limit fails the write (a save says "Disk full") instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Each view draws into pictures of a few megabytes and frees them again.
+    // The allocator's own limits follow the largest block freed, so memory
+    // handed back to the system after one key was asked for again at the
+    // next, a page fault for every 4 KB (costly on a virtual machine: several
+    // milliseconds a key). Free memory up to 64 MB is kept; blocks over 32 MB
+    // (whole sounds) still come from and go straight back to the system.
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     zv::TrappingApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
     CloseOnSignals(app);
