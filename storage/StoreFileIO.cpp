@@ -1,5 +1,4 @@
 #include "storage/StoreFileIO.h"
-#include "dsp/WorkerPool.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
 #include "platform/VbError.h"
@@ -7,7 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/io_uring.h>
-#include <algorithm>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -95,29 +94,30 @@ struct NoReadAhead {
 // Many reads handed to the kernel in one call (an io_uring): a piece in memory
 // is read within the call, the others go to the disk together and are waited
 // for together. A call to the kernel costs more than the read of a piece in
-// memory, and a repaint reads thousands. One ring for each thread that reads,
-// made on its first use; a kernel that offers none leaves the reads to the
-// plain calls.
+// memory, and a repaint reads thousands. One ring for the process, made on
+// first use; a kernel that offers none, or a ring in use by another thread,
+// leaves the reads to the plain calls.
 class ReadRing {
 public:
     static constexpr unsigned Entries = 256;
 
-    // The calling thread's own ring, or nullptr.
+    // Locked for the caller, or nullptr.
     static ReadRing* Take() {
-        thread_local ReadRing ring;
-        return ring.Ok() ? &ring : nullptr;
+        static ReadRing ring;
+        if (!ring.Ok() || !ring.Lock.try_lock()) return nullptr;
+        return &ring;
     }
+    void Give() { Lock.unlock(); }
 
-    // Reads every region; whole[i] becomes 1 for each read in full. Only what
-    // is in memory when 'inMemory': the others are not waited for (the kernel
-    // may start on them) and are left to the caller. Returns with nothing in
-    // flight, whatever happened.
-    void Read(int fd, const StoreRegion* regions, size_t count, char* whole, bool inMemory) {
+    // Reads every region; 'whole' gets 1 for each read in full. Returns with
+    // nothing in flight, whatever happened.
+    void Read(int fd, const std::vector<StoreRegion>& regions, std::vector<char>& whole) {
+        whole.assign(regions.size(), 0);
         size_t next = 0, inFlight = 0;
         unsigned queued = 0;   // in the ring, not yet taken by the kernel
-        while ((!Broken && next < count) || queued > 0 || inFlight > 0) {
+        while ((!Broken && next < regions.size()) || queued > 0 || inFlight > 0) {
             unsigned tail = *SqTail;
-            while (!Broken && next < count && inFlight + queued < Entries) {
+            while (!Broken && next < regions.size() && inFlight + queued < Entries) {
                 const unsigned at = tail & *SqMask;
                 io_uring_sqe& e = Sqes[at];
                 std::memset(&e, 0, sizeof e);
@@ -126,7 +126,6 @@ public:
                 e.addr = reinterpret_cast<uint64_t>(regions[next].Buf);
                 e.len = static_cast<uint32_t>(regions[next].Bytes);
                 e.off = static_cast<uint64_t>(regions[next].Pos - 1);
-                if (inMemory) e.rw_flags = RWF_NOWAIT;
                 e.user_data = next;
                 SqArray[at] = at;
                 ++tail;
@@ -149,7 +148,7 @@ public:
             while (head != __atomic_load_n(CqTail, __ATOMIC_ACQUIRE)) {
                 const io_uring_cqe& c = Cqes[head & *CqMask];
                 const size_t i = static_cast<size_t>(c.user_data);
-                if (i < count && c.res >= 0 && static_cast<size_t>(c.res) == regions[i].Bytes) whole[i] = 1;
+                if (i < regions.size() && c.res >= 0 && static_cast<size_t>(c.res) == regions[i].Bytes) whole[i] = 1;
                 ++head;
                 --inFlight;
             }
@@ -158,6 +157,7 @@ public:
     }
 
 private:
+    std::mutex Lock;
     int Fd = -1;
     bool Broken = false;
     void* SqRing = nullptr;
@@ -213,69 +213,34 @@ private:
 };
 } // namespace
 
-namespace {
-// What is in memory, without waiting: whole[i] becomes 1 for each region read
-// in full.
-void ReadInMemory(int fd, const StoreRegion* regions, size_t count, char* whole) {
-    if (ReadRing* ring = ReadRing::Take()) return ring->Read(fd, regions, count, whole, true);
-    for (size_t i = 0; i < count; ++i) {
-        iovec v{regions[i].Buf, regions[i].Bytes};
-        const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(regions[i].Pos - 1), RWF_NOWAIT);
-        if (got == static_cast<ssize_t>(regions[i].Bytes)) whole[i] = 1;
-        // A file system that cannot say so leaves everything to the caller.
-        else if (got < 0 && errno != EAGAIN && errno != EINTR) return;
-    }
-}
-
-void ReadAll(int fd, const StoreRegion* regions, size_t count) {
-    std::vector<char> whole(count, 0);
-    ReadRing* ring = ReadRing::Take();
-    if (ring) ring->Read(fd, regions, count, whole.data(), false);
-    else ReadInMemory(fd, regions, count, whole.data());
-    // A piece not read whole has its pages asked for and is read in the
-    // second round, where a file that ends early raises.
-    std::vector<size_t> waiting;
-    for (size_t i = 0; i < count; ++i) {
-        if (whole[i]) continue;
-        if (!ring) ::posix_fadvise(fd, static_cast<off_t>(regions[i].Pos - 1), static_cast<off_t>(regions[i].Bytes),
-                                   POSIX_FADV_WILLNEED);
-        waiting.push_back(i);
-    }
-    for (size_t i : waiting) StoreReadAt(fd, regions[i].Pos, regions[i].Buf, regions[i].Bytes);
-}
-} // namespace
-
 void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
     for (const StoreRegion& r : regions)
         if (r.Pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");
     NoReadAhead random(fd);
-    constexpr size_t Piece = 128;
-    constexpr int32_t MostThreads = 4;
-    if (regions.size() <= Piece) return ReadAll(fd, regions.data(), regions.size());
-    // Each read of a page in memory is the kernel's lookup of it, a few
-    // thousandths of a millisecond spent waiting on memory: a repaint's
-    // thousands are shared out over a few threads, each with its own ring,
-    // when the first piece shows the file to be in memory. What is not is
-    // then read by this thread alone, all of it asked of the disk at once as
-    // before: threads that meet pages not in memory start their reads
-    // together and contend for the file's page cache, and cost more than
-    // they save.
-    std::vector<char> whole(regions.size(), 0);
-    ReadInMemory(fd, regions.data(), Piece, whole.data());
-    if (std::count(whole.begin(), whole.begin() + Piece, 1) * 10 >= static_cast<std::ptrdiff_t>(Piece) * 9) {
-        const auto pieces = static_cast<int32_t>((regions.size() - 1) / Piece);
-        ParallelFor(
-            pieces,
-            [&](int32_t k) {
-                const size_t from = static_cast<size_t>(k + 1) * Piece;
-                ReadInMemory(fd, regions.data() + from, std::min(Piece, regions.size() - from), whole.data() + from);
-            },
-            MostThreads);
+    std::vector<char> whole;
+    if (ReadRing* ring = ReadRing::Take()) {
+        ring->Read(fd, regions, whole);
+        ring->Give();
     }
-    std::vector<StoreRegion> rest;
-    for (size_t i = 0; i < regions.size(); ++i)
-        if (!whole[i]) rest.push_back(regions[i]);
-    if (!rest.empty()) ReadAll(fd, rest.data(), rest.size());
+    // Else first what is in memory, without waiting. A piece not read whole
+    // has its pages asked for and is read in the second round, where a file
+    // that ends early raises.
+    std::vector<size_t> waiting;
+    bool nowait = whole.empty();
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const StoreRegion& r = regions[i];
+        if (!whole.empty() && whole[i]) continue;
+        if (nowait) {
+            iovec v{r.Buf, r.Bytes};
+            const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(r.Pos - 1), RWF_NOWAIT);
+            if (got == static_cast<ssize_t>(r.Bytes)) continue;
+            // A file system that cannot say so reads everything in the second round.
+            if (got < 0 && errno != EAGAIN && errno != EINTR) nowait = false;
+        }
+        ::posix_fadvise(fd, static_cast<off_t>(r.Pos - 1), static_cast<off_t>(r.Bytes), POSIX_FADV_WILLNEED);
+        waiting.push_back(i);
+    }
+    for (size_t i : waiting) StoreReadAt(fd, regions[i].Pos, regions[i].Buf, regions[i].Bytes);
 }
 
 void StoreAskForRegions(int fd, const std::vector<StoreRegion>& regions) {

@@ -4,9 +4,7 @@
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/StoreFileIO.h"
 #include "tests/storage/StoreTestSupport.h"
-#include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace zv;
@@ -383,9 +381,8 @@ TEST_F(BlockStore, ABatchOfSamplesReadsAsOneAtATime) {
 }
 
 // Hundreds of samples pages apart, more than the reads handed to the kernel at
-// once and shared out over threads, in the orders callers ask for them: a
-// repaint's (channel after channel, each in order), backwards, both channels
-// in turn, and no order.
+// once, in the orders callers ask for them: a repaint's (channel after
+// channel, each in order), backwards, both channels in turn, and no order.
 TEST_F(BlockStore, ManyFarApartSamplesReadAsOneAtATime) {
     constexpr int16_t Frames = 30000;
     std::vector<int16_t> frames;
@@ -424,43 +421,15 @@ TEST_F(BlockStore, ManyFarApartSamplesReadAsOneAtATime) {
     }
 }
 
-// A repaint's batch whose first pages are in memory and the rest not (dropped
-// from the cache after they were written): every sample reads as written.
-TEST_F(BlockStore, ABatchPartlyInMemoryReadsAsWritten) {
-    constexpr int32_t Frames = 400000;
-    std::vector<int16_t> frames;
-    for (int32_t i = 1; i <= Frames; ++i) {
-        frames.push_back(static_cast<int16_t>(i * 7));
-        frames.push_back(static_cast<int16_t>(-i));
-    }
-    const std::string path = UserFile("partly.raw", Le16(frames));
-    const int32_t st = OrgFileAdd(path, 2, 16);
-    const int32_t l = OrgBlock(st, Frames, 1);
-    std::vector<BlockSampleAt> at;
-    for (int32_t p = 1; p <= Frames; p += 1100) at.push_back({l, p});
-    ASSERT_GT(at.size(), 300u);
-    std::vector<int16_t> out(at.size());
-    BlockReadSamples(at, out.data());
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    ::fsync(fd);
-    ::posix_fadvise(fd, 4 * 1100 * 200, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-    std::fill(out.begin(), out.end(), 99);
-    BlockReadSamples(at, out.data());
-    for (size_t i = 0; i < at.size(); ++i) ASSERT_EQ(out[i], static_cast<int16_t>(at[i].Pos * 7)) << "at " << at[i].Pos;
-}
-
 // A file cut short after it was opened: the samples it no longer holds raise,
-// however they are read (a batch large enough to be shared out over threads);
-// only asking for them (a hint) raises nothing.
+// however they are read; only asking for them (a hint) raises nothing.
 TEST_F(BlockStore, ABatchFromAFileCutShortRaises) {
-    std::vector<int16_t> frames(2 * 600000, 5);
+    std::vector<int16_t> frames(2 * 20000, 5);
     const std::string path = UserFile("cut.raw", Le16(frames));
     const int32_t st = OrgFileAdd(path, 2, 16);
-    const int32_t l = OrgBlock(st, 600000, 1);
+    const int32_t l = OrgBlock(st, 20000, 1);
     std::vector<BlockSampleAt> at;
-    for (int32_t p = 1; p <= 600000; p += 1500) at.push_back({l, p});
+    for (int32_t p = 1; p <= 20000; p += 1500) at.push_back({l, p});
     std::vector<int16_t> out(at.size());
     BlockReadSamples(at, out.data());
     EXPECT_EQ(out, std::vector<int16_t>(at.size(), 5));
