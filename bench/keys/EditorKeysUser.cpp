@@ -20,8 +20,9 @@
 //   ZV_KEYS_REPORT  where the summary goes (default standard output)
 //   ZV_KEYS_EACH    a file for one line per key: its times (as below, and
 //                   until the window had painted, before the display server
-//                   answered), processor time and the pages it waited for
+//                   answered), processor time, the pages it waited for
 //                   from the disk (major faults: code, fonts, mapped files)
+//                   and the kilobytes the program read from the disk
 //   ZV_KEYS_SHOTS   a file for one line per key: a hash of the whole screen
 //                   as the display server holds it once the key is answered
 //                   (for proving that a change leaves the pictures as they
@@ -150,8 +151,8 @@ public:
         Cold = cold && *cold && std::string(cold) != "0";
         if (const char* each = std::getenv("ZV_KEYS_EACH"); each && *each) {
             Each = std::fopen(each, "w");
-            if (Each) std::fprintf(Each, "%-16s %8s %8s %8s %8s %8s %8s %8s\n", "key", "ms", "came", "drawn", "painted",
-                                   "cpu_ms", "drawn_cpu", "majflt");
+            if (Each) std::fprintf(Each, "%-16s %8s %8s %8s %8s %8s %8s %8s %8s\n", "key", "ms", "came", "drawn", "painted",
+                                   "cpu_ms", "drawn_cpu", "majflt", "disk_KB");
         }
         if (const char* shots = std::getenv("ZV_KEYS_SHOTS"); shots && *shots) Shots = std::fopen(shots, "w");
         if (const char* gap = std::getenv("ZV_KEYS_GAP_MS"); gap && *gap)
@@ -272,12 +273,15 @@ private:
         const double handled = since(Clock::now());
         const double handledCpu = ProcessCpuMs() - cpu0;
         const auto painted = UntilAnswering();
+        // Before the bookkeeping here, which reads files of its own.
+        const auto answered = Clock::now();
         const auto [calls1, bytes1] = zvbench::ReadCounts();
-        const Timed t{since(Clock::now()), since(Counter.Arrived), handled, ProcessCpuMs() - cpu0, handledCpu,
+        const Timed t{since(answered), since(Counter.Arrived), handled, ProcessCpuMs() - cpu0, handledCpu,
                       calls1 - calls0,     (bytes1 - bytes0) / 1024.0, since(painted)};
         Times[k.Name].push_back(t);
-        if (Each) std::fprintf(Each, "%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.0f\n", k.Name, t.Ms, t.ArrivedMs,
-                               t.HandledMs, t.PaintedMs, t.CpuMs, t.HandledCpuMs, zvbench::UsageNow().MajFlt - faults0);
+        if (Each) std::fprintf(Each, "%-16s %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %8.0f %8.1f\n", k.Name, t.Ms, t.ArrivedMs,
+                               t.HandledMs, t.PaintedMs, t.CpuMs, t.HandledCpuMs, zvbench::UsageNow().MajFlt - faults0,
+                               t.DiskKB);
         if (Shots) std::fprintf(Shots, "%-16s %s\n", k.Name, ScreenHash().c_str());
         All.push_back(t);
         ++Done;
