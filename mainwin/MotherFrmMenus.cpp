@@ -706,18 +706,6 @@ void ViewZoomCommand(int16_t Code) {
     v.ViewIsAll = false;
     const int32_t L = r->FileMemo->WavWaveINos;
     auto N = [](double x) { return CLngClamp(x); };
-    auto endLimit = [&] {
-        if (int64_t(v.ViewStart) + v.ViewLength <= L) return;
-        if (v.ViewStart != 1) {
-            v.ViewStart = L - v.ViewLength;
-            if (v.ViewStart < 1) {
-                v.ViewStart = 1;
-                v.ViewLength = L;
-            }
-        } else {
-            v.ViewLength = L;
-        }
-    };
     auto noteAndRepaint = [&] {
         // A view shows at least one sample.
         v.ViewLength = std::max(v.ViewLength, 1);
@@ -726,24 +714,11 @@ void ViewZoomCommand(int16_t Code) {
         box->RefreshView();
     };
     switch (Code) {
-    case 1: {
-        if (v.ViewLength <= 20) return;
-        const double s = v.ViewStart, l = v.ViewLength;
-        v.ViewStart = std::max(N(s + 0.2 * l), 1);
-        v.ViewLength = N(0.6 * l);
-        endLimit();
+    case 1:
+    case 2:
+        if (!ZoomedView(Code, v.ViewStart, v.ViewLength, L)) return;
         noteAndRepaint();
         return;
-    }
-    case 2: {
-        if (v.ViewLength >= L) return;
-        const double s = v.ViewStart, l = v.ViewLength;
-        v.ViewStart = std::max(N(s - l / 3), 1);
-        v.ViewLength = N(l / 0.6);
-        endLimit();
-        noteAndRepaint();
-        return;
-    }
     case 3:
         if (WaveEditorForm) v.ViewLength = N(WaveEditorForm->Wave_Pic[1]->ScaleWidth());
         if (v.ViewStart > int64_t(L) - v.ViewLength) v.ViewStart = L - v.ViewLength;

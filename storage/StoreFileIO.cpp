@@ -110,8 +110,9 @@ public:
     void Give() { Lock.unlock(); }
 
     // Reads every region; 'whole' gets 1 for each read in full. Returns with
-    // nothing in flight, whatever happened.
-    void Read(int fd, const std::vector<StoreRegion>& regions, std::vector<char>& whole) {
+    // nothing in flight, whatever happened. 'nowait': a region not in memory
+    // is left unread.
+    void Read(int fd, const std::vector<StoreRegion>& regions, std::vector<char>& whole, bool nowait = false) {
         whole.assign(regions.size(), 0);
         size_t next = 0, inFlight = 0;
         unsigned queued = 0;   // in the ring, not yet taken by the kernel
@@ -126,6 +127,7 @@ public:
                 e.addr = reinterpret_cast<uint64_t>(regions[next].Buf);
                 e.len = static_cast<uint32_t>(regions[next].Bytes);
                 e.off = static_cast<uint64_t>(regions[next].Pos - 1);
+                e.rw_flags = nowait ? RWF_NOWAIT : 0;
                 e.user_data = next;
                 SqArray[at] = at;
                 ++tail;
@@ -213,15 +215,41 @@ private:
 };
 } // namespace
 
-void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
+namespace {
+void CheckRegionPositions(const std::vector<StoreRegion>& regions) {
     for (const StoreRegion& r : regions)
         if (r.Pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");
-    NoReadAhead random(fd);
+}
+
+// Through the ring when it is free; else empty.
+std::vector<char> ReadThroughRing(int fd, const std::vector<StoreRegion>& regions, bool nowait) {
     std::vector<char> whole;
     if (ReadRing* ring = ReadRing::Take()) {
-        ring->Read(fd, regions, whole);
+        ring->Read(fd, regions, whole, nowait);
         ring->Give();
     }
+    return whole;
+}
+} // namespace
+
+std::vector<char> StoreReadRegionsInMemory(int fd, const std::vector<StoreRegion>& regions) {
+    CheckRegionPositions(regions);
+    NoReadAhead random(fd);
+    std::vector<char> whole = ReadThroughRing(fd, regions, true);
+    if (!whole.empty()) return whole;
+    whole.assign(regions.size(), 0);
+    for (size_t i = 0; i < regions.size(); ++i) {
+        iovec v{regions[i].Buf, regions[i].Bytes};
+        const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(regions[i].Pos - 1), RWF_NOWAIT);
+        whole[i] = got == static_cast<ssize_t>(regions[i].Bytes);
+    }
+    return whole;
+}
+
+void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
+    CheckRegionPositions(regions);
+    NoReadAhead random(fd);
+    std::vector<char> whole = ReadThroughRing(fd, regions, false);
     // Else first what is in memory, without waiting. A piece not read whole
     // has its pages asked for and is read in the second round, where a file
     // that ends early raises.

@@ -27,6 +27,9 @@ struct StoreRegion {
     void* Buf;
 };
 void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions);
+// The same, but only what is in memory, never waiting for the disk nor asking
+// it for anything: 1 for each region read whole.
+std::vector<char> StoreReadRegionsInMemory(int fd, const std::vector<StoreRegion>& regions);
 // Asks the disk for the regions' pages and returns at once (no buffer is used):
 // a later read of them then finds them in memory.
 void StoreAskForRegions(int fd, const std::vector<StoreRegion>& regions);

@@ -689,8 +689,9 @@ void SortByFile(std::vector<FileSampleAt>& at) {
     }
 }
 
-// Out null: the pages are only asked for, nothing is waited for.
-void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out) {
+// Out null: the pages are only asked for, nothing is waited for. With Got,
+// only what is in memory is read, and Got marks each sample read.
+void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out, char* Got = nullptr) {
     SortByFile(at);
     std::vector<uint8_t> bytes;
     std::vector<StoreRegion> regions;
@@ -725,13 +726,17 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out) {
             r.Buf = bytes.data() + off;
             off += r.Bytes;
         }
-        StoreReadRegions(h.Fd, regions);
+        std::vector<char> whole;
+        if (Got) whole = StoreReadRegionsInMemory(h.Fd, regions);
+        else StoreReadRegions(h.Fd, regions);
         for (size_t k = 0; k < regions.size(); ++k) {
+            if (Got && !whole[k]) continue;
             const size_t stop = k + 1 < regions.size() ? regionAt[k + 1] : end;
             const auto* base = static_cast<const uint8_t*>(regions[k].Buf);
             for (size_t i = regionAt[k]; i < stop; ++i) {
                 const uint8_t* p = base + (at[i].Pos - regions[k].Pos);
                 Out[at[i].Index] = at[i].Bytes == 1 ? OrgSample8(*p) : GetSampleLe16(p);
+                if (Got) Got[at[i].Index] = 1;
             }
         }
         first = end;
@@ -774,6 +779,13 @@ std::vector<FileSampleAt> FileRequests(const std::vector<BlockSampleAt>& At, int
 void BlockReadSamples(const std::vector<BlockSampleAt>& At, int16_t* Out) {
     std::vector<FileSampleAt> files = FileRequests(At, Out);
     ReadFileSamples(files, Out);
+}
+
+void BlockReadSamplesInMemory(const std::vector<BlockSampleAt>& At, int16_t* Out, char* Got) {
+    std::vector<FileSampleAt> files = FileRequests(At, Out);
+    std::fill(Got, Got + At.size(), char(1));
+    for (const FileSampleAt& f : files) Got[f.Index] = 0;
+    ReadFileSamples(files, Out, Got);
 }
 
 void BlockAskForSamples(const std::vector<BlockSampleAt>& At) {

@@ -125,6 +125,9 @@ struct BlockSampleAt {
     int32_t Pos;
 };
 void BlockReadSamples(const std::vector<BlockSampleAt>& At, int16_t* Out);
+// The same, but only those in memory, never waiting for the disk: Got gets 1
+// for each sample read (or in no file at all), 0 for the others.
+void BlockReadSamplesInMemory(const std::vector<BlockSampleAt>& At, int16_t* Out, char* Got);
 // The same samples' pages asked of the disk without waiting for them.
 void BlockAskForSamples(const std::vector<BlockSampleAt>& At);
 void BlockLoadToMemory(int32_t Block);

@@ -55,14 +55,7 @@ void CorrectView(FileRecord& r, int32_t N) {
         v.ViewLength = N;
         if (r.WavBox) r.WavBox->ViewPrevNoteValues();
     }
-    if (v.ViewLength >= N) {
-        v.ViewStart = 1;
-        v.ViewLength = N;
-    } else if (v.ViewLength < 10) {
-        v.ViewLength = 10;
-    }
-    if (int64_t(v.ViewStart) + v.ViewLength > N) v.ViewStart = N - v.ViewLength + 1;
-    if (v.ViewStart < 1) v.ViewStart = 1;
+    ClampView(v.ViewStart, v.ViewLength, N);
     if (v.ViewLength == N && v.ViewStart == 1) v.ViewIsAll = true;
 }
 
@@ -140,6 +133,45 @@ void DrawCurve(PictureBox& pic, const ViewInfo& v, const ViewState& vs, const Di
 
 } // namespace
 
+void ClampView(int32_t& start, int32_t& length, int32_t N) {
+    if (length >= N) {
+        start = 1;
+        length = N;
+    } else if (length < 10) {
+        length = 10;
+    }
+    if (int64_t(start) + length > N) start = N - length + 1;
+    if (start < 1) start = 1;
+}
+
+bool ZoomedView(int code, int32_t& start, int32_t& length, int32_t N) {
+    const double s = start, l = length;
+    if (code == 1) {
+        if (length <= 20) return false;
+        start = std::max(CLngClamp(s + 0.2 * l), 1);
+        length = CLngClamp(0.6 * l);
+    } else if (code == 2) {
+        if (length >= N) return false;
+        start = std::max(CLngClamp(s - l / 3), 1);
+        length = CLngClamp(l / 0.6);
+    } else {
+        return false;
+    }
+    if (int64_t(start) + length > N) {
+        if (start != 1) {
+            start = N - length;
+            if (start < 1) {
+                start = 1;
+                length = N;
+            }
+        } else {
+            length = N;
+        }
+    }
+    length = std::max(length, 1);
+    return true;
+}
+
 void RefreshWaveView(WaveEditor_Frm& f) {
     FileRecord* rec = DrawnFile();
     if (!rec || f.DrawingHolds > 0) return;
@@ -183,13 +215,8 @@ void RefreshWaveView(WaveEditor_Frm& f) {
     if (BmStyle == 1) DrawSelectionMarks(f, 2);
     PositionViewMarkers(f);
 
-    float S = static_cast<float>(0.85 / vs.PixelsPerSample);
-    if (S < 1) S = 1;
-    const int32_t step = CLng(S);
-    const int32_t E = static_cast<int32_t>(std::min<int64_t>(int64_t(v.ViewStart) + v.ViewLength, N));
-    int32_t F = v.ViewStart - v.ViewStart % step;
-    if (F < 1) F = 1;
-    const auto [left, right] = ReadDisplaySamples(doc, F, step, E, &vs.DrawnSamples);
+    const DisplayGrid grid = GridOfView(v.ViewStart, v.ViewLength, N, W);
+    const auto [left, right] = ReadDisplaySamples(doc, grid.First, grid.Step, grid.Last, &vs.DrawnSamples);
 
     DrawBars(*f.Wave_Pic[1], v, vs, left, W);
     if (two) DrawBars(*f.Wave_Pic[2], v, vs, right, W);
@@ -221,6 +248,43 @@ void RefreshWaveView(WaveEditor_Frm& f) {
         vs.SelectMouseMode = SelectMouseMode::Select;
     SaveWaveBackPictures(f);
     if (KvWavBoxClass* box = WavBoxOf(DisplayedFileNo())) box->AnnounceShownRanges();
+    PlanReadAhead(f, r, W);
+}
+
+// The samples of the views a key may show next (a scroll, a zoom, either end,
+// the whole sound) are read while the window waits, as far as they are in
+// memory, a slice at a time so that a key pressed meanwhile waits little.
+void PlanReadAhead(WaveEditor_Frm& f, FileRecord& r, int32_t W) {
+    const FileMemoClass& doc = *r.FileMemo;
+    const ViewInfo& v = r.View;
+    const int32_t N = doc.WavWaveINos;
+    const DisplayGrid now = GridOfView(v.ViewStart, v.ViewLength, N, W);
+    std::vector<DisplayGrid> views;
+    auto add = [&](int32_t start, int32_t length) {
+        ClampView(start, length, N);
+        const DisplayGrid g = GridOfView(start, length, N, W);
+        if (g != now && std::find(views.begin(), views.end(), g) == views.end()) views.push_back(g);
+    };
+    const double s = v.ViewStart, l = v.ViewLength;
+    add(CLngClamp(s + l / 10), v.ViewLength);
+    add(CLngClamp(s - l / 10), v.ViewLength);
+    for (int code : {1, 2}) {
+        int32_t start = v.ViewStart, length = v.ViewLength;
+        if (ZoomedView(code, start, length, N)) add(start, length);
+    }
+    add(CLngClamp(double(N) - l + 1), v.ViewLength);
+    add(1, v.ViewLength);
+    add(1, N);
+    StateOf(r).DrawnSamples.PlanAhead(doc, std::move(views));
+    // After a pause, so that the picture is shown first.
+    f.ReadAheadTimer->start(10);
+}
+
+void ReadAheadSlice(WaveEditor_Frm& f) {
+    // About half a millisecond of reading.
+    constexpr size_t Slice = 256;
+    FileRecord* r = DrawnFile();
+    if (r && StateOf(*r).DrawnSamples.ReadAhead(*r->FileMemo, Slice)) f.ReadAheadTimer->start(0);
 }
 
 void PrepareWaveBackground(WaveEditor_Frm& f) {

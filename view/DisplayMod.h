@@ -60,11 +60,22 @@ struct PaintState {
     int64_t WaveRepaints = 0;
 };
 
+// The view a zoom in (code 1) or out (code 2) makes of one from 'start' of
+// 'length' samples, in a sound of N; false when that zoom has nothing to do.
+bool ZoomedView(int code, int32_t& start, int32_t& length, int32_t N);
+// A view brought inside a sound of N samples (at least ten shown, the whole
+// sound when asked for more), as a repaint shows it.
+void ClampView(int32_t& start, int32_t& length, int32_t N);
+
 // Every painter draws on the editor window it is given.
 class WaveEditor_Frm;
 
 // ---- repaint ---------------------------------------------------------------------------------
 void RefreshWaveView(WaveEditor_Frm& f);
+// Plans reading ahead the samples of the views a key may show next from the
+// file's view; the editor's ReadAheadTimer then reads a slice at a time.
+void PlanReadAhead(WaveEditor_Frm& f, FileRecord& r, int32_t W);
+void ReadAheadSlice(WaveEditor_Frm& f);
 // The background gradient for the wave pictures' size and background colour,
 // rendered only when either changed.
 void PrepareWaveBackground(WaveEditor_Frm& f);

@@ -17,21 +17,44 @@ struct DisplaySamples {
     int64_t Position(size_t i) const { return First + int64_t(Step) * static_cast<int64_t>(i); }
 };
 
-// What the last few repaints of a document read, so the next view reads only
-// the samples it does not share with them (a scroll, a zoom back). Kept for
-// one state of one document's audio; any change of it starts afresh.
+// Where a repaint takes its samples: First, First + Step, ... up to Last.
+struct DisplayGrid {
+    int32_t First = 1, Step = 1, Last = 0;
+    bool operator==(const DisplayGrid&) const = default;
+};
+// The grid of a view of 'length' samples from 'start' on a picture 'width'
+// pixels wide, of a sound of N samples: samples 0.85 pixels apart or closer,
+// at multiples of the step, so a scrolled view draws the same samples.
+DisplayGrid GridOfView(int32_t start, int32_t length, int32_t N, int32_t width);
+
+// What the last repaints of a document read, so the next view reads only the
+// samples it does not share with them (a scroll, a zoom back), and what was
+// read ahead for views the user may show next. Kept for one state of one
+// document's audio; any change of it starts afresh.
 class DisplaySampleCache {
 public:
-    // The value kept for the channel (0 left, 1 right) at pos, if any.
-    bool Find(int channel, int64_t pos, int16_t& value) const;
-    // Keeps a repaint's samples (both channels), dropping the oldest kept.
+    // Puts into out (both channels, First and Step set) every sample kept;
+    // have[i] becomes 1 for each position filled.
+    void Fill(std::array<DisplaySamples, 2>& out, std::vector<char>& have) const;
+    // Keeps samples read (both channels), dropping the oldest beyond a bound.
     void Keep(const std::array<DisplaySamples, 2>& read);
     // Starts afresh unless the samples kept are of this document as it is now.
     void Follow(const FileMemoClass& doc);
+    // Views to read ahead, most likely first, replacing any before.
+    void PlanAhead(const FileMemoClass& doc, std::vector<DisplayGrid> views);
+    // Reads up to 'count' positions of the planned views, taking only samples
+    // already in memory: the disk is neither waited for nor asked. False once
+    // nothing is left to read ahead.
+    bool ReadAhead(const FileMemoClass& doc, size_t count);
+    // Positions kept, for the bound.
+    size_t KeptPositions() const { return Positions; }
+    static constexpr size_t MaxPositions = size_t(1) << 16;
 
 private:
-    static constexpr size_t Views = 4;
-    std::vector<std::array<DisplaySamples, 2>> Kept;
+    std::vector<std::array<DisplaySamples, 2>> Kept;   // oldest first
+    size_t Positions = 0;
+    std::vector<DisplayGrid> Ahead;                     // last first
+    size_t AheadAt = 0;                                 // next index on Ahead.back()
     uint64_t Serial = 0;
     uint64_t Revision = 0;
 };

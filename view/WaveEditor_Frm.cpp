@@ -353,6 +353,9 @@ void WaveEditor_Frm::BuildControls() {
     FreqDispTimer = new QTimer(this);
     FreqDispTimer->setInterval(100);
     connect(FreqDispTimer, &QTimer::timeout, this, [this] { FreqDispTimer_Timer(); });
+    ReadAheadTimer = new QTimer(this);
+    ReadAheadTimer->setSingleShot(true);
+    connect(ReadAheadTimer, &QTimer::timeout, this, [this] { ReadAheadSlice(*this); });
     ScrollingTimer = new QTimer(this);
     ScrollingTimer->setInterval(600);
     connect(ScrollingTimer, &QTimer::timeout, this, [this] { ScrollingTimer_Timer(); });

@@ -67,6 +67,7 @@ public:
     std::array<VbShape*, 3> PlayPosShp{}, SelectStartLine{}, SelectEndLine{};
     PictureBox* BackGroundProcessPic = nullptr;    // never shown
     QTimer* FreqDispTimer = nullptr;
+    QTimer* ReadAheadTimer = nullptr;
     QTimer* ScrollingTimer = nullptr;
     QTimer* MouseMoveWaitTimer = nullptr;
     // The pointer icons kept in the hidden container.

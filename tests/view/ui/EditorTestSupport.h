@@ -15,9 +15,13 @@
 #include "tests/storage/StoreTestSupport.h"
 #include "tests/support/WindowsAnswer.h"
 #include "view/DisplayMod.h"
+#include "view/DisplaySamples.h"
 #include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <array>
+#include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -81,6 +85,13 @@ protected:
         Form->ForcedFormResize();
     }
 
+    // Lets the editor window read ahead until it has nothing left to read.
+    void FinishReadingAhead() {
+        QElapsedTimer t;
+        t.start();
+        while (Form->ReadAheadTimer->isActive() && t.elapsed() < 10000) QApplication::processEvents();
+        EXPECT_FALSE(Form->ReadAheadTimer->isActive()) << "still reading ahead";
+    }
     // A file made by sox from nothing at the given format, without dither.
     std::string Sox(const std::string& name, int rate, int channels, int bits,
                     const std::vector<std::string>& effects) {
@@ -129,5 +140,25 @@ protected:
     std::unique_ptr<zv::WaveEditor_Frm> Form;
     std::optional<WindowsAnswer> Windows;
 };
+
+// Whether the cache holds every sample of the grid, each as WaveL and WaveR read it.
+inline ::testing::AssertionResult HoldsWholeGrid(const zv::DisplaySampleCache& cache, zv::FileMemoClass& doc,
+                                                 const zv::DisplayGrid& g) {
+    std::array<zv::DisplaySamples, 2> out;
+    for (zv::DisplaySamples& s : out) {
+        s.First = g.First;
+        s.Step = g.Step;
+        s.Values.assign(static_cast<size_t>((g.Last - g.First) / g.Step + 1), 0);
+    }
+    std::vector<char> have;
+    cache.Fill(out, have);
+    for (size_t i = 0; i < have.size(); ++i) {
+        const auto k = static_cast<int32_t>(out[0].Position(i));
+        if (!have[i]) return ::testing::AssertionFailure() << "sample " << k << " not kept";
+        if (out[0].Values[i] != doc.WaveL(k) || out[1].Values[i] != doc.WaveR(k))
+            return ::testing::AssertionFailure() << "sample " << k << " kept wrong";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace zvtest

@@ -5,6 +5,8 @@
 #include "platform/qt/KeyCodes.h"
 #include "tests/view/ui/EditorInputSupport.h"
 #include "view/EditorKeys.h"
+#include <fstream>
+#include <limits>
 #include <map>
 
 using namespace zv;
@@ -338,5 +340,39 @@ TEST_F(Keys, EveryKeyRunsItsCommandTableEntry) {
         if (c.KeyAscii == vbKeyBack) Type(Qt::Key_Backspace);
         else Type(static_cast<char>(c.KeyAscii));
         EXPECT_EQ(ran, std::vector<std::string>{c.Command}) << char(c.KeyAscii);
+    }
+}
+
+// After a repaint, while the window waits, it reads ahead the samples of the
+// view each view key shows next: the key then finds all of them kept.
+TEST_F(Keys, TheViewKeysFindTheirSamplesReadAhead) {
+    const std::string path = Sox("keys.wav", 8000, 2, 16, {"synth", "300", "sine", "3", "sine", "7"});
+    std::ifstream(path, std::ios::binary).ignore(std::numeric_limits<std::streamsize>::max());
+    const int32_t no = Open(path);
+    FileMemoClass& doc = *Rec(no).FileMemo;
+    const int32_t N = doc.WavWaveINos;
+    using M = Qt::KeyboardModifier;
+    struct Key {
+        const char* what;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+    };
+    const Key keys[] = {{"right", Qt::Key_Right, {}},         {"left", Qt::Key_Left, {}},
+                        {"zoom in", Qt::Key_Up, {}},          {"zoom out", Qt::Key_Down, {}},
+                        {"end", Qt::Key_End, M::ControlModifier}, {"start", Qt::Key_Home, M::ControlModifier},
+                        {"all", Qt::Key_Down, M::ControlModifier}};
+    for (const Key& k : keys) {
+        View(no).ViewIsAll = false;
+        View(no).ViewStart = N / 3 + 12345;
+        View(no).ViewLength = N / 5;
+        RefreshWaveView();
+        FinishReadingAhead();
+        const DisplaySampleCache before = Look(no).DrawnSamples;
+        const DisplayGrid shown = GridOfView(View(no).ViewStart, View(no).ViewLength, N, Look(no).PicScaleWidth);
+        Type(k.key, k.mods);
+        const DisplayGrid g = GridOfView(View(no).ViewStart, View(no).ViewLength, N, Look(no).PicScaleWidth);
+        ASSERT_GT(g.Step, 16) << k.what << ": far-apart samples";
+        EXPECT_NE(g, shown) << k.what << ": the key changed the view";
+        EXPECT_TRUE(HoldsWholeGrid(before, doc, g)) << k.what;
     }
 }

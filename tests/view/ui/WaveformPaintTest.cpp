@@ -4,6 +4,8 @@
 #include "tests/view/ui/EditorTestSupport.h"
 #include "view/DisplaySamples.h"
 #include <algorithm>
+#include <fstream>
+#include <limits>
 
 using namespace zv;
 using namespace zvtest;
@@ -220,8 +222,8 @@ TEST_F(WaveformPaint, FarApartSamplesReadAsWaveLReadsThem) {
 
 // Scrolled and zoomed views of a long file read in place paint pixel for
 // pixel as the same views of the same audio held in memory, each painted
-// afresh: reading far-apart samples in batches and keeping them for the next
-// view changes nothing drawn.
+// afresh: reading far-apart samples in batches, keeping them for the next
+// view and reading ahead for it change nothing drawn.
 TEST_F(WaveformPaint, ScrolledAndZoomedViewsPaintAsFromMemory) {
     const std::string path = Sox("far.wav", 8000, 2, 16,
                                  {"synth", "240", "sine", "1", "sine", "3", "remix", "1v0.4", "2v0.7", "tremolo", "0.2", "90"});
@@ -245,6 +247,7 @@ TEST_F(WaveformPaint, ScrolledAndZoomedViewsPaintAsFromMemory) {
             View(inPlace).ViewLength = v.Length;
             RefreshWaveView();
             painted.push_back({Pic(1).Image().copy(), Pic(2).Image().copy()});
+            FinishReadingAhead();
         }
         const int32_t inMemory = Open(path);
         FileMemoClass& doc = *Rec(inMemory).FileMemo;
@@ -278,3 +281,78 @@ TEST_F(WaveformPaint, TooLittleRoomClearsThePictures) {
 }
 
 } // namespace
+
+// Samples kept for one view serve another wherever their positions meet,
+// whatever the two steps and starts, and only there.
+TEST_F(WaveformPaint, KeptSamplesServeWhereTheViewsMeet) {
+    const int32_t no = Open(Sox("meet.wav", 8000, 2, 16, {"synth", "75", "sine", "3", "sine", "7", "remix", "1v0.3", "2v0.6"}));
+    FileMemoClass& doc = *Rec(no).FileMemo;
+    struct Case {
+        const char* what;
+        DisplayGrid kept, asked;
+    };
+    const Case cases[] = {
+        {"a scroll", {5110, 511, 400000}, {25550, 511, 500000}},
+        {"half the step", {340, 34, 80000}, {17, 17, 40000}},
+        {"twice the step", {17, 17, 40000}, {340, 34, 80000}},
+        {"steps meeting every 900", {900, 300, 200000}, {900, 450, 300000}},
+        {"the start against a multiple", {1, 511, 300000}, {511, 511, 300000}},
+        {"steps without a common factor", {7, 97, 90000}, {3, 89, 90000}},
+    };
+    for (const Case& c : cases) {
+        DisplaySampleCache cache;
+        ReadDisplaySamples(doc, c.kept.First, c.kept.Step, c.kept.Last, &cache);
+        const int64_t keptLast = c.kept.First + int64_t(c.kept.Last - c.kept.First) / c.kept.Step * c.kept.Step;
+        std::array<DisplaySamples, 2> out;
+        for (DisplaySamples& s : out) {
+            s.First = c.asked.First;
+            s.Step = c.asked.Step;
+            s.Values.assign(static_cast<size_t>((c.asked.Last - c.asked.First) / c.asked.Step + 1), 0);
+        }
+        std::vector<char> have;
+        cache.Fill(out, have);
+        size_t met = 0;
+        for (size_t i = 0; i < have.size(); ++i) {
+            const int64_t k = out[0].Position(i);
+            const bool onKept = k >= c.kept.First && k <= keptLast && (k - c.kept.First) % c.kept.Step == 0;
+            ASSERT_EQ(bool(have[i]), onKept) << c.what << ", sample " << k;
+            if (!onKept) continue;
+            ++met;
+            ASSERT_EQ(out[0].Values[i], doc.WaveL(static_cast<int32_t>(k))) << c.what << ", sample " << k;
+            ASSERT_EQ(out[1].Values[i], doc.WaveR(static_cast<int32_t>(k))) << c.what << ", sample " << k;
+        }
+        EXPECT_EQ(met == 0, std::string(c.what) == "the start against a multiple") << c.what;
+    }
+}
+
+// What is read ahead is kept only while the document stays as it was: an
+// edit drops it and the plan.
+TEST_F(WaveformPaint, ReadingAheadFollowsTheDocument) {
+    const std::string path = Sox("ahead.wav", 8000, 2, 16, {"synth", "75", "sine", "3", "sine", "7"});
+    const int32_t no = Open(path);
+    FileMemoClass& doc = *Rec(no).FileMemo;
+    // Only what is in memory is read ahead: the whole file is, now.
+    std::ifstream(path, std::ios::binary).ignore(std::numeric_limits<std::streamsize>::max());
+    const DisplayGrid a{5, 511, doc.WavWaveINos}, b{17, 1003, doc.WavWaveINos};
+    DisplaySampleCache cache;
+    cache.PlanAhead(doc, {a, b});
+    while (cache.ReadAhead(doc, 256)) {
+    }
+    EXPECT_TRUE(HoldsWholeGrid(cache, doc, a));
+    EXPECT_TRUE(HoldsWholeGrid(cache, doc, b));
+
+    auto insertLoud = [&](int32_t at) {
+        BlockCarrBuffClass loud;
+        loud.ReDimSize(600);
+        for (int32_t k = 1; k <= 600; ++k) loud.WaveLR(k, 20000);
+        doc.WaveDataReplace(at, 0, loud, loud, "", true);
+    };
+    insertLoud(4000);
+    EXPECT_FALSE(cache.ReadAhead(doc, 256));
+    EXPECT_EQ(cache.KeptPositions(), 0u) << "nothing read before the edit is kept";
+    cache.PlanAhead(doc, {a, b});
+    ASSERT_TRUE(cache.ReadAhead(doc, 256));
+    insertLoud(9000);
+    EXPECT_FALSE(cache.ReadAhead(doc, 256)) << "the plan went with the edit";
+    EXPECT_EQ(cache.KeptPositions(), 0u);
+}
