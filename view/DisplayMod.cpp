@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zv {
 
@@ -229,9 +230,10 @@ void RefreshWaveView(WaveEditor_Frm& f) {
         f.Paint.FreqBandValuesUpper = 0;
         f.Wave_Pic[1]->Line(0, 0, W, 20, 0, LineBox::BF);
         if (two) f.Wave_Pic[2]->Line(0, 0, W, 20, 0, LineBox::BF);
-        AskForFreqDispBands();
+        f.BandsToAsk = true;
         f.FreqDispTimer->start();
     } else {
+        f.BandsToAsk = false;
         f.FreqDispTimer->stop();
     }
 
@@ -253,7 +255,8 @@ void RefreshWaveView(WaveEditor_Frm& f) {
 
 // The samples of the views a key may show next (a scroll, a zoom, either end,
 // the whole sound) are read while the window waits, as far as they are in
-// memory, a slice at a time so that a key pressed meanwhile waits little.
+// memory, a slice at a time so that a key pressed meanwhile waits little;
+// the band strip's sound is asked of the disk first, out of the key's way.
 void PlanReadAhead(WaveEditor_Frm& f, FileRecord& r, int32_t W) {
     const FileMemoClass& doc = *r.FileMemo;
     const ViewInfo& v = r.View;
@@ -283,6 +286,12 @@ void PlanReadAhead(WaveEditor_Frm& f, FileRecord& r, int32_t W) {
 void ReadAheadSlice(WaveEditor_Frm& f) {
     // About half a millisecond of reading.
     constexpr size_t Slice = 256;
+    // First the band strip's sound is asked of the disk, for its passes.
+    if (std::exchange(f.BandsToAsk, false)) {
+        AskForFreqDispBands();
+        f.ReadAheadTimer->start(0);
+        return;
+    }
     FileRecord* r = DrawnFile();
     if (r && StateOf(*r).DrawnSamples.ReadAhead(*r->FileMemo, Slice)) f.ReadAheadTimer->start(0);
 }

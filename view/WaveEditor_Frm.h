@@ -68,6 +68,8 @@ public:
     PictureBox* BackGroundProcessPic = nullptr;    // never shown
     QTimer* FreqDispTimer = nullptr;
     QTimer* ReadAheadTimer = nullptr;
+    // The band strip's sound is still to be asked of the disk (by ReadAheadTimer).
+    bool BandsToAsk = false;
     QTimer* ScrollingTimer = nullptr;
     QTimer* MouseMoveWaitTimer = nullptr;
     // The pointer icons kept in the hidden container.
