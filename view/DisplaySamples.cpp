@@ -161,6 +161,11 @@ bool DisplaySampleCache::ReadAhead(const FileMemoClass& doc, size_t count) {
             std::vector<int16_t> read(q.At.size());
             std::vector<char> got(q.At.size());
             BlockReadSamplesInMemory(q.At, read.data(), got.data());
+            // What was not in memory is on its way from the disk now (a read
+            // that may not wait still asks for its pages), for the key to find.
+            // A sound mostly not in memory is left to the keys: reading ahead
+            // would only keep the disk from the pieces they wait for.
+            if (static_cast<size_t>(std::count(got.begin(), got.end(), 0)) * 8 > q.At.size()) Ahead.clear();
             // A position counts once every channel's sample of it was read.
             enum : char { Kept0, Read, Missed };
             std::vector<char> state(n, Kept0);

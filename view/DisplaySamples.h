@@ -43,7 +43,8 @@ public:
     // Views to read ahead, most likely first, replacing any before.
     void PlanAhead(const FileMemoClass& doc, std::vector<DisplayGrid> views);
     // Reads up to 'count' positions of the planned views, taking only samples
-    // already in memory: the disk is neither waited for nor asked. False once
+    // already in memory: the disk is never waited for, only asked for what
+    // is missing, and a slice mostly not in memory ends the plan. False once
     // nothing is left to read ahead.
     bool ReadAhead(const FileMemoClass& doc, size_t count);
     // Positions kept, for the bound.

@@ -3,7 +3,12 @@
 // pixels where the samples must land.
 #include "tests/view/ui/EditorTestSupport.h"
 #include "view/DisplaySamples.h"
+#include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <fstream>
 #include <limits>
 
@@ -355,4 +360,67 @@ TEST_F(WaveformPaint, ReadingAheadFollowsTheDocument) {
     insertLoud(9000);
     EXPECT_FALSE(cache.ReadAhead(doc, 256)) << "the plan went with the edit";
     EXPECT_EQ(cache.KeptPositions(), 0u);
+}
+
+namespace {
+// Whether the page of the file holding byte 'at' is in memory.
+bool PageInMemory(const std::string& path, int64_t at) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const off_t start = static_cast<off_t>(at / page * page);
+    void* map = ::mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_SHARED, fd, start);
+    unsigned char in = 0;
+    if (map != MAP_FAILED) {
+        ::mincore(map, static_cast<size_t>(page), &in);
+        ::munmap(map, static_cast<size_t>(page));
+    }
+    ::close(fd);
+    return in & 1;
+}
+// Drops from memory the pages holding bytes at..at+bytes-1 (0: to the end).
+void DropPages(const std::string& path, int64_t at, int64_t bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ::fdatasync(fd);   // pages not yet written stay
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const int64_t start = at / page * page, end = bytes == 0 ? 0 : (at + bytes + page - 1) / page * page;
+    ::posix_fadvise(fd, static_cast<off_t>(start), static_cast<off_t>(bytes == 0 ? 0 : end - start), POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+} // namespace
+
+// Reading ahead leaves pieces of a view the system dropped from memory on
+// their way from the disk, so that the key finds them there, but stops on a
+// sound mostly not in memory: that is the keys' to read, all at once.
+TEST_F(WaveformPaint, ReadingAheadFetchesAFewDroppedPiecesButStopsOnASoundNotInMemory) {
+    const std::string path = Sox("dropped.wav", 8000, 2, 16, {"synth", "75", "sine", "3", "sine", "7"});
+    const int32_t no = Open(path);
+    FileMemoClass& doc = *Rec(no).FileMemo;
+    std::string head(256, '\0');
+    std::ifstream(path, std::ios::binary).read(head.data(), 256);
+    const int64_t data = static_cast<int64_t>(head.find("data")) + 8;   // 16-bit stereo: four bytes a frame
+    auto byteOf = [&](int64_t k) { return data + (k - 1) * 4; };
+    std::ifstream(path, std::ios::binary).ignore(std::numeric_limits<std::streamsize>::max());
+    const DisplayGrid g{5, 4099, doc.WavWaveINos};
+    const int64_t dropped[] = {g.First + 10 * int64_t(g.Step), g.First + 50 * int64_t(g.Step), g.First + 90 * int64_t(g.Step)};
+    for (int64_t k : dropped) DropPages(path, byteOf(k), 1);
+    if (PageInMemory(path, byteOf(dropped[0]))) GTEST_SKIP() << "pages of this file system stay in memory";
+
+    DisplaySampleCache cache;
+    cache.PlanAhead(doc, {g});
+    while (cache.ReadAhead(doc, 256)) {
+    }
+    for (int64_t k : dropped) {
+        QElapsedTimer t;
+        for (t.start(); !PageInMemory(path, byteOf(k)) && t.elapsed() < 5000;) QThread::msleep(5);
+        EXPECT_TRUE(PageInMemory(path, byteOf(k))) << "sample " << k << " asked of the disk";
+    }
+
+    DropPages(path, 0, 0);
+    const DisplayGrid h{7, 401, doc.WavWaveINos};
+    cache.PlanAhead(doc, {h});
+    EXPECT_FALSE(cache.ReadAhead(doc, 256)) << "the first slice ends the plan";
+    QThread::msleep(200);
+    int inMemory = 0;
+    for (int64_t k = h.First + 512 * int64_t(h.Step); k <= h.Last; k += h.Step) inMemory += PageInMemory(path, byteOf(k));
+    EXPECT_EQ(inMemory, 0) << "nothing beyond the first slice is asked for";
 }
