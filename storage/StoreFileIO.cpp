@@ -230,41 +230,41 @@ std::vector<char> ReadThroughRing(int fd, const std::vector<StoreRegion>& region
     }
     return whole;
 }
+
+// What is in memory, one plain call a region, without waiting: 1 for each
+// region read whole. A file system that cannot say so leaves every region
+// unread from the first it refuses on.
+std::vector<char> ReadInMemoryPlainly(int fd, const std::vector<StoreRegion>& regions) {
+    std::vector<char> whole(regions.size(), 0);
+    for (size_t i = 0; i < regions.size(); ++i) {
+        iovec v{regions[i].Buf, regions[i].Bytes};
+        const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(regions[i].Pos - 1), RWF_NOWAIT);
+        if (got == static_cast<ssize_t>(regions[i].Bytes)) whole[i] = 1;
+        else if (got < 0 && errno != EAGAIN && errno != EINTR) break;
+    }
+    return whole;
+}
 } // namespace
 
 std::vector<char> StoreReadRegionsInMemory(int fd, const std::vector<StoreRegion>& regions) {
     CheckRegionPositions(regions);
     NoReadAhead random(fd);
     std::vector<char> whole = ReadThroughRing(fd, regions, true);
-    if (!whole.empty()) return whole;
-    whole.assign(regions.size(), 0);
-    for (size_t i = 0; i < regions.size(); ++i) {
-        iovec v{regions[i].Buf, regions[i].Bytes};
-        const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(regions[i].Pos - 1), RWF_NOWAIT);
-        whole[i] = got == static_cast<ssize_t>(regions[i].Bytes);
-    }
-    return whole;
+    return whole.empty() ? ReadInMemoryPlainly(fd, regions) : whole;
 }
 
 void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
     CheckRegionPositions(regions);
     NoReadAhead random(fd);
     std::vector<char> whole = ReadThroughRing(fd, regions, false);
-    // Else first what is in memory, without waiting. A piece not read whole
-    // has its pages asked for and is read in the second round, where a file
-    // that ends early raises.
+    // Else first what is in memory, without waiting.
+    if (whole.empty()) whole = ReadInMemoryPlainly(fd, regions);
+    // A piece not read whole has its pages asked for and is read in the
+    // second round, where a file that ends early raises.
     std::vector<size_t> waiting;
-    bool nowait = whole.empty();
     for (size_t i = 0; i < regions.size(); ++i) {
+        if (whole[i]) continue;
         const StoreRegion& r = regions[i];
-        if (!whole.empty() && whole[i]) continue;
-        if (nowait) {
-            iovec v{r.Buf, r.Bytes};
-            const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(r.Pos - 1), RWF_NOWAIT);
-            if (got == static_cast<ssize_t>(r.Bytes)) continue;
-            // A file system that cannot say so reads everything in the second round.
-            if (got < 0 && errno != EAGAIN && errno != EINTR) nowait = false;
-        }
         ::posix_fadvise(fd, static_cast<off_t>(r.Pos - 1), static_cast<off_t>(r.Bytes), POSIX_FADV_WILLNEED);
         waiting.push_back(i);
     }

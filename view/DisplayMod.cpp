@@ -250,18 +250,17 @@ void RefreshWaveView(WaveEditor_Frm& f) {
         vs.SelectMouseMode = SelectMouseMode::Select;
     SaveWaveBackPictures(f);
     if (KvWavBoxClass* box = WavBoxOf(DisplayedFileNo())) box->AnnounceShownRanges();
-    PlanReadAhead(f, r, W);
+    PlanReadAhead(f, r, W, grid);
 }
 
 // The samples of the views a key may show next (a scroll, a zoom, either end,
 // the whole sound) are read while the window waits, as far as they are in
 // memory, a slice at a time so that a key pressed meanwhile waits little;
 // the band strip's sound is asked of the disk first, out of the key's way.
-void PlanReadAhead(WaveEditor_Frm& f, FileRecord& r, int32_t W) {
+void PlanReadAhead(WaveEditor_Frm& f, FileRecord& r, int32_t W, const DisplayGrid& now) {
     const FileMemoClass& doc = *r.FileMemo;
     const ViewInfo& v = r.View;
     const int32_t N = doc.WavWaveINos;
-    const DisplayGrid now = GridOfView(v.ViewStart, v.ViewLength, N, W);
     std::vector<DisplayGrid> views;
     auto add = [&](int32_t start, int32_t length) {
         ClampView(start, length, N);

@@ -73,8 +73,9 @@ class WaveEditor_Frm;
 // ---- repaint ---------------------------------------------------------------------------------
 void RefreshWaveView(WaveEditor_Frm& f);
 // Plans reading ahead the samples of the views a key may show next from the
-// file's view; the editor's ReadAheadTimer then reads a slice at a time.
-void PlanReadAhead(WaveEditor_Frm& f, FileRecord& r, int32_t W);
+// file's view, drawn from 'now'; the editor's ReadAheadTimer then reads a
+// slice at a time.
+void PlanReadAhead(WaveEditor_Frm& f, FileRecord& r, int32_t W, const DisplayGrid& now);
 void ReadAheadSlice(WaveEditor_Frm& f);
 // The background gradient for the wave pictures' size and background colour,
 // rendered only when either changed.

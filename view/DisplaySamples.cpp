@@ -194,7 +194,6 @@ bool DisplaySampleCache::ReadAhead(const FileMemoClass& doc, size_t count) {
         }
     } catch (...) {
         // Only a guess: whatever fails here fails again, and is reported, when read.
-       
     }
     return !Ahead.empty();
 }
