@@ -471,7 +471,7 @@ TEST_F(AppFixture, AStartAndASaveRemoveOnlyTheStandInsASaveNoted) {
     for (const Planted& p : planted) {
         zvtest::WriteBytes(p.Path, p.Bytes);
         ASSERT_EQ(::chmod(p.Path.c_str(), p.Mode), 0);
-        if (p.Owner != me) ASSERT_EQ(::chown(p.Path.c_str(), p.Owner, p.Owner), 0);
+        if (p.Owner != me) { ASSERT_EQ(::chown(p.Path.c_str(), p.Owner, p.Owner), 0); }
     }
 
     RunCoreStartupSteps();

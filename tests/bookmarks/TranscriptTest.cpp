@@ -193,9 +193,13 @@ TEST_F(TranscriptFiles, LineBreaksInNamesAndRemarksAddNoBookmarks) {
 TEST_F(TranscriptFiles, ATranscriptBeyondTheLimitIsRefusedBeforeItIsRead) {
     const std::string block = "***BookmarkForLoadingStart***\r\n[Bookmarks]\r\nTotal Nos=1\r\nMark1-Name=R1\r\n"
                               "Mark1-Samples=5~9\r\n***BookmarkForLoadingEnd***\r\n";
+    // Lines of 70 x's and a line break, then the block: 'bytes' in all.
     auto sized = [&](int64_t bytes) {
         std::string text(static_cast<size_t>(bytes) - block.size(), 'x');
-        for (size_t i = 70; i < text.size(); i += 72) text.replace(i - 2, 2, "\r\n");
+        for (size_t i = 70; i < text.size(); i += 72) {
+            text[i - 2] = '\r';
+            text[i - 1] = '\n';
+        }
         return text + block;
     };
     const std::string big = zvtest::WriteBytes(Folder + "/big.txt", sized(TranscriptMaxBytes + 1));

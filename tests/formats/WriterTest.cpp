@@ -213,7 +213,7 @@ TEST_F(Writers, ReplacesTheFileADocumentUsesInPlace) {
     EXPECT_EQ(Channel(Doc, 1), v);
     for (int32_t i = 1; i <= Doc.BlockCountL(); ++i) {
         const BlockInfo& b = Blocks[Doc.BlockListL()[i]];
-        if (b.Kind == BlkOrgFile) EXPECT_FALSE(SamePath(OrgFiles[b.FileIndex].FileName, path));
+        if (b.Kind == BlkOrgFile) { EXPECT_FALSE(SamePath(OrgFiles[b.FileIndex].FileName, path)); }
     }
     FileMemoClass back;
     ASSERT_TRUE(Os.FileLoadWave(back, path));

@@ -212,7 +212,7 @@ TEST_P(FullDisk, StopsTheRecordingKeepsWholeHalvesAndSaysWhy) {
     ASSERT_EQ(cap::Service09(left.c_str(), right.c_str()), 1);
     {
         std::optional<zvtest::FileSizeLimit> full;
-        if (c.LimitBytes) ASSERT_TRUE(full.emplace(c.LimitBytes).Set());
+        if (c.LimitBytes) { ASSERT_TRUE(full.emplace(c.LimitBytes).Set()); }
         Halves(4);
     }
     const Status s = Query();

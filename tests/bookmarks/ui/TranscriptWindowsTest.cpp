@@ -133,8 +133,8 @@ TEST_F(TranscriptWindows, TheWindowOpensWhollyOnTheScreen) {
         const QRect own = Qt().frameGeometry();
         EXPECT_TRUE(screen.contains(own)) << own.x() << "," << own.y() << " " << own.width() << "x" << own.height();
         const QRect m = Mother->frameGeometry();
-        if (c.overhangs) EXPECT_EQ(own.bottomRight(), m.bottomRight() + QPoint(overhang, overhang));
-        if (c.main.isEmpty()) EXPECT_EQ(own.bottomRight(), screen.bottomRight());
+        if (c.overhangs) { EXPECT_EQ(own.bottomRight(), m.bottomRight() + QPoint(overhang, overhang)); }
+        if (c.main.isEmpty()) { EXPECT_EQ(own.bottomRight(), screen.bottomRight()); }
         Set(No).Items.pop_back();   // Q made R4; the next case makes it again
         Set(No).Count -= 1;
     }

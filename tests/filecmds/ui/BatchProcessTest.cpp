@@ -456,7 +456,7 @@ TEST_F(Batch, ExistingResultsAreAskedAboutOnceBeforeTheWork) {
         for (size_t n : messagesAtStep) EXPECT_EQ(n, 1u) << "asked before any file was worked on";
         for (const std::string& out : {aOut, bOut})
             EXPECT_EQ(zvtest::ReadBytes(out) != "an older result", c0.replaced) << out;
-        if (c0.replaced) EXPECT_EQ(zvtest::SoxInfo("-s", aOut), "800");
+        if (c0.replaced) { EXPECT_EQ(zvtest::SoxInfo("-s", aOut), "800"); }
         EXPECT_EQ(IsRegularFile(cOut), c0.cWritten);
         if (c0.answer == vbNo) {
             ASSERT_EQ(m.size(), 2u);

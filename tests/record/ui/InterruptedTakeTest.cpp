@@ -241,7 +241,7 @@ TEST_F(TakeOnDisk, OpensWhatIsThereAndSaysWhatIsMissing) {
         EXPECT_EQ(d.WavFmtChannel, c.Channels);
         for (int32_t k : {1, c.Opened / 2, c.Opened}) {
             EXPECT_EQ(d.WaveL(k), (k - 1) % 1000 + 1) << k;
-            if (c.Channels == 2) EXPECT_EQ(d.WaveR(k), (k - 1) % 1000 + 1) << k;
+            if (c.Channels == 2) { EXPECT_EQ(d.WaveR(k), (k - 1) % 1000 + 1) << k; }
         }
     }
 }
