@@ -1056,13 +1056,13 @@ void OrgFileBlocksToTemp(const std::string& FileName) {
         }
         ForgetOrgSlot(slot);
     }
-    // A saved result shares its file with its run-folder name, which our
-    // blocks go on reading: replacing the saved name leaves that file alone,
-    // so our hold on it is let go rather than taken for another reader's.
+    // The file may still be ours under another name: its run-folder link
+    // (made above, or by an earlier save that failed) or a saved result's
+    // run-folder name. Replacing the name leaves that file alone, so our own
+    // hold on it is let go: it is never another program's.
     struct stat a, b;
-    const int32_t held = CachedOrgFile.Slot;
-    if (CachedOrgFile.Fd >= 0 && OrgFiles[held].Result && ::stat(FileName.c_str(), &a) == 0 &&
-        ::fstat(CachedOrgFile.Fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+    if (CachedOrgFile.Fd >= 0 && ::stat(FileName.c_str(), &a) == 0 && ::fstat(CachedOrgFile.Fd, &b) == 0 &&
+        a.st_dev == b.st_dev && a.st_ino == b.st_ino)
         CloseHandle(CachedOrgFile);
 }
 

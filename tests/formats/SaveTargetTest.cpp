@@ -12,6 +12,8 @@
 #include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "tests/formats/FormatsTestSupport.h"
+#include <atomic>
+#include <cstring>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,13 +32,41 @@ std::string g_watched;
 std::vector<std::string> g_besideAtFlush;
 } // namespace
 
+// A call made to fail with an errno while a test asks for it ("copy",
+// "fdatasync", "fsync", "rename"); the write-behind helper thread reads it too.
+namespace {
+std::atomic<const char*> g_failCall{nullptr};
+std::atomic<int> g_failErr{0};
+bool Failing(const char* call) {
+    const char* c = g_failCall.load();
+    if (!c || std::strcmp(c, call) != 0) return false;
+    errno = g_failErr.load();
+    return true;
+}
+} // namespace
+
 extern "C" int fsync(int fd) {
     static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"));
     if (g_recording) g_events.push_back("fsync");
     if (!g_watched.empty())
         for (const std::string& f : zvtest::FilesIn(g_watched))
             if (f[0] == '.') g_besideAtFlush.push_back(f);
+    if (Failing("fsync")) return -1;
     return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static auto real = reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"));
+    if (Failing("fdatasync")) return -1;
+    return real(fd);
+}
+
+extern "C" ssize_t copy_file_range(int in, off64_t* inOff, int out, off64_t* outOff, size_t n, unsigned flags) {
+    using Fn = ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned);
+    static auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "copy_file_range"));
+    // The first run is copied; the fault comes once the copy is under way.
+    if (inOff && *inOff > 1000000 && Failing("copy")) return -1;
+    return real(in, inOff, out, outOff, std::min<size_t>(n, 1 << 20), flags);
 }
 
 extern "C" int rename(const char* from, const char* to) {
@@ -46,6 +76,7 @@ extern "C" int rename(const char* from, const char* to) {
         errno = EIO;
         return -1;
     }
+    if (Failing("rename")) return -1;
     return real(from, to);
 }
 
@@ -94,6 +125,7 @@ protected:
     }
     void TearDown() override {
         g_recording = false;
+        g_failCall = nullptr;
         FormatDecoders.LoadMp3 = {};
         FormatsFixture::TearDown();
     }
@@ -309,6 +341,75 @@ TEST_F(SaveTarget, AnUnreadableFileIsReportedAsSuch) {
                         "Sound Clip (Au) file load error: Permission denied: " + au + "\n" +
                         "Raw file load error: Permission denied: " + raw + "\n" +
                         "Error Opening Bookmark File: Permission denied: " + bok + "\n");
+}
+
+// ---- a save that failed, then one that succeeds ----------------------------------------
+
+// A document read in place from its file, saved over that file. A save that
+// fails once the copy is under way (the disk full or failing in the copy, a
+// flush or the rename) keeps the file as it was; once the cause is gone the
+// next save to the same name goes through whole: the program's own hold on the
+// file, which the failed save left, is never taken for another program's.
+TEST_F(SaveTarget, AfterAFailedSaveTheNextSaveToTheSameNameSucceeds) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    // Long enough for the write-behind helper's flush (every 32 MB).
+    const std::string song = JoinPath(Dir, "song.wav");
+    Sox({"-n", "-r", "44100", "-c", "2", "-b", "16", song, "synth", "200", "sine", "300", "sine", "440", "vol", "0.5"});
+    const uint32_t dataBytes = 200u * 44100u * 4u;
+    const std::string original = zvtest::ReadBytes(song);
+    auto header = [&](int rate) {
+        return "RIFF" + Le32(36 + dataBytes) + "WAVEfmt " + Le32(16) + Le16u(1) + Le16u(2) + Le32(rate) +
+               Le32(rate * 4) + Le16u(4) + Le16u(16) + "data" + Le32(dataBytes);
+    };
+    ASSERT_EQ(original.size(), 44u + dataBytes);
+    ASSERT_TRUE(original.compare(0, 44, header(44100)) == 0);
+    FileMemoClass doc;
+    ASSERT_TRUE(Os.FileLoadWave(doc, song)) << testing::PrintToString(Messages());
+    struct Case {
+        const char* Call;
+        int Err;
+        const char* Said;
+    } cases[] = {
+        {"copy", ENOSPC, "Disk full"},       {"copy", EIO, "Device I/O error"},
+        {"fdatasync", ENOSPC, "Disk full"},  {"fdatasync", EIO, "Device I/O error"},
+        {"fsync", ENOSPC, "Disk full"},      {"fsync", EIO, "Device I/O error"},
+        {"rename", EIO, "Device I/O error"},
+    };
+    int rate = 44100;
+    // The file holds the samples it had, under the header of 'rate'.
+    // Read a piece at a time into one buffer: the file is large and read often.
+    std::vector<char> piece(1 << 20);
+    auto holds = [&](int rate) {
+        const std::string head = header(rate);
+        const int fd = ::open(song.c_str(), O_RDONLY | O_CLOEXEC);
+        bool same = fd >= 0 && FileLength(song) == static_cast<int64_t>(original.size());
+        for (size_t at = 0; same && at < original.size(); at += piece.size()) {
+            const size_t n = std::min(piece.size(), original.size() - at), skip = at == 0 ? 44 : 0;
+            same = ::pread(fd, piece.data(), n, static_cast<off_t>(at)) == static_cast<ssize_t>(n) &&
+                   std::memcmp(piece.data(), head.data(), skip) == 0 &&
+                   std::memcmp(piece.data() + skip, original.data() + at + skip, n - skip) == 0;
+        }
+        if (fd >= 0) ::close(fd);
+        return same;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Call) + " " + std::strerror(c.Err));
+        // The rate field alone changes: every sample is copied from the file.
+        doc.WaveDataChangeFmt(0, 0, rate + 1, "Rate");
+        Script.Clear();
+        g_failCall = c.Call;
+        g_failErr = c.Err;
+        EXPECT_FALSE(Os.FileWriteWave(doc, song));
+        g_failCall = nullptr;
+        EXPECT_EQ(Messages(), std::vector<std::string>{std::string(c.Said) + ": " + song});
+        EXPECT_TRUE(holds(rate)) << "the file stays as it was";
+
+        Script.Clear();
+        EXPECT_TRUE(Os.FileWriteWave(doc, song));
+        EXPECT_EQ(Messages(), std::vector<std::string>{});
+        EXPECT_TRUE(holds(++rate)) << "the saved file is whole";
+        EXPECT_EQ(zvtest::FilesIn(Dir), std::vector<std::string>{"song.wav"});
+    }
 }
 
 // ---- a routine's result saved as the file itself --------------------------------------
