@@ -20,9 +20,11 @@ install_missing() {  # install_missing [more packages...]
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# ZV_WERROR=ON in the environment (CI sets it) makes a compiler warning stop
+# the build; otherwise a build goes on with one.
 build() {  # build <folder> [cmake options...]
     local dir="$1"; shift
-    cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_WERROR="${ZV_WERROR:-OFF}" "$@"
     cmake --build "$dir" -j"$(jobs)" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
 }
 
