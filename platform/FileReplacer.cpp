@@ -12,7 +12,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,21 +63,60 @@ std::mutex g_notesLock;
 std::string g_notesFolder;
 int32_t g_notesCounter = 0;
 
+// Which file a stand-in is. The device and number alone are not enough: a
+// file system gives a freed number to the next new file at once, which may be
+// the user's under the same name. Its birth time and the number's generation
+// are not given again with it; where the file system has neither, nothing
+// tells the files apart and the stand-in is kept.
+struct StandInIdentity {
+    unsigned long long Dev = 0, Ino = 0;
+    std::string Birth;        // "seconds.nanoseconds", empty where unknown
+    std::string Generation;   // empty where unknown
+
+    bool Provable() const { return !Birth.empty() || !Generation.empty(); }
+    // The same file: every part noted matches, and something beyond the
+    // device and number was noted.
+    bool Proves(const StandInIdentity& now) const {
+        return Provable() && Dev == now.Dev && Ino == now.Ino && (Birth.empty() || Birth == now.Birth) &&
+               (Generation.empty() || Generation == now.Generation);
+    }
+};
+
+bool IdentityOf(int fd, StandInIdentity& id) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &sx) != 0) return false;
+    id = {};
+    id.Dev = static_cast<unsigned long long>(::makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    id.Ino = static_cast<unsigned long long>(sx.stx_ino);
+    // A zero birth time is one the file system did not keep.
+    if ((sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0))
+        id.Birth = std::to_string(static_cast<long long>(sx.stx_btime.tv_sec)) + "." +
+                   std::to_string(static_cast<unsigned>(sx.stx_btime.tv_nsec));
+    // The kernel hands the generation back as an int, whatever the request's size says.
+    int generation = 0;
+    if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0 && generation != 0)
+        id.Generation = std::to_string(static_cast<unsigned>(generation));
+    return true;
+}
+
 const char* const NoteHeading = "Zentavo stand-in";
 constexpr int64_t NoteLimit = 16384;
 
-// The heading, the file's device and number, then its path to the end of
-// the note (a name may hold a line break).
-std::string StandInNoteText(const std::string& path, const struct stat& st) {
-    return std::string(NoteHeading) + "\n" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
-           std::to_string(static_cast<unsigned long long>(st.st_ino)) + "\n" + path;
+// The heading; the file's device, number, birth time and generation ("-"
+// where unknown); then its path to the end of the note (a name may hold a
+// line break).
+std::string StandInNoteText(const std::string& path, const StandInIdentity& id) {
+    return std::string(NoteHeading) + "\n" + std::to_string(id.Dev) + " " + std::to_string(id.Ino) + " " +
+           (id.Birth.empty() ? "-" : id.Birth) + " " + (id.Generation.empty() ? "-" : id.Generation) + "\n" + path;
 }
 
 struct NotedStandIn {
     std::string Path;
-    unsigned long long Dev = 0, Ino = 0;
+    StandInIdentity Id;
 };
 
+// A note of an older form, with the device and number only, reads as one that
+// proves nothing: its stand-in is kept.
 bool ReadStandInNote(const std::string& note, NotedStandIn& out) {
     std::string text;
     if (!ReadWholeFileUpTo(note, text, NoteLimit)) return false;
@@ -82,9 +124,14 @@ bool ReadStandInNote(const std::string& note, NotedStandIn& out) {
     if (head == std::string::npos || text.compare(0, head, NoteHeading) != 0) return false;
     const size_t ids = text.find('\n', head + 1);
     if (ids == std::string::npos) return false;
-    char rest = 0;
-    if (std::sscanf(text.substr(head + 1, ids - head - 1).c_str(), "%llu %llu%c", &out.Dev, &out.Ino, &rest) != 2)
-        return false;
+    char birth[64] = {}, generation[64] = {}, rest = 0;
+    const int got = std::sscanf(text.substr(head + 1, ids - head - 1).c_str(), "%llu %llu %63s %63s%c", &out.Id.Dev,
+                                &out.Id.Ino, birth, generation, &rest);
+    if (got != 2 && got != 4) return false;
+    if (got == 4) {
+        if (std::strcmp(birth, "-") != 0) out.Id.Birth = birth;
+        if (std::strcmp(generation, "-") != 0) out.Id.Generation = generation;
+    }
     out.Path = text.substr(ids + 1);
     return !out.Path.empty() && out.Path[0] == '/';
 }
@@ -318,10 +365,10 @@ void FileReplacer::NoteName(const std::string& name) {
         folder = g_notesFolder;
         if (!folder.empty() && Note_.empty()) Note_ = AllocateTempName(folder, g_notesCounter, "standin");
     }
-    struct stat st;
-    if (folder.empty() || Note_.empty() || ::fstat(Fd_, &st) != 0) return DropNote();
+    StandInIdentity id;
+    if (folder.empty() || Note_.empty() || !IdentityOf(Fd_, id)) return DropNote();
     const int fd = ::open(Note_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    const bool written = fd >= 0 && WriteAll(fd, StandInNoteText(name, st));
+    const bool written = fd >= 0 && WriteAll(fd, StandInNoteText(name, id));
     if (fd >= 0) ::close(fd);
     if (!written) DropNote();
 }
@@ -425,11 +472,11 @@ int RemoveNotedStandIns(const std::string& endedRunFolder) {
         if (dfd < 0) continue;
         const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat st, named;
+        StandInIdentity now;
         // The very file noted, its writer gone (it held the lock while it had
         // the name), under the noted name still.
-        const bool noted = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                           static_cast<unsigned long long>(st.st_dev) == n.Dev &&
-                           static_cast<unsigned long long>(st.st_ino) == n.Ino &&
+        const bool noted = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && IdentityOf(fd, now) &&
+                           n.Id.Proves(now) &&
                            st.st_nlink == 1 + static_cast<nlink_t>(std::count(inFolder.begin(), inFolder.end(),
                                                                                std::make_pair(st.st_dev, st.st_ino))) &&
                            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&

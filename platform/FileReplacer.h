@@ -101,9 +101,11 @@ bool IsReadOnlyFile(const std::string& path);
 // at the rename then leaves a stand-in that nothing removes).
 void NoteStandInsIn(const std::string& runFolder);
 // Removes the stand-ins noted in the folder of a run that has ended: each one
-// still there as the very file noted (the same file system and file number, a
-// regular file whose only other names are in that folder, no one holding its
-// lock). Returns how many went.
+// still there as the very file noted (the same file system and file number,
+// and the same birth time or number generation, which a new file given the
+// freed number does not have; a regular file whose only other names are in
+// that folder, no one holding its lock). Where the file system keeps neither
+// birth time nor generation, the stand-in is kept. Returns how many went.
 int RemoveNotedStandIns(const std::string& endedRunFolder);
 // True when the path, its links followed, names something that is there but
 // is no regular file: a folder, a pipe, a device or a socket. No save

@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -370,6 +371,56 @@ TEST(FileReplacer, OnlyTheStandInsARunNotedAreRemovedOnceItHasEnded) {
     EXPECT_FALSE(PathExists(living));
     EXPECT_EQ(zvtest::ReadBytes(take), "saved");
     EXPECT_EQ(zvtest::ReadBytes(song), "saved");
+}
+
+// A noted stand-in that is gone, its name and file number then taken by a new
+// file (a file system gives a freed number out again at once): the new file
+// is the user's and stays. So does the very file noted, where the note says
+// only its device and number (as older notes did), which prove nothing.
+TEST(FileReplacer, ANewFileWithAGoneStandInsNameAndNumberIsKept) {
+    const std::string d = zvtest::FreshFolder("reused"), run = zvtest::FreshFolder("reusedrun");
+    struct NotesOff {
+        ~NotesOff() { NoteStandInsIn({}); }
+    } notesOff;
+    const std::string take = zvtest::WriteBytes(d + "/take.wav", "old");
+    NoteStandInsIn(run);
+    const std::string gone = zvtest::LeaveKilledSave(take, "new of take");
+    const std::string old = zvtest::LeaveKilledSave(take, "noted the old way");
+    NoteStandInsIn({});
+    ASSERT_FALSE(gone.empty());
+    ASSERT_FALSE(old.empty());
+    auto idsOf = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return std::to_string(static_cast<unsigned long long>(st.st_dev)) + " " +
+               std::to_string(static_cast<unsigned long long>(st.st_ino));
+    };
+    // Each note's second line begins with the device and number it noted.
+    auto rewriteNote = [&](const std::string& standIn, const std::function<std::string(std::string)>& line) {
+        for (const std::string& n : zvtest::FilesIn(run)) {
+            std::string text = zvtest::ReadBytes(run + "/" + n);
+            const size_t a = text.find('\n') + 1, b = text.find('\n', a);
+            if (text.substr(b + 1) != standIn) continue;
+            zvtest::WriteBytes(run + "/" + n, text.substr(0, a) + line(text.substr(a, b - a)) + text.substr(b));
+            return true;
+        }
+        return false;
+    };
+    // The stand-in goes; a new file of the user's takes its name, and its number.
+    const std::string goneIds = idsOf(gone);
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+    zvtest::WriteBytes(gone, "the user's new file");
+    const std::string newIds = idsOf(gone);
+    if (newIds != goneIds) {
+        // This file system gave another number: the note is made to name the new one.
+        ASSERT_TRUE(rewriteNote(gone, [&](std::string l) { return newIds + l.substr(goneIds.size()); }));
+    }
+    ASSERT_TRUE(rewriteNote(old, [&](std::string l) { return idsOf(old); }));
+
+    EXPECT_EQ(RemoveNotedStandIns(run), 0);
+    EXPECT_EQ(zvtest::ReadBytes(gone), "the user's new file");
+    EXPECT_EQ(zvtest::ReadBytes(old), "noted the old way");
+    EXPECT_EQ(zvtest::ReadBytes(take), "old");
 }
 
 // Each long run is flushed by a helper while the writing goes on. A failure
