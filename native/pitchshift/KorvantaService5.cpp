@@ -301,8 +301,8 @@ __attribute__((noinline)) Scratch& OwnScratch() { return Own; }
 #define ZV_KERNELS "native/pitchshift/FrameKernels.inc"
 #include "dsp/EveryWidth.inc"
 
-// kernel(args..., from, n) over [0, n): whole vectors of the widest kind the
-// processor has, then the rest one value at a time.
+// kernel(args..., from, n) over [0, n): whole vectors of the widest kind in
+// use, then the rest one value at a time.
 #define ZV_LANES(kernel, n, ...)                                                                       \
     plain::kernel<zv::fasttrig::One>(__VA_ARGS__,                                                                    \
                        zv::HaveAvx512() ? avx512::kernel<zv::fasttrig::Eight>(__VA_ARGS__, 0, n)                      \
@@ -387,113 +387,6 @@ void Analyse(const Stream& s, const Plan& plan, const float* x, Scratch& w, bool
     for (int32_t p = 0; p < phases; ++p) phase[p] = std::atan2(static_cast<double>(pi[p]), static_cast<double>(pr[p]));
 }
 
-// Frames [a, b) of the batch: analysis, bin re-mapping and the phase steps of
-// the synthesis. The phase of the frame before a comes from the stream for
-// the batch's first frame and is worked out again otherwise.
-__attribute__((target_clones("avx2", "default"))) void AnalyseFrames(const FrameJob& job, int32_t a, int32_t b) {
-    const Stream& s = *job.S;
-    const Plan& plan = *job.P;
-    Batch& bt = *job.B;
-    const int32_t n = s.N, phases = static_cast<int32_t>(plan.PhaseBin.size()), syn = static_cast<int32_t>(plan.SynBin.size());
-    const double binWidth = job.Rate / n;
-    const double expected = 2.0 * Pi * s.Step / n;
-    const bool libraryTrig = !s.FixedFactor;
-    Scratch& w = OwnScratch();
-    w.Size(n);
-    float* last = w.Last.data();
-    const double* phase = w.Phase.data();
-    if (a == 0) {
-        std::copy_n(s.LastPhase.data(), phases, last);
-    } else {
-        Analyse(s, plan, job.X + static_cast<size_t>(a - 1) * s.Step, w, libraryTrig);
-        for (int32_t p = 0; p < phases; ++p) last[p] = static_cast<float>(phase[p]);
-    }
-    float* magn = w.Magn.data();
-    float* freq = w.Freq.data();
-    const double* k = plan.PhaseBinAt.data();
-    for (int32_t f = a; f < b; ++f) {
-        Analyse(s, plan, job.X + static_cast<size_t>(f) * s.Step, w, libraryTrig);
-        ZV_LANES(BinFrequencies, WholeVectors(phases), k, phase, last, freq, expected, binWidth);
-        // The zeros that stand for no bin, past the whole vectors' bins.
-        magn[plan.Bins] = freq[phases] = 0.0f;
-        float* synMagn = bt.SynMagn.data() + static_cast<size_t>(f) * plan.Row;
-        float* synFreq = bt.SynPhase.data() + static_cast<size_t>(f) * plan.Row;
-        // Pairs (factors below 1) or single bins (1 and above) in order, then the rest.
-        const int32_t paired = plan.Paired, single = plan.Single, done = paired + single;
-        ZV_LANES(RemapPairs, paired, magn, freq, job.Factor, synMagn, synFreq);
-        ZV_LANES(RemapSingle, single, magn, freq, job.Factor, synMagn, synFreq);
-        ZV_LANES(Remap, syn - done, magn, plan.First.data() + done, plan.Second.data() + done,
-                 plan.FreqInOrder ? freq + done : freq, plan.FreqInOrder ? nullptr : plan.FreqOf.data(), job.Factor,
-                 synMagn + done, synFreq + done);
-    }
-    if (b == bt.Frames) std::copy_n(last, phases, bt.LastPhase.data());
-}
-
-// Frames [a, b): synthesis from the phase sums, inverse transform, and the
-// overlap-add of what they make. A sample whose first frame lies in [a, b)
-// gets all its terms here, added in order from 0: those from a * Step +
-// Latency on. The sums of the earlier ones start from what frames before a
-// left (Stitch): their terms wait in the batch's head space, and the sums
-// this task leaves for the next one go to its tail space.
-__attribute__((target_clones("avx2", "default"))) void SynthesiseFrames(const FrameJob& job, int32_t a, int32_t b) {
-    const Stream& s = *job.S;
-    const Plan& plan = *job.P;
-    Batch& bt = *job.B;
-    const int32_t n = s.N, half = s.Half, step = s.Step, lat = s.Latency, syn = static_cast<int32_t>(plan.SynBin.size());
-    const double scale = half * Oversampling * HannSquareOverlap;
-    Scratch& w = OwnScratch();
-    w.Size(n);
-    w.Spectrum(n, plan);
-    float* re = w.Re.data();
-    float* im = w.Im.data();
-    float* spectrumRe = w.SpectrumRe.data();
-    float* spectrumIm = w.SpectrumIm.data();
-    double* sine = w.Sine.data();
-    double* cosine = w.Cosine.data();
-    float* binRe = w.BinRe.data();
-    float* binIm = w.BinIm.data();
-    const bool quarter = plan.QuarterBand && zv::HaveAvx512();
-    const int32_t* place = quarter ? plan.QuarterAt.data() : plan.SynAt.data();
-    const int32_t task = a / FramesPerTask, count = b - a;
-    double* head = bt.Head.data() + static_cast<size_t>(task) * HeadCells(step);
-    // sums[i]: sample a * Step + i, for i >= Latency.
-    float* sums = w.Sums.data();
-    std::fill_n(sums + lat, count * step, 0.0f);
-    for (int32_t f = a; f < b; ++f) {
-        const float* magn = bt.SynMagn.data() + static_cast<size_t>(f) * plan.Row;
-        const float* sum = bt.SynPhase.data() + static_cast<size_t>(f) * plan.Row;
-        if (s.FixedFactor) {
-            zv::fasttrig::SinCos(sum, sine, cosine, plan.Row);
-        } else {
-            for (int32_t t = 0; t < syn; ++t) {
-                if (magn[t] == 0.0f) continue;
-                sine[t] = std::sin(static_cast<double>(sum[t]));
-                cosine[t] = std::cos(static_cast<double>(sum[t]));
-            }
-        }
-        // Into bit-reversed order; the negative frequencies stay 0.
-        ZV_LANES(BinValues, plan.Row, magn, cosine, sine, binRe, binIm);
-        for (int32_t t = 0; t < syn; ++t) {
-            const size_t r = static_cast<size_t>(place[t]);
-            spectrumRe[r] = binRe[t];
-            spectrumIm[r] = binIm[t];
-        }
-        // Only the real parts are used; the negative frequencies are zero.
-        if (quarter) zv::radix2::PassesQuarterBand512(spectrumRe, spectrumIm, spectrumRe[half / 2], spectrumIm[half / 2], re, im, s.Inverse);
-        else if (n >= 32 && zv::HaveAvx512()) zv::radix2::PassesHalfBand512(spectrumRe, spectrumIm, re, im, s.Inverse);
-        else zv::Radix2PassesRealParts(spectrumRe, spectrumIm, re, im, s.Inverse);
-        const int32_t at = (f - a) * step, early = std::max(0, lat - at);
-        ZV_LANES(Terms, early, s.Window2.data(), re, scale, head);
-        head += early;
-        ZV_LANES(AddWindowed, n - early, sums + at + early, s.Window2.data() + early, re + early, scale);
-    }
-    // Samples from a * Step + Latency up to b * Step are done; the rest wait.
-    if (count * step > lat) std::copy_n(sums + lat, count * step - lat, bt.Out + static_cast<size_t>(a) * step + lat);
-    const int32_t kept = std::max(lat, count * step);
-    std::copy_n(sums + kept, count * step + lat - kept,
-                bt.Tail.data() + static_cast<size_t>(task) * lat + (kept - count * step));
-}
-
 // After the synthesis of a batch, task after task: the first Latency sums
 // of each task, from the sums 'carry' that the frames before it left, then
 // the sums it leaves for the next task.
@@ -566,88 +459,17 @@ void RunStages(const PitchShifterWorkers* workers, const FrameJob* jobA, void (*
         for (int32_t i = 0; i < tasks; ++i) task(&pair, i);
 }
 
-// The frames of x, a batch at a time: frame f covers x[f * Step .. + N - 1].
-// Output sample m of frame f goes to out[f * Step + m]. The synthesis of a
-// batch runs together with the analysis of the next one, so that the threads
-// wait for each other once a batch; the phase sums and the overlap-add run in
-// order in between.
-__attribute__((target_clones("avx2", "default"))) void ProcessFrames(Stream& s, double factor, double rate,
-                                                                     const float* x, int32_t frames, float* out,
-                                                                     const PitchShifterWorkers* workers) {
-    const Plan& plan = s.Bins;
-    const int32_t n = s.N, step = s.Step;
-    const int32_t phases = static_cast<int32_t>(plan.PhaseBin.size());
-    const int32_t batches = (frames + FramesPerBatch - 1) / FramesPerBatch;
-    FrameJob jobs[2];
-    auto prepare = [&](int32_t b) {
-        Batch& bt = s.Work[b % 2];
-        const int32_t f0 = b * FramesPerBatch;
-        bt.Frames = std::min(FramesPerBatch, frames - f0);
-        bt.Out = out + static_cast<size_t>(f0) * step;
-        const size_t cells = static_cast<size_t>(bt.Frames) * plan.Row;
-        AtLeast(bt.LastPhase, static_cast<size_t>(phases));
-        AtLeast(bt.SynMagn, cells);
-        AtLeast(bt.SynPhase, cells);
-        // The stitch of the batch before last may still read this space's
-        // head and tail while this batch is prepared: they are sized once.
-        const size_t tasks = (FramesPerBatch + FramesPerTask - 1) / FramesPerTask;
-        AtLeast(bt.Head, tasks * HeadCells(step));
-        AtLeast(bt.Tail, tasks * s.Latency);
-        jobs[b % 2] = FrameJob{&s, &bt, &plan, x + static_cast<size_t>(f0) * step, factor, rate};
-    };
-    // After a batch's analysis: the phases its successor starts from, and the
-    // running phase sums, frame after frame.
-    auto sums = [&](int32_t b) {
-        Batch& bt = s.Work[b % 2];
-        std::copy_n(bt.LastPhase.data(), phases, s.LastPhase.data());
-        for (int32_t f = 0; f < bt.Frames; ++f)
-            ZV_LANES(PhaseSums, plan.Row, bt.SynPhase.data() + static_cast<size_t>(f) * plan.Row, plan.SynBinWidth.data(),
-                     plan.SynExpected.data(), rate / n, s.SumPhase.data());
-    };
-    // The stitch of a batch runs as a task beside the next batch's synthesis
-    // and the analysis after it: neither touches the head and tail it reads.
-    Stitching stitch{};
-    auto stitchTask = [](void* arg) { Stitch(*static_cast<const Stitching*>(arg)); };
-    auto stitched = [&](int32_t b) {
-        const Batch& bt = s.Work[b % 2];
-        stitch = Stitching{step, s.Latency, bt.Frames, bt.Head.data(), bt.Tail.data(), bt.Out, s.Accum.data()};
-    };
-    if (batches == 0) return;
-    prepare(0);
-    RunStages(workers, &jobs[0], AnalyseFrames, nullptr, nullptr);
-    sums(0);
-    for (int32_t b = 0; b < batches; ++b) {
-        const bool more = b + 1 < batches;
-        const bool pending = b > 0;
-        if (pending) stitched(b - 1);   // before prepare() sets the frame count of b + 1 in the same space
-        if (more) prepare(b + 1);
-        RunStages(workers, &jobs[b % 2], SynthesiseFrames, more ? &jobs[(b + 1) % 2] : nullptr, AnalyseFrames,
-                  pending ? +stitchTask : nullptr, &stitch);
-        if (more) sums(b + 1);
-    }
-    stitched(batches - 1);
-    Stitch(stitch);
-}
+// The stages, plain and for AVX2, and the one of the width in use.
+#define ZV_KERNELS "native/pitchshift/FrameStages.inc"
+#define ZV_UP_TO_AVX2
+#include "dsp/EveryWidth.inc"
+#define ZV_STAGE(stage) (zv::HaveAvx2() ? avx2::stage : plain::stage)
 
 // The samples scaled into the stream and back, as Service01 has it.
 struct Gains {
     float In, Out;
     explicit Gains(float factor) : In(factor < 0.6f ? factor : 0.6f), Out(0.8f / In) {}
 };
-
-__attribute__((target_clones("avx2", "default"))) void SamplesIn(const int16_t* from, float* to, int32_t n, float gain) {
-    for (int32_t i = 0; i < n; ++i) to[i] = from[i] * (1.0f / 32768.0f) * gain;
-}
-
-__attribute__((target_clones("avx2", "default"))) void SamplesOut(const float* from, int16_t* to, int32_t n, float gain) {
-    for (int32_t i = 0; i < n; ++i) {
-        double t = std::trunc(static_cast<double>(from[i] * 32767.0f));
-        if (!(std::fabs(t) <= std::numeric_limits<double>::max())) t = 0.0;   // not finite
-        double v = std::trunc(t * gain);
-        if (std::fabs(v) > 32767.0) v = v > 0 ? 32767.0 : -32767.0;
-        to[i] = static_cast<int16_t>(v);
-    }
-}
 
 // 'count' samples through the stream, in place: a sample enters the input
 // queue at the rover, the output queue gives the sample the rover passes, and
@@ -664,17 +486,17 @@ void StreamSamples(Stream& s, double factor, double rate, const Gains& g, int16_
     const size_t used = static_cast<size_t>(r) + static_cast<size_t>(count);
     AtLeast(x, used);
     std::copy_n(s.InFifo.data(), r, x.data());
-    SamplesIn(samples, x.data() + r, count, g.In);
+    ZV_STAGE(SamplesIn)(samples, x.data() + r, count, g.In);
     const int32_t first = n - r;   // samples before the first frame
     const int32_t frames = count >= first ? 1 + (count - first) / step : 0;
     // Up to the first frame the output queue gives what it holds.
-    SamplesOut(s.OutFifo.data() + (r - lat), samples, std::min(count, first), g.Out);
+    ZV_STAGE(SamplesOut)(s.OutFifo.data() + (r - lat), samples, std::min(count, first), g.Out);
     if (frames > 0) {
         // Frame f's outputs are the samples after it, up to the next frame.
         std::vector<float>& made = s.Made;
         AtLeast(made, static_cast<size_t>(frames) * step);
-        ProcessFrames(s, factor, rate, x.data(), frames, made.data(), workers);
-        SamplesOut(made.data(), samples + first, count - first, g.Out);
+        ZV_STAGE(ProcessFrames)(s, factor, rate, x.data(), frames, made.data(), workers);
+        ZV_STAGE(SamplesOut)(made.data(), samples + first, count - first, g.Out);
         std::copy_n(made.data() + static_cast<size_t>(frames - 1) * step, step, s.OutFifo.data());
         s.Rover = lat + (count - first - (frames - 1) * step);
     } else {
