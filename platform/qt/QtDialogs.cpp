@@ -4,6 +4,7 @@
 #include "platform/qt/Twips.h"
 #include "platform/qt/WinColor.h"
 #include "platform/qt/QtText.h"
+#include "platform/FileReplacer.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace zv {
 
@@ -150,10 +152,32 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
 
 namespace {
 
+// A save dialog that refuses what is no file (a pipe, a device, a socket) as
+// soon as it is chosen, before Qt would ask to replace it: the message says
+// why and the dialog stays open for another name. A folder still opens.
+class SaveableFileDialog : public QFileDialog {
+public:
+    SaveableFileDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title) {}
+    // The path a chosen name saves to (its extension completed).
+    std::function<std::string(const QString&)> Target;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (acceptMode() == AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
+            for (const std::string& path : {files.first().toStdString(), Target(files.first())}) {
+                if (!IsNotAFile(path)) continue;
+                zv::MsgBox(NotAFileText(path), vbOKOnly);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 FileDialogResult RunFileDialog(const FileDialogRequest& req, bool save) {
     FileDialogResult res;
     res.FilterIndex = req.FilterIndex;
-    QFileDialog dlg(QApplication::activeWindow(), TitleOr(req.Title, save ? "Save As" : "Open"));
+    SaveableFileDialog dlg(QApplication::activeWindow(), TitleOr(req.Title, save ? "Save As" : "Open"));
     dlg.setObjectName(save ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile"));
     // Our own dialog, so every run is alike and a test can answer it.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -190,18 +214,18 @@ FileDialogResult RunFileDialog(const FileDialogRequest& req, bool save) {
                      [&](const QString& f) { dlg.setDefaultSuffix(suffixFor(entryOf(f))); });
     if (!req.InitDir.empty() && QFileInfo(Q(req.InitDir)).isDir()) dlg.setDirectory(Q(req.InitDir));
     if (!req.FileName.empty()) dlg.selectFile(Q(req.FileName));
+    auto target = [&](const QString& f) {
+        const std::string path = f.toStdString();
+        return save ? ApplyDefaultExtension(path, req.DefaultExt, entryOf(dlg.selectedNameFilter())) : path;
+    };
+    dlg.Target = target;
 
     if (ShowModalForm(&dlg) != QDialog::Accepted) return res;
-    const QString chosen = dlg.selectedNameFilter();
     if (!names.isEmpty()) {
-        const qsizetype i = names.indexOf(chosen);
+        const qsizetype i = names.indexOf(dlg.selectedNameFilter());
         if (i >= 0) res.FilterIndex = static_cast<int>(i) + 1;
     }
-    for (const QString& f : dlg.selectedFiles()) {
-        std::string path = f.toStdString();
-        if (save) path = ApplyDefaultExtension(path, req.DefaultExt, entryOf(chosen));
-        res.Files.push_back(path);
-    }
+    for (const QString& f : dlg.selectedFiles()) res.Files.push_back(target(f));
     return res;
 }
 
