@@ -15,12 +15,14 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 namespace zv {
@@ -32,13 +34,35 @@ QString TitleOr(const std::string& title, const std::string& fallback) {
 }
 
 // A message box that, like the old one, cannot be closed or escaped unless it
-// has a Cancel (or only an OK) button.
+// has a Cancel (or only an OK) button, and is as wide as its title needs.
 class VbMessageBox : public QMessageBox {
 public:
     explicit VbMessageBox(QWidget* parent) : QMessageBox(parent) {}
     bool CanEscape = true;
 
 protected:
+    bool event(QEvent* e) override {
+        const bool done = QMessageBox::event(e);
+        // Qt fixes the box's size as it shows and on each new layout, leaving
+        // a title the window manager draws too little room: widened after.
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::LayoutRequest:
+        case QEvent::FontChange:
+        case QEvent::StyleChange: FitTitle(); break;
+        default: break;
+        }
+        return done;
+    }
+    void FitTitle() {
+        const QScreen* s = screen();
+        int need = TitleBarWidth(windowTitle(), this);
+        if (s) need = std::min(need, s->availableGeometry().width());
+        if (width() >= need) return;
+        const int h = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(need) : height();
+        setFixedSize(need, h);
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+    }
     void closeEvent(QCloseEvent* e) override {
         if (!CanEscape) {
             e->ignore();

@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <fstream>
@@ -98,6 +100,48 @@ TEST_F(QtDialogsTest, MessageBoxShowsTextTitleAndIcon) {
         EXPECT_EQ(text.toStdString(), "Line one\n<b>not markup</b>");
         EXPECT_EQ(title.toStdString(), AppTitle) << "no title: the program's";
         EXPECT_EQ(icon, c.icon);
+    }
+}
+
+// A box is at least as wide as its title needs beside the frame's icon and
+// buttons, up to the screen's width; a short title leaves it as Qt sizes it.
+TEST_F(QtDialogsTest, MessageBoxIsAsWideAsItsTitle) {
+    const std::string folder = "/home/someone/Recordings/2024 interviews/";
+    struct Case {
+        std::string Title;
+        bool Wider;   // than Qt alone makes it
+    } cases[] = {
+        {"Changing Sampling rate (Frequency format)", true},
+        {"Error Loading " + folder + "take 12.wav", true},
+        {"Error Loading " + folder + std::string(200, 'x') + ".wav", false},   // wider than the screen: both at the cap
+        {"T", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        int width = 0, need = 0, plain = 0, screenWidth = 0;
+        SetFormHook([&](QDialog* d, const std::string&) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            QFont font = QApplication::font("QMdiSubWindowTitleBar");
+            font.setBold(true);
+            need = QFontMetrics(font).horizontalAdvance(box->windowTitle()) +
+                   4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+            screenWidth = box->screen()->availableGeometry().width();
+            width = box->width();
+            QMessageBox qt(QMessageBox::Question, box->windowTitle(), box->text(), QMessageBox::Yes | QMessageBox::No);
+            qt.setTextFormat(Qt::PlainText);
+            qt.show();
+            plain = qt.width();
+            qt.hide();
+            box->button(QMessageBox::No)->click();
+        });
+        EXPECT_EQ(dlg.MsgBox("Do you wish to Change Sampling rate?", vbYesNo | vbQuestion, c.Title), vbNo);
+        EXPECT_GE(width, std::min(need, screenWidth));
+        EXPECT_LE(width, screenWidth);
+        if (c.Wider) {
+            EXPECT_GT(width, plain);
+        } else {
+            EXPECT_EQ(width, plain);
+        }
     }
 }
 
