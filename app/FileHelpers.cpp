@@ -5,7 +5,10 @@
 #include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "platform/TempNames.h"
+#include "platform/Text.h"
 #include "platform/VbNum.h"
+#include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +20,29 @@ int32_t TempFileCounter = 0;
 int64_t GetFreeDiskSpace() {
     int64_t f = FreeSpace().FreeBytes(TempRoot.empty() ? SysTempDir : TempRoot);
     return f < 0 ? 0 : f;
+}
+
+const char* const TempFolderCaption = "Path for temporary files:";
+
+std::string RoomText(int64_t bytes) {
+    const double mb = static_cast<double>(bytes) / 1048576.0;
+    // Rounded up, so the room named is never less than the room needed.
+    const double tenths = std::ceil(mb * 10.0);
+    if (tenths < 10240.0) return Format(tenths / 10.0, "0.0") + " MB";
+    return Format(std::ceil(mb / 1024.0 * 100.0) / 100.0, "0.00") + " GB";
+}
+
+std::string TempDiskFaultText(int err, int64_t needed) {
+    const bool full = FileErrorNumber(err) == vbErrDiskFull;
+    const std::string folder = TempRoot.empty() ? FolderPart(SessionTempDir) : TempRoot;
+    std::string text = full ? "The disk of the temporary folder is full:"
+                            : "The disk of the temporary folder failed (" + std::string(std::strerror(err)) + "):";
+    text += CRLF + folder;
+    if (needed > 0) text += CRLF + "This command needs about " + RoomText(needed) + " free there.";
+    text += CRLF + "Your file is as it was. " + (full ? "Free some room on that disk" : "Check that disk") +
+            ", or choose another temporary folder: Tools > Options, page File/Folder, \"" + TempFolderCaption +
+            "\" (used from the next start).";
+    return text;
 }
 
 bool WarnIfDiskSpaceLow(int64_t neededBytes) {

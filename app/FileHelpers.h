@@ -1,5 +1,6 @@
 #pragma once
 // Small file helpers every file-handling part calls.
+#include "platform/VbError.h"
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,16 @@ namespace zv {
 extern int32_t TempFileCounter;   // the number in the last temporary name
 
 int64_t GetFreeDiskSpace();                  // bytes free on TempRoot's drive; 0 on failure
+// The Options window's field for the temporary folder, captioned as the user sees it.
+extern const char* const TempFolderCaption;
+// What a command says when a write into the run folder failed with err: that
+// the temporary folder's disk is full (or failed), which folder (TempRoot, as
+// the Options window shows it), the room the command needs there (needed <= 0:
+// not known) and where another folder is chosen. The run folder's own files
+// mean nothing to the user.
+std::string TempDiskFaultText(int err, int64_t needed);
+// A size as a user reads it, rounded up: "12.4 MB", "1.25 GB".
+std::string RoomText(int64_t bytes);
 bool WarnIfDiskSpaceLow(int64_t neededBytes); // true when free > needed, else warns
 bool FileExists(const std::string& name);
 bool DeleteFileIfExists(const std::string& name);
@@ -27,5 +38,16 @@ std::string GetWindowsDrive();
 // Run-folder deletion: only files whose canonical path lies inside this run's folder.
 bool DeleteRunFolderFile(const std::string& name);
 bool IsRunFolderFile(const std::string& name);
+// Runs fn; a failure of a run-folder file comes out told as TempDiskFaultText
+// says, with the room 'needed' holds by then. Other faults go on as they are.
+template <class F>
+auto TellTempDiskFaults(const int64_t& needed, F&& fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const VbFileError& e) {
+        if (!IsRunFolderFile(e.Path)) throw;
+        RaiseVbError(e.Number, TempDiskFaultText(e.Errno, needed));
+    }
+}
 
 } // namespace zv

@@ -347,8 +347,13 @@ void BokMrkFrm::SaveBtn_Click() {
         req.DefaultExt = "KvBok";
         req.FileName = ProposedBookmarkFile();
         req.Title = "Choose file name to save bookmark";
-        const FileDialogResult res = Dialogs().SaveFile(req);
-        if (res.Files.empty() || RefuseNotAFile(res.Files[0])) return;
+        FileDialogResult res;
+        for (;;) {
+            res = Dialogs().SaveFile(req);
+            if (res.Files.empty()) return;
+            if (!RefuseNotAFile(res.Files[0])) break;
+            req.ShowAgainWith(res.Files[0]);
+        }
         OpenSaveBookClass().SaveTimeLine(res.Files[0], CurrentFile);
     });
 }

@@ -425,7 +425,7 @@ void ZvAutoDumpFrm::SaveDump(bool mp3) {
             const std::string title = NamePart(path);
             const size_t dot = title.find('.');
             const std::string base = title.size() > 4 && dot != std::string::npos ? title.substr(0, dot) : title;
-            req.FileName = title;
+            req.ShowAgainWith(path);
             if (EqualsNoCase(base, TypeName)) {
                 MsgBox("Please type a file name to save the file.", vbOKOnly);
                 req.FileName = TypeName;

@@ -115,9 +115,16 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
         } else if (!IsOpenableAudioExtension(target)) {
             target += ".wav";
         }
-        if (RefuseNotAFile(target)) continue;
+        // A refused name comes back in the dialog, to be changed.
+        if (RefuseNotAFile(target)) {
+            req.ShowAgainWith(res.Files[0]);
+            continue;
+        }
         if (SamePath(target, r.FilePath)) return true;
-        if (RefuseOpenFile(target)) continue;
+        if (RefuseOpenFile(target)) {
+            req.ShowAgainWith(res.Files[0]);
+            continue;
+        }
         if (FileExists(target)) {
             const int a = AskReplaceFile(target);
             if (a == vbNo) continue;
@@ -233,7 +240,10 @@ void SaveSelectedCommand() {
             path = SelectedPartTarget(res.Files[0], res.FilterIndex);
             // Never over an open file (the current one would drop to the
             // selection); another file only when the user says so.
-            if (RefuseOpenFile(path) || RefuseNotAFile(path)) continue;
+            if (RefuseOpenFile(path) || RefuseNotAFile(path)) {
+                req.ShowAgainWith(res.Files[0]);
+                continue;
+            }
             if (!FileExists(path)) break;
             const int a = AskReplaceFile(path);
             if (a == vbYes) break;
@@ -416,11 +426,15 @@ void ExportWmaCommand() {
         req.DefaultExt = "wma";
         req.InitDir = LastWaveDir;
         req.OverwritePrompt = true;
-        const FileDialogResult res = Dialogs().SaveFile(req);
-        if (res.Files.empty()) return;
-        std::string path = res.Files[0];
-        if (LCase(ExtensionPart(path)) != "wma") path += ".wma";
-        if (RefuseNotAFile(path)) return;
+        std::string path;
+        for (;;) {
+            const FileDialogResult res = Dialogs().SaveFile(req);
+            if (res.Files.empty()) return;
+            path = res.Files[0];
+            if (LCase(ExtensionPart(path)) != "wma") path += ".wma";
+            if (!RefuseNotAFile(path)) break;
+            req.ShowAgainWith(res.Files[0]);
+        }
         BusyPointerShown busy;
         Ui().ReleasePlayingFiles();
         OpenSaveClass().FileWriteWma(*r->FileMemo, path);

@@ -64,11 +64,23 @@ bool EncodeWaveToMp3(const std::string& program, int32_t bitRate, const std::str
         "Encoding to mp3 file failed", "Mp3 file write error");
 }
 
+// Why a decoder run gave no intermediate: what the decoder said last, or
+// that it made nothing.
+std::string DecodeFailureReason(const ProcessResult& r) {
+    if (!r.Started) return "The decoder could not be started: " + r.Error;
+    const std::string said = OutputTail(r.Output);
+    if (!said.empty()) return said;
+    if (r.ExitStatus != 0) return "The decoder ended with status " + std::to_string(r.ExitStatus) + " and made no audio.";
+    return "The decoder made no audio of it.";
+}
+
 bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileName1) {
     return TrapOperation("", [&] {
         // Only a file: a pipe or a device would keep the decoder reading for ever.
         if (!IsRegularFile(FileName1)) {
-            MsgBox("Failed in decoding to intermediate wave file", vbOKOnly);
+            ShowMp3DecodeFailure(FileName1, PathExists(FileName1) ? "It is not a file that can be read (a folder, a "
+                                                                    "device, a pipe or a socket)."
+                                                                  : VbErrorText(vbErrFileNotFound) + ".");
             return false;
         }
         std::string program = FindEncoderProgram(EncoderMp3);
@@ -79,7 +91,7 @@ bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileN
         if (r.Cancelled || !r.Started || r.ExitStatus != 0 || !NonEmptyFile(wave)) {
             DeleteRunFolderFile(wave);
             // Stopped by the user: nothing more to say.
-            if (!r.Cancelled) MsgBox("Failed in decoding to intermediate wave file", vbOKOnly);
+            if (!r.Cancelled) ShowMp3DecodeFailure(FileName1, DecodeFailureReason(r));
             return false;
         }
         // The reader uses the intermediate's samples in place: it stays until

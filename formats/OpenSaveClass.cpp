@@ -809,10 +809,14 @@ bool ReadyToReplaceFile(const std::string& target, const std::string& title) { r
 
 // ---- MP3 ------------------------------------------------------------------------------------
 
+void ShowMp3DecodeFailure(const std::string& mp3, const std::string& why) {
+    MsgBox("Failed in decoding to intermediate wave file" + CRLF + mp3 + CRLF + why, vbOKOnly);
+}
+
 bool OpenSaveClass::FileLoadMp3(FileMemoClass& FilMemOb, const std::string& FileName1) {
     if (FormatDecoders.LoadMp3) return FormatDecoders.LoadMp3(*this, FilMemOb, FileName1);
     // No decoder built in: the program's own "no intermediate wave file" failure.
-    MsgBox("Failed in decoding to intermediate wave file", vbOKOnly);
+    ShowMp3DecodeFailure(FileName1, "This program has no MP3 decoder.");
     return false;
 }
 

@@ -44,6 +44,9 @@ struct DecoderEntryPoints {
 };
 extern DecoderEntryPoints FormatDecoders;
 
+// An MP3 that gave no audio: the old first line, then the user's file and why.
+void ShowMp3DecodeFailure(const std::string& mp3, const std::string& why);
+
 // Samples held in arrays, written by WriteWaveFile (the Auto Dump).
 struct AudioPart {
     int32_t Bits = 16;

@@ -1,9 +1,15 @@
 #include "platform/Dialogs.h"
+#include "platform/Paths.h"
 #include <cstdio>
 
 namespace zv {
 
 std::string AppTitle = "Zentavo";
+
+void FileDialogRequest::ShowAgainWith(const std::string& chosen) {
+    InitDir = FolderPart(chosen);
+    FileName = NamePart(chosen);
+}
 
 namespace {
 // Without a screen: say what would have been shown and take the default answer.

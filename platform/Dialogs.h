@@ -32,7 +32,11 @@ struct FileDialogRequest {
     std::string DefaultExt;
     bool MultiSelect = false;
     bool MustExist = false;
-    bool OverwritePrompt = false;
+    bool OverwritePrompt = false;   // a file there is asked about; what is no file is refused unasked
+
+    // The request again after its answer was refused: in the folder chosen,
+    // with the name chosen, so the user changes only what was wrong.
+    void ShowAgainWith(const std::string& chosen);
 };
 
 struct FileDialogResult {

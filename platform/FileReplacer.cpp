@@ -258,7 +258,9 @@ std::string FileErrorText(int err, const std::string& path) {
     return text;
 }
 
-void RaiseFileError(int err, const std::string& path) { RaiseVbError(FileErrorNumber(err), FileErrorText(err, path)); }
+void RaiseFileError(int err, const std::string& path) {
+    throw VbFileError(FileErrorNumber(err), FileErrorText(err, path), err, path);
+}
 
 FileReplacer::FileReplacer(const std::string& target) : Real_(FollowLinks(target)) {}
 

@@ -117,9 +117,9 @@ bool IsNotAFile(const std::string& path);
 constexpr int NotAFileError = ESPIPE;
 // The message that refuses such a target, naming it.
 std::string NotAFileText(const std::string& path);
-// The old runtime's error for an errno value, raised with "<text>: <path>".
-// Every writer reports a failed write through it, so a full disk reads
-// "Disk full: <path>" wherever it is met.
+// The old runtime's error for an errno value, raised with "<text>: <path>" (a
+// VbFileError, which keeps both). Every writer reports a failed write through
+// it, so a full disk reads "Disk full: <path>" wherever it is met.
 [[noreturn]] void RaiseFileError(int err, const std::string& path);
 // Its text, for a writer that reports rather than raises.
 std::string FileErrorText(int err, const std::string& path);

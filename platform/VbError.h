@@ -14,6 +14,16 @@ public:
     std::string Description;
 };
 
+// A failed file operation (RaiseFileError): also the system's error and the
+// file, for a boundary that can say more about where the file lies.
+class VbFileError : public VbError {
+public:
+    VbFileError(int number, std::string description, int err, std::string path)
+        : VbError(number, std::move(description)), Errno(err), Path(std::move(path)) {}
+    int Errno;
+    std::string Path;
+};
+
 // Numbers the old runtime used; callers compare with these.
 enum VbErrNo : int {
     vbErrInvalidCall = 5,

@@ -1,5 +1,6 @@
 #include "storage/FileMemoClass.h"
 #include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
 #include "app/ProgressSeam.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
@@ -900,13 +901,17 @@ void FileMemoClass::Undo() {
         // group may stay undoable.
         const bool restores = !Saved_;
         Checkpoint check(*this);
+        // Its blocks are written into the run folder: a failure there tells its disk.
+        const int64_t unknown = 0;
         const bool done = TrapCommand("Undo Error", [&] {
-            try {
-                UndoGroup();
-            } catch (...) {
-                check.Restore();
-                throw;
-            }
+            TellTempDiskFaults(unknown, [&] {
+                try {
+                    UndoGroup();
+                } catch (...) {
+                    check.Restore();
+                    throw;
+                }
+            });
         });
         if (!done && !restores) TrapCommand("Undo Error", [&] { UndoInfoReset(); });
         if (done || !restores) DataChanged = true;

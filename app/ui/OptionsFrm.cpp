@@ -155,7 +155,7 @@ OptionsFrm::OptionsFrm(QWidget* parent) : ModalForm(parent) {
     TempPathTxt->setObjectName("TempPathTxt");
     Mp3EncoderTxt->setObjectName("Mp3EncoderTxt");
     Wm8UtilTxt->setObjectName("Wm8UtilTxt");
-    p3->addWidget(new QLabel("Path for temporary files:", TabFramePic[3]));
+    p3->addWidget(new QLabel(TempFolderCaption, TabFramePic[3]));
     p3->addWidget(TempPathTxt);
     auto* hint = new QLabel("(If you have multiple hard disks, choose a path in a fastest hard disk that has "
                             "largest free space)", TabFramePic[3]);

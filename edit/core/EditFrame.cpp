@@ -1,6 +1,8 @@
 #include "edit/core/EditFrame.h"
+#include "app/FileHelpers.h"
 #include "platform/CommandTrap.h"
 #include "storage/DiskSpaceCheck.h"
+#include <algorithm>
 
 namespace zv {
 
@@ -57,13 +59,19 @@ void EditFrame::Finish() {
 }
 
 bool EditFrame::Run(const std::function<bool(EditFrame&)>& body) {
-    if (!Opt.Traps) return Body(body);
-    return TrapOperation(Opt.ErrorTitle, [&] { return Body(body); });
+    // A run-folder file is none of the user's: what can be acted on is the
+    // temporary folder's disk and the room the command needs.
+    auto run = [&] { return TellTempDiskFaults(DiskNeed, [&] { return Body(body); }); };
+    if (!Opt.Traps) return run();
+    return TrapOperation(Opt.ErrorTitle, run);
 }
 
 bool EditFrame::Confirm(int32_t mode) { return ConfirmSelection(Start, End, Channel, mode, Name); }
 
-bool EditFrame::CheckDisk(int64_t bytes) { return DiskSpaceCheck(bytes); }
+bool EditFrame::CheckDisk(int64_t bytes) {
+    DiskNeed = std::max(DiskNeed, bytes);
+    return DiskSpaceCheck(bytes);
+}
 
 bool EditFrame::CheckDiskForSelection(int32_t bytesPerSample) {
     const int64_t chans = (Left() ? 1 : 0) + (Right() ? 1 : 0);

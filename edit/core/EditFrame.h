@@ -12,7 +12,9 @@
 // A command that fails half way (a full disk, a failing device) changes
 // nothing: the frame holds a FileMemoClass::Checkpoint over its edits and puts
 // the document and its undo history back as they were before the fault is
-// shown, with undo on or off.
+// shown, with undo on or off. A failed write into the run folder is told as
+// what the user can act on: the temporary folder's disk, the room the command
+// needs there, and where another folder is chosen (TempDiskFaultText).
 //
 // Most commands are one call. A channel command collects the confirmed
 // selection, runs its step over each chosen channel (left first) and puts the
@@ -98,7 +100,8 @@ public:
     int32_t SelectionLength() const { return End - Start + 1; }
     bool Left() const { return Channel == 0 || Channel == 1; }
     bool Right() const { return Channel == 0 || Channel == 2; }
-    // The disk check (its window speaks for itself when short).
+    // The disk check (its window speaks for itself when short). The room it
+    // found needed is named if a write into the run folder fails later.
     bool CheckDisk(int64_t bytes);
     // bytesPerSample x the selection length x the channels chosen.
     bool CheckDiskForSelection(int32_t bytesPerSample);
@@ -124,6 +127,7 @@ public:
 
 private:
     FrameOptions Opt;
+    int64_t DiskNeed = 0;   // the most a disk check found needed; 0 none made
     std::optional<BusyPointerShown> Pointer;
     std::optional<ProgressShown> Bar;
     std::optional<FileMemoClass::ChangeBatch> Batch;

@@ -1,5 +1,6 @@
 #include "edit/core/OwnClipboard.h"
 #include "app/AppGlobals.h"
+#include "app/FileHelpers.h"
 #include "app/ProgressSeam.h"
 #include "dsp/ConvertBitFormat.h"
 #include "formats/OpenAudioMod.h"
@@ -739,10 +740,10 @@ ClipListCheck CheckClipList(const ClipInfo& info, int32_t statedLength, std::str
 }
 
 bool CopyToOwnClipboard(int32_t chn, int32_t bits, int32_t rate, BlockCarrBuffClass& left, BlockCarrBuffClass& right) {
-    return TrapOperation("Error Copying", [&] {
-        int64_t need = 0;
-        if (chn == 0 || chn == 1) need += 2 * int64_t(left.WaveINos);
-        if (chn == 0 || chn == 2) need += 2 * int64_t(right.WaveINos);
+    int64_t need = 0;
+    if (chn == 0 || chn == 1) need += 2 * int64_t(left.WaveINos);
+    if (chn == 0 || chn == 2) need += 2 * int64_t(right.WaveINos);
+    auto copy = [&] {
         if (!DiskSpaceCheck(need)) return false;
         OwnClipFields f;
         ClipBufferLeft = std::make_unique<BlockCarrBuffClass>();
@@ -771,7 +772,9 @@ bool CopyToOwnClipboard(int32_t chn, int32_t bits, int32_t rate, BlockCarrBuffCl
         Clipboard().SetText("");
         Clipboard().SetText(OwnClipTextMake(f));
         return true;
-    });
+    };
+    // The clip's copies go into the run folder: a failure there tells its disk.
+    return TrapOperation("Error Copying", [&] { return TellTempDiskFaults(need, copy); });
 }
 
 bool PasteFromOwnClipboard(std::unique_ptr<BlockCarrBuffClass>& left, std::unique_ptr<BlockCarrBuffClass>& right,
@@ -779,7 +782,10 @@ bool PasteFromOwnClipboard(std::unique_ptr<BlockCarrBuffClass>& left, std::uniqu
     ProgressShown progress(ClipProgressColor);
     left = std::make_unique<BlockCarrBuffClass>();
     right = std::make_unique<BlockCarrBuffClass>();
-    return TrapOperation("Get Wave Form from ClipBoard Failed", [&] { return PasteClip(left, right, chn, target, progress); });
+    const int64_t unknown = 0;
+    return TrapOperation("Get Wave Form from ClipBoard Failed", [&] {
+        return TellTempDiskFaults(unknown, [&] { return PasteClip(left, right, chn, target, progress); });
+    });
 }
 
 bool GetOwnClipboardInfo(int32_t& Rate, int32_t& Bits, int32_t& Channels, int32_t& Length) {

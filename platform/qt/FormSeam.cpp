@@ -33,17 +33,6 @@ void PaintOverClosed(const QRect& stood, const QWidget* closed) {
     }
 }
 
-// The width a title bar needs to show title whole: the text in the bold
-// title font, and room for the window's icon and its three buttons.
-int TitleBarWidth(const QString& title, const QWidget* window) {
-    // The window manager draws the title; Qt's own title bars stand in for
-    // its font and button size, with room to spare for a larger theme.
-    QFont font = QApplication::font("QMdiSubWindowTitleBar");
-    font.setBold(true);
-    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    return QFontMetrics(font).horizontalAdvance(title) + 5 * bar;
-}
-
 int RunModal(QDialog* dlg) {
     if (!formHook) return dlg->exec();
     QPointer<QDialog> guard(dlg);
@@ -60,6 +49,15 @@ int RunModal(QDialog* dlg) {
 }
 
 } // namespace
+
+int TitleBarWidth(const QString& title, const QWidget* window) {
+    // The window manager draws the title; Qt's own title bars stand in for
+    // its font and button size, with room to spare for a larger theme.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    return QFontMetrics(font).horizontalAdvance(title) + 5 * bar;
+}
 
 void SetFormHook(FormHook hook) { formHook = std::move(hook); }
 

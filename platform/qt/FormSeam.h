@@ -20,6 +20,10 @@ int ShowModalForm(QDialog* dlg);
 // shown during start-up stands over the window drawn.
 void BeforeNextModal(std::function<void()> fn);
 
+// The width a title bar needs to show title whole: the text in the bold
+// title font, and room for the window's icon and its three buttons.
+int TitleBarWidth(const QString& title, const QWidget* window);
+
 // Test hook: called with the window, shown, and its object name (the class name
 // when it has none); must close it (accept, reject or a button click). A window
 // the hook leaves open is cancelled. Pass an empty function to remove it.

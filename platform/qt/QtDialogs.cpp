@@ -4,6 +4,7 @@
 #include "platform/qt/Twips.h"
 #include "platform/qt/WinColor.h"
 #include "platform/qt/QtText.h"
+#include "platform/FileReplacer.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -14,12 +15,15 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 namespace zv {
 
@@ -30,13 +34,35 @@ QString TitleOr(const std::string& title, const std::string& fallback) {
 }
 
 // A message box that, like the old one, cannot be closed or escaped unless it
-// has a Cancel (or only an OK) button.
+// has a Cancel (or only an OK) button, and is as wide as its title needs.
 class VbMessageBox : public QMessageBox {
 public:
     explicit VbMessageBox(QWidget* parent) : QMessageBox(parent) {}
     bool CanEscape = true;
 
 protected:
+    bool event(QEvent* e) override {
+        const bool done = QMessageBox::event(e);
+        // Qt fixes the box's size as it shows and on each new layout, leaving
+        // a title the window manager draws too little room: widened after.
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::LayoutRequest:
+        case QEvent::FontChange:
+        case QEvent::StyleChange: FitTitle(); break;
+        default: break;
+        }
+        return done;
+    }
+    void FitTitle() {
+        const QScreen* s = screen();
+        int need = TitleBarWidth(windowTitle(), this);
+        if (s) need = std::min(need, s->availableGeometry().width());
+        if (width() >= need) return;
+        const int h = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(need) : height();
+        setFixedSize(need, h);
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+    }
     void closeEvent(QCloseEvent* e) override {
         if (!CanEscape) {
             e->ignore();
@@ -150,10 +176,32 @@ std::optional<std::string> QtDialogs::InputBox(const std::string& prompt, const 
 
 namespace {
 
+// A save dialog that refuses what is no file (a pipe, a device, a socket) as
+// soon as it is chosen, before Qt would ask to replace it: the message says
+// why and the dialog stays open for another name. A folder still opens.
+class SaveableFileDialog : public QFileDialog {
+public:
+    SaveableFileDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title) {}
+    // The path a chosen name saves to (its extension completed).
+    std::function<std::string(const QString&)> Target;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (acceptMode() == AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
+            for (const std::string& path : {files.first().toStdString(), Target(files.first())}) {
+                if (!IsNotAFile(path)) continue;
+                zv::MsgBox(NotAFileText(path), vbOKOnly);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 FileDialogResult RunFileDialog(const FileDialogRequest& req, bool save) {
     FileDialogResult res;
     res.FilterIndex = req.FilterIndex;
-    QFileDialog dlg(QApplication::activeWindow(), TitleOr(req.Title, save ? "Save As" : "Open"));
+    SaveableFileDialog dlg(QApplication::activeWindow(), TitleOr(req.Title, save ? "Save As" : "Open"));
     dlg.setObjectName(save ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile"));
     // Our own dialog, so every run is alike and a test can answer it.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -190,18 +238,18 @@ FileDialogResult RunFileDialog(const FileDialogRequest& req, bool save) {
                      [&](const QString& f) { dlg.setDefaultSuffix(suffixFor(entryOf(f))); });
     if (!req.InitDir.empty() && QFileInfo(Q(req.InitDir)).isDir()) dlg.setDirectory(Q(req.InitDir));
     if (!req.FileName.empty()) dlg.selectFile(Q(req.FileName));
+    auto target = [&](const QString& f) {
+        const std::string path = f.toStdString();
+        return save ? ApplyDefaultExtension(path, req.DefaultExt, entryOf(dlg.selectedNameFilter())) : path;
+    };
+    dlg.Target = target;
 
     if (ShowModalForm(&dlg) != QDialog::Accepted) return res;
-    const QString chosen = dlg.selectedNameFilter();
     if (!names.isEmpty()) {
-        const qsizetype i = names.indexOf(chosen);
+        const qsizetype i = names.indexOf(dlg.selectedNameFilter());
         if (i >= 0) res.FilterIndex = static_cast<int>(i) + 1;
     }
-    for (const QString& f : dlg.selectedFiles()) {
-        std::string path = f.toStdString();
-        if (save) path = ApplyDefaultExtension(path, req.DefaultExt, entryOf(chosen));
-        res.Files.push_back(path);
-    }
+    for (const QString& f : dlg.selectedFiles()) res.Files.push_back(target(f));
     return res;
 }
 

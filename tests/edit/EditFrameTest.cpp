@@ -1,11 +1,15 @@
 // The edit command frame and the sample arithmetic of the volume family and
 // the mixing paste modes, against plain-array models.
+#include "app/FileHelpers.h"
 #include "edit/core/EditFrame.h"
 #include "edit/core/EditSampleOps.h"
+#include "platform/FileReplacer.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "tests/edit/EditTestSupport.h"
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 using namespace zv;
 using namespace zvtest;
@@ -183,9 +187,25 @@ TEST_F(Frame, EditsAreOneGroupHoweverTheCommandEnds) {
     }
 }
 
+// What the user can act on when a write into the run folder fails: the
+// temporary folder's disk, the room the command found needed, and where
+// another folder is chosen.
+std::string TempDiskFull(const std::string& room) {
+    return "The disk of the temporary folder is full:\r\n" + TempRoot + "\r\nThis command needs about " + room +
+           " free there.\r\nYour file is as it was. Free some room on that disk, or choose another temporary "
+           "folder: Tools > Options, page File/Folder, \"Path for temporary files:\" (used from the next start).";
+}
+std::string TempDiskFailed(const std::string& room) {
+    return "The disk of the temporary folder failed (Input/output error):\r\n" + TempRoot +
+           "\r\nThis command needs about " + room +
+           " free there.\r\nYour file is as it was. Check that disk, or choose another temporary folder: Tools > "
+           "Options, page File/Folder, \"Path for temporary files:\" (used from the next start).";
+}
+
 // A write that fails half way through a command's edits (a disk filled by
-// another program after the space check): the fault is shown as every writer
-// shows a full disk, and the document, its undo history and its view are as
+// another program after the space check, or failing): the fault names the
+// temporary folder's disk and the room the command needs, not a file of the
+// run folder, and the document, its undo history and its view are as
 // before: nothing is announced, with undo on and off. Each write of the
 // command fails in turn.
 TEST_F(Frame, ACommandFailingHalfWayChangesNothingAndAnnouncesNothing) {
@@ -204,6 +224,7 @@ TEST_F(Frame, ACommandFailingHalfWayChangesNothingAndAnnouncesNothing) {
         return n;
     };
     auto command = [&](EditFrame& f) {
+        if (!f.CheckDisk(3 * 1048576 + 2000)) return false;   // 3.1 MB, rounded up
         BlockCarrBuffClass a, b;
         Doc(clip).WaveCollectData(1, 300, 0, a, b);
         f.Start = 101;
@@ -213,8 +234,20 @@ TEST_F(Frame, ACommandFailingHalfWayChangesNothingAndAnnouncesNothing) {
         f.Doc->WaveDataInsert(601, 1, a, b, f.Name, true);
         return true;
     };
-    for (bool undoOn : {true, false}) {
-        SCOPED_TRACE(undoOn ? "undo on" : "undo off");
+    struct Trial {
+        int Error;
+        bool UndoOn;
+        std::string Says;
+    } trials[] = {
+        {ENOSPC, true, TempDiskFull("3.1 MB")},
+        {ENOSPC, false, TempDiskFull("3.1 MB")},
+        {EIO, true, TempDiskFailed("3.1 MB")},
+        {EIO, false, TempDiskFailed("3.1 MB")},
+    };
+    for (const Trial& t : trials) {
+        const bool undoOn = t.UndoOn;
+        SCOPED_TRACE(std::string(undoOn ? "undo on, " : "undo off, ") + std::strerror(t.Error));
+        faults.Error = t.Error;
         UndoOptionON = undoOn;
         int32_t n = fresh();
         faults.FailAt(0);
@@ -236,7 +269,8 @@ TEST_F(Frame, ACommandFailingHalfWayChangesNothingAndAnnouncesNothing) {
             faults.FailAt(0);
             ASSERT_EQ(Script.Shown.size(), 1u);
             EXPECT_EQ(Script.Shown[0].Title, "Squeeze Error");
-            EXPECT_EQ(Script.Shown[0].Text, "Disk full: " + faults.FirstFailed);
+            EXPECT_TRUE(IsRunFolderFile(faults.FirstFailed)) << faults.FirstFailed;
+            EXPECT_EQ(Script.Shown[0].Text, t.Says);
             EXPECT_EQ(told, 0) << "a failed command announces nothing";
             EXPECT_EQ(Samples(Doc(n), 1), left);
             EXPECT_EQ(Samples(Doc(n), 2), right);
@@ -247,6 +281,27 @@ TEST_F(Frame, ACommandFailingHalfWayChangesNothingAndAnnouncesNothing) {
         }
     }
     SetWriteFaults(nullptr);
+}
+
+// Only the run folder's files are told as the temporary disk: a file of the
+// user's is named as every writer names it, and a command that checked no
+// room says none.
+TEST_F(Frame, AFileOutsideTheRunFolderIsNamed) {
+    NewDoc(1, Ramp(100, 1), {}, 100);
+    const std::string mine = Home + "/mine.wav", block = RunDir + "/tm9.tmp";
+    struct Case {
+        std::string Failed, Says;
+    } cases[] = {
+        {mine, "Disk full: " + mine},
+        {block, "The disk of the temporary folder is full:\r\n" + TempRoot +
+                    "\r\nYour file is as it was. Free some room on that disk, or choose another temporary folder: "
+                    "Tools > Options, page File/Folder, \"Path for temporary files:\" (used from the next start)."},
+    };
+    for (const Case& c : cases) {
+        Script.Clear();
+        EXPECT_FALSE(EditFrame("Squeeze").Run([&](EditFrame&) -> bool { RaiseFileError(ENOSPC, c.Failed); }));
+        EXPECT_EQ(Script.Messages(), std::vector<std::string>{c.Says});
+    }
 }
 
 } // namespace

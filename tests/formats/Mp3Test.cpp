@@ -138,12 +138,43 @@ TEST_F(Mp3, OpensIntoARecordWithItsTag) {
     EXPECT_FALSE(r.Mp3ParamsChosen);
 }
 
-TEST_F(Mp3, DecodingFailureIsReportedAndLeavesNoIntermediate) {
-    std::string notMp3 = zvtest::WriteBytes(JoinPath(Dir, "bad.mp3"), "this is no audio at all");
-    for (const std::string& path : {notMp3, JoinPath(Dir, "missing.mp3")}) {
+// An MP3 that decodes to nothing names the user's file and why: what the
+// decoder said last, or that it made nothing, or why it was never asked. No
+// intermediate is left.
+TEST_F(Mp3, DecodingFailureNamesTheFileAndWhy) {
+    const std::string noSamples = JoinPath(Dir, "no samples.mp3");   // a WAVE under an MP3's name
+    Sox({"-n", "-r", "8000", "-c", "1", "-b", "16", "-t", "wav", noSamples, "trim", "0", "0"});
+    // An ID3v2 header of no frames, then an ID3v1 tag: tags, and no audio between them.
+    const std::string tagsOnly = zvtest::WriteBytes(
+        JoinPath(Dir, "tags only.mp3"), std::string("ID3\x03\0\0\0\0\0\0", 10) + "TAG" + std::string(125, ' '));
+    const std::string empty = zvtest::WriteBytes(JoinPath(Dir, "empty.mp3"), "");
+    const std::string pipe = JoinPath(Dir, "pipe.mp3");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A decoder that ends well having made nothing.
+    const std::string silent = zvtest::WriteBytes(JoinPath(FolderPart(Dir), "silent.sh"), "#!/bin/sh\nexit 0\n");
+    ::chmod(silent.c_str(), 0755);
+    auto lameSays = [](const std::string& mp3) {
+        return "Error reading headers in mp3 input file " + mp3 + ".\nCan't init infile '" + mp3 + "'";
+    };
+    struct Case {
+        const char* Why;
+        std::string File, Decoder, Reason;
+    } cases[] = {
+        {"a WAVE of no samples", noSamples, "/usr/bin/lame", lameSays(noSamples)},
+        {"only ID3 tags", tagsOnly, "/usr/bin/lame", lameSays(tagsOnly)},
+        {"an empty file", empty, "/usr/bin/lame", lameSays(empty)},
+        {"a decoder that makes nothing", empty, silent, "The decoder made no audio of it."},
+        {"a pipe", pipe, "/usr/bin/lame", "It is not a file that can be read (a folder, a device, a pipe or a socket)."},
+        {"no file", JoinPath(Dir, "missing.mp3"), "/usr/bin/lame", "File not found."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        WriteSetting("Mp3", "ExeName", c.Decoder);
         Script.Shown.clear();
-        EXPECT_FALSE(Os.FileLoadMp3(Doc, path));
-        EXPECT_EQ(Messages(), std::vector<std::string>{"Failed in decoding to intermediate wave file"});
+        FileMemoClass doc;
+        EXPECT_FALSE(Os.FileLoadMp3(doc, c.File));
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Failed in decoding to intermediate wave file\r\n" + c.File +
+                                                       "\r\n" + c.Reason});
     }
     EXPECT_TRUE(IntermediatesIn(RunDir).empty());
 }

@@ -95,7 +95,8 @@ TEST_F(OpenAudio, FailureLeavesANewFile) {
     } cases[] = {
         {"bad.wav", "not a wave file at all, but long enough to be read", {"\"RIFF\" chunk is not found in this file\r\nIt starts with \"not \".", "Wave file loading failed"}},
         {"take.ogg", "OggS", {}},
-        {"song.mp3", "ID3", {"Failed in decoding to intermediate wave file"}},
+        {"song.mp3", "ID3",
+         {"Failed in decoding to intermediate wave file\r\n" + dir + "/song.mp3\r\nThis program has no MP3 decoder."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,9 @@
 // What every edit command gets from its frame, each run from the command table
 // on the shown file as its menu entry runs it: a command that meets a failing
 // disk half way changes nothing (samples, length, format, undo history,
-// bookmarks), with undo on or off, and says so as every writer says it; and a
+// bookmarks), with undo on or off, and says what the user can act on; and a
 // command repaints the editor once.
+#include "app/FileHelpers.h"
 #include "app/Settings.h"
 #include "dsp/EchoBuffer.h"
 #include "dsp/ui/ChnMixFrm.h"
@@ -29,6 +30,7 @@
 #include <cctype>
 #include <iomanip>
 #include <iostream>
+#include <regex>
 
 using namespace zv;
 using namespace zvtest;
@@ -220,13 +222,27 @@ protected:
         return unused;
     }
 
-    // The message of a fault, which must name a file whose write failed.
+    // The one message of a fault. A failed write into the run folder names
+    // the temporary folder's disk, with the room the command found needed
+    // where it checked; a file elsewhere (the clipboard's) is named itself.
     void ExpectOneDiskFullMessage() {
+        const std::string head = "The disk of the temporary folder is full:\r\n" + TempRoot;
+        const std::string tail = "\r\nYour file is as it was. Free some room on that disk, or choose another "
+                                 "temporary folder: Tools > Options, page File/Folder, \"Path for temporary files:\" "
+                                 "(used from the next start).";
+        static const std::regex room("(\r\nThis command needs about [0-9]+\\.[0-9]+ (MB|GB) free there\\.)?");
         std::vector<std::string> full;
         for (const std::string& m : Script.Messages())
-            if (m.starts_with("Disk full: ")) full.push_back(m.substr(11));
+            if (m.starts_with("Disk full: ") || m.starts_with(head)) full.push_back(m);
         ASSERT_EQ(full.size(), 1u) << testing::PrintToString(Script.Messages());
-        EXPECT_TRUE(Faults.FailedAt(full[0])) << full[0] << " " << testing::PrintToString(Faults.Failed);
+        const std::string& m = full[0];
+        if (m.starts_with("Disk full: ")) {
+            EXPECT_TRUE(Faults.FailedAt(m.substr(11))) << m << " " << testing::PrintToString(Faults.Failed);
+            EXPECT_FALSE(IsRunFolderFile(m.substr(11))) << m;
+            return;
+        }
+        ASSERT_TRUE(m.ends_with(tail)) << m;
+        EXPECT_TRUE(std::regex_match(m.substr(head.size(), m.size() - head.size() - tail.size()), room)) << m;
     }
     static int OpenFiles() {
         int n = 0;
@@ -254,8 +270,8 @@ protected:
 };
 
 // Each command, with each of its writes failing in turn (as when another
-// program fills the disk after the space check): the fault is shown as
-// "Disk full: <file>", and the file is exactly as before the command, so
+// program fills the disk after the space check): the fault names the
+// temporary folder's disk, and the file is exactly as before the command, so
 // one Undo still takes back the edit before it. No block of the failed
 // command is left. With undo off too.
 class FailingCommand : public CommandFrame, public testing::WithParamInterface<const char*> {};

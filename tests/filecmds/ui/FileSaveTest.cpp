@@ -58,6 +58,19 @@ protected:
         Click("File Save As");
     }
     static int64_t Size(const std::string& path) { return FileLength(path); }
+    // Auto Dump and the bookmark manager, when shown, save (as WAVE) and close.
+    void SaveFromWindows() {
+        Forms["ZvAutoDumpFrm"] = [](QDialog* d) {
+            auto* f = static_cast<ZvAutoDumpFrm*>(d);
+            f->SaveBtn[0]->click();
+            f->CloseBtn->click();
+        };
+        Forms["BokMrkFrm"] = [](QDialog* d) {
+            auto* f = static_cast<BokMrkFrm*>(d);
+            f->SaveBtn->click();
+            f->CancelBtn->click();
+        };
+    }
 };
 
 
@@ -573,16 +586,7 @@ TEST_F(FileSave, NoSaveWritesOverWhatIsNotAFile) {
     parts.OkClicked = true;
     parts.BookmarkTicked = {false, true, false};
     SetBookmarkPartsWindow([&](int32_t) { return parts; });
-    Forms["ZvAutoDumpFrm"] = [](QDialog* d) {
-        auto* f = static_cast<ZvAutoDumpFrm*>(d);
-        f->SaveBtn[0]->click();
-        f->CloseBtn->click();
-    };
-    Forms["BokMrkFrm"] = [](QDialog* d) {
-        auto* f = static_cast<BokMrkFrm*>(d);
-        f->SaveBtn->click();
-        f->CancelBtn->click();
-    };
+    SaveFromWindows();
     auto refused = [](const std::string& t) { return std::vector<std::string>{NotAFileText(t)}; };
     struct Route {
         const char* name;
@@ -678,6 +682,63 @@ TEST_F(FileSave, NoSaveWritesOverWhatIsNotAFile) {
         }
     }
     SetBookmarkPartsWindow({});
+}
+
+// What is no file is refused before any question, and the save dialog comes
+// back in the folder chosen with the name typed, so the user only changes the
+// name; a good name then saves.
+TEST_F(FileSave, ARefusedTargetGivesTheDialogBack) {
+    using zvtest::NotAFile;
+    OpenChangedTake(44100, 2, 1.0);   // a format the WMA encoder takes
+    SaveFromWindows();
+    struct Route {
+        const char* name;
+        const char* ext;
+        std::function<void()> save;
+    } routes[] = {
+        {"Save As", ".wav", [&] { Click("File Save As"); }},
+        {"Export to Wma", ".wma", [&] { Click("ExportWma_Mnu"); }},
+        {"Save Selected Part", ".raw",
+         [&] {
+             Current().View.SelStart = 1001;
+             Current().View.SelEnd = 3000;
+             Click("File Save Selected");
+         }},
+        {"Quick Transcript's Save", ".rtf",
+         [&] {
+             Current().View.SelStart = 1001;
+             Current().View.SelEnd = 1500;
+             Click("Select Quick Transcript");
+             ASSERT_NE(QuickTranscriptWindow(false), nullptr);
+             QuickTranscriptWindow(false)->Frame1->SaveScriptBtn->click();
+         }},
+        {"Auto Dump's save", ".wav", [&] { Click("File AutoDump"); }},
+        {"the bookmark manager's Save", ".KvBok", [&] { Click("Bookmark Manage"); }},
+    };
+    int n = 0;
+    for (const Route& r : routes) {
+        if (std::string(r.ext) == ".wma" && !zvtest::HaveProgram("ffmpeg")) continue;
+        for (NotAFile::Kind k : {NotAFile::Kind::QuietPipe, NotAFile::Kind::Device}) {
+            SCOPED_TRACE(std::string(r.name) + " onto " + NotAFile::Name(k));
+            const std::string target = Home + "/target" + r.ext, good = Home + "/good" + std::to_string(++n) + r.ext;
+            NotAFile thing(k, target);
+            if (!thing.Made()) {
+                EXPECT_NE(::geteuid(), 0u) << "only a device needs privilege";
+                continue;
+            }
+            Script.Clear();
+            Script.Requests.clear();
+            Choose(target);
+            Choose(good);
+            r.save();
+            EXPECT_EQ(Script.Messages(), std::vector<std::string>{NotAFileText(target)}) << "nothing asked";
+            ASSERT_EQ(Script.Requests.size(), 2u) << "the dialog given back";
+            EXPECT_EQ(Script.Requests[1].FileName, NamePart(target));
+            EXPECT_EQ(Script.Requests[1].InitDir, Home);
+            EXPECT_TRUE(thing.Unchanged());
+            EXPECT_TRUE(IsRegularFile(good)) << "then saved under the good name";
+        }
+    }
 }
 
 // File > Save counts the bookmarks saved only once their file is written: a

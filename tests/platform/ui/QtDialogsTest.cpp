@@ -3,8 +3,10 @@
 #include "platform/qt/WinColor.h"
 #include "tests/platform/ui/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "platform/FileReplacer.h"
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,8 +14,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace zv;
 using zvtest::AnswerNextModal;
@@ -94,6 +100,48 @@ TEST_F(QtDialogsTest, MessageBoxShowsTextTitleAndIcon) {
         EXPECT_EQ(text.toStdString(), "Line one\n<b>not markup</b>");
         EXPECT_EQ(title.toStdString(), AppTitle) << "no title: the program's";
         EXPECT_EQ(icon, c.icon);
+    }
+}
+
+// A box is at least as wide as its title needs beside the frame's icon and
+// buttons, up to the screen's width; a short title leaves it as Qt sizes it.
+TEST_F(QtDialogsTest, MessageBoxIsAsWideAsItsTitle) {
+    const std::string folder = "/home/someone/Recordings/2024 interviews/";
+    struct Case {
+        std::string Title;
+        bool Wider;   // than Qt alone makes it
+    } cases[] = {
+        {"Changing Sampling rate (Frequency format)", true},
+        {"Error Loading " + folder + "take 12.wav", true},
+        {"Error Loading " + folder + std::string(200, 'x') + ".wav", false},   // wider than the screen: both at the cap
+        {"T", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        int width = 0, need = 0, plain = 0, screenWidth = 0;
+        SetFormHook([&](QDialog* d, const std::string&) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            QFont font = QApplication::font("QMdiSubWindowTitleBar");
+            font.setBold(true);
+            need = QFontMetrics(font).horizontalAdvance(box->windowTitle()) +
+                   4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+            screenWidth = box->screen()->availableGeometry().width();
+            width = box->width();
+            QMessageBox qt(QMessageBox::Question, box->windowTitle(), box->text(), QMessageBox::Yes | QMessageBox::No);
+            qt.setTextFormat(Qt::PlainText);
+            qt.show();
+            plain = qt.width();
+            qt.hide();
+            box->button(QMessageBox::No)->click();
+        });
+        EXPECT_EQ(dlg.MsgBox("Do you wish to Change Sampling rate?", vbYesNo | vbQuestion, c.Title), vbNo);
+        EXPECT_GE(width, std::min(need, screenWidth));
+        EXPECT_LE(width, screenWidth);
+        if (c.Wider) {
+            EXPECT_GT(width, plain);
+        } else {
+            EXPECT_EQ(width, plain);
+        }
     }
 }
 
@@ -272,6 +320,49 @@ TEST_F(FileDialogTest, SaveAddsTheExtensionOfTheChosenFilterOrTheDefault) {
         ASSERT_EQ(r.Files.size(), 1u);
         EXPECT_EQ(r.Files[0], dir + "/" + c.want);
         EXPECT_EQ(r.FilterIndex, c.filterIndex);
+    }
+}
+
+// What is no file is refused as it is chosen, before Qt would ask to replace
+// it: the message (through the seam) says why, and the dialog stays open for
+// another name, which it then returns.
+TEST_F(FileDialogTest, SaveRefusesWhatIsNoFileAndStaysOpen) {
+    const std::string pipe = dir + "/pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& thing : {pipe, std::string("/dev/null")}) {
+        SCOPED_TRACE(thing);
+        ScopedScript seam;
+        FileDialogRequest req;
+        req.Filter = "All files (*.*)|*.*";
+        req.InitDir = dir;
+        req.OverwritePrompt = true;
+        std::vector<std::string> asked;
+        bool stillOpen = false;
+        SetFormHook([&](QDialog* d, const std::string&) {
+            auto* fd = qobject_cast<QFileDialog*>(d);
+            auto* edit = fd->findChild<QLineEdit*>("fileNameEdit");
+            QPushButton* save = fd->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Save);
+            auto choose = [&](const std::string& name) {
+                // Qt's own question, should it come, is noted and answered No.
+                QTimer::singleShot(0, fd, [&] {
+                    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                        asked.push_back(box->text().toStdString());
+                        box->button(QMessageBox::No)->click();
+                    }
+                });
+                edit->setText(QString::fromStdString(name));
+                save->click();
+                QApplication::processEvents();
+            };
+            choose(thing);
+            stillOpen = fd->isVisible();
+            choose(dir + "/good.wav");
+        });
+        const FileDialogResult r = dlg.SaveFile(req);
+        EXPECT_EQ(seam.Script.Messages(), std::vector<std::string>{NotAFileText(thing)});
+        EXPECT_EQ(asked, std::vector<std::string>{}) << "no question to replace it";
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(r.Files, std::vector<std::string>{dir + "/good.wav"});
     }
 }
 

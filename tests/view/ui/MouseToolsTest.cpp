@@ -170,8 +170,9 @@ TEST_F(MouseTools, APencilStrokeIsOneUndoStep) {
 
 // A stroke is an edit like any other: one announcement and one repaint when
 // it is written; a disk too full for it is asked about first, and a write
-// that fails half way leaves the file as it was, the fault shown as every
-// writer shows it. Either way the stroke's points are wiped by one repaint.
+// that fails half way leaves the file as it was, the fault telling the
+// temporary folder's disk and the room the stroke needs (21 samples: 0.1 MB
+// rounded up). Either way the stroke's points are wiped by one repaint.
 TEST_F(MouseTools, AStrokeIsCheckedForSpaceAndWrittenWholeOrNotAtAll) {
     const int32_t no = OpenTake(2);
     ShowView(no, 1001, 999);
@@ -215,7 +216,12 @@ TEST_F(MouseTools, AStrokeIsCheckedForSpaceAndWrittenWholeOrNotAtAll) {
     faults.FailAt(0);
     SetWriteFaults(nullptr);
     MemoryBudget = Budget;
-    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Disk full: " + faults.FirstFailed});
+    EXPECT_EQ(Script.Messages(),
+              std::vector<std::string>{"The disk of the temporary folder is full:\r\n" + TempRoot +
+                                       "\r\nThis command needs about 0.1 MB free there.\r\nYour file is as it "
+                                       "was. Free some room on that disk, or choose another temporary folder: Tools "
+                                       "> Options, page File/Folder, \"Path for temporary files:\" (used from the "
+                                       "next start)."});
     EXPECT_EQ(DocumentPicture(no), was);
     EXPECT_EQ(told, 0) << "nothing to announce";
 }
