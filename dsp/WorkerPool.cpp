@@ -163,6 +163,9 @@ struct WorkerTeam::Shared {
 
     std::atomic<uint64_t> Loop{0};   // number << 32 | count << 16 | next
     std::atomic<int32_t> Done{0};    // tasks of the loop run to their end
+    // The caller, when its watch for the loop's end ran out, sleeps on Done;
+    // the helper that ends the last task rings it then.
+    std::atomic<bool> CallerAsleep{false};
     void (*Task)(void*, int32_t) = nullptr;
     void* Arg = nullptr;
     std::mutex FailureLock;
@@ -189,7 +192,7 @@ struct WorkerTeam::Shared {
                 std::lock_guard<std::mutex> lock(FailureLock);
                 if (!Failure) Failure = std::current_exception();
             }
-            Done.fetch_add(1, std::memory_order_acq_rel);
+            if (Done.fetch_add(1) + 1 == Count(w) && CallerAsleep.load()) Done.notify_one();
             w = Loop.load(std::memory_order_acquire);
         }
     }
@@ -215,6 +218,22 @@ struct WorkerTeam::Shared {
             seen = Number(w);
             TakeTasks(seen);
         }
+    }
+
+    // Returns when all 'part' tasks of the loop have run. A helper put aside
+    // by the system may hold the loop up for milliseconds, so the caller
+    // watches only as long as the helpers do, then sleeps. It says so before
+    // it looks at Done the last time, and a helper counts its task before it
+    // looks whether the caller sleeps (both in the one order of all threads),
+    // so one of the two sees the other.
+    void AwaitTasks(int32_t part) {
+        for (int spin = 0; spin < SpinRounds; ++spin) {
+            if (Done.load(std::memory_order_acquire) == part) return;
+            Pause();
+        }
+        CallerAsleep.store(true);
+        for (int32_t done = Done.load(); done < part; done = Done.load()) Done.wait(done);
+        CallerAsleep.store(false, std::memory_order_relaxed);
     }
 
     static void Pause() {
@@ -265,7 +284,7 @@ void WorkerTeam::ForEach(int32_t count, void (*task)(void*, int32_t), void* arg)
             s.Bell.notify_all();
         }
         s.TakeTasks(number);
-        while (s.Done.load(std::memory_order_acquire) < part) Shared::Pause();
+        s.AwaitTasks(part);
         if (s.Failure) {
             std::exception_ptr e;
             std::swap(e, s.Failure);

@@ -48,8 +48,10 @@ void ParallelFor(int32_t count, const std::function<void(int32_t)>& body, int32_
 // each only a fraction of a millisecond long. Waking a sleeping thread costs
 // about as much as such a loop (more on a virtual machine), so between loops
 // the helpers watch for the next one a short while before they sleep, and
-// the caller hands it over through one counter. Only the thread that made
-// the team calls ForEach.
+// the caller hands it over through one counter. The caller waits for a loop's
+// last task the same way: a short while watching, then asleep until the
+// helper that ends it wakes it. Only the thread that made the team calls
+// ForEach.
 class WorkerTeam {
 public:
     // 'threads' work at once: the caller and threads - 1 helpers (none for 1).

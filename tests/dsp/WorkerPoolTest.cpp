@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <ctime>
+#include <future>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -9,6 +11,7 @@
 #include <vector>
 
 using namespace zv;
+using namespace std::chrono_literals;
 
 // Every index runs once, also when the tasks start and wait for tasks of
 // their own (more of them than there are threads).
@@ -131,4 +134,95 @@ TEST(WorkerTeam, ALoopOfManyTasksRunsEachOnce) {
     std::vector<std::atomic<int>> hits(70000);
     team.ForEach(70000, [](void* arg, int32_t i) { (*static_cast<std::vector<std::atomic<int>>*>(arg))[static_cast<size_t>(i)].fetch_add(1); }, &hits);
     for (const auto& h : hits) ASSERT_EQ(h.load(), 1);
+}
+
+namespace {
+
+double ThreadProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+} // namespace
+
+// A caller whose own tasks are done while a helper is held up waits asleep:
+// over the wait its thread uses a small part of the time that passes, not
+// all of it.
+TEST(WorkerTeam, ACallerWaitingForAHeldUpHelperSleeps) {
+    WorkerTeam team(2);
+    struct Held {
+        std::thread::id Caller = std::this_thread::get_id();
+        std::atomic<bool> HelperBegan{false}, CallerEnded{false};
+        double Processor = 0;
+        std::chrono::steady_clock::time_point Wall;
+    } h;
+    // Each thread takes one of the two tasks: the caller's waits until the
+    // helper has the other, which is held up once the caller's has ended.
+    team.ForEach(2, [](void* arg, int32_t) {
+        Held& h = *static_cast<Held*>(arg);
+        if (std::this_thread::get_id() != h.Caller) {
+            h.HelperBegan = true;
+            h.HelperBegan.notify_one();
+            h.CallerEnded.wait(false);
+            std::this_thread::sleep_for(300ms);
+            return;
+        }
+        h.HelperBegan.wait(false);
+        h.Processor = ThreadProcessorSeconds();
+        h.Wall = std::chrono::steady_clock::now();
+        h.CallerEnded = true;
+        h.CallerEnded.notify_one();
+    }, &h);
+    const double processor = ThreadProcessorSeconds() - h.Processor;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - h.Wall).count();
+    EXPECT_GE(wall, 0.3);
+    EXPECT_LT(processor, 0.2 * wall) << processor << " s of processor time over " << wall << " s of waiting";
+}
+
+// Loops whose helpers end after the caller, some at once, some while it
+// still watches and some after it fell asleep, all end: the helper that ends
+// a loop wakes the caller every time. The loops run on a thread of their
+// own, so that a caller never woken fails the test rather than stalls it.
+TEST(WorkerTeam, ACallerAsleepIsWokenByTheHelperThatEndsTheLoop) {
+    for (int32_t size : {2, 4}) {
+        SCOPED_TRACE(size);
+        std::promise<void> ended;
+        std::future<void> loopsEnded = ended.get_future();
+        std::thread caller([size, ended = std::move(ended)]() mutable {
+            WorkerTeam team(size);
+            struct Loop {
+                std::thread::id Caller = std::this_thread::get_id();
+                int32_t Tasks = 0;
+                std::atomic<int32_t> Taken{0};
+                std::chrono::microseconds HelperTime{};
+            } l;
+            l.Tasks = size;
+            for (int32_t loop = 0; loop < 1500; ++loop) {
+                l.Taken = 0;
+                // From nothing to well past the caller's watch.
+                l.HelperTime = std::chrono::microseconds(loop % 31 * 10);
+                // The caller's task ends once every task is taken, so the
+                // helpers have all the others.
+                team.ForEach(size, [](void* arg, int32_t) {
+                    Loop& l = *static_cast<Loop*>(arg);
+                    l.Taken.fetch_add(1);
+                    if (std::this_thread::get_id() == l.Caller) {
+                        for (int32_t t = l.Taken.load(); t < l.Tasks; t = l.Taken.load()) l.Taken.wait(t);
+                        return;
+                    }
+                    l.Taken.notify_all();
+                    const auto until = std::chrono::steady_clock::now() + l.HelperTime;
+                    while (std::chrono::steady_clock::now() < until) {
+                    }
+                }, &l);
+            }
+            ended.set_value();
+        });
+        if (loopsEnded.wait_for(120s) != std::future_status::ready) {
+            caller.detach();   // asleep for good, on its own state only
+            FAIL() << "a caller was never woken";
+        }
+        caller.join();
+    }
 }
