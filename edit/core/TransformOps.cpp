@@ -1,4 +1,5 @@
 #include "edit/core/TransformOps.h"
+#include "dsp/ChannelStreams.h"
 #include "dsp/FilterBands.h"
 #include "platform/Env.h"
 #include "platform/VbNum.h"
