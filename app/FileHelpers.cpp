@@ -22,8 +22,6 @@ int64_t GetFreeDiskSpace() {
     return f < 0 ? 0 : f;
 }
 
-const char* const TempFolderCaption = "Path for temporary files:";
-
 std::string RoomText(int64_t bytes) {
     const double mb = static_cast<double>(bytes) / 1048576.0;
     // Rounded up, so the room named is never less than the room needed.

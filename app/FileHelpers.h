@@ -10,7 +10,7 @@ extern int32_t TempFileCounter;   // the number in the last temporary name
 
 int64_t GetFreeDiskSpace();                  // bytes free on TempRoot's drive; 0 on failure
 // The Options window's field for the temporary folder, captioned as the user sees it.
-extern const char* const TempFolderCaption;
+inline constexpr const char* TempFolderCaption = "Path for temporary files:";
 // What a command says when a write into the run folder failed with err: that
 // the temporary folder's disk is full (or failed), which folder (TempRoot, as
 // the Options window shows it), the room the command needs there (needed <= 0:
@@ -39,14 +39,15 @@ std::string GetWindowsDrive();
 bool DeleteRunFolderFile(const std::string& name);
 bool IsRunFolderFile(const std::string& name);
 // Runs fn; a failure of a run-folder file comes out told as TempDiskFaultText
-// says, with the room 'needed' holds by then. Other faults go on as they are.
+// says, with the room *needed holds by then (none: not known). Other faults
+// go on as they are.
 template <class F>
-auto TellTempDiskFaults(const int64_t& needed, F&& fn) -> decltype(fn()) {
+auto TellTempDiskFaults(F&& fn, const int64_t* needed = nullptr) -> decltype(fn()) {
     try {
         return fn();
     } catch (const VbFileError& e) {
         if (!IsRunFolderFile(e.Path)) throw;
-        RaiseVbError(e.Number, TempDiskFaultText(e.Errno, needed));
+        RaiseVbError(e.Number, TempDiskFaultText(e.Errno, needed ? *needed : 0));
     }
 }
 

@@ -902,9 +902,8 @@ void FileMemoClass::Undo() {
         const bool restores = !Saved_;
         Checkpoint check(*this);
         // Its blocks are written into the run folder: a failure there tells its disk.
-        const int64_t unknown = 0;
         const bool done = TrapCommand("Undo Error", [&] {
-            TellTempDiskFaults(unknown, [&] {
+            TellTempDiskFaults([&] {
                 try {
                     UndoGroup();
                 } catch (...) {

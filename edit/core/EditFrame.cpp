@@ -61,7 +61,7 @@ void EditFrame::Finish() {
 bool EditFrame::Run(const std::function<bool(EditFrame&)>& body) {
     // A run-folder file is none of the user's: what can be acted on is the
     // temporary folder's disk and the room the command needs.
-    auto run = [&] { return TellTempDiskFaults(DiskNeed, [&] { return Body(body); }); };
+    auto run = [&] { return TellTempDiskFaults([&] { return Body(body); }, &DiskNeed); };
     if (!Opt.Traps) return run();
     return TrapOperation(Opt.ErrorTitle, run);
 }

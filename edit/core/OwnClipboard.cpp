@@ -774,7 +774,7 @@ bool CopyToOwnClipboard(int32_t chn, int32_t bits, int32_t rate, BlockCarrBuffCl
         return true;
     };
     // The clip's copies go into the run folder: a failure there tells its disk.
-    return TrapOperation("Error Copying", [&] { return TellTempDiskFaults(need, copy); });
+    return TrapOperation("Error Copying", [&] { return TellTempDiskFaults(copy, &need); });
 }
 
 bool PasteFromOwnClipboard(std::unique_ptr<BlockCarrBuffClass>& left, std::unique_ptr<BlockCarrBuffClass>& right,
@@ -782,9 +782,8 @@ bool PasteFromOwnClipboard(std::unique_ptr<BlockCarrBuffClass>& left, std::uniqu
     ProgressShown progress(ClipProgressColor);
     left = std::make_unique<BlockCarrBuffClass>();
     right = std::make_unique<BlockCarrBuffClass>();
-    const int64_t unknown = 0;
     return TrapOperation("Get Wave Form from ClipBoard Failed", [&] {
-        return TellTempDiskFaults(unknown, [&] { return PasteClip(left, right, chn, target, progress); });
+        return TellTempDiskFaults([&] { return PasteClip(left, right, chn, target, progress); });
     });
 }
 
