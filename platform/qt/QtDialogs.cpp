@@ -56,11 +56,19 @@ protected:
     }
     void FitTitle() {
         const QScreen* s = screen();
+        const QRect room = s ? s->availableGeometry() : QRect();
+        const int frame = frameGeometry().width() - width();   // the frame's sides, once it has one
         int need = TitleBarWidth(windowTitle(), this);
-        if (s) need = std::min(need, s->availableGeometry().width());
+        if (s) need = std::min(need, room.width() - frame);
         if (width() >= need) return;
         const int h = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(need) : height();
+        // Widened, it stands again over the middle of its window (the
+        // screen's without one), frame and all on the screen.
+        const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
+        int left = (over ? over->geometry().center() : s ? room.center() : geometry().center()).x() - (need + frame) / 2;
+        if (s) left = std::clamp(left, room.left(), std::max(room.left(), room.right() + 1 - need - frame));
         setFixedSize(need, h);
+        if (isVisible()) move(left, pos().y());
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
     void closeEvent(QCloseEvent* e) override {

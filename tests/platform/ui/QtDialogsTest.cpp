@@ -119,6 +119,7 @@ TEST_F(QtDialogsTest, MessageBoxIsAsWideAsItsTitle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
         int width = 0, need = 0, plain = 0, screenWidth = 0;
+        QRect shown, screen;
         SetFormHook([&](QDialog* d, const std::string&) {
             auto* box = qobject_cast<QMessageBox*>(d);
             QFont font = QApplication::font("QMdiSubWindowTitleBar");
@@ -127,6 +128,8 @@ TEST_F(QtDialogsTest, MessageBoxIsAsWideAsItsTitle) {
                    4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
             screenWidth = box->screen()->availableGeometry().width();
             width = box->width();
+            shown = box->frameGeometry();
+            screen = box->screen()->availableGeometry();
             QMessageBox qt(QMessageBox::Question, box->windowTitle(), box->text(), QMessageBox::Yes | QMessageBox::No);
             qt.setTextFormat(Qt::PlainText);
             qt.show();
@@ -139,6 +142,8 @@ TEST_F(QtDialogsTest, MessageBoxIsAsWideAsItsTitle) {
         EXPECT_LE(width, screenWidth);
         if (c.Wider) {
             EXPECT_GT(width, plain);
+            EXPECT_LE(std::abs(shown.center().x() - screen.center().x()), 2) << "widened about the middle";
+            EXPECT_TRUE(screen.contains(shown)) << "frame and all on the screen";
         } else {
             EXPECT_EQ(width, plain);
         }
