@@ -127,7 +127,15 @@ void ConvertIntoFrames(BlockCarrBuffClass* const* sources, int count, int32_t to
         int16_t* samples = sets[k % 2].Samples.get();
         if (coded(p)) {
             const int64_t bytes = p.Count * count * fromBytes;
-            StoreReadAt(OrgFileRegionHandle(p.InPlaceFile, p.InPlacePos, bytes), p.InPlacePos, samples, static_cast<size_t>(bytes));
+            const int fd = OrgFileRegionHandle(p.InPlaceFile, p.InPlacePos, bytes);
+            // A file another program changed reads as silence.
+            try {
+                if (fd >= 0) StoreReadAt(fd, p.InPlacePos, samples, static_cast<size_t>(bytes));
+            } catch (...) {
+                if (OrgFileStillIntact(p.InPlaceFile)) throw;
+            }
+            if (fd < 0 || !OrgFileStillIntact(p.InPlaceFile))
+                std::fill_n(reinterpret_cast<unsigned char*>(samples), bytes, down ? 0 : 128);   // 8-bit silence is 128
             return;
         }
         int16_t* apart[2] = {samples, samples + StreamRunLength};

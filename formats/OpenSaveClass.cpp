@@ -12,8 +12,10 @@
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "platform/WriteBehind.h"
-#include "storage/WoroFileBlockMod.h"
+#include "platform/HeldFile.h"
 #include "platform/Text.h"
+#include "storage/ChangedFiles.h"
+#include "storage/WoroFileBlockMod.h"
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -510,6 +512,8 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
         frames = fileFrames;
     }
 
+    // Held from here on, as it was read: another program's writing waits or is seen.
+    std::shared_ptr<HeldFile> hold = OrgFileHoldAsRead(readName, fd);
     // Every check passed: the document is replaced by blocks reading the file in place.
     doc.StorageReset();
     doc.WavFmtFreq = rate;
@@ -517,6 +521,7 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     BlockCarrBuffClass left, right;
     AuSndEncoding = 0;
     int32_t org = OrgFileAdd(readName, channels, bits);
+    OrgFileTakeHold(org, std::move(hold), data.DataPos - 1 + frames * frameBytes);
     doc.OrgRoFileInUse = org;
     doc.WavFmtBits = bits;
     int64_t perChunk = int64_t(BlockLength) * 2 / frameBytes;
@@ -894,6 +899,9 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
         int64_t dataBytes = frames * frameBytes;
         if (fmt == Fmt::Wave && RefuseTooLongFor(dataBytes + 36, "WAVE")) return false;
         if (fmt == Fmt::Au && RefuseTooLongFor(dataBytes, "Sound Clip (au)")) return false;
+        // Nothing is written from a file another program changed under it.
+        const uint64_t changedAt = HeldFilesChanged();
+        RefuseSaveOverChangedFiles(changedAt);
         if (!ReadyToReplace(target, trapTitle)) return false;
 
         int64_t perStep = std::max<int64_t>(1, std::min<int64_t>(int64_t(BlockLength) * 2, 1 << 20) / frameBytes);
@@ -905,6 +913,7 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
         // A routine's result that holds these frames as this file holds them,
         // and nothing more, becomes the file itself: only its header is written.
         const std::string adopt = fmt == Fmt::Wave ? ResultFileOfStretches(stretches, chOut, doc.WavFmtBits) : "";
+        if (!adopt.empty()) OrgFileWrittenByUs(adopt);
         TargetWriter out(target, adopt, ResultHeaderRoom + dataBytes);
         if (fmt == Fmt::Wave) {
             out.Write(WaveHeader(chOut, doc.WavFmtBits, doc.WavFmtFreq, static_cast<uint32_t>(dataBytes)).data(), 44);
@@ -929,12 +938,21 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
         for (const ChannelStretch& st : stretches) {
             // 16-bit big-endian Sun audio is such frames with each sample's bytes swapped.
             const bool swapped = fmt == Fmt::Au && coding == 3;
-            if (st.InPlaceFile != 0 && (fmt != Fmt::Au || swapped) && OrgFiles[st.InPlaceFile].Channels == chOut &&
-                OrgFiles[st.InPlaceFile].Bits == doc.WavFmtBits) {
-                const int64_t bytes = st.Count * frameBytes;
-                const int fd = OrgFileRegionHandle(st.InPlaceFile, st.InPlacePos, bytes);
-                if (swapped) out.CopySwapped(fd, st.InPlacePos, bytes, buf);
-                else out.CopyFrom(fd, st.InPlacePos, bytes);
+            const int64_t bytes = st.Count * frameBytes;
+            const bool asTheyAre = st.InPlaceFile != 0 && (fmt != Fmt::Au || swapped) &&
+                                   OrgFiles[st.InPlaceFile].Channels == chOut &&
+                                   OrgFiles[st.InPlaceFile].Bits == doc.WavFmtBits;
+            // -1 where another program changed the file: its samples read as silence.
+            const int fd = asTheyAre ? OrgFileRegionHandle(st.InPlaceFile, st.InPlacePos, bytes) : -1;
+            if (fd >= 0) {
+                try {
+                    if (swapped) out.CopySwapped(fd, st.InPlacePos, bytes, buf);
+                    else out.CopyFrom(fd, st.InPlacePos, bytes);
+                } catch (...) {
+                    // Cut short by another program's change: that is what is said.
+                    if (!OrgFileStillIntact(st.InPlaceFile)) RefuseSaveOverChangedFiles(changedAt);
+                    throw;
+                }
                 done += st.Count;
                 bar.Set(static_cast<double>(done) / static_cast<double>(frames));
                 continue;
@@ -955,7 +973,10 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
                 done += n;
             }
         }
+        RefuseSaveOverChangedFiles(changedAt);
         out.Commit();
+        // The result read in place is the user's file now, which others may write.
+        if (out.Adopted()) OrgFileNamedOutside(adopt, FollowLinks(target));
         return true;
     });
 }

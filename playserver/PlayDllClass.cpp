@@ -255,7 +255,11 @@ void PlayDllClass::PlayTempoRev(float v) { ReverseTempo = LimitTempo(v); }
 
 // Kept as the editor's folder only: the server deletes no file, so no folder
 // the editor names becomes one whose files it could take for its own.
-void PlayDllClass::AppTmpDir(const std::string& v) { ServerTempDir = v; }
+void PlayDllClass::AppTmpDir(const std::string& v) {
+    ServerTempDir = v;
+    // Files there only the editor writes: no lease is needed on them.
+    StorePolicy.RunFolder = v;
+}
 
 void PlayDllClass::Terminate() {
     int32_t off = 0;

@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "platform/VbError.h"
 #include "storage/WoroFileBlockMod.h"
+#include "platform/HeldFile.h"
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -107,9 +108,11 @@ int32_t FindBlockFileSlot(const std::string& name) {
     return 0;
 }
 
+// A file now read from the run folder is found under its former name too:
+// a list made before still means the data it read then.
 int32_t FindOrgFileSlot(const std::string& name) {
     for (int32_t i = 1; i <= OrgFilesCount(); ++i)
-        if (OrgFiles[i].UseCount != 0 && OrgFiles[i].FileName == name) return i;
+        if (OrgFiles[i].UseCount != 0 && (OrgFiles[i].FileName == name || OrgFiles[i].FormerName == name)) return i;
     return 0;
 }
 
@@ -124,6 +127,8 @@ void PointAtFile(int32_t b, bool org, int32_t slot) {
 void LetGoOfSlot(bool org, int32_t slot) {
     if (org) {
         OrgFileCloseCached(slot);
+        if (OrgFiles[slot].Hold) OrgFiles[slot].Hold->Close();
+        OrgFiles[slot].Hold.reset();
         OrgFiles[slot].UseCount = 0;
         OrgFiles[slot].FileName.clear();
     } else {
@@ -194,6 +199,13 @@ void BlocksFromFileList(const std::vector<int32_t>& List, std::vector<int32_t>& 
                 bool fresh = slot == 0;
                 if (fresh) slot = org ? OrgFileAdd(e.Name, e.Channels, e.Bits) : BlockFileSlotForName(e.Name);
                 if (fresh && LoadNow) (org ? OrgFiles[slot].UseCount : BlockFiles[slot].UseCount) = 1;
+                if (org) {
+                    // How far into the file its blocks read: a copy of it takes no more.
+                    const int64_t end = int64_t(e.FileOffset) - 1 +
+                                        int64_t(e.Length) * (e.Bits == 8 ? 1 : 2) * (e.Channels == 2 ? 2 : 1);
+                    if (fresh) OrgFiles[slot].ReadsUpTo = end;
+                    else OrgFileReadsUpTo(slot, end);
+                }
                 PointAtFile(b, org, slot);
                 if (LoadNow && fresh) {
                     // Another instance's file: read it now and keep no hold on it.

@@ -124,6 +124,9 @@ public:
     // Grows with every change of the audio or its format, at the change
     // itself (also inside a batch): what was read before a change is stale.
     uint64_t SamplesRevision() const { return SamplesRevision_; }
+    // Samples it reads changed without an edit (another program changed a
+    // file they were read from): its listeners redraw.
+    void AnnounceSamplesChanged() const { Announce(FileChange::Samples); }
 
     // ---- announcements ----------------------------------------------------------------
     // This document's listeners: Samples, Format and UndoState. A document in a

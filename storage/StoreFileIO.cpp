@@ -1,6 +1,7 @@
 #include "storage/StoreFileIO.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
+#include "platform/HeldFile.h"
 #include "platform/VbError.h"
 #include <cerrno>
 #include <cstring>
@@ -18,9 +19,12 @@ namespace zv {
 
 namespace {
 int OpenForWrite(const std::string& path, bool truncate) {
+    // Readers that deny writing hold a shared lock: honour it, asked before
+    // the file is opened for writing, which would make a reader holding a
+    // lease let go of it.
+    if (HeldByReaders(path)) RaiseFileError(EWOULDBLOCK, path);
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) RaiseFileError(errno, path);
-    // Readers that deny writing hold a shared lock: honour it.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int err = errno;
         ::close(fd);
@@ -35,27 +39,7 @@ int OpenForWrite(const std::string& path, bool truncate) {
 }
 } // namespace
 
-int StoreOpenForRead(const std::string& path, bool denyWrite) {
-    if (path.empty()) RaiseVbError(vbErrBadFileName);
-    // Non-blocking, so a name from outside that is a pipe cannot hang us; only
-    // regular files hold blocks.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) RaiseFileError(errno, path);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        RaiseVbError(vbErrBadFileName, VbErrorText(vbErrBadFileName) + ": " + path);
-    }
-    // A regular file reads the same either way; reads handed to the kernel in
-    // a batch (StoreReadRegions) would give up on a page not in memory.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (denyWrite && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
-        int err = errno;
-        ::close(fd);
-        RaiseFileError(err, path);
-    }
-    return fd;
-}
+int StoreOpenForRead(const std::string& path, bool denyWrite) { return OpenFileToRead(path, denyWrite); }
 
 void StoreReadAt(int fd, int64_t pos, void* buf, size_t n) {
     if (pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");

@@ -3,8 +3,10 @@
 #include "app/FileHelpers.h"
 #include "app/ProgressSeam.h"
 #include "platform/Dialogs.h"
+#include "platform/HeldFile.h"
 #include "platform/LittleEndian.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/VbError.h"
 #include "storage/StoreFileIO.h"
 #include <algorithm>
@@ -45,6 +47,7 @@ struct CachedHandle {
     int32_t Slot = 0;
     int Fd = -1;
     int64_t Size = -1;   // the file's length as last seen; -1 unknown
+    bool Owned = true;   // an opened file's descriptor is its hold's
 };
 CachedHandle CachedOrgFile;
 CachedHandle CachedBlockFile;
@@ -72,7 +75,7 @@ int32_t Narrow32(int64_t v) {
 
 // ---- file access ----------------------------------------------------------------
 void CloseHandle(CachedHandle& h) {
-    if (h.Fd >= 0) ::close(h.Fd);
+    if (h.Fd >= 0 && h.Owned) ::close(h.Fd);
     h.Fd = -1;
     h.Slot = 0;
     h.Size = -1;
@@ -85,10 +88,24 @@ CachedHandle& BlockFileRegion(int32_t slot, int64_t pos, int64_t bytes) {
     return CachedBlockFile;
 }
 
-CachedHandle& OrgFileRegion(int32_t slot, int64_t pos, int64_t bytes) {
+// An opened file as it was held: false (the slot marked Lost) once another
+// program changed it. Asked before and after each read of it.
+bool OrgFileIntact(int32_t slot) {
+    OrgFileInfo& f = OrgFiles[slot];
+    if (f.Lost) return false;
+    if (f.Hold && !f.Hold->Unchanged()) f.Lost = true;
+    return !f.Lost;
+}
+
+// The same for an opened file, or nullptr when it is Lost: nothing more is
+// read from it.
+CachedHandle* OrgFileRegion(int32_t slot, int64_t pos, int64_t bytes) {
+    if (slot < 1 || slot >= static_cast<int32_t>(OrgFiles.size())) RaiseVbError(vbErrSubscript);
+    if (OrgFiles[slot].Lost) return nullptr;
     OrgFileOpenCached(slot);
+    if (!OrgFileIntact(slot)) return nullptr;
     StoreCheckRegion(CachedOrgFile.Fd, pos, bytes, CachedOrgFile.Size);
-    return CachedOrgFile;
+    return &CachedOrgFile;
 }
 
 // A block file holds its block's samples from byte position 1.
@@ -128,6 +145,17 @@ BlockFileInfo& BlockFileOf(const BlockInfo& b) {
 // One sample of an original file from its bytes.
 inline int16_t OrgSample8(unsigned char v) { return static_cast<int16_t>(int(v) - 128); }
 
+// Reads through 'read'; where the file turns out changed meanwhile (the read
+// may even have failed on it), what was read goes and 'silence' fills it.
+template <class Read, class Silence> void ReadIntact(int32_t slot, Read read, Silence silence) {
+    try {
+        read();
+    } catch (...) {
+        if (OrgFileIntact(slot)) throw;
+    }
+    if (!OrgFileIntact(slot)) silence();
+}
+
 // Reads 'count' samples of one channel of an original file: 'stride' values
 // apart (1 mono, 2 stereo), reading stride*count-(stride-1) values in one piece
 // so the read ends at the block's own last sample.
@@ -136,23 +164,29 @@ void ReadOrgSamples(int32_t slot, int64_t pos, int64_t count, int stride, int16_
     const OrgFileInfo& f = OrgFiles[slot];
     int bps = OrgBytesPerSample(f);
     int64_t values = stride * count - (stride - 1);
-    int fd = OrgFileRegion(slot, pos, values * bps).Fd;
-    if (bps == 2 && stride == 1) {
-        // 16-bit mono is already the memory layout.
-        StoreReadAt(fd, pos, out, static_cast<size_t>(count) * 2);
-        return;
-    }
-    // Read in pieces so a long block needs no second copy of its size.
-    const int64_t piece = 1 << 18;   // samples per read
-    std::vector<int16_t> raw;
-    for (int64_t done = 0; done < count; done += piece) {
-        int64_t n = std::min(piece, count - done);
-        int64_t v = stride * n - (stride - 1);
-        raw.resize(static_cast<size_t>(v * bps + 1) / 2);
-        StoreReadAt(fd, pos + done * stride * bps, raw.data(), static_cast<size_t>(v * bps));
-        DecodeOrgSamples(reinterpret_cast<const uint8_t*>(raw.data()), n, stride, bps, out + done);
-    }
+    ReadIntact(slot, [&] {
+        const CachedHandle* h = OrgFileRegion(slot, pos, values * bps);
+        if (!h) return;
+        const int fd = h->Fd;
+        if (bps == 2 && stride == 1) {
+            // 16-bit mono is already the memory layout.
+            StoreReadAt(fd, pos, out, static_cast<size_t>(count) * 2);
+            return;
+        }
+        // Read in pieces so a long block needs no second copy of its size.
+        const int64_t piece = 1 << 18;   // samples per read
+        std::vector<int16_t> raw;
+        for (int64_t done = 0; done < count; done += piece) {
+            int64_t n = std::min(piece, count - done);
+            int64_t v = stride * n - (stride - 1);
+            raw.resize(static_cast<size_t>(v * bps + 1) / 2);
+            StoreReadAt(fd, pos + done * stride * bps, raw.data(), static_cast<size_t>(v * bps));
+            DecodeOrgSamples(reinterpret_cast<const uint8_t*>(raw.data()), n, stride, bps, out + done);
+        }
+    }, [&] { std::fill_n(out, count, int16_t{0}); });
 }
+
+void ReadOrgPairFrom(int32_t slot, int64_t pos, int64_t L, int16_t* left, int16_t* right, int64_t rightLen, int bps);
 
 // A stereo pair from one read of 2L values: value 2i to left[i], 2i+1 to right[i]
 // (the right block keeps zeros past its own length). Read in pieces, so no
@@ -160,7 +194,16 @@ void ReadOrgSamples(int32_t slot, int64_t pos, int64_t count, int stride, int16_
 void ReadOrgPair(int32_t slot, int64_t pos, int64_t L, int16_t* left, int16_t* right, int64_t rightLen) {
     if (L <= 0) return;
     int bps = OrgBytesPerSample(OrgFiles[slot]);
-    int fd = OrgFileRegion(slot, pos, 2 * L * bps).Fd;
+    ReadIntact(slot, [&] { ReadOrgPairFrom(slot, pos, L, left, right, rightLen, bps); }, [&] {
+        std::fill_n(left, L, int16_t{0});
+        std::fill_n(right, std::clamp<int64_t>(rightLen, 0, L), int16_t{0});
+    });
+}
+
+void ReadOrgPairFrom(int32_t slot, int64_t pos, int64_t L, int16_t* left, int16_t* right, int64_t rightLen, int bps) {
+    const CachedHandle* h = OrgFileRegion(slot, pos, 2 * L * bps);
+    if (!h) return;
+    const int fd = h->Fd;
     const int64_t piece = 1 << 17;   // frames per read
     std::vector<int16_t> raw;
     for (int64_t done = 0; done < L; done += piece) {
@@ -250,13 +293,41 @@ int32_t FindPair(int32_t block) {
     return 0;
 }
 
+// Others may write the file: it is none of the program's own (a file of the
+// run folder with no other name).
+bool WatchedFile(const std::string& name, const std::string& ownFolder) {
+    if (ownFolder.empty() || !PathInside(name, ownFolder)) return true;
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0 && st.st_nlink > 1;
+}
+
+// The run folder whose files only this program writes.
+const std::string& OwnFolder() { return StorePolicy.CreatesFiles ? SessionTempDir : StorePolicy.RunFolder; }
+
+// An opened file held for its blocks: others' writes kept out or watched,
+// unless it is one of the program's own.
+std::shared_ptr<HeldFile> HoldOrgFile(const std::string& name) {
+    const bool watch = WatchedFile(name, OwnFolder());
+    if (watch) HeldFilesCopyIn(OwnFolder());
+    return HeldFile::Open(name, watch);
+}
+
+// No block reads the slot's file any more: it is let go.
+void LetGoOfHold(OrgFileInfo& f) {
+    if (!f.Hold) return;
+    f.Hold->Close();
+    f.Hold.reset();
+}
+
 // Closes, deletes (run-folder files only) and forgets a free original-file slot.
 void ForgetOrgSlot(int32_t slot) {
     OrgFileInfo& f = OrgFiles[slot];
     OrgFileCloseCached(slot);
+    if (f.UseCount == 0) LetGoOfHold(f);
     if (f.UseCount == 0 && !f.FileName.empty()) {
         StoreDeleteFile(f.FileName);
         f.FileName.clear();
+        f.FormerName.clear();
     }
 }
 
@@ -293,6 +364,7 @@ StoreLifetime::~StoreLifetime() {
     g_storeAlive = false;
     CloseHandle(CachedOrgFile);
     CloseHandle(CachedBlockFile);
+    for (OrgFileInfo& f : OrgFiles) LetGoOfHold(f);
 }
 
 } // namespace
@@ -324,6 +396,7 @@ void UseMainStorePolicy() { StorePolicy = BlockStorePolicy{}; }
 void BlockStoreReset() {
     CloseHandle(CachedOrgFile);
     CloseHandle(CachedBlockFile);
+    for (OrgFileInfo& f : OrgFiles) LetGoOfHold(f);
     Blocks.assign(1, BlockInfo{});
     BlockFiles.assign(1, BlockFileInfo{});
     OrgFiles.assign(1, OrgFileInfo{});
@@ -701,44 +774,57 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out, char* Got = nu
         size_t end = first;
         while (end < at.size() && at[end].Table == at[first].Table && at[end].Slot == at[first].Slot) ++end;
         const FileSampleAt& f = at[first];
-        CachedHandle& h = f.Table == 0 ? OrgFileRegion(f.Slot, f.Pos, f.Bytes) : BlockFileRegion(f.Slot, f.Pos, f.Bytes);
-        regions.clear();
-        regionAt.clear();
-        size_t total = 0;
-        for (size_t i = first; i < end;) {
-            size_t j = i + 1;
-            while (j < end && at[j].Pos + at[j].Bytes - at[i].Pos <= SharedReadSpan) ++j;
-            const int64_t n = at[j - 1].Pos + at[j - 1].Bytes - at[i].Pos;
-            StoreCheckRegion(h.Fd, at[i].Pos, n, h.Size);
-            regions.push_back({at[i].Pos, static_cast<size_t>(n), nullptr});
-            regionAt.push_back(i);
-            total += static_cast<size_t>(n);
-            i = j;
-        }
-        if (!Out) {
-            StoreAskForRegions(h.Fd, regions);
-            first = end;
-            continue;
-        }
-        bytes.resize(total);
-        size_t off = 0;
-        for (StoreRegion& r : regions) {
-            r.Buf = bytes.data() + off;
-            off += r.Bytes;
-        }
-        std::vector<char> whole;
-        if (Got) whole = StoreReadRegionsInMemory(h.Fd, regions);
-        else StoreReadRegions(h.Fd, regions);
-        for (size_t k = 0; k < regions.size(); ++k) {
-            if (Got && !whole[k]) continue;
-            const size_t stop = k + 1 < regions.size() ? regionAt[k + 1] : end;
-            const auto* base = static_cast<const uint8_t*>(regions[k].Buf);
-            for (size_t i = regionAt[k]; i < stop; ++i) {
-                const uint8_t* p = base + (at[i].Pos - regions[k].Pos);
-                Out[at[i].Index] = at[i].Bytes == 1 ? OrgSample8(*p) : GetSampleLe16(p);
+        // Samples of an opened file another program changed read as silence.
+        auto silent = [&] {
+            for (size_t i = first; i < end; ++i) {
+                if (Out) Out[at[i].Index] = 0;
                 if (Got) Got[at[i].Index] = 1;
             }
-        }
+        };
+        auto read = [&] {
+            CachedHandle* hp =
+                f.Table == 0 ? OrgFileRegion(f.Slot, f.Pos, f.Bytes) : &BlockFileRegion(f.Slot, f.Pos, f.Bytes);
+            if (!hp) return silent();
+            CachedHandle& h = *hp;
+            regions.clear();
+            regionAt.clear();
+            size_t total = 0;
+            for (size_t i = first; i < end;) {
+                size_t j = i + 1;
+                while (j < end && at[j].Pos + at[j].Bytes - at[i].Pos <= SharedReadSpan) ++j;
+                const int64_t n = at[j - 1].Pos + at[j - 1].Bytes - at[i].Pos;
+                StoreCheckRegion(h.Fd, at[i].Pos, n, h.Size);
+                regions.push_back({at[i].Pos, static_cast<size_t>(n), nullptr});
+                regionAt.push_back(i);
+                total += static_cast<size_t>(n);
+                i = j;
+            }
+            if (!Out) {
+                StoreAskForRegions(h.Fd, regions);
+                return;
+            }
+            bytes.resize(total);
+            size_t off = 0;
+            for (StoreRegion& r : regions) {
+                r.Buf = bytes.data() + off;
+                off += r.Bytes;
+            }
+            std::vector<char> whole;
+            if (Got) whole = StoreReadRegionsInMemory(h.Fd, regions);
+            else StoreReadRegions(h.Fd, regions);
+            for (size_t k = 0; k < regions.size(); ++k) {
+                if (Got && !whole[k]) continue;
+                const size_t stop = k + 1 < regions.size() ? regionAt[k + 1] : end;
+                const auto* base = static_cast<const uint8_t*>(regions[k].Buf);
+                for (size_t i = regionAt[k]; i < stop; ++i) {
+                    const uint8_t* p = base + (at[i].Pos - regions[k].Pos);
+                    Out[at[i].Index] = at[i].Bytes == 1 ? OrgSample8(*p) : GetSampleLe16(p);
+                    if (Got) Got[at[i].Index] = 1;
+                }
+            }
+        };
+        if (f.Table == 0) ReadIntact(f.Slot, read, silent);
+        else read();
         first = end;
     }
 }
@@ -825,7 +911,7 @@ void BlockLoadToMemory(int32_t Block) {
         if (pair != 0) {
             int32_t l = OrgBlockPairs[pair].Left, r = OrgBlockPairs[pair].Right;
             int64_t L = Blocks[l].Length, RL = Blocks[r].Length;
-            OrgFileRegion(slot, Blocks[l].FileOffset, 2 * L * OrgBytesPerSample(f));
+            ReadIntact(slot, [&] { OrgFileRegion(slot, Blocks[l].FileOffset, 2 * L * OrgBytesPerSample(f)); }, [] {});
             std::vector<int16_t> left(static_cast<size_t>(L)), right(static_cast<size_t>(RL), 0);
             ReadOrgPair(slot, Blocks[l].FileOffset, L, left.data(), right.data(), std::min(L, RL));
             OrgBlockPairs.erase(OrgBlockPairs.begin() + pair);
@@ -838,7 +924,8 @@ void BlockLoadToMemory(int32_t Block) {
             OrgFiles[slot].UseCount -= 2;
         } else {
             int stride = f.Channels == 2 ? 2 : 1;
-            OrgFileRegion(slot, b.FileOffset, (stride * int64_t(b.Length) - (stride - 1)) * OrgBytesPerSample(f));
+            const int64_t bytes = (stride * int64_t(b.Length) - (stride - 1)) * OrgBytesPerSample(f);
+            ReadIntact(slot, [&] { OrgFileRegion(slot, b.FileOffset, bytes); }, [] {});
             std::vector<int16_t> s(static_cast<size_t>(b.Length));
             ReadOrgSamples(slot, b.FileOffset, b.Length, f.Channels == 2 ? 2 : 1, s.data());
             BlockInfo& bb = Blocks[Block];
@@ -997,11 +1084,11 @@ int32_t OrgFileAdd(const std::string& FileName, int32_t Channels, int32_t Bits) 
         OrgFiles.emplace_back();
         take = static_cast<int32_t>(OrgFiles.size()) - 1;
     }
+    LetGoOfHold(OrgFiles[take]);
+    OrgFiles[take] = OrgFileInfo{};
     OrgFiles[take].FileName = FileName;
     OrgFiles[take].Channels = Channels;
     OrgFiles[take].Bits = Bits;
-    OrgFiles[take].UseCount = 0;
-    OrgFiles[take].Result = false;
     return take;
 }
 
@@ -1028,12 +1115,34 @@ bool LinkOrgFileIntoRunFolder(int32_t slot) {
     if (name.empty()) return false;
     // The allocator made the name's file and never hands the name out again.
     ::unlink(name.c_str());
-    const std::string old = OrgFiles[slot].FileName;
-    if (::linkat(AT_FDCWD, old.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    OrgFileInfo& f = OrgFiles[slot];
+    // The file as held, which its name may no longer be (or its copy).
+    const std::string from = f.Hold ? "/proc/self/fd/" + std::to_string(f.Hold->Fd()) : f.FileName;
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    const std::string old = f.FileName;
     OrgFileCloseCached(slot);
-    OrgFiles[slot].FileName = name;
+    if (f.FormerName.empty()) f.FormerName = old;
+    f.FileName = name;
     StoreDeleteFile(old);   // an intermediate of the run folder goes; a user's file stays
     return true;
+}
+
+// Every block of the slot moves into memory (and on to block files over the
+// budget); the slot is let go.
+void LoadOrgSlotToMemory(int32_t slot) {
+    int32_t total = 0;
+    for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i)
+        if (Blocks[i].Kind == BlkOrgFile && Blocks[i].FileIndex == slot) ++total;
+    // Inside a save that shows the bar: its colour comes back afterwards.
+    ProgressShown progress(ProgressShown::Join, 16711680);
+    int32_t loaded = 0;
+    for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i) {
+        if (Blocks[i].Kind != BlkOrgFile || Blocks[i].FileIndex != slot) continue;
+        BlockLoadToMemory(i);
+        ++loaded;
+        if (total > 0) progress.Set(static_cast<float>(loaded) / static_cast<float>(total));
+    }
+    ForgetOrgSlot(slot);
 }
 } // namespace
 
@@ -1042,28 +1151,112 @@ void OrgFileBlocksToTemp(const std::string& FileName) {
     for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
         if (OrgFiles[slot].FileName.empty() || !SamePath(OrgFiles[slot].FileName, FileName)) continue;
         if (OrgFiles[slot].UseCount > 0 && LinkOrgFileIntoRunFolder(slot)) continue;
-        int32_t total = 0;
-        for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i)
-            if (Blocks[i].Kind == BlkOrgFile && Blocks[i].FileIndex == slot) ++total;
-        // Inside a save that shows the bar: its colour comes back afterwards.
-        ProgressShown progress(ProgressShown::Join, 16711680);
-        int32_t loaded = 0;
-        for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i) {
-            if (Blocks[i].Kind != BlkOrgFile || Blocks[i].FileIndex != slot) continue;
-            BlockLoadToMemory(i);
-            ++loaded;
-            if (total > 0) progress.Set(static_cast<float>(loaded) / static_cast<float>(total));
-        }
-        ForgetOrgSlot(slot);
+        LoadOrgSlotToMemory(slot);
     }
     // The file may still be ours under another name: its run-folder link
     // (made above, or by an earlier save that failed) or a saved result's
     // run-folder name. Replacing the name leaves that file alone, so our own
-    // hold on it is let go: it is never another program's.
+    // lock on it goes: it is never another program's.
     struct stat a, b;
-    if (CachedOrgFile.Fd >= 0 && ::stat(FileName.c_str(), &a) == 0 && ::fstat(CachedOrgFile.Fd, &b) == 0 &&
-        a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-        CloseHandle(CachedOrgFile);
+    if (::stat(FileName.c_str(), &a) != 0) return;
+    for (OrgFileInfo& f : OrgFiles)
+        if (f.Hold && ::fstat(f.Hold->Fd(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) f.Hold->Unlock();
+}
+
+std::shared_ptr<HeldFile> OrgFileHoldAsRead(const std::string& FileName, int fdRead) {
+    std::shared_ptr<HeldFile> hold = HoldOrgFile(FileName);
+    struct stat a, b;
+    if (::fstat(fdRead, &a) != 0 || ::fstat(hold->Fd(), &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino ||
+        a.st_size != b.st_size || a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec) {
+        hold->Close();
+        RaiseVbError(vbErrPathFileAccess, "Another program changed this file while it was being opened:" + CRLF +
+                                              FileName + CRLF + "Open it again once the other program is done with it.");
+    }
+    return hold;
+}
+
+void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold, int64_t ReadsUpTo) {
+    if (Slot < 1 || Slot > OrgFilesCount()) RaiseVbError(vbErrSubscript);
+    OrgFileInfo& f = OrgFiles[Slot];
+    OrgFileCloseCached(Slot);
+    LetGoOfHold(f);
+    f.Hold = std::move(Hold);
+    f.ReadsUpTo = ReadsUpTo;
+    if (f.Hold) f.Hold->ReadsUpTo(ReadsUpTo);
+}
+
+void OrgFileReadsUpTo(int32_t Slot, int64_t End) {
+    if (Slot < 1 || Slot > OrgFilesCount()) RaiseVbError(vbErrSubscript);
+    OrgFileInfo& f = OrgFiles[Slot];
+    if (f.ReadsUpTo < 0 || End <= f.ReadsUpTo) return;
+    f.ReadsUpTo = End;
+    if (f.Hold) f.Hold->ReadsUpTo(End);
+}
+
+void OrgFileNamedOutside(const std::string& FileName, const std::string& OutsideName) {
+    for (OrgFileInfo& f : OrgFiles) {
+        if (f.FileName != FileName) continue;
+        if (f.FormerName.empty()) f.FormerName = OutsideName;
+        if (f.Hold) f.Hold->Watch();
+    }
+}
+
+void OrgFileWrittenByUs(const std::string& FileName) {
+    if (WatchedFile(FileName, OwnFolder())) return;
+    for (OrgFileInfo& f : OrgFiles)
+        if (f.Hold && f.FileName == FileName) f.Hold->Unwatch();
+}
+
+std::vector<ChangedOrgFile> TakeChangedOrgFiles() {
+    std::vector<ChangedOrgFile> out;
+    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
+        OrgFileInfo& f = OrgFiles[slot];
+        if (!f.Hold) continue;
+        OrgFileIntact(slot);   // a watched file is asked, as a read would
+        const bool news = f.Hold->News.exchange(false);
+        const HoldState state = f.Hold->State();
+        ChangedOrgFile c;
+        c.Path = f.FormerName.empty() ? f.FileName : f.FormerName;
+        if (f.Lost) {
+            c.Why = f.Hold->WhyChanged();
+            // Its blocks read silence, as its reads have since the change.
+            for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i) {
+                BlockInfo& b = Blocks[i];
+                if (b.Kind != BlkOrgFile || b.FileIndex != slot) continue;
+                RemovePairOf(i);
+                b.Kind = BlkSilence;
+                b.FileIndex = 0;
+                b.FileOffset = 0;
+                c.Silenced.push_back(i);
+            }
+            Touch();
+            f.UseCount = 0;
+            OrgFileCloseCached(slot);
+            LetGoOfHold(f);
+            out.push_back(std::move(c));
+        } else if (news && state == HoldState::Kept) {
+            c.Kept = true;
+            // Its copy gets a name, so lists (the playback server's, the
+            // clip's) name what the blocks read; where it cannot, the blocks
+            // move into memory.
+            if (StorePolicy.CreatesFiles && f.UseCount > 0) {
+                const std::string name = StoreNewTempName();
+                const std::string from = "/proc/self/fd/" + std::to_string(f.Hold->Fd());
+                if (!name.empty()) ::unlink(name.c_str());
+                if (!name.empty() && ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    const std::string old = f.FileName;
+                    OrgFileCloseCached(slot);
+                    if (f.FormerName.empty()) f.FormerName = old;
+                    f.FileName = name;
+                    StoreDeleteFile(old);
+                } else {
+                    LoadOrgSlotToMemory(slot);
+                }
+            }
+            out.push_back(std::move(c));
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -1078,7 +1271,17 @@ void OpenCached(CachedHandle& h, int32_t FileNo, int32_t count, const std::strin
 } // namespace
 
 void OrgFileOpenCached(int32_t FileNo) {
-    OpenCached(CachedOrgFile, FileNo, OrgFilesCount(), FileNo >= 1 && FileNo <= OrgFilesCount() ? OrgFiles[FileNo].FileName : std::string(), true);
+    if (FileNo < 1 || FileNo > OrgFilesCount()) RaiseVbError(vbErrSubscript);
+    OrgFileInfo& f = OrgFiles[FileNo];
+    if (!f.Hold) {
+        f.Hold = HoldOrgFile(f.FileName);
+        f.Hold->ReadsUpTo(f.ReadsUpTo);
+    }
+    if (CachedOrgFile.Slot == FileNo && CachedOrgFile.Fd == f.Hold->Fd()) return;
+    CloseHandle(CachedOrgFile);
+    CachedOrgFile.Fd = f.Hold->Fd();
+    CachedOrgFile.Slot = FileNo;
+    CachedOrgFile.Owned = false;
 }
 
 void BlockFileOpenCached(int32_t FileNo) {
@@ -1129,7 +1332,10 @@ void BlockFilesCloseAll() {
         StoreDeleteFile(BlockFiles[i].FileName);
         BlockFiles[i].FileName.clear();
     }
-    for (int32_t i = 1; i < static_cast<int32_t>(OrgFiles.size()); ++i) OrgFileCloseCached(i);
+    for (int32_t i = 1; i < static_cast<int32_t>(OrgFiles.size()); ++i) {
+        OrgFileCloseCached(i);
+        LetGoOfHold(OrgFiles[i]);
+    }
     CloseHandle(CachedOrgFile);
     CloseHandle(CachedBlockFile);
 }
@@ -1176,7 +1382,7 @@ void ChannelStretches(const BlockListView* lists, int channels, int64_t From, in
         st.Count = end - pos + 1;
         // In place: every channel a range of one opened file, frame after frame.
         const BlockInfo& first = Blocks[st.Block[0]];
-        if (st.Block[0] != 0 && first.Kind == BlkOrgFile) {
+        if (st.Block[0] != 0 && first.Kind == BlkOrgFile && !OrgOf(first).Lost) {
             const OrgFileInfo& f = OrgOf(first);
             const int64_t frame = OrgBytesPerFrame(f);
             const int64_t at0 = first.FileOffset + (pos - first.WavePos) * frame;
@@ -1231,22 +1437,17 @@ std::string ResultFileOfStretches(const std::vector<ChannelStretch>& s, int chan
     return f.FileName;
 }
 
-int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes) { return OrgFileRegion(FileNo, pos, bytes).Fd; }
-
-bool FileWriteDenied(const std::string& path) {
-    // Never waits: a pipe put in the file's place meanwhile would hold a plain
-    // open until something wrote to it. Only a file has readers to ask.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    bool denied = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);   // also drops the lock when it was taken
-    return denied;
+int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes) {
+    const CachedHandle* h = OrgFileRegion(FileNo, pos, bytes);
+    return h ? h->Fd : -1;
 }
+
+bool OrgFileStillIntact(int32_t FileNo) {
+    if (FileNo < 1 || FileNo >= static_cast<int32_t>(OrgFiles.size())) RaiseVbError(vbErrSubscript);
+    return OrgFileIntact(FileNo);
+}
+
+bool FileWriteDenied(const std::string& path) { return HeldByReaders(path); }
 
 void DecodeOrgSamples(const uint8_t* bytes, int64_t count, int stride, int bytesPerSample, int16_t* out) {
     if (bytesPerSample == 1)

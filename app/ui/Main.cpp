@@ -25,10 +25,12 @@
 #include "mainwin/ToolImgClass.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
+#include "platform/HeldFile.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "platform/qt/FormSeam.h"
+#include "storage/ChangedFiles.h"
 #include "storage/FileRecords.h"
 #include "storage/WoroFileBlockMod.h"
 #include "view/KvWavBoxClass.h"
@@ -146,6 +148,11 @@ bool Main(const std::string& commandLine) {
         // memory budget, sound-output record, colours, time-scale steps.
         InitCommonControlClasses();
         RunCoreStartupSteps();
+        // Another program's change to a file read in place is told as soon
+        // as the program is free to (it is seen on a thread of its own).
+        HeldFilesOnNews([] {
+            QMetaObject::invokeMethod(qApp, [] { TrapCommand({}, [] { TellChangedFiles(); }); }, Qt::QueuedConnection);
+        });
         // The button pictures are drawn while the windows that show them are built.
         StartToolPictures(ToolButtonsUseSize);
         PlayObj = new DsPlayClass();

@@ -11,6 +11,7 @@
 #include "dsp/ConvertBitFormat.h"
 #include "platform/FileReplacer.h"
 #include "platform/Paths.h"
+#include "storage/ChangedFiles.h"
 #include "tests/formats/FormatsTestSupport.h"
 #include <atomic>
 #include <cstring>
@@ -489,6 +490,25 @@ TEST_F(SavedResult, TheResultFileBecomesTheSavedFile) {
     EXPECT_EQ(zvtest::FilesIn(Dir), (std::vector<std::string>{"copy.wav", "saved.wav"})) << "nothing left beside";
 }
 
+// The saved file is the document's own audio too: another program writing
+// over it waits for the program's copy, and the document reads what it did.
+TEST_F(SavedResult, AnotherProgramWritingOverTheTakenFileNeverReachesTheDocument) {
+    const std::string t = JoinPath(Dir, "saved.wav");
+    ASSERT_TRUE(Os.FileWriteWave(Doc, t)) << testing::PrintToString(Messages());
+    ASSERT_TRUE(SameFile(t, ResultName()));
+    const std::string noise = zvtest::WriteBytes(JoinPath(Dir, "noise.raw"), std::string(20000, '\x55'));
+    const ProcessResult w = RunProcess({"dd", "if=" + noise, "of=" + t, "conv=notrunc", "oflag=seek_bytes", "seek=44",
+                                        "status=none"});
+    ASSERT_EQ(w.ExitStatus, 0) << w.Output;
+    EXPECT_EQ(Both(Doc), Samples);
+    NoticeChangedFiles();
+    const std::string told = TakeChangedFilesText();
+    EXPECT_NE(told.find(t), std::string::npos) << told;
+    const std::string copy = JoinPath(Dir, "copy.wav");
+    ASSERT_TRUE(Os.FileWriteWave(Doc, copy));
+    EXPECT_TRUE(zvtest::ReadBytes(copy) == Expected(8000));
+}
+
 // Undoing the change after the save brings the 16-bit audio back exactly; the
 // saved file, once the document's own audio, stays as it was saved.
 TEST_F(SavedResult, UndoAfterTheSaveBringsBackTheSixteenBitAudio) {
@@ -528,7 +548,7 @@ TEST_F(SavedResult, LaterSavesLeaveAnEarlierOneAsItWas) {
     EXPECT_TRUE(zvtest::ReadBytes(b) == Expected(11025));
     EXPECT_FALSE(SameFile(a, ResultName()));
     // Now no saved file shares the result: it may be taken again.
-    ASSERT_TRUE(Os.FileWriteWave(Doc, c));
+    ASSERT_TRUE(Os.FileWriteWave(Doc, c)) << testing::PrintToString(Messages());
     EXPECT_TRUE(SameFile(c, ResultName()));
     EXPECT_TRUE(zvtest::ReadBytes(a) == Expected(11025));
     EXPECT_TRUE(zvtest::ReadBytes(c) == Expected(11025));

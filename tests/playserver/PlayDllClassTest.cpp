@@ -340,3 +340,47 @@ TEST_F(PlayDllClassTest, AnOpenedAudioFileIsHeldUntilTheFilesAreReleased) {
     EXPECT_FALSE(FileWriteDenied(wav));
     EXPECT_EQ(WaveLength, 0);
 }
+
+// Another program writes over an opened file while it plays: the writer waits
+// for the server's own copy, and play goes on with the sound as it was, to the
+// end; releasing the files leaves no lease behind.
+TEST_F(PlayDllClassTest, AnOpenedFileRewrittenWhileItPlaysPlaysOnAsItWas) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox not installed";
+    SwitchOn();
+    const std::string wav = RunDir + "/../voice.wav";
+    const int32_t data = zvtest::MakeSoxWave(wav, 48000, 2, "1");
+    ASSERT_GT(data, 0);
+    const int32_t n = 48000;
+    const std::vector<int16_t> right = zvtest::WaveChannel(wav, data, 2, 1, n);
+    auto l = zvtest::MakeBlockList({{wav, n, 4, 1, data, 2, 16}});
+    auto r = zvtest::MakeBlockList({{wav, n, 4, 1, data + 2, 2, 16}});
+    int32_t bits = 16, ch = 2, rate = 48000, nos = n;
+    Obj->WriteWaveMemo(bits, ch, rate, nos, l, r);
+    Sim->ClearCaptured();
+    Obj->PlayAgain();
+    Sim->Advance(4800);
+    Tick();
+    EXPECT_EQ(zvtest::LeasesOn(wav), 1);
+
+    // sox writes its output over the file (truncating it first).
+    const zv::ProcessResult w = zv::RunProcess({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", "1",
+                                                "sine", "1000"});
+    ASSERT_EQ(w.ExitStatus, 0) << w.Output;
+    const std::vector<int16_t> theirs = zvtest::WaveChannel(wav, data, 2, 1, n);
+    ASSERT_NE(theirs, right);
+    EXPECT_EQ(zvtest::LeasesOn(wav), 0);
+    for (int i = 0; i < 20 && Statuses().back() != "Play Done"; ++i) {
+        Sim->Advance(4800);
+        Tick();
+    }
+    EXPECT_EQ(Statuses().back(), "Play Done");
+    auto c = Sim->Captured();
+    std::vector<int16_t> heardRight;
+    for (size_t i = 1; i < c.size(); i += 2) heardRight.push_back(c[i]);
+    EXPECT_TRUE(ContainsRun(heardRight, std::vector<int16_t>(right.end() - 600, right.end() - 100)));
+    EXPECT_FALSE(ContainsRun(heardRight, std::vector<int16_t>(theirs.begin() + 30000, theirs.begin() + 30500)));
+    Obj->ReleaseFiles();
+    EXPECT_EQ(zvtest::LeasesOn(wav), 0);
+    EXPECT_FALSE(FileWriteDenied(wav));
+    EXPECT_EQ(zvtest::FilesIn(RunDir), std::vector<std::string>{}) << "the server's copy has no name";
+}

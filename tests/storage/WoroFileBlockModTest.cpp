@@ -1,4 +1,5 @@
 #include "app/ProgressSeam.h"
+#include "platform/HeldFile.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "storage/BlockCarrBuffClass.h"
@@ -421,27 +422,31 @@ TEST_F(BlockStore, ManyFarApartSamplesReadAsOneAtATime) {
     }
 }
 
-// A file cut short after it was opened: the samples it no longer holds raise,
-// however they are read; only asking for them (a hint) raises nothing.
-TEST_F(BlockStore, ABatchFromAFileCutShortRaises) {
-    std::vector<int16_t> frames(2 * 20000, 5);
-    const std::string path = UserFile("cut.raw", Le16(frames));
-    const int32_t st = OrgFileAdd(path, 2, 16);
-    const int32_t l = OrgBlock(st, 20000, 1);
-    std::vector<BlockSampleAt> at;
-    for (int32_t p = 1; p <= 20000; p += 1500) at.push_back({l, p});
-    std::vector<int16_t> out(at.size());
-    BlockReadSamples(at, out.data());
-    EXPECT_EQ(out, std::vector<int16_t>(at.size(), 5));
-    ASSERT_EQ(::truncate(path.c_str(), 4 * 5000), 0);
-    EXPECT_NO_THROW(BlockAskForSamples(at));
-    EXPECT_EQ(Blocks[l].Kind, BlkOrgFile);
-    try {
+// A file cut short after it was opened, however its samples are read: as
+// the file's owner the cut waits for a copy and the samples read as they were;
+// where no lease is held the cut is seen and they read as silence. Only asking
+// for them (a hint) reads nothing.
+TEST_F(BlockStore, ABatchFromAFileCutShortReadsAsItWasOrAsSilence) {
+    for (bool lease : {true, false}) {
+        SCOPED_TRACE(lease ? "lease" : "no lease");
+        HeldFilesUseLeases(lease);
+        std::vector<int16_t> frames(2 * 20000, 5);
+        const std::string path = UserFile(lease ? "cut1.raw" : "cut2.raw", Le16(frames));
+        const int32_t st = OrgFileAdd(path, 2, 16);
+        const int32_t l = OrgBlock(st, 20000, 1);
+        std::vector<BlockSampleAt> at;
+        for (int32_t p = 1; p <= 20000; p += 1500) at.push_back({l, p});
+        std::vector<int16_t> out(at.size());
         BlockReadSamples(at, out.data());
-        FAIL() << "no error";
-    } catch (const VbError& e) {
-        EXPECT_EQ(e.Number, vbErrInputPastEnd);
+        EXPECT_EQ(out, std::vector<int16_t>(at.size(), 5));
+        ASSERT_EQ(::truncate(path.c_str(), 4 * 5000), 0);
+        EXPECT_NO_THROW(BlockAskForSamples(at));
+        BlockReadSamples(at, out.data());
+        EXPECT_EQ(out, std::vector<int16_t>(at.size(), lease ? 5 : 0));
+        EXPECT_EQ(Read(l), std::vector<int16_t>(20000, lease ? 5 : 0));
+        BlockFree(l);
     }
+    HeldFilesUseLeases(true);
 }
 
 TEST_F(BlockStore, LoadingEachKind) {
@@ -525,10 +530,12 @@ TEST_F(BlockStore, WriteToFileOfEachKind) {
     EXPECT_EQ(Script.Messages().back(), "Error - Free block can not be written to file");
 }
 
+// Held from the first read for as long as a block reads it; our own writer
+// is refused without even opening it for writing (which would break the lease).
 TEST_F(BlockStore, OurWritersHonourAReaderThatDeniesWriting) {
     std::string f = UserFile("held.raw", Le16(Ramp(4)));
     int32_t slot = OrgFileAdd(f, 1, 16);
-    OrgBlock(slot, 4, 1);
+    const int32_t b = OrgBlock(slot, 4, 1);
     EXPECT_FALSE(FileWriteDenied(f));
     OrgFileOpenCached(slot);
     EXPECT_TRUE(FileWriteDenied(f));
@@ -539,7 +546,10 @@ TEST_F(BlockStore, OurWritersHonourAReaderThatDeniesWriting) {
     } catch (const VbError& e) {
         EXPECT_EQ(e.Number, vbErrPermissionDenied);
     }
+    EXPECT_EQ(OrgFiles[slot].Hold->State(), HoldState::Leased);
     OrgFileCloseCached(slot);
+    EXPECT_TRUE(FileWriteDenied(f));
+    BlockFree(b);
     EXPECT_FALSE(FileWriteDenied(f));
     StoreWriteAt(f, 1, &v, 2);
 }

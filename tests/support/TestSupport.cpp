@@ -113,6 +113,17 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return v;
 }
 
+int LeasesOn(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    int n = 0;
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("LEASE") != std::string::npos && line.find(inode) != std::string::npos) ++n;
+    return n;
+}
+
 bool HaveProgram(const std::string& name) {
     const char* p = getenv("PATH");
     std::stringstream ss(p ? p : "/usr/bin:/bin");

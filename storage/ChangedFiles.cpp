@@ -1,0 +1,100 @@
+#include "storage/ChangedFiles.h"
+#include "platform/Dialogs.h"
+#include "platform/HeldFile.h"
+#include "platform/Text.h"
+#include "platform/VbError.h"
+#include "platform/VbNum.h"
+#include "storage/FileRecords.h"
+#include "storage/WoroFileBlockMod.h"
+#include <algorithm>
+#include <vector>
+
+namespace zv {
+
+namespace {
+
+struct Notice {
+    std::string Path;
+    bool Kept = false;
+    std::string Why;
+    std::string Lost;   // per document: how much of it is silent now
+};
+std::vector<Notice> Untold;
+
+// "title: 12.5 seconds" for each open document that read silenced blocks.
+std::string LostPerDocument(const std::vector<int32_t>& silenced) {
+    std::vector<int32_t> sorted = silenced;
+    std::sort(sorted.begin(), sorted.end());
+    auto was = [&](int32_t b) { return std::binary_search(sorted.begin(), sorted.end(), b); };
+    std::string text;
+    for (int32_t n = 1; n <= FileRecordsMax; ++n) {
+        const FileRecord* r = OpenFileRecord(n);
+        if (!r) continue;
+        const FileMemoClass& doc = *r->FileMemo;
+        int64_t most = 0;
+        for (const std::vector<int32_t>* list : {&doc.BlockListL(), &doc.BlockListR()}) {
+            int64_t samples = 0;
+            for (size_t i = 1; i < list->size(); ++i)
+                if (was((*list)[i])) samples += Blocks[(*list)[i]].Length;
+            most = std::max(most, samples);
+        }
+        if (most == 0) continue;
+        doc.AnnounceSamplesChanged();
+        const double seconds = doc.WavFmtFreq > 0 ? static_cast<double>(most) / doc.WavFmtFreq : 0;
+        text += CRLF + "    " + r->FileName + ": " + Format(seconds, "0.0") + " seconds";
+    }
+    return text;
+}
+
+std::string NoticeText(const Notice& n) {
+    if (n.Kept)
+        return "Another program began to write this file while it was open here:" + CRLF + n.Path + CRLF +
+               "The sound as it was opened is kept: the program reads its own copy of it now, and your edits stay "
+               "as they were." + CRLF + "Save would replace what the other program wrote; Save As keeps both.";
+    std::string t = "Another program changed this file while it was open here:" + CRLF + n.Path + CRLF;
+    if (!n.Why.empty()) t += n.Why + CRLF;
+    t += "What was still read from it could not be kept and is silent now";
+    t += n.Lost.empty() ? " (only in what Undo or the clip kept)." : ":" + n.Lost;
+    return t + CRLF + "Everything else (what was already read, your edits, pastes and recordings) is kept and can be saved.";
+}
+
+} // namespace
+
+void NoticeChangedFiles() {
+    for (const ChangedOrgFile& c : TakeChangedOrgFiles()) {
+        Notice n;
+        n.Path = c.Path;
+        n.Kept = c.Kept;
+        n.Why = c.Why;
+        if (!c.Kept) n.Lost = LostPerDocument(c.Silenced);
+        // One notice a file: a later one says it all.
+        std::erase_if(Untold, [&](const Notice& o) { return o.Path == n.Path; });
+        Untold.push_back(std::move(n));
+    }
+}
+
+bool SoundLostUntold() {
+    return std::any_of(Untold.begin(), Untold.end(), [](const Notice& n) { return !n.Kept; });
+}
+
+std::string TakeChangedFilesText() {
+    std::string text;
+    for (const Notice& n : Untold) text += (text.empty() ? "" : CRLF + CRLF) + NoticeText(n);
+    Untold.clear();
+    return text;
+}
+
+void TellChangedFiles() {
+    NoticeChangedFiles();
+    const std::string text = TakeChangedFilesText();
+    if (!text.empty()) MsgBox(text, vbOKOnly | vbExclamation, ChangedFilesTitle);
+}
+
+void RefuseSaveOverChangedFiles(uint64_t changedAt) {
+    NoticeChangedFiles();
+    if (HeldFilesChanged() == changedAt && !SoundLostUntold()) return;
+    RaiseVbError(vbErrPathFileAccess, "Nothing was saved." + CRLF + CRLF + TakeChangedFilesText() + CRLF + CRLF +
+                                          "Save again to write the sound as it is now.");
+}
+
+} // namespace zv

@@ -1,0 +1,26 @@
+#pragma once
+// Telling the user of opened files that another program changed while the
+// program read them in place (platform/HeldFile.h): which file, and whether
+// the sound was kept or which parts of it are silent now.
+#include <string>
+
+namespace zv {
+
+inline constexpr const char* ChangedFilesTitle = "File changed by another program";
+
+// Acts on what the store's holds have seen (TakeChangedOrgFiles) and keeps it
+// until told; documents that lost sound redraw. Between commands.
+void NoticeChangedFiles();
+// A change noticed cost sound, and the user was not told yet.
+bool SoundLostUntold();
+// What every change not yet told says ("" for none); they count as told.
+std::string TakeChangedFilesText();
+// Both, and the text in a box when there is one: what the program does when a
+// hold has news.
+void TellChangedFiles();
+// Raises, naming the files, when a file a save reads was changed by another
+// program before it began (not told yet) or while it ran (since 'changedAt',
+// a HeldFilesChanged count): nothing is written then.
+void RefuseSaveOverChangedFiles(uint64_t changedAt);
+
+} // namespace zv
