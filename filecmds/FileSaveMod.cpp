@@ -94,7 +94,7 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
     }
     req.FilterIndex = 1;
     for (;;) {
-        const FileDialogResult res = Dialogs().SaveFile(req);
+        const FileDialogResult res = AskSaveFile(req);
         if (res.Files.empty()) return false;
         target = res.Files[0];
         const std::string title = NamePart(target);
@@ -235,7 +235,7 @@ void SaveSelectedCommand() {
         req.DefaultExt = "wav";
         std::string path;
         for (;;) {
-            const FileDialogResult res = Dialogs().SaveFile(req);
+            const FileDialogResult res = AskSaveFile(req);
             if (res.Files.empty() || Trim(res.Files[0]).empty()) return;
             path = SelectedPartTarget(res.Files[0], res.FilterIndex);
             // Never over an open file (the current one would drop to the
@@ -428,7 +428,7 @@ void ExportWmaCommand() {
         req.OverwritePrompt = true;
         std::string path;
         for (;;) {
-            const FileDialogResult res = Dialogs().SaveFile(req);
+            const FileDialogResult res = AskSaveFile(req);
             if (res.Files.empty()) return;
             path = res.Files[0];
             if (LCase(ExtensionPart(path)) != "wma") path += ".wma";

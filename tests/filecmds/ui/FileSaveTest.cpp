@@ -686,7 +686,9 @@ TEST_F(FileSave, NoSaveWritesOverWhatIsNotAFile) {
 
 // What is no file is refused before any question, and the save dialog comes
 // back in the folder chosen with the name typed, so the user only changes the
-// name; a good name then saves.
+// name; a good name then saves. A name typed bare is looked at as typed,
+// before the route adds its extension: "null" (a copy of /dev/null) is that
+// device, and never becomes a "null.wav" to write.
 TEST_F(FileSave, ARefusedTargetGivesTheDialogBack) {
     using zvtest::NotAFile;
     OpenChangedTake(44100, 2, 1.0);   // a format the WMA encoder takes
@@ -715,13 +717,24 @@ TEST_F(FileSave, ARefusedTargetGivesTheDialogBack) {
         {"Auto Dump's save", ".wav", [&] { Click("File AutoDump"); }},
         {"the bookmark manager's Save", ".KvBok", [&] { Click("Bookmark Manage"); }},
     };
+    // What is typed: a pipe or a device with the route's extension, or bare.
+    struct Typed {
+        NotAFile::Kind kind;
+        const char* name;   // null: "target" and the route's extension
+    } typed[] = {{NotAFile::Kind::QuietPipe, nullptr},
+                 {NotAFile::Kind::Device, nullptr},
+                 {NotAFile::Kind::Device, "null"},
+                 {NotAFile::Kind::QuietPipe, "pipe"}};
+    // Not the folder the dialogs start in, so the one given back is seen.
+    const std::string there = zvtest::FreshFolder("there");
     int n = 0;
     for (const Route& r : routes) {
         if (std::string(r.ext) == ".wma" && !zvtest::HaveProgram("ffmpeg")) continue;
-        for (NotAFile::Kind k : {NotAFile::Kind::QuietPipe, NotAFile::Kind::Device}) {
-            SCOPED_TRACE(std::string(r.name) + " onto " + NotAFile::Name(k));
-            const std::string target = Home + "/target" + r.ext, good = Home + "/good" + std::to_string(++n) + r.ext;
-            NotAFile thing(k, target);
+        for (const Typed& t : typed) {
+            const std::string target = there + "/" + (t.name ? t.name : "target" + std::string(r.ext));
+            const std::string good = Home + "/good" + std::to_string(++n) + r.ext;
+            SCOPED_TRACE(std::string(r.name) + " onto " + NotAFile::Name(t.kind) + " typed as " + NamePart(target));
+            NotAFile thing(t.kind, target);
             if (!thing.Made()) {
                 EXPECT_NE(::geteuid(), 0u) << "only a device needs privilege";
                 continue;
@@ -734,8 +747,9 @@ TEST_F(FileSave, ARefusedTargetGivesTheDialogBack) {
             EXPECT_EQ(Script.Messages(), std::vector<std::string>{NotAFileText(target)}) << "nothing asked";
             ASSERT_EQ(Script.Requests.size(), 2u) << "the dialog given back";
             EXPECT_EQ(Script.Requests[1].FileName, NamePart(target));
-            EXPECT_EQ(Script.Requests[1].InitDir, Home);
+            EXPECT_EQ(Script.Requests[1].InitDir, there);
             EXPECT_TRUE(thing.Unchanged());
+            EXPECT_EQ(zvtest::FilesIn(there), std::vector<std::string>{NamePart(target)}) << "nothing made beside it";
             EXPECT_TRUE(IsRegularFile(good)) << "then saved under the good name";
         }
     }
