@@ -13,6 +13,7 @@
 #include "formats/OpenAudioMod.h"
 #include "formats/OpenSaveBookClass.h"
 #include "formats/OpenSaveClass.h"
+#include "formats/WmaWriteMod.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -432,7 +433,9 @@ void ExportWmaCommand() {
             if (res.Files.empty()) return;
             path = res.Files[0];
             if (LCase(ExtensionPart(path)) != "wma") path += ".wma";
-            if (!RefuseNotAFile(path)) break;
+            // A name the encoding could not be put under is refused before
+            // anything is asked or encoded.
+            if (!RefuseNotAFile(path) && !RefuseWmaTarget(path)) break;
             req.ShowAgainWith(res.Files[0]);
         }
         BusyPointerShown busy;

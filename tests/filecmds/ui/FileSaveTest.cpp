@@ -366,6 +366,35 @@ TEST_F(FileSave, ExportToWma) {
     EXPECT_TRUE(Script.Requests.empty()) << "refused before the dialog";
 }
 
+// Export to Wma into a folder where no file can be made says so as Save As
+// does, naming the file, before the bit rate is asked or anything encoded,
+// and gives the dialog back with the name and folder chosen; a good name then
+// exports. Nothing claims that a file is in the way.
+TEST_F(FileSave, ExportToWmaIntoAFolderThatTakesNoFileGivesTheDialogBack) {
+    if (!zvtest::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed";
+    zvtest::UnwritableFolder ro;
+    if (ro.Path().empty()) GTEST_SKIP() << "no folder can be made that this user cannot write";
+    OpenChangedTake(44100, 2, 1.0);
+    const std::string good = Home + "/good.wma";
+    Script.Clear();
+    Script.Requests.clear();
+    FormsShown.clear();
+    Choose(ro.Path() + "/x");   // the route adds ".wma"
+    Choose(good);
+    Click("ExportWma_Mnu");
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Permission denied: " + ro.Path() + "/x.wma"});
+    std::vector<std::string> titles;
+    for (const ShownDialog& d : Script.Shown)
+        if (d.Kind == "MsgBox") titles.push_back(d.Title);
+    EXPECT_EQ(titles, std::vector<std::string>{"Wma file write error"});
+    ASSERT_EQ(Script.Requests.size(), 2u) << "the dialog given back";
+    EXPECT_EQ(Script.Requests[1].FileName, "x");
+    EXPECT_EQ(Script.Requests[1].InitDir, ro.Path());
+    EXPECT_EQ(std::count(FormsShown.begin(), FormsShown.end(), "WmaParamFrm"), 1) << "asked only for the good name";
+    EXPECT_EQ(zvtest::FfprobeStream("codec_name", good), "wmav2");
+    EXPECT_EQ(zvtest::FilesIn(ro.Path()), std::vector<std::string>{});
+}
+
 // The window that chooses bookmarked parts belongs to the bookmarks, which
 // build its entry; the command writes what the window chose. Bookmark names
 // become file-name parts only once made valid.
