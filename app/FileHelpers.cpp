@@ -69,6 +69,14 @@ bool RefuseNotAFile(const std::string& path, const std::string& title) {
     return true;
 }
 
+FileDialogResult AskSaveFile(FileDialogRequest& req) {
+    for (;;) {
+        FileDialogResult res = Dialogs().SaveFile(req);
+        if (res.Files.empty() || !RefuseNotAFile(res.Files[0])) return res;
+        req.ShowAgainWith(res.Files[0]);
+    }
+}
+
 std::string GetFileExtension(const std::string& path) {
     if (Trim(path).empty()) return {};
     std::string last = NamePart(path);

@@ -1,5 +1,6 @@
 #pragma once
 // Small file helpers every file-handling part calls.
+#include "platform/Dialogs.h"
 #include "platform/VbError.h"
 #include <cstdint>
 #include <string>
@@ -28,6 +29,11 @@ int AskReplaceFile(const std::string& path);
 // (titled 'title' when one is given), when the target is no file that can be
 // written (a folder, a pipe, a device, a socket). Nothing is opened to see.
 bool RefuseNotAFile(const std::string& path, const std::string& title = {});
+// A save route's dialog: the name chosen, as typed, is looked at before the
+// route adds its extension, so "/dev/null" is refused as what it is (not
+// written as "/dev/null.wav"), and the dialog comes back with it
+// (ShowAgainWith). No Files: cancelled.
+FileDialogResult AskSaveFile(FileDialogRequest& req);
 std::string GetFileExtension(const std::string& path);  // lower case
 std::string MakeValidFileName(const std::string& name);
 // A new file in the run folder, "tmN.tmp" (or another extension), created empty

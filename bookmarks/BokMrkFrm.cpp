@@ -347,13 +347,8 @@ void BokMrkFrm::SaveBtn_Click() {
         req.DefaultExt = "KvBok";
         req.FileName = ProposedBookmarkFile();
         req.Title = "Choose file name to save bookmark";
-        FileDialogResult res;
-        for (;;) {
-            res = Dialogs().SaveFile(req);
-            if (res.Files.empty()) return;
-            if (!RefuseNotAFile(res.Files[0])) break;
-            req.ShowAgainWith(res.Files[0]);
-        }
+        const FileDialogResult res = AskSaveFile(req);
+        if (res.Files.empty()) return;
         OpenSaveBookClass().SaveTimeLine(res.Files[0], CurrentFile);
     });
 }

@@ -111,13 +111,15 @@ void TranscriptPanel::SaveScriptBtn_Click() {
     if (!Record()) return;
     TrapCommand("Save Transcripts Error", [this] {
         std::string path;
-        // A file that is there is replaced only when the user says so; No chooses again.
+        FileDialogRequest req = TranscriptDialog(DialogName);
+        // A file that is there is replaced only when the user says so; No
+        // chooses again, in the folder chosen.
         for (;;) {
-            const FileDialogResult res = Dialogs().SaveFile(TranscriptDialog(DialogName));
+            const FileDialogResult res = AskSaveFile(req);
             if (res.Files.empty()) return;
             path = res.Files[0];
             DialogName = NamePart(path);
-            if (RefuseNotAFile(path)) continue;
+            req.ShowAgainWith(path);
             if (TranscriptFormOf(path) == TranscriptForm::Other || !FileExists(path)) break;
             const int a = AskReplaceFile(path);
             if (a == vbYes) break;

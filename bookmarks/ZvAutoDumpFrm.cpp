@@ -419,7 +419,7 @@ void ZvAutoDumpFrm::SaveDump(bool mp3) {
         req.Title = "Choose the file name to save";
         std::string path;
         for (;;) {
-            const FileDialogResult res = Dialogs().SaveFile(req);
+            const FileDialogResult res = AskSaveFile(req);
             if (res.Files.empty()) return;
             path = res.Files[0];
             const std::string title = NamePart(path);
@@ -431,7 +431,7 @@ void ZvAutoDumpFrm::SaveDump(bool mp3) {
                 req.FileName = TypeName;
             } else if (LCase(Right(path, 4)) != "." + ext) {
                 MsgBox(mp3 ? "Please select a mp3 file" : "Please select a wav file", vbOKOnly);
-            } else if (!RefuseNotAFile(path)) {
+            } else {
                 break;
             }
         }

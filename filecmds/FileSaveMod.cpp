@@ -13,6 +13,7 @@
 #include "formats/OpenAudioMod.h"
 #include "formats/OpenSaveBookClass.h"
 #include "formats/OpenSaveClass.h"
+#include "formats/WmaWriteMod.h"
 #include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -94,7 +95,7 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
     }
     req.FilterIndex = 1;
     for (;;) {
-        const FileDialogResult res = Dialogs().SaveFile(req);
+        const FileDialogResult res = AskSaveFile(req);
         if (res.Files.empty()) return false;
         target = res.Files[0];
         const std::string title = NamePart(target);
@@ -235,7 +236,7 @@ void SaveSelectedCommand() {
         req.DefaultExt = "wav";
         std::string path;
         for (;;) {
-            const FileDialogResult res = Dialogs().SaveFile(req);
+            const FileDialogResult res = AskSaveFile(req);
             if (res.Files.empty() || Trim(res.Files[0]).empty()) return;
             path = SelectedPartTarget(res.Files[0], res.FilterIndex);
             // Never over an open file (the current one would drop to the
@@ -428,11 +429,13 @@ void ExportWmaCommand() {
         req.OverwritePrompt = true;
         std::string path;
         for (;;) {
-            const FileDialogResult res = Dialogs().SaveFile(req);
+            const FileDialogResult res = AskSaveFile(req);
             if (res.Files.empty()) return;
             path = res.Files[0];
             if (LCase(ExtensionPart(path)) != "wma") path += ".wma";
-            if (!RefuseNotAFile(path)) break;
+            // A name the encoding could not be put under is refused before
+            // anything is asked or encoded.
+            if (!RefuseNotAFile(path) && !RefuseWmaTarget(path)) break;
             req.ShowAgainWith(res.Files[0]);
         }
         BusyPointerShown busy;

@@ -56,12 +56,14 @@ bool AskForCurrentFile(int32_t docRate, bool usePrev, int32_t& bitRate) {
     return true;
 }
 
+const char* const Mp3WriteTitle = "Mp3 file write error";
+
 // Encodes an existing WAVE file into the target through a name beside it.
 // True when the target now holds the encoder's output.
 bool EncodeWaveToMp3(const std::string& program, int32_t bitRate, const std::string& wave, const std::string& target) {
     return EncodeIntoTarget(
         [&](const std::string& out) { return Mp3EncodeArgs(program, bitRate, wave, out); }, target,
-        "Encoding to mp3 file failed", "Mp3 file write error");
+        "Encoding to mp3 file failed", Mp3WriteTitle);
 }
 
 // Why a decoder run gave no intermediate: what the decoder said last, or
@@ -104,22 +106,36 @@ bool LoadMp3Body(OpenSaveClass& os, FileMemoClass& doc, const std::string& FileN
 
 std::string NotOption(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
+namespace {
+// Says why the encoding could not take the target's place. Only a file that is
+// there and could not be replaced, where a new file could be made beside it,
+// is "in the way"; a folder that takes no new file is said as every writer
+// says it.
+void TellCannotReplace(int err, const std::string& real, const std::string& title,
+                       const std::string& replaceFailText) {
+    const bool refused = err == EACCES || err == EPERM;
+    const bool fileInTheWay = IsReadOnlyFile(real) || (refused && IsRegularFile(real) && FileReplacer(real).Open() == 0);
+    if (replaceFailText.empty() || !fileInTheWay) TrapCommand(title, [&] { RaiseFileError(err, real); });
+    else MsgBox(replaceFailText, vbOKOnly);
+}
+} // namespace
+
+bool RefuseEncodingTarget(const std::string& target, const std::string& title, const std::string& replaceFailText) {
+    if (RefuseNotAFile(target, title)) return true;
+    const std::string real = FollowLinks(target);
+    // The check every save makes before it writes a byte; the file it makes
+    // to see goes at once.
+    const int err = FileReplacer(real).Open();
+    if (err != 0) TellCannotReplace(err, real, title, replaceFailText);
+    return err != 0;
+}
+
 bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::string& out)>& makeArgs,
                       const std::string& target, const std::string& failText, const std::string& title,
                       const std::string& replaceFailText) {
-    std::string real = FollowLinks(target);
-    auto cannotReplace = [&](int err) {
-        bool fileInTheWay = err == EACCES || err == EPERM || err == EISDIR || err == ETXTBSY;
-        if (replaceFailText.empty() || !fileInTheWay) {
-            TrapCommand(title, [&] { RaiseFileError(err, real); });
-        } else {
-            MsgBox(replaceFailText, vbOKOnly);
-        }
-        return false;
-    };
     // A target that must stay is known before anything is encoded.
-    if (RefuseNotAFile(target, title)) return false;
-    if (IsReadOnlyFile(real)) return cannotReplace(EACCES);
+    if (RefuseEncodingTarget(target, title, replaceFailText)) return false;
+    const std::string real = FollowLinks(target);
     // The encoder writes into the run folder, which goes at exit or with the
     // next start; the target's folder only ever sees a complete file.
     std::string tmp = NewTempFileName(GetFileExtension(real).empty() ? "tmp" : GetFileExtension(real));
@@ -139,7 +155,10 @@ bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::st
         return false;
     }
     if (!ReadyToReplaceFile(real, title)) return false;
-    if (int e = ReplaceFileWithCopyOf(real, tmp)) return cannotReplace(e);
+    if (int e = ReplaceFileWithCopyOf(real, tmp)) {
+        TellCannotReplace(e, real, title, replaceFailText);
+        return false;
+    }
     return true;
 }
 
@@ -250,6 +269,8 @@ namespace {
 template <class WriteWave>
 bool WriteMp3Through(FileMemoClass& doc, const std::string& target, bool usePrev, WriteWave&& writeWave) {
     return TrapEncoderFaults([&](std::string& wave) {
+        // Nothing is asked for a target the encoding could not be put under.
+        if (RefuseEncodingTarget(target, Mp3WriteTitle)) return false;
         std::string program = FindEncoderProgram(EncoderMp3);
         if (program.empty()) return false;
         int32_t bitRate = 0;

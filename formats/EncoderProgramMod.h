@@ -35,11 +35,19 @@ std::string NewIntermediateWaveName();
 
 // Runs the encoder with makeArgs(out), 'out' a fresh name in the run folder,
 // and puts that in the target's place only when the program ended well and
-// left something there (a read-only target is refused before encoding). Failures show failText (or replaceFailText when the target
-// could not be replaced) and leave the target as it was.
+// left something there (a target RefuseEncodingTarget refuses is refused
+// before encoding). Failures show failText (or replaceFailText when a file
+// in the way could not be replaced) and leave the target as it was.
 bool EncodeIntoTarget(const std::function<std::vector<std::string>(const std::string& out)>& makeArgs,
                       const std::string& target, const std::string& failText, const std::string& title,
                       const std::string& replaceFailText = {});
+// True, after a message, when the target cannot take an encoder's output, so
+// nothing need be encoded: what is no file (NotAFileText), a read-only file in
+// the way (replaceFailText, or "Permission denied: <path>" without one), a
+// folder where no new file can be made (what a writer meets there, as
+// "Permission denied: <path>"). Faults are titled 'title'.
+bool RefuseEncodingTarget(const std::string& target, const std::string& title,
+                          const std::string& replaceFailText = {});
 // Runs an encoding whose body may name a run-folder intermediate in 'wave';
 // that file goes afterwards whatever happened, and a run-time fault is shown
 // and taken as failure while error trapping is on.

@@ -14,6 +14,13 @@ namespace {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+const char* const WmaWriteTitle = "Wma file write error";
+
+std::string WmaReplaceFailText(const std::string& target) {
+    return "There is a problem in deleting the existing file" + CRLF + target + CRLF +
+           "Please delete this file manually and try again";
+}
+
 } // namespace
 
 std::string WmaBitRateListText(int32_t Channels, int32_t Freq) {
@@ -78,6 +85,8 @@ bool AskWmaParameters(int32_t Freq, int32_t Channels, int32_t& BitRate) {
 
 bool OpenSaveClass::FileWriteWma(FileMemoClass& FilMemOb, const std::string& FileName1) {
     return TrapEncoderFaults([&](std::string& wave) {
+        // Nothing is asked for a target the encoding could not be put under.
+        if (RefuseWmaTarget(FileName1)) return false;
         std::string program = FindEncoderProgram(EncoderWma);
         if (program.empty()) return false;
         // The setting describes the audio handed over, so both come from the document.
@@ -90,10 +99,12 @@ bool OpenSaveClass::FileWriteWma(FileMemoClass& FilMemOb, const std::string& Fil
         Clipboard().SetText(WmaCommandLine(program, wave, FileName1, setting));
         return EncodeIntoTarget(
             [&](const std::string& out) { return WmaEncodeArgs(program, wave, out, setting); }, FileName1,
-            "Encoding to wma file failed", "Wma file write error",
-            "There is a problem in deleting the existing file" + CRLF + FileName1 + CRLF +
-                "Please delete this file manually and try again");
+            "Encoding to wma file failed", WmaWriteTitle, WmaReplaceFailText(FileName1));
     });
+}
+
+bool RefuseWmaTarget(const std::string& target) {
+    return RefuseEncodingTarget(target, WmaWriteTitle, WmaReplaceFailText(target));
 }
 
 } // namespace zv

@@ -34,4 +34,8 @@ std::string WmaCommandLine(const std::string& Program, const std::string& WavePa
 // on OK. False when cancelled or nothing was chosen.
 bool AskWmaParameters(int32_t Freq, int32_t Channels, int32_t& BitRate);
 
+// True, after the message the export would end with, when the target cannot
+// take an encoding (see RefuseEncodingTarget): asked before anything is.
+bool RefuseWmaTarget(const std::string& target);
+
 } // namespace zv

@@ -196,7 +196,14 @@ public:
     void accept() override {
         const QStringList files = selectedFiles();
         if (acceptMode() == AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir()) {
-            for (const std::string& path : {files.first().toStdString(), Target(files.first())}) {
+            // The name as typed first: Qt adds the default suffix to any
+            // name without a dot, "/dev/null" too.
+            const QString suffix = defaultSuffix();
+            setDefaultSuffix({});
+            const QStringList typed = selectedFiles();
+            setDefaultSuffix(suffix);
+            for (const std::string& path :
+                 {typed.value(0, files.first()).toStdString(), files.first().toStdString(), Target(files.first())}) {
                 if (!IsNotAFile(path)) continue;
                 zv::MsgBox(NotAFileText(path), vbOKOnly);
                 return;

@@ -38,6 +38,8 @@ std::vector<std::string> g_besideAtFlush;
 namespace {
 std::atomic<const char*> g_failCall{nullptr};
 std::atomic<int> g_failErr{0};
+// Where set, only a rename onto this name fails.
+std::string g_failRenameOnto;
 bool Failing(const char* call) {
     const char* c = g_failCall.load();
     if (!c || std::strcmp(c, call) != 0) return false;
@@ -77,7 +79,7 @@ extern "C" int rename(const char* from, const char* to) {
         errno = EIO;
         return -1;
     }
-    if (Failing("rename")) return -1;
+    if ((g_failRenameOnto.empty() || g_failRenameOnto == to) && Failing("rename")) return -1;
     return real(from, to);
 }
 
@@ -183,6 +185,69 @@ TEST_F(SaveTarget, AReadOnlyFileIsKeptAndTheUserTold) {
         ::chmod(t.c_str(), 0644);
     }
     EXPECT_EQ(zvtest::FilesIn(RunDir), std::vector<std::string>{}) << "no encoder output is left";
+}
+
+// A folder in which no new file can be made (as a user: root writes anywhere)
+// is said as every writer says it, naming the file, before anything is asked
+// or encoded: the encoders never start, and nothing says a file is in the way.
+// The tag writer only follows a save of a file that is there.
+TEST_F(SaveTarget, AFolderThatTakesNoFileIsSaidBeforeAnythingIsEncoded) {
+    const std::string ro = zvtest::FreshFolder("readonly");
+    ::chmod(ro.c_str(), 0555);
+    // The encoders could run: the run folder and the settings are the user's too.
+    const std::string ini = JoinPath(Home, "Zentavo.ini");
+    struct stat runWas {}, iniWas {};
+    ASSERT_EQ(::stat(RunDir.c_str(), &runWas), 0);
+    ASSERT_EQ(::stat(ini.c_str(), &iniWas), 0);
+    ::chmod(RunDir.c_str(), 0777);
+    ::chmod(ini.c_str(), 0644);
+    for (const Writer& w : Writers()) {
+        if (std::string(w.Name) == "ID3 tag") continue;
+        SCOPED_TRACE(w.Name);
+        const std::string t = JoinPath(ro, std::string(w.Name) + ".target");
+        const std::string said = zvtest::RunUnprivileged([&] {
+            Script.Clear();
+            Ui.ProgramsRun.clear();
+            const bool ok = w.Write(t);
+            std::string out = ok ? "saved" : "failed";
+            for (const ShownDialog& d : Script.Shown) out += "\n" + d.Title + ": " + d.Text;
+            for (const std::string& p : Ui.ProgramsRun) out += "\nran: " + p;
+            return out;
+        });
+        EXPECT_EQ(said, "failed\n" + w.Title + ": Permission denied: " + t);
+    }
+    ::chmod(RunDir.c_str(), runWas.st_mode & 07777);
+    ::chmod(ini.c_str(), iniWas.st_mode & 07777);
+    ::chmod(ro.c_str(), 0755);
+    EXPECT_EQ(zvtest::FilesIn(ro), std::vector<std::string>{});
+}
+
+// An encoding that cannot take the target's place once it is made says that a
+// file is in the way only when one is there; else what the system said.
+TEST_F(SaveTarget, OnlyAFileThereIsSaidToBeInTheWay) {
+    const std::vector<Writer> writers = Writers();
+    const auto wma =
+        std::find_if(writers.begin(), writers.end(), [](const Writer& w) { return w.Name == std::string("wma"); });
+    if (wma == writers.end()) GTEST_SKIP() << "ffmpeg or WM8EUTIL missing";
+    const std::string t = JoinPath(Dir, "late.wma");
+    for (bool there : {false, true}) {
+        SCOPED_TRACE(there ? "a file there" : "no file there");
+        if (there) zvtest::WriteBytes(t, "old");
+        Script.Clear();
+        g_failRenameOnto = t;
+        g_failErr = EACCES;
+        g_failCall = "rename";
+        EXPECT_FALSE(wma->Write(t));
+        g_failCall = nullptr;
+        g_failRenameOnto.clear();
+        EXPECT_EQ(Messages(), std::vector<std::string>{there ? "There is a problem in deleting the existing file\r\n" + t +
+                                                                   "\r\nPlease delete this file manually and try again"
+                                                             : "Permission denied: " + t});
+        EXPECT_EQ(zvtest::FilesIn(Dir), there ? std::vector<std::string>{"late.wma"} : std::vector<std::string>{});
+        if (there) {
+            EXPECT_EQ(zvtest::ReadBytes(t), "old");
+        }
+    }
 }
 
 // A bookmark set emptied while its old file cannot go is a failed save: the

@@ -37,6 +37,7 @@ public:
     std::vector<bool> BusyPointers;
     std::vector<std::array<std::string, 6>> RecentFiles;
     int Releases = 0;
+    std::vector<std::string> ProgramsRun;   // what each outside program waited for was said to do
 
     std::function<std::unique_ptr<zv::IKvWavBox>(int32_t FileNo)> ViewObject;
     std::function<zv::SelConfAnswer(const zv::SelConfRequest&)> SelConf;
@@ -55,6 +56,10 @@ public:
         return ViewObject ? ViewObject(FileNo) : IUserInterface::NewViewObject(FileNo);
     }
     void ReleasePlayingFiles() override { ++Releases; }
+    bool WaitForProgram(zv::RunningProgram& program, const std::string& what) override {
+        ProgramsRun.push_back(what);
+        return IUserInterface::WaitForProgram(program, what);
+    }
 
     zv::SelConfAnswer AskSelConf(const zv::SelConfRequest& req) override {
         return SelConf ? SelConf(req) : IUserInterface::AskSelConf(req);

@@ -275,6 +275,22 @@ SmallDisk::~SmallDisk() {
     if (!Path_.empty()) ::umount2(Path_.c_str(), MNT_DETACH);
 }
 
+UnwritableFolder::UnwritableFolder() {
+    const std::string p = FreshFolder("unwritable");
+    if (::geteuid() != 0) {
+        if (::chmod(p.c_str(), 0555) == 0) Path_ = p;
+        return;
+    }
+    Mounted_ = ::mount("tmpfs", p.c_str(), "tmpfs", MS_RDONLY, "size=16k,mode=0755") == 0;
+    if (Mounted_) Path_ = p;
+}
+
+UnwritableFolder::~UnwritableFolder() {
+    if (Path_.empty()) return;
+    if (Mounted_) ::umount2(Path_.c_str(), MNT_DETACH);
+    else ::chmod(Path_.c_str(), 0755);
+}
+
 FileSizeLimit::FileSizeLimit(int64_t bytes) {
     // The limit fails the write instead of ending the process.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -112,6 +112,21 @@ private:
     std::string Path_;
 };
 
+// A fresh folder in which this process can make no file: of mode 0555 for a
+// user; for root, whom no mode stops, an empty file system mounted there
+// read-only. Path() is empty where neither can be had.
+class UnwritableFolder {
+public:
+    UnwritableFolder();
+    ~UnwritableFolder();
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+    const std::string& Path() const { return Path_; }
+private:
+    std::string Path_;
+    bool Mounted_ = false;
+};
+
 // While it lives, no file this process writes can grow past `bytes`: the
 // write that reaches the limit fails there (EFBIG), as on a disk that is full
 // at that byte.

@@ -366,6 +366,35 @@ TEST_F(FileSave, ExportToWma) {
     EXPECT_TRUE(Script.Requests.empty()) << "refused before the dialog";
 }
 
+// Export to Wma into a folder where no file can be made says so as Save As
+// does, naming the file, before the bit rate is asked or anything encoded,
+// and gives the dialog back with the name and folder chosen; a good name then
+// exports. Nothing claims that a file is in the way.
+TEST_F(FileSave, ExportToWmaIntoAFolderThatTakesNoFileGivesTheDialogBack) {
+    if (!zvtest::HaveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed";
+    zvtest::UnwritableFolder ro;
+    if (ro.Path().empty()) GTEST_SKIP() << "no folder can be made that this user cannot write";
+    OpenChangedTake(44100, 2, 1.0);
+    const std::string good = Home + "/good.wma";
+    Script.Clear();
+    Script.Requests.clear();
+    FormsShown.clear();
+    Choose(ro.Path() + "/x");   // the route adds ".wma"
+    Choose(good);
+    Click("ExportWma_Mnu");
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Permission denied: " + ro.Path() + "/x.wma"});
+    std::vector<std::string> titles;
+    for (const ShownDialog& d : Script.Shown)
+        if (d.Kind == "MsgBox") titles.push_back(d.Title);
+    EXPECT_EQ(titles, std::vector<std::string>{"Wma file write error"});
+    ASSERT_EQ(Script.Requests.size(), 2u) << "the dialog given back";
+    EXPECT_EQ(Script.Requests[1].FileName, "x");
+    EXPECT_EQ(Script.Requests[1].InitDir, ro.Path());
+    EXPECT_EQ(std::count(FormsShown.begin(), FormsShown.end(), "WmaParamFrm"), 1) << "asked only for the good name";
+    EXPECT_EQ(zvtest::FfprobeStream("codec_name", good), "wmav2");
+    EXPECT_EQ(zvtest::FilesIn(ro.Path()), std::vector<std::string>{});
+}
+
 // The window that chooses bookmarked parts belongs to the bookmarks, which
 // build its entry; the command writes what the window chose. Bookmark names
 // become file-name parts only once made valid.
@@ -686,7 +715,9 @@ TEST_F(FileSave, NoSaveWritesOverWhatIsNotAFile) {
 
 // What is no file is refused before any question, and the save dialog comes
 // back in the folder chosen with the name typed, so the user only changes the
-// name; a good name then saves.
+// name; a good name then saves. A name typed bare is looked at as typed,
+// before the route adds its extension: "null" (a copy of /dev/null) is that
+// device, and never becomes a "null.wav" to write.
 TEST_F(FileSave, ARefusedTargetGivesTheDialogBack) {
     using zvtest::NotAFile;
     OpenChangedTake(44100, 2, 1.0);   // a format the WMA encoder takes
@@ -715,13 +746,24 @@ TEST_F(FileSave, ARefusedTargetGivesTheDialogBack) {
         {"Auto Dump's save", ".wav", [&] { Click("File AutoDump"); }},
         {"the bookmark manager's Save", ".KvBok", [&] { Click("Bookmark Manage"); }},
     };
+    // What is typed: a pipe or a device with the route's extension, or bare.
+    struct Typed {
+        NotAFile::Kind kind;
+        const char* name;   // null: "target" and the route's extension
+    } typed[] = {{NotAFile::Kind::QuietPipe, nullptr},
+                 {NotAFile::Kind::Device, nullptr},
+                 {NotAFile::Kind::Device, "null"},
+                 {NotAFile::Kind::QuietPipe, "pipe"}};
+    // Not the folder the dialogs start in, so the one given back is seen.
+    const std::string there = zvtest::FreshFolder("there");
     int n = 0;
     for (const Route& r : routes) {
         if (std::string(r.ext) == ".wma" && !zvtest::HaveProgram("ffmpeg")) continue;
-        for (NotAFile::Kind k : {NotAFile::Kind::QuietPipe, NotAFile::Kind::Device}) {
-            SCOPED_TRACE(std::string(r.name) + " onto " + NotAFile::Name(k));
-            const std::string target = Home + "/target" + r.ext, good = Home + "/good" + std::to_string(++n) + r.ext;
-            NotAFile thing(k, target);
+        for (const Typed& t : typed) {
+            const std::string target = there + "/" + (t.name ? t.name : "target" + std::string(r.ext));
+            const std::string good = Home + "/good" + std::to_string(++n) + r.ext;
+            SCOPED_TRACE(std::string(r.name) + " onto " + NotAFile::Name(t.kind) + " typed as " + NamePart(target));
+            NotAFile thing(t.kind, target);
             if (!thing.Made()) {
                 EXPECT_NE(::geteuid(), 0u) << "only a device needs privilege";
                 continue;
@@ -734,8 +776,9 @@ TEST_F(FileSave, ARefusedTargetGivesTheDialogBack) {
             EXPECT_EQ(Script.Messages(), std::vector<std::string>{NotAFileText(target)}) << "nothing asked";
             ASSERT_EQ(Script.Requests.size(), 2u) << "the dialog given back";
             EXPECT_EQ(Script.Requests[1].FileName, NamePart(target));
-            EXPECT_EQ(Script.Requests[1].InitDir, Home);
+            EXPECT_EQ(Script.Requests[1].InitDir, there);
             EXPECT_TRUE(thing.Unchanged());
+            EXPECT_EQ(zvtest::FilesIn(there), std::vector<std::string>{NamePart(target)}) << "nothing made beside it";
             EXPECT_TRUE(IsRegularFile(good)) << "then saved under the good name";
         }
     }

@@ -330,15 +330,23 @@ TEST_F(FileDialogTest, SaveAddsTheExtensionOfTheChosenFilterOrTheDefault) {
 
 // What is no file is refused as it is chosen, before Qt would ask to replace
 // it: the message (through the seam) says why, and the dialog stays open for
-// another name, which it then returns.
+// another name, which it then returns. A name typed without an extension is
+// refused as typed, before the default one is added: "/dev/null" is a device,
+// not a "/dev/null.wav" to make.
 TEST_F(FileDialogTest, SaveRefusesWhatIsNoFileAndStaysOpen) {
-    const std::string pipe = dir + "/pipe.wav";
+    const std::string pipe = dir + "/pipe.wav", barePipe = dir + "/fifo";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    for (const std::string& thing : {pipe, std::string("/dev/null")}) {
-        SCOPED_TRACE(thing);
+    ASSERT_EQ(::mkfifo(barePipe.c_str(), 0600), 0);
+    struct Case {
+        std::string thing, defaultExt;
+    } cases[] = {{pipe, ""}, {"/dev/null", ""}, {"/dev/null", "wav"}, {barePipe, "wav"}};
+    for (const Case& c : cases) {
+        const std::string& thing = c.thing;
+        SCOPED_TRACE(thing + " with default extension \"" + c.defaultExt + "\"");
         ScopedScript seam;
         FileDialogRequest req;
         req.Filter = "All files (*.*)|*.*";
+        req.DefaultExt = c.defaultExt;
         req.InitDir = dir;
         req.OverwritePrompt = true;
         std::vector<std::string> asked;
