@@ -155,3 +155,19 @@ TEST_F(RewrittenFile, NothingIsHeldOnceTheDocumentIsClosed) {
     EXPECT_FALSE(FileWriteDenied(song));
     for (const OrgFileInfo& f : OrgFiles) EXPECT_FALSE(f.Hold) << f.FileName;
 }
+
+// Another user's file, in a folder only its owner writes, still opens: no
+// lease can be held on it, so it is watched.
+TEST_F(RewrittenFile, AnotherUsersFileOpensAndIsWatched) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to be a second user";
+    const std::string song = zvtest::WriteBytes(JoinPath(Dir, "theirs.wav"), WaveOf(Original));
+    ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+    const std::string said = zvtest::RunUnprivileged([&] {
+        FileMemoClass doc;
+        if (!OpenSaveClass().FileLoadWave(doc, song)) return "not opened: " + testing::PrintToString(Messages());
+        const OrgFileInfo& f = OrgFiles[Blocks[doc.BlockListL()[1]].FileIndex];
+        std::string out = f.Hold && f.Hold->State() == HoldState::Watched ? "watched" : "not watched";
+        return out + (Both(doc) == Original ? ", as it is" : ", other samples");
+    });
+    EXPECT_EQ(said, "watched, as it is");
+}
