@@ -42,34 +42,58 @@ public:
 
 protected:
     bool event(QEvent* e) override {
+        const QEvent::Type type = e->type();
+        // Qt sizes the box from its layout as it shows and on each layout
+        // request; the title's room is put in that layout first.
+        if (type == QEvent::Show || type == QEvent::LayoutRequest || type == QEvent::WindowTitleChange)
+            MakeRoomForTitle();
         const bool done = QMessageBox::event(e);
-        // Qt fixes the box's size as it shows and on each new layout, leaving
-        // a title the window manager draws too little room: widened after.
-        switch (e->type()) {
-        case QEvent::Show:
-        case QEvent::LayoutRequest:
-        case QEvent::FontChange:
-        case QEvent::StyleChange: FitTitle(); break;
-        default: break;
-        }
+        if ((type == QEvent::Show || type == QEvent::LayoutRequest) && isVisible()) HoldContent();
         return done;
     }
-    void FitTitle() {
+    // The row of buttons as wide as the title needs, where that is wider than
+    // the buttons themselves, so that Qt's own sizing and centring make room
+    // for it. Never from the box's own size: read before its layout has run,
+    // that is the size it was made with.
+    void MakeRoomForTitle() {
+        auto* buttons = findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!buttons || !layout()) return;
         const QScreen* s = screen();
-        const QRect room = s ? s->availableGeometry() : QRect();
         const int frame = frameGeometry().width() - width();   // the frame's sides, once it has one
         int need = TitleBarWidth(windowTitle(), this);
-        if (s) need = std::min(need, room.width() - frame);
-        if (width() >= need) return;
-        const int h = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(need) : height();
-        // Widened, it stands again over the middle of its window (the
-        // screen's without one), frame and all on the screen.
+        if (s) need = std::min(need, s->availableGeometry().width() - frame);
+        const QMargins m = layout()->contentsMargins();
+        const int room = need - m.left() - m.right();
+        // A minimum set on a widget stands in for its own: one under the
+        // buttons' width would squeeze them.
+        buttons->setMinimumWidth(room > buttons->sizeHint().width() ? room : 0);
+    }
+    // Just after Qt has sized the box: at least what its layout needs, past
+    // the width Qt stops at on a wide screen, and that size asked for again
+    // when the window system last reported a smaller one.
+    void HoldContent() {
+        QLayout* l = layout();
+        if (!l) return;
+        l->activate();
+        const QSize chosen = minimumSize();   // Qt fixes the box at the size it chose
+        const QSize least = l->totalMinimumSize();
+        const int w = std::max(chosen.width(), least.width());
+        const int h = l->hasHeightForWidth() ? l->totalHeightForWidth(w) : std::max(chosen.height(), least.height());
+        setMinimumSize(w, h);
+        setMaximumSize(w, h);
+        if (size() != QSize(w, h)) resize(w, h);
+        if (w > chosen.width()) Recentre();
+    }
+    // Widened, it stands again over the middle of its window (the screen's
+    // without one), frame and all on the screen.
+    void Recentre() {
+        const QScreen* s = screen();
+        const QRect room = s ? s->availableGeometry() : QRect();
+        const int frameWidth = frameGeometry().width();
         const QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
-        int left = (over ? over->geometry().center() : s ? room.center() : geometry().center()).x() - (need + frame) / 2;
-        if (s) left = std::clamp(left, room.left(), std::max(room.left(), room.right() + 1 - need - frame));
-        setFixedSize(need, h);
-        if (isVisible()) move(left, pos().y());
-        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        int left = (over ? over->geometry().center() : s ? room.center() : geometry().center()).x() - frameWidth / 2;
+        if (s) left = std::clamp(left, room.left(), std::max(room.left(), room.right() + 1 - frameWidth));
+        move(left, pos().y());
     }
     void closeEvent(QCloseEvent* e) override {
         if (!CanEscape) {

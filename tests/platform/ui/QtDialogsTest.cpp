@@ -10,14 +10,18 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -148,6 +152,136 @@ TEST_F(QtDialogsTest, MessageBoxIsAsWideAsItsTitle) {
             EXPECT_EQ(width, plain);
         }
     }
+}
+
+// What can reach a box around its first layout: Qt's own events, the event
+// loop, an early show, a new title, and the window system reporting, after Qt
+// has sized the box, the size its window was made with (as a window manager
+// can when it takes the window over).
+enum class BoxStep { Style, Font, Layout, Title, Show, Events, FirstSizeReported };
+
+const char* StepName(BoxStep s) {
+    static const char* const names[] = {"style", "font", "layout", "title", "show", "events", "first size reported"};
+    return names[static_cast<int>(s)];
+}
+
+void ApplyStep(QMessageBox* box, BoxStep s, QSize firstSize) {
+    auto send = [box](QEvent::Type t) {
+        QEvent e(t);
+        QApplication::sendEvent(box, &e);
+    };
+    switch (s) {
+    case BoxStep::Style: send(QEvent::StyleChange); break;
+    case BoxStep::Font: send(QEvent::FontChange); break;
+    case BoxStep::Layout: send(QEvent::LayoutRequest); break;
+    case BoxStep::Title: box->setWindowTitle(QStringLiteral("Changing Sampling rate (Frequency format)")); break;
+    case BoxStep::Show: box->show(); break;
+    case BoxStep::Events: QApplication::processEvents(); break;
+    case BoxStep::FirstSizeReported:
+        box->windowHandle()->resize(firstSize);
+        QApplication::processEvents();
+        break;
+    }
+}
+
+// Why a shown box fails to hold its content, or nothing when it holds it.
+std::string ContentMissing(QMessageBox* box) {
+    std::string why;
+    auto note = [&](const std::string& s) { why += (why.empty() ? "" : "; ") + s; };
+    auto size = [](QSize s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); };
+    QLayout* l = box->layout();
+    const QSize least = l->totalMinimumSize();
+    const int leastHeight = l->hasHeightForWidth() ? l->totalHeightForWidth(box->width()) : least.height();
+    if (box->width() < least.width() || box->height() < leastHeight)
+        note("box " + size(box->size()) + " under its layout's " + size({least.width(), leastHeight}));
+    const int title = std::min(TitleBarWidth(box->windowTitle(), box), box->screen()->availableGeometry().width());
+    if (box->width() < title) note("narrower than its title's " + std::to_string(title));
+    std::vector<QWidget*> parts{box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))};
+    for (QAbstractButton* b : box->buttons()) parts.push_back(b);
+    for (QWidget* part : parts) {
+        const std::string name = part->objectName().isEmpty() ? part->property("text").toString().toStdString()
+                                                              : part->objectName().toStdString();
+        const QRect at(part->mapTo(box, QPoint()), part->size());
+        if (!part->isVisible()) note(name + " hidden");
+        if (!box->rect().contains(at)) note(name + " outside the box");
+        const QSize needs = part->minimumSizeHint();
+        if (part->width() < needs.width() || part->height() < needs.height())
+            note(name + " " + size(part->size()) + " under its " + size(needs));
+    }
+    return why;
+}
+
+// Whatever reaches a box before its first layout and after it, in whatever
+// order, box after box: once the window manager has settled the window
+// within its size hints, the box holds its text and every button whole, and
+// is as wide as its title needs.
+TEST_F(QtDialogsTest, MessageBoxHoldsItsContentWhateverComesBeforeItsLayout) {
+    // The program's boxes have its main window for a parent, as here.
+    QWidget main;
+    main.resize(900, 600);
+    main.show();
+    using S = BoxStep;
+    const std::vector<S> early{S::Style, S::Font, S::Layout, S::Title, S::Show};   // in the enum's order
+    // Before the box is shown: each order of each choice of the early steps.
+    std::vector<std::vector<S>> befores;
+    for (unsigned chosen = 0; chosen < 1u << early.size(); ++chosen) {
+        std::vector<S> steps;
+        for (size_t i = 0; i < early.size(); ++i)
+            if (chosen & 1u << i) steps.push_back(early[i]);
+        do {
+            befores.push_back(steps);
+        } while (std::next_permutation(steps.begin(), steps.end()));
+    }
+    const std::vector<std::vector<S>> afters{
+        {},
+        {S::FirstSizeReported},
+        {S::FirstSizeReported, S::Layout},
+        {S::FirstSizeReported, S::Font},
+        {S::FirstSizeReported, S::Style},
+        {S::FirstSizeReported, S::Title, S::Events},
+        {S::Events, S::FirstSizeReported, S::Font, S::Events},
+    };
+    int boxes = 0;
+    std::vector<std::string> faults;
+    for (const std::vector<S>& before : befores) {
+        for (const std::vector<S>& after : afters) {
+            std::string order;
+            for (S s : before) order += std::string(order.empty() ? "" : ", ") + StepName(s);
+            order += " | shown |";
+            for (S s : after) order += std::string(" ") + StepName(s);
+            main.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+            QSize firstSize;
+            BeforeNextModal([&] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    if (!box || box->objectName() != QStringLiteral("MsgBox") || box->isVisible()) continue;
+                    firstSize = box->size();
+                    for (S s : before) ApplyStep(box, s, firstSize);
+                }
+            });
+            std::string why = "no box";
+            SetFormHook([&](QDialog* d, const std::string&) {
+                auto* box = qobject_cast<QMessageBox*>(d);
+                for (S s : after) ApplyStep(box, s, firstSize);
+                // The window manager settles the window within its size hints.
+                QWindow* win = box->windowHandle();
+                win->resize(win->size().expandedTo(win->minimumSize()).boundedTo(win->maximumSize()));
+                QApplication::processEvents();
+                why = ContentMissing(box);
+                box->button(QMessageBox::Cancel)->click();
+            });
+            // In turn a question wider than its buttons and one narrower.
+            const std::string text = boxes % 2 ? "Replace it?"
+                                               : "/home/someone/Music/song.mp3 already exists.\r\nDo you want to replace it?";
+            EXPECT_EQ(dlg.MsgBox(text, vbYesNoCancel, ""), vbCancel);
+            ++boxes;
+            if (!why.empty()) faults.push_back(order + ": " + why);
+        }
+    }
+    std::string shown;
+    for (size_t i = 0; i < faults.size() && i < 8; ++i) shown += "\n  " + faults[i];
+    EXPECT_TRUE(faults.empty()) << faults.size() << " of " << boxes << " boxes lost content, such as:" << shown;
 }
 
 TEST_F(QtDialogsTest, EscapeIsCancelOnlyWhereTheBoxHasCancel) {
