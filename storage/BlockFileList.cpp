@@ -148,11 +148,15 @@ void BlocksToFileList(const std::vector<int32_t>& BlockNos, std::vector<int32_t>
     std::string name;
     int32_t code = 0, channels = 0, bits = 0;
     std::vector<int32_t> sb;
+    // A list names what the blocks read: a kept file's copy, never a file
+    // another program changed.
+    OrgFilesReadyForLists();
     for (int32_t i = 1; i <= N; ++i) {
         int32_t b = BlockNos[i];
         if (b < 1 || b > BlocksCount()) RaiseVbError(vbErrSubscript);
         const BlockInfo& blk = Blocks[b];
-        switch (blk.Kind) {
+        const BlockKind kind = blk.Kind == BlkOrgFile && OrgFiles[blk.FileIndex].Lost ? BlkSilence : blk.Kind;
+        switch (kind) {
         case BlkMemAndFile:
         case BlkFile:
             code = CodeBlockFile;

@@ -1193,6 +1193,43 @@ void OrgFileReadsUpTo(int32_t Slot, int64_t End) {
     if (f.Hold) f.Hold->ReadsUpTo(End);
 }
 
+namespace {
+// A kept file's copy gets a name in the run folder, so lists (the playback
+// server's, the clip's) name what the blocks read; where no name can be
+// given, the blocks move into block files.
+void NameKeptCopy(int32_t slot) {
+    OrgFileInfo& f = OrgFiles[slot];
+    if (!f.Hold || f.Hold->State() != HoldState::Kept || f.CopyNamed || !StorePolicy.CreatesFiles || f.UseCount == 0)
+        return;
+    f.CopyNamed = true;
+    const std::string name = StoreNewTempName();
+    const std::string from = "/proc/self/fd/" + std::to_string(f.Hold->Fd());
+    if (!name.empty()) ::unlink(name.c_str());
+    if (!name.empty() && ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        const std::string old = f.FileName;
+        OrgFileCloseCached(slot);
+        if (f.FormerName.empty()) f.FormerName = old;
+        f.FileName = name;
+        StoreDeleteFile(old);
+        return;
+    }
+    for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i) {
+        if (Blocks[i].Kind != BlkOrgFile || Blocks[i].FileIndex != slot) continue;
+        BlockLoadToMemory(i);
+        BlockWriteToFile(i);
+    }
+    ForgetOrgSlot(slot);
+}
+} // namespace
+
+void OrgFilesReadyForLists() {
+    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
+        if (!OrgFiles[slot].Hold) continue;
+        OrgFileIntact(slot);
+        NameKeptCopy(slot);
+    }
+}
+
 void OrgFileNamedOutside(const std::string& FileName, const std::string& OutsideName) {
     for (OrgFileInfo& f : OrgFiles) {
         if (f.FileName != FileName) continue;
@@ -1236,23 +1273,7 @@ std::vector<ChangedOrgFile> TakeChangedOrgFiles() {
             out.push_back(std::move(c));
         } else if (news && state == HoldState::Kept) {
             c.Kept = true;
-            // Its copy gets a name, so lists (the playback server's, the
-            // clip's) name what the blocks read; where it cannot, the blocks
-            // move into memory.
-            if (StorePolicy.CreatesFiles && f.UseCount > 0) {
-                const std::string name = StoreNewTempName();
-                const std::string from = "/proc/self/fd/" + std::to_string(f.Hold->Fd());
-                if (!name.empty()) ::unlink(name.c_str());
-                if (!name.empty() && ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                    const std::string old = f.FileName;
-                    OrgFileCloseCached(slot);
-                    if (f.FormerName.empty()) f.FormerName = old;
-                    f.FileName = name;
-                    StoreDeleteFile(old);
-                } else {
-                    LoadOrgSlotToMemory(slot);
-                }
-            }
+            NameKeptCopy(slot);
             out.push_back(std::move(c));
         }
     }

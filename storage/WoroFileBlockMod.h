@@ -65,6 +65,8 @@ struct OrgFileInfo {
     // Another program changed the file and its blocks could not be kept:
     // nothing more is read from it, what is asked of it reads as silence.
     bool Lost = false;
+    // The copy kept of it (HoldState::Kept) has been given a name.
+    bool CopyNamed = false;
 };
 
 inline constexpr int64_t ResultHeaderRoom = 44;
@@ -197,6 +199,10 @@ void OrgFileNamedOutside(const std::string& FileName, const std::string& Outside
 // place (a result a save takes): where the file has no other name, its holds
 // let go of their leases, which would make the program's own writer wait.
 void OrgFileWrittenByUs(const std::string& FileName);
+// Before block lists are made: every watched file is asked whether it
+// changed, and every kept copy has a name, so that no list names a file
+// another program changed (the blocks of one Lost are listed as silence).
+void OrgFilesReadyForLists();
 struct ChangedOrgFile {
     std::string Path;               // the name it was opened under
     bool Kept = false;              // its data was copied first: nothing is lost

@@ -109,6 +109,24 @@ TEST_F(RewrittenFile, EditsAreNeverLostNorMixedWithTheOtherProgramsAudio) {
             const std::string written = zvtest::ReadBytes(song);
             ASSERT_NE(written, WaveOf(Original)) << "the other program wrote its audio";
 
+            // What the playback server and the clip are handed names the copy,
+            // or silence; never the file as the other program left it.
+            std::vector<int32_t> blocks{0}, list;
+            for (size_t i = 1; i < doc->BlockListL().size(); ++i)
+                if (Blocks[doc->BlockListL()[i]].Kind == BlkOrgFile) blocks.push_back(doc->BlockListL()[i]);
+            BlocksToFileList(blocks, list);
+            int named = 0;
+            ForEachFileListEntry(list, [&](const FileListEntryView& e) {
+                if (e.Code != FileListEntry::CodeOrgFile) return true;
+                ++named;
+                const std::string name(e.Name);
+                EXPECT_TRUE(PathInside(name, RunDir)) << name;
+                const std::string copy = zvtest::ReadBytes(name);
+                EXPECT_TRUE(copy.size() > 1000 && WaveOf(Original).compare(0, copy.size(), copy) == 0) << name;
+                return true;
+            });
+            EXPECT_EQ(named, lease ? static_cast<int>(blocks.size()) - 1 : 0);
+
             if (lease) {
                 // The sound as it was opened, edits and all, is what is saved.
                 NoticeChangedFiles();
