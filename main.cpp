@@ -3,6 +3,7 @@
 #include "app/ui/Main.h"
 #include "app/ui/QtUserInterface.h"
 #include "mainwin/MotherFrm.h"
+#include "platform/Env.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TrappingApplication.h"
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     // A file-size limit fails the write (a save says "Disk full") instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Each user's file a document reads in place is held with a descriptor of its own.
+    zv::RaiseDescriptorLimit();
     // Each view draws into pictures of a few megabytes and frees them again.
     // The allocator's own limits follow the largest block freed, so memory
     // handed back to the system after one key was asked for again at the

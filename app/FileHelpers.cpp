@@ -105,6 +105,11 @@ std::string NewTempFileName(const std::string& ext) {
     return AllocateTempName(SessionTempDir, TempFileCounter, ext);
 }
 
+void RaiseNoTempName() {
+    RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder: " +
+                                       FileErrorText(TempNameError(), SessionTempDir));
+}
+
 void TruncateFile(const std::string& name, int32_t length) {
     if (!FileExists(name) || length < 0) return;
     int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);

@@ -39,6 +39,8 @@ std::string MakeValidFileName(const std::string& name);
 // A new file in the run folder, "tmN.tmp" (or another extension), created empty
 // and never handed out twice in a run.
 std::string NewTempFileName(const std::string& ext = "tmp");
+// Raises for a temporary name that could not be made, saying why.
+[[noreturn]] void RaiseNoTempName();
 void TruncateFile(const std::string& name, int32_t length);
 std::string GetWindowsDrive();
 // Run-folder deletion: only files whose canonical path lies inside this run's folder.

@@ -6,6 +6,7 @@
 #include "dsp/WorkerPool.h"
 #include "platform/VbError.h"
 #include "storage/BlockCarrBuffClass.h"
+#include "storage/OrgFileHolds.h"
 #include "storage/ResultFile.h"
 #include "storage/StoreFileIO.h"
 #include <algorithm>
@@ -127,15 +128,12 @@ void ConvertIntoFrames(BlockCarrBuffClass* const* sources, int count, int32_t to
         int16_t* samples = sets[k % 2].Samples.get();
         if (coded(p)) {
             const int64_t bytes = p.Count * count * fromBytes;
-            const int fd = OrgFileRegionHandle(p.InPlaceFile, p.InPlacePos, bytes);
-            // A file another program changed reads as silence.
-            try {
-                if (fd >= 0) StoreReadAt(fd, p.InPlacePos, samples, static_cast<size_t>(bytes));
-            } catch (...) {
-                if (OrgFileStillIntact(p.InPlaceFile)) throw;
-            }
-            if (fd < 0 || !OrgFileStillIntact(p.InPlaceFile))
-                std::fill_n(reinterpret_cast<unsigned char*>(samples), bytes, down ? 0 : 128);   // 8-bit silence is 128
+            // What could not be kept of an opened file reads as silence (8-bit silence is 128).
+            const int64_t good = OrgFileRead(p.InPlaceFile, p.InPlacePos, bytes, [&](int fd, int64_t n) {
+                StoreReadAt(fd, p.InPlacePos, samples, static_cast<size_t>(n));
+            });
+            auto* raw = reinterpret_cast<unsigned char*>(samples);
+            std::fill(raw + good, raw + bytes, static_cast<unsigned char>(down ? 0 : 128));
             return;
         }
         int16_t* apart[2] = {samples, samples + StreamRunLength};

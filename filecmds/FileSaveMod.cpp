@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/ScopedFlag.h"
 #include "platform/VbNum.h"
+#include "storage/ChangedFiles.h"
 #include "storage/FileRecords.h"
 #include "platform/Text.h"
 #include <algorithm>
@@ -135,6 +136,22 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
     }
 }
 
+// Before a save over a file the document read in place: where part of what
+// was read from it could not be kept (another program changed it), the user
+// says whether silence may take that part's place in the file. Yes when
+// nothing is lost, or when a loss not yet told is about to be told by the save.
+int AskSaveOverLostSound(const FileMemoClass& doc, const std::string& target) {
+    NoticeChangedFiles();
+    const double lost = LostSecondsIn(doc, target);
+    if (lost <= 0 || SoundLostUntold()) return vbYes;
+    return MsgBox(target + CRLF + "Another program changed this file while it was open here, and " + Format(lost, "0.0") +
+                      " seconds of what was read from it could not be kept." + CRLF +
+                      "Saving over it writes those seconds as silence in place of what the file holds now." + CRLF +
+                      CRLF + "Replace the file anyway?" + CRLF + CRLF + "Yes: replace it." + CRLF +
+                      "No: save under another name (Save As)." + CRLF + "Cancel: save nothing.",
+                  vbYesNoCancel | vbExclamation | vbDefaultButton2, "Save over a changed file");
+}
+
 void SaveRecord(int32_t& Mode, int32_t FileNo) {
     FileRecord* r = OpenFileRecord(FileNo);
     if (!r) return;
@@ -164,6 +181,16 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
         return;
     }
     if (dialog) usePrevious = false;
+    // Silence is never written over the file whose sound it stands for unasked.
+    for (;;) {
+        const int a = AskSaveOverLostSound(*r->FileMemo, target);
+        if (a == vbYes) break;
+        if (a != vbNo || !AskSaveTarget(*r, Mode == 2 ? 2 : 1, target)) {
+            Mode = -1;
+            return;
+        }
+        usePrevious = false;
+    }
 
     LastWaveDir = FolderPart(target);
     BusyPointerShown busy;

@@ -176,10 +176,21 @@ bool TrapEncoderFaults(const std::function<bool(std::string& wave)>& body) {
     });
 }
 
-bool WriteIntermediateWave(const std::function<bool(const std::string& wave)>& write, std::string& wave) {
+bool WriteIntermediateWave(const std::function<bool(const std::string& wave)>& write, std::string& wave,
+                           const std::string& title) {
     wave = NewIntermediateWaveName();
-    if (write(wave) && NonEmptyFile(wave)) return true;
-    MsgBox("Error writing intermediate wave file", vbOKOnly);
+    bool written = false;
+    const std::optional<std::string> fault = FaultOf([&] {
+        WriterFaultsToCaller toUs;
+        written = write(wave);
+    });
+    if (!fault && written && NonEmptyFile(wave)) return true;
+    // One box, under the title of the format being saved. A save refused
+    // because another program changed an opened file says all there is.
+    const std::string text = fault && fault->rfind("Nothing was saved.", 0) == 0 ? *fault
+                             : fault ? "Error writing intermediate wave file" + CRLF + CRLF + *fault
+                                     : std::string("Error writing intermediate wave file");
+    MsgBox(text, vbOKOnly, fault ? title : std::string());
     return false;
 }
 
@@ -275,7 +286,7 @@ bool WriteMp3Through(FileMemoClass& doc, const std::string& target, bool usePrev
         if (program.empty()) return false;
         int32_t bitRate = 0;
         if (!AskForCurrentFile(doc.WavFmtFreq, usePrev, bitRate)) return false;
-        if (!WriteIntermediateWave(writeWave, wave)) return false;
+        if (!WriteIntermediateWave(writeWave, wave, Mp3WriteTitle)) return false;
         return EncodeWaveToMp3(program, bitRate, wave, target);
     });
 }

@@ -53,8 +53,10 @@ bool RefuseEncodingTarget(const std::string& target, const std::string& title,
 // and taken as failure while error trapping is on.
 bool TrapEncoderFaults(const std::function<bool(std::string& wave)>& body);
 // Names the intermediate and has 'write' fill it; "Error writing intermediate
-// wave file" when it is missing or empty afterwards.
-bool WriteIntermediateWave(const std::function<bool(const std::string& wave)>& write, std::string& wave);
+// wave file" when it is missing or empty afterwards. A fault of the writer is
+// told once, under 'title' (the format being saved).
+bool WriteIntermediateWave(const std::function<bool(const std::string& wave)>& write, std::string& wave,
+                           const std::string& title);
 
 // Argument lists; a path starting with '-' is passed as "./-..." so the
 // program cannot take it for an option.

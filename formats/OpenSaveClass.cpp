@@ -15,6 +15,7 @@
 #include "platform/HeldFile.h"
 #include "platform/Text.h"
 #include "storage/ChangedFiles.h"
+#include "storage/OrgFileHolds.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
 #include <bit>
@@ -142,6 +143,7 @@ void ShowSizeMessage(int64_t claimed, int64_t held, int32_t rate) {
 struct ReaderRun {
     const char* FinalMsg;
     int Fd = -1;
+    FileStamp Opened;   // the file as Fd first saw it, before anything was read
     ProgressShown Bar;
     ReaderRun(const char* finalMsg, bool showBar) : FinalMsg(finalMsg), Bar(25600, showBar) {}
     ~ReaderRun() { CloseFd(Fd); }
@@ -512,8 +514,11 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
         frames = fileFrames;
     }
 
-    // Held from here on, as it was read: another program's writing waits or is seen.
-    std::shared_ptr<HeldFile> hold = OrgFileHoldAsRead(readName, fd);
+    // Held from here on, as it was read: another program's writing waits for
+    // a copy, or the file is copied now.
+    const int64_t readsUpTo = data.DataPos - 1 + frames * frameBytes;
+    std::shared_ptr<HeldFile> hold =
+        OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo, [&](double f) { run.Bar.Set(f); });
     // Every check passed: the document is replaced by blocks reading the file in place.
     doc.StorageReset();
     doc.WavFmtFreq = rate;
@@ -521,7 +526,7 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     BlockCarrBuffClass left, right;
     AuSndEncoding = 0;
     int32_t org = OrgFileAdd(readName, channels, bits);
-    OrgFileTakeHold(org, std::move(hold), data.DataPos - 1 + frames * frameBytes);
+    OrgFileTakeHold(org, std::move(hold));
     doc.OrgRoFileInUse = org;
     doc.WavFmtBits = bits;
     int64_t perChunk = int64_t(BlockLength) * 2 / frameBytes;
@@ -621,6 +626,7 @@ bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string&
         return run.Fail(Why("No wave Data found in file", "The decoder made only " + NumText(tlen) + " bytes of it."),
                         errTitle);
     run.Fd = OpenRead(tmp.Name);
+    run.Opened = FileStamp::Of(run.Fd);
     int32_t tRiff = ReadLe32(run.Fd, 5);
     int64_t tEnd = int64_t(tRiff) - 12 > 0 ? int64_t(tRiff) + 8 : INT64_MAX / 2;
     RiffChunk tfmt = OpenSaveClass::FindRiffChunk("fmt ", run.Fd, tlen, 13, tEnd);
@@ -644,6 +650,7 @@ bool OpenSaveClass::FileLoadDecodedWave(FileMemoClass& FilMemOb, const std::stri
         if (!NameUsable(FileName1)) return run.Fail();
         int64_t len = FileLength(FileName1);
         run.Fd = OpenRead(FileName1);
+        run.Opened = FileStamp::Of(run.Fd);
         if (len < 45)
             return run.Fail(Why("No wave Data found in file",
                                 decoded ? "The decoder made only " + NumText(len) + " bytes of it."
@@ -869,10 +876,18 @@ void EncodeFrames(int coding, int32_t chOut, const int16_t* l, const int16_t* r,
 
 // ---- writers -----------------------------------------------------------------------------
 
+namespace {
+int g_faultsToCaller = 0;
+} // namespace
+
+WriterFaultsToCaller::WriterFaultsToCaller() { ++g_faultsToCaller; }
+WriterFaultsToCaller::~WriterFaultsToCaller() { --g_faultsToCaller; }
+
 bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_t to, int32_t WorkChn,
                                const std::string& target, int32_t auEncoding) {
     const std::string trapTitle = fmt == Fmt::Au ? "Sound Clip (.au) file write error" : "Wave file write error";
-    return TrapOperation(trapTitle, [&] {
+    auto trap = [&](auto&& body) { return g_faultsToCaller > 0 ? body() : TrapOperation(trapTitle, body); };
+    return trap([&] {
         ProgressShown bar(255);
         if (doc.WavWaveINos == 0) {
             MsgBox("Zero size wave found", vbOKOnly, "Writing wave error");
@@ -935,30 +950,35 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
         std::vector<int16_t> S[2];
         std::vector<unsigned char> buf;
         int64_t done = 0;
+        // Copied as bytes a piece at a time: a writer of the opened file that
+        // comes meanwhile waits for one piece, never for the whole save.
+        const int64_t copyPiece = std::max<int64_t>(1, (int64_t(64) << 20) / frameBytes);
         for (const ChannelStretch& st : stretches) {
             // 16-bit big-endian Sun audio is such frames with each sample's bytes swapped.
             const bool swapped = fmt == Fmt::Au && coding == 3;
-            const int64_t bytes = st.Count * frameBytes;
-            const bool asTheyAre = st.InPlaceFile != 0 && (fmt != Fmt::Au || swapped) &&
-                                   OrgFiles[st.InPlaceFile].Channels == chOut &&
-                                   OrgFiles[st.InPlaceFile].Bits == doc.WavFmtBits;
-            // -1 where another program changed the file: its samples read as silence.
-            const int fd = asTheyAre ? OrgFileRegionHandle(st.InPlaceFile, st.InPlacePos, bytes) : -1;
-            if (fd >= 0) {
-                try {
-                    if (swapped) out.CopySwapped(fd, st.InPlacePos, bytes, buf);
-                    else out.CopyFrom(fd, st.InPlacePos, bytes);
-                } catch (...) {
-                    // Cut short by another program's change: that is what is said.
-                    if (!OrgFileStillIntact(st.InPlaceFile)) RefuseSaveOverChangedFiles(changedAt);
-                    throw;
-                }
-                done += st.Count;
-                bar.Set(static_cast<double>(done) / static_cast<double>(frames));
-                continue;
-            }
+            bool asTheyAre = st.InPlaceFile != 0 && (fmt != Fmt::Au || swapped) &&
+                             OrgFiles[st.InPlaceFile].Channels == chOut && OrgFiles[st.InPlaceFile].Bits == doc.WavFmtBits;
             for (int64_t k = 0; k < st.Count;) {
-                bar.Set(static_cast<double>(done) / static_cast<double>(frames));
+                if (asTheyAre) {
+                    const int64_t n = std::min(copyPiece, st.Count - k);
+                    const int64_t at = ChannelStretchPart(st, k, n).InPlacePos, bytes = n * frameBytes;
+                    const OrgCopy c = OrgFileCopyAsOpened(st.InPlaceFile, at, bytes, [&](int fd) {
+                        if (swapped) out.CopySwapped(fd, at, bytes, buf);
+                        else out.CopyFrom(fd, at, bytes);
+                    });
+                    if (c == OrgCopy::Spoiled) {
+                        const OrgFileInfo& f = OrgFiles[st.InPlaceFile];
+                        RefuseSpoiledSave(changedAt, f.FormerName.empty() ? f.FileName : f.FormerName);
+                    }
+                    if (c == OrgCopy::Whole) {
+                        k += n;
+                        done += n;
+                        bar.Set(static_cast<double>(done) / static_cast<double>(frames));
+                        continue;
+                    }
+                    // The rest could not be kept: read as samples, which are silence there.
+                    asTheyAre = false;
+                }
                 const int32_t n = static_cast<int32_t>(std::min(perStep, st.Count - k));
                 int16_t* at[2] = {nullptr, nullptr};
                 for (int c = 0; c < chOut; ++c) {
@@ -971,6 +991,7 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
                 out.Write(buf.data(), buf.size());
                 k += n;
                 done += n;
+                bar.Set(static_cast<double>(done) / static_cast<double>(frames));
             }
         }
         RefuseSaveOverChangedFiles(changedAt);

@@ -58,6 +58,17 @@ struct AudioPart {
 };
 bool WriteWaveFile(const AudioPart& Part, const std::string& FileName1);
 
+// While one lives, a fault of the WAVE, RAW and AU writers goes on to their
+// caller instead of being shown under the writer's own title: an encoder's
+// intermediate file is written so, its fault told once under the encoder's.
+class WriterFaultsToCaller {
+public:
+    WriterFaultsToCaller();
+    ~WriterFaultsToCaller();
+    WriterFaultsToCaller(const WriterFaultsToCaller&) = delete;
+    WriterFaultsToCaller& operator=(const WriterFaultsToCaller&) = delete;
+};
+
 // Before a file is replaced: the server lets go and our blocks move off it.
 // False (after a message titled 'title') when another program holds it.
 bool ReadyToReplaceFile(const std::string& target, const std::string& title);

@@ -92,7 +92,8 @@ bool OpenSaveClass::FileWriteWma(FileMemoClass& FilMemOb, const std::string& Fil
         // The setting describes the audio handed over, so both come from the document.
         int32_t freq = FilMemOb.WavFmtFreq, channels = FilMemOb.WavFmtChannel, bitRate = 0;
         if (!AskWmaParameters(freq, channels, bitRate)) return false;
-        if (!WriteIntermediateWave([&](const std::string& w) { return FileWriteWave(FilMemOb, w); }, wave))
+        if (!WriteIntermediateWave([&](const std::string& w) { return FileWriteWave(FilMemOb, w); }, wave,
+                                   WmaWriteTitle))
             return false;
         std::string setting = WmaSettingText(bitRate, freq, channels);
         // The user can see (and repeat) what was run.

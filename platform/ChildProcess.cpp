@@ -1,9 +1,11 @@
 #include "platform/ChildProcess.h"
+#include "platform/Env.h"
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <poll.h>
 #include <spawn.h>
 #include <thread>
@@ -72,9 +74,14 @@ bool RunningProgram::Start(const std::vector<std::string>& args, bool captureOut
     }
     const char* wd = workDir.empty() ? nullptr : workDir.c_str();
     int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // The program gets the descriptor limit back as the session found it.
+    struct rlimit limit {};
+    const bool restore = DescriptorLimitAtStart() != 0 && ::getrlimit(RLIMIT_NOFILE, &limit) == 0;
+    if (restore) limit.rlim_cur = static_cast<rlim_t>(DescriptorLimitAtStart());
     pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
+        if (restore) ::setrlimit(RLIMIT_NOFILE, &limit);
         if (devnull >= 0) ::dup2(devnull, 0);
         if (captureOutput) {
             ::dup2(out[1], 1);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <thread>
 
@@ -124,5 +125,19 @@ std::string EnvOr(const char* name, const std::string& def) {
     const char* v = std::getenv(name);
     return (v && *v) ? std::string(v) : def;
 }
+
+namespace {
+std::atomic<uint64_t> g_limitAtStart{0};
+} // namespace
+
+void RaiseDescriptorLimit() {
+    struct rlimit r {};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur >= r.rlim_max) return;
+    const rlim_t was = r.rlim_cur;
+    r.rlim_cur = r.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &r) == 0) g_limitAtStart = was;
+}
+
+uint64_t DescriptorLimitAtStart() { return g_limitAtStart.load(); }
 
 } // namespace zv

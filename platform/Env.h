@@ -83,4 +83,11 @@ public:
 // Environment variable or a default.
 std::string EnvOr(const char* name, const std::string& def);
 
+// The soft limit of open descriptors raised to the hard one (a session holds
+// one for each user's file it reads in place). Programs we start get the
+// limit back as it was.
+void RaiseDescriptorLimit();
+// The soft limit as the process found it (0 when it was not raised).
+uint64_t DescriptorLimitAtStart();
+
 } // namespace zv

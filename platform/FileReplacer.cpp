@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <sys/resource.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,8 +250,23 @@ int FileErrorNumber(int err) {
     }
 }
 
+namespace {
+// What ran out, and the way out.
+std::string TooManyFilesText(int err, const std::string& path) {
+    if (err == ENFILE)
+        return "Too many files are open on this computer: " + path + CRLF +
+               "Close programs or documents you no longer need, then try again.";
+    struct rlimit r {};
+    const bool known = ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY;
+    return "Too many files are open: " + path + CRLF + "The program may keep " +
+           (known ? std::to_string(r.rlim_cur) : std::string("only so many")) +
+           " files open at once and has used them all. Close documents you no longer need, then try again.";
+}
+} // namespace
+
 std::string FileErrorText(int err, const std::string& path) {
     if (err == NotAFileError) return NotAFileText(path);
+    if (err == EMFILE || err == ENFILE) return TooManyFilesText(err, path);
     const int no = FileErrorNumber(err);
     std::string text = VbErrorText(no) + ": " + path;
     // The general number says little on its own: add what the system said.

@@ -1,15 +1,22 @@
 #include "platform/HeldFile.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
+#include "platform/Text.h"
 #include "platform/VbError.h"
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -53,24 +60,40 @@ bool HeldByReaders(const std::string& path) {
     return denied;
 }
 
+FileStamp FileStamp::Of(int fd) {
+    FileStamp s;
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return s;
+    s.Dev = st.st_dev;
+    s.Ino = st.st_ino;
+    s.Size = st.st_size;
+    s.MtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.CtimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
 namespace {
 
 std::mutex g_folderLock;
 std::string g_copyFolder;
-std::mutex g_newsLock;
+std::mutex g_hooksLock;
 std::function<void()> g_onNews;
+std::function<long(int)> g_fsType;
+std::function<bool(int64_t)> g_leaseHeld;
+std::function<void()> g_beforeSwap;
 std::atomic<uint64_t> g_changed{0};
-std::atomic<bool> g_useLeases{true};
+std::atomic<int> g_descriptors{0};
 
-int64_t MtimeNs(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+// A copy is made, and the lease asked after, in pieces of this many bytes.
+constexpr int64_t CopyPiece = int64_t(32) << 20;
+
+template <class F> F Hook(const F& f) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    return f;
+}
 
 void TellNews() {
-    std::function<void()> fn;
-    {
-        std::lock_guard<std::mutex> l(g_newsLock);
-        fn = g_onNews;
-    }
-    if (fn) fn();
+    if (auto fn = Hook(g_onNews)) fn();
 }
 
 int LeaseSignal() { return SIGRTMIN + 6; }
@@ -78,222 +101,143 @@ int LeaseSignal() { return SIGRTMIN + 6; }
 // The watcher's pipe, for the signal handler.
 std::atomic<int> g_pipeIn{-1};
 
-} // namespace
-
-// Leased holds by descriptor, and the thread that answers their breaks. A
-// break comes as a signal carrying the descriptor; the handler only passes it
-// on through a pipe, and the thread does the work.
-struct HeldFilesWatcher {
-    std::mutex Lock;
-    std::map<HeldFile*, std::weak_ptr<HeldFile>> Holds;
-    int Pipe[2] = {-1, -1};
-    std::atomic<pid_t> Tid{0};
-    pid_t Pid = 0;
-    bool Started = false;
-
-    static HeldFilesWatcher& Get() {
-        static HeldFilesWatcher* w = new HeldFilesWatcher;   // lives as long as the process and its thread
-        return *w;
-    }
-
-    static void OnSignal(int, siginfo_t* si, void*) {
-        const int saved = errno;
-        // A queue that overflowed brings SIGIO without a descriptor: look at all.
-        int fd = si && si->si_code == POLL_MSG ? si->si_fd : -1;
-        if (const int in = g_pipeIn.load(); in >= 0) {
-            ssize_t w = ::write(in, &fd, sizeof fd);
-            (void)w;
-        }
-        errno = saved;
-    }
-
-    // False where no watcher can run (then no lease is taken): also in a
-    // forked child, which has no thread of it.
-    bool Start() {
-        std::lock_guard<std::mutex> l(Lock);
-        if (Started) return Tid.load() != 0 && Pid == ::getpid();
-        Started = true;
-        Pid = ::getpid();
-        if (::pipe2(Pipe, O_CLOEXEC) != 0) return false;
-        ::fcntl(Pipe[1], F_SETFL, ::fcntl(Pipe[1], F_GETFL) | O_NONBLOCK);
-        g_pipeIn = Pipe[1];
-        struct sigaction sa {};
-        sa.sa_sigaction = &OnSignal;
-        sa.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigemptyset(&sa.sa_mask);
-        if (::sigaction(LeaseSignal(), &sa, nullptr) != 0 || ::sigaction(SIGIO, &sa, nullptr) != 0) return false;
-        std::thread([this] { Run(); }).detach();
-        while (Tid.load() == 0) std::this_thread::yield();
-        return true;
-    }
-
-    void Run() {
-        Tid = static_cast<pid_t>(::syscall(SYS_gettid));
-        for (;;) {
-            int fd = 0;
-            ssize_t r = ::read(Pipe[0], &fd, sizeof fd);
-            if (r < 0 && errno == EINTR) continue;
-            if (r != static_cast<ssize_t>(sizeof fd)) return;
-            std::vector<std::shared_ptr<HeldFile>> hit;
-            {
-                std::lock_guard<std::mutex> l(Lock);
-                for (auto& [p, w] : Holds)
-                    if (auto h = w.lock(); h && (fd < 0 || h->Fd_ == fd)) hit.push_back(std::move(h));
-            }
-            for (auto& h : hit) {
-                std::lock_guard<std::mutex> busy(h->Busy_);
-                h->Keep();
-            }
-        }
-    }
-
-    void Add(HeldFile* h, const std::weak_ptr<HeldFile>& w) {
-        std::lock_guard<std::mutex> l(Lock);
-        Holds[h] = w;
-    }
-    void Remove(HeldFile* h) {
-        std::lock_guard<std::mutex> l(Lock);
-        Holds.erase(h);
-    }
+// What a file system does with a lease.
+enum class FsKind { LeaseBinds, ReadOnly, Other };
+struct FsType {
+    long Magic;
+    const char* Name;
+    FsKind Kind;
+};
+// Local disk and memory file systems: every writer of a file goes through its
+// one inode, which the lease is on. File systems that only read. Everything
+// else (FUSE, overlay, network) may let a writer past a lease it granted.
+constexpr FsType KnownTypes[] = {
+    {0xEF53, "ext2/3/4", FsKind::LeaseBinds},       {0x58465342, "xfs", FsKind::LeaseBinds},
+    {0x9123683E, "btrfs", FsKind::LeaseBinds},      {0x01021994, "tmpfs", FsKind::LeaseBinds},
+    {0x858458F6, "ramfs", FsKind::LeaseBinds},      {0xF2F52010, "f2fs", FsKind::LeaseBinds},
+    {0x3153464A, "jfs", FsKind::LeaseBinds},        {0x52654973, "reiserfs", FsKind::LeaseBinds},
+    {0x4D44, "vfat", FsKind::LeaseBinds},           {0x2011BAB0, "exfat", FsKind::LeaseBinds},
+    {0x5346544E, "ntfs", FsKind::LeaseBinds},       {0x7366746E, "ntfs3", FsKind::LeaseBinds},
+    {0x482B, "hfsplus", FsKind::LeaseBinds},
+    {0x3434, "nilfs2", FsKind::LeaseBinds},         {0xCA451A4E, "bcachefs", FsKind::LeaseBinds},
+    {0x2FC12FC1, "zfs", FsKind::LeaseBinds},        {0x15013346, "udf", FsKind::LeaseBinds},
+    {0x73717368, "squashfs", FsKind::ReadOnly},     {0x9660, "iso9660", FsKind::ReadOnly},
+    {0xE0F5E1E2, "erofs", FsKind::ReadOnly},        {0x28CD3D45, "cramfs", FsKind::ReadOnly},
+    {0x7275, "romfs", FsKind::ReadOnly},            {0x65735546, "fuse", FsKind::Other},
+    {0x794C7630, "overlay", FsKind::Other},         {0x6969, "nfs", FsKind::Other},
+    {0xFF534D42, "cifs", FsKind::Other},            {0xFE534D42, "smb2", FsKind::Other},
+    {0x01021997, "9p", FsKind::Other},              {0x00C36400, "ceph", FsKind::Other},
+    {0xF15F, "ecryptfs", FsKind::Other},            {0x6B414653, "afs", FsKind::Other},
 };
 
-std::shared_ptr<HeldFile> HeldFile::Open(const std::string& path, bool watch) {
-    std::shared_ptr<HeldFile> h(new HeldFile);
-    h->Path_ = path;
-    h->Fd_ = OpenFileToRead(path, true);
-    h->Self_ = h;
-    if (watch) h->Watch();
-    return h;
-}
-
-HeldFile::~HeldFile() { Close(); }
-
-void HeldFile::Close() {
-    HeldFilesWatcher::Get().Remove(this);
-    // A copy under way ends first.
-    std::lock_guard<std::mutex> busy(Busy_);
-    if (Fd_ < 0) return;
-    if (State_ == HoldState::Leased) ::fcntl(Fd_, F_SETLEASE, F_UNLCK);
-    ::close(Fd_);
-    Fd_ = -1;
-}
-
-bool HeldFile::Baseline() {
-    struct stat st {};
-    if (::fstat(Fd_, &st) != 0) return false;
-    Size_ = st.st_size;
-    MtimeNs_ = MtimeNs(st);
-    return true;
-}
-
-bool HeldFile::SameAsBaseline() const {
-    struct stat st {};
-    return ::fstat(Fd_, &st) == 0 && st.st_size == Size_ && MtimeNs(st) == MtimeNs_;
-}
-
-void HeldFile::Watch() {
-    std::lock_guard<std::mutex> busy(Busy_);
-    if (Fd_ < 0 || State_ != HoldState::Plain) return;
-    HeldFilesWatcher& w = HeldFilesWatcher::Get();
-    bool leased = false;
-    if (g_useLeases.load() && w.Start()) {
-        // Registered first: the break may come at once, and waits for Busy_.
-        w.Add(this, Self_);
-        ::fcntl(Fd_, F_SETSIG, LeaseSignal());
-        leased = ::fcntl(Fd_, F_SETLEASE, F_RDLCK) == 0;
-        if (leased) {
-            // The break is told to the watcher's own thread, so the others'
-            // waits are not cut short by it.
-            f_owner_ex owner{F_OWNER_TID, w.Tid.load()};
-            ::fcntl(Fd_, F_SETOWN_EX, &owner);
-        } else {
-            w.Remove(this);
-        }
+FsType FileSystemOf(int fd) {
+    long magic = 0;
+    if (auto fn = Hook(g_fsType)) {
+        magic = fn(fd);
+    } else {
+        struct statfs s {};
+        if (::fstatfs(fd, &s) != 0) return {0, "unknown", FsKind::Other};
+        magic = static_cast<long>(s.f_type);
     }
-    // Taken after the lease: a change after this point breaks it.
-    if (!Baseline()) {
-        TurnChanged(std::string("Its size could not be read (") + std::strerror(errno) + ").");
-        return;
-    }
-    State_ = leased ? HoldState::Leased : HoldState::Watched;
+    for (const FsType& t : KnownTypes)
+        if (t.Magic == magic) return t;
+    return {magic, "unknown", FsKind::Other};
 }
 
-void HeldFile::Unwatch() {
-    std::lock_guard<std::mutex> busy(Busy_);
-    if (State_ == HoldState::Leased) {
-        HeldFilesWatcher::Get().Remove(this);
-        ::fcntl(Fd_, F_SETLEASE, F_UNLCK);
+// The file's file system is mounted read-only itself (not only this mount of
+// it, which another mount could write past): from mountinfo's super options.
+bool SuperblockReadOnly(int fd) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    std::string line, mnt;
+    while (std::getline(info, line))
+        if (line.rfind("mnt_id:", 0) == 0) std::istringstream(line.substr(7)) >> mnt;
+    if (mnt.empty()) return false;
+    std::ifstream mounts("/proc/self/mountinfo");
+    while (std::getline(mounts, line)) {
+        if (line.compare(0, mnt.size() + 1, mnt + " ") != 0) continue;
+        const size_t dash = line.find(" - ");
+        if (dash == std::string::npos) return false;
+        std::istringstream rest(line.substr(dash + 3));
+        std::string type, source, options;
+        rest >> type >> source >> options;
+        return options == "ro" || options.rfind("ro,", 0) == 0;
     }
-    if (State_ == HoldState::Leased || State_ == HoldState::Watched) State_ = HoldState::Plain;
-}
-
-void HeldFile::Unlock() {
-    std::lock_guard<std::mutex> busy(Busy_);
-    if (Fd_ >= 0) ::flock(Fd_, LOCK_UN);
-}
-
-void HeldFile::ReadsUpTo(int64_t bytes) { ReadLimit_ = bytes; }
-
-bool HeldFile::Unchanged() {
-    switch (State_.load()) {
-    case HoldState::Changed: return false;
-    case HoldState::Watched: break;
-    default: return true;
-    }
-    if (SameAsBaseline()) return true;
-    std::lock_guard<std::mutex> busy(Busy_);
-    if (State_ == HoldState::Watched) TurnChanged("No lease could be held on it, so the change was only seen afterwards.");
     return false;
 }
 
-std::string HeldFile::WhyChanged() const {
-    std::lock_guard<std::mutex> busy(Busy_);
-    return State_ == HoldState::Changed ? Why_ : std::string();
+// The lease on fd (on this open file, not another's) is still there: held, or
+// breaking with the writer still waiting. Gone once the wait ran out.
+bool KernelLeaseHeld(int fd) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
+    const int f = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (f < 0) return false;
+    std::string text;
+    char buf[1024];
+    for (ssize_t n; (n = ::read(f, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(f);
+    return text.find(" LEASE ") != std::string::npos;
 }
 
-void HeldFile::TurnChanged(const std::string& why) {
-    const bool leased = State_ == HoldState::Leased;
-    Why_ = why;
-    // Changed before the writer may go on: a read that meets the change
-    // afterwards sees Changed when it asks again.
-    State_ = HoldState::Changed;
-    ++g_changed;
-    News = true;
-    TellNews();
-    if (leased) ::fcntl(Fd_, F_SETLEASE, F_UNLCK);
+bool LeaseStillHeld(int fd, int64_t copied) {
+    if (auto fn = Hook(g_leaseHeld)) return fn(copied);
+    return KernelLeaseHeld(fd);
 }
 
-namespace {
-// Copies the first 'bytes' of 'from' into 'to' (fewer where the file is
-// shorter): 0 or an errno.
-int CopyFileStart(int from, int to, int64_t bytes) {
-    off_t in = 0, out = 0;
-    bool plain = false;
-    std::vector<char> buf;
-    while (in < bytes) {
-        const size_t want = static_cast<size_t>(std::min<int64_t>(bytes - in, int64_t(1) << 30));
-        if (!plain) {
-            const ssize_t n = ::copy_file_range(from, &in, to, &out, want, 0);
-            if (n > 0) continue;
-            if (n == 0) return 0;
-            if (errno == EINTR) continue;
-            // Between file systems that cannot, or a kernel without it: by hand.
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-            plain = true;
-            buf.resize(1 << 20);
+std::string NoLeaseText(int err) {
+    switch (err) {
+    case EAGAIN: return "Another program has it open for writing.";
+    case EACCES:
+    case EPERM: return "It belongs to another user.";
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP: return "Its file system gives no leases.";
+    default: return std::string("No lease could be had (") + std::strerror(err) + ").";
+    }
+}
+
+// Room for one more descriptor kept open for a lease, with enough left for
+// everything else the program opens (saves, copies, the server, the display).
+bool DescriptorRoom() {
+    struct rlimit r {};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return true;
+    const int64_t soft = static_cast<int64_t>(std::min<rlim_t>(r.rlim_cur, INT_MAX));
+    return g_descriptors.load() < soft - std::max<int64_t>(64, soft / 4);
+}
+
+std::string MbText(int64_t bytes) {
+    char t[32];
+    std::snprintf(t, sizeof t, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
+    return t;
+}
+
+// Bytes [off, off+n) of 'from' to the same place in 'to' (fewer where the
+// file is shorter): 0 or an errno. Cloned where the file system can.
+int CopyRange(int from, int to, int64_t off, int64_t n) {
+    off_t in = off, out = off;
+    const int64_t end = off + n;
+    while (in < end) {
+        const ssize_t c = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(end - in), 0);
+        if (c > 0) continue;
+        if (c == 0) return 0;
+        if (errno == EINTR) continue;
+        // Between file systems that cannot, or a kernel without it: by hand.
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+        std::vector<char> buf(1 << 20);
+        while (in < end) {
+            const ssize_t r = ::pread(from, buf.data(), std::min<size_t>(buf.size(), static_cast<size_t>(end - in)), in);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) return errno;
+            if (r == 0) return 0;
+            for (ssize_t done = 0; done < r;) {
+                const ssize_t w = ::pwrite(to, buf.data() + done, static_cast<size_t>(r - done), out + done);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return w < 0 ? errno : ENOSPC;
+                done += w;
+            }
+            in += r;
+            out += r;
         }
-        const ssize_t r = ::pread(from, buf.data(), std::min(want, buf.size()), in);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return errno;
-        if (r == 0) return 0;
-        for (ssize_t done = 0; done < r;) {
-            const ssize_t w = ::pwrite(to, buf.data() + done, static_cast<size_t>(r - done), out + done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return w < 0 ? errno : ENOSPC;
-            done += w;
-        }
-        in += r;
-        out += r;
     }
     return 0;
 }
@@ -325,53 +269,400 @@ int UnnamedFile(std::string& where) {
     errno = err;
     return -1;
 }
+
+const char* const RanOutText =
+    "A program that writes waits only so long for a copy to be made, and that time ran out before the copy was done.";
+
 } // namespace
 
+// Leased holds, and the thread that hears of their breaks. A break comes as a
+// signal carrying the descriptor; the handler only passes it on through a
+// pipe, and each break is answered on a thread of its own, so one long copy
+// never keeps another file's writer waiting past its time.
+struct HeldFilesWatcher {
+    std::mutex Lock;
+    std::map<HeldFile*, std::weak_ptr<HeldFile>> Holds;
+    int Pipe[2] = {-1, -1};
+    std::atomic<pid_t> Tid{0};
+    pid_t Pid = 0;
+    bool Started = false;
+
+    static HeldFilesWatcher& Get() {
+        static HeldFilesWatcher* w = new HeldFilesWatcher;   // lives as long as the process and its thread
+        return *w;
+    }
+
+    static void OnSignal(int, siginfo_t* si, void*) {
+        const int saved = errno;
+        // A queue that overflowed brings SIGIO without a descriptor: look at all.
+        int fd = si && si->si_code == POLL_MSG ? si->si_fd : -1;
+        if (const int in = g_pipeIn.load(); in >= 0) {
+            ssize_t w = ::write(in, &fd, sizeof fd);
+            (void)w;
+        }
+        errno = saved;
+    }
+
+    // False where no watcher can run (then no lease is taken). A forked
+    // child, which has no thread of it, starts its own.
+    bool Start() {
+        std::lock_guard<std::mutex> l(Lock);
+        if (Started && Pid == ::getpid()) return Tid.load() != 0;
+        if (Started) {
+            Holds.clear();
+            Tid = 0;
+        }
+        Started = true;
+        Pid = ::getpid();
+        if (::pipe2(Pipe, O_CLOEXEC) != 0) return false;
+        ::fcntl(Pipe[1], F_SETFL, ::fcntl(Pipe[1], F_GETFL) | O_NONBLOCK);
+        g_pipeIn = Pipe[1];
+        struct sigaction sa {};
+        sa.sa_sigaction = &OnSignal;
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&sa.sa_mask);
+        if (::sigaction(LeaseSignal(), &sa, nullptr) != 0 || ::sigaction(SIGIO, &sa, nullptr) != 0) return false;
+        try {
+            std::thread([this] { Run(); }).detach();
+        } catch (...) {
+            return false;
+        }
+        while (Tid.load() == 0) std::this_thread::yield();
+        return true;
+    }
+
+    static void Answer(const std::shared_ptr<HeldFile>& h) {
+        std::lock_guard<std::mutex> busy(h->Busy_);
+        h->Keep();
+    }
+
+    void Run() {
+        Tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        for (;;) {
+            int fd = 0;
+            ssize_t r = ::read(Pipe[0], &fd, sizeof fd);
+            if (r < 0 && errno == EINTR) continue;
+            if (r != static_cast<ssize_t>(sizeof fd)) return;
+            std::vector<std::shared_ptr<HeldFile>> hit;
+            {
+                std::lock_guard<std::mutex> l(Lock);
+                for (auto& [p, w] : Holds)
+                    if (auto h = w.lock(); h && (fd < 0 || h->Fd_.load() == fd)) hit.push_back(std::move(h));
+            }
+            for (auto& h : hit) {
+                try {
+                    std::thread([h] { Answer(h); }).detach();
+                } catch (...) {
+                    Answer(h);   // no thread to spare: answered here
+                }
+            }
+        }
+    }
+
+    void Add(HeldFile* h, const std::weak_ptr<HeldFile>& w) {
+        std::lock_guard<std::mutex> l(Lock);
+        Holds[h] = w;
+    }
+    void Remove(HeldFile* h) {
+        std::lock_guard<std::mutex> l(Lock);
+        Holds.erase(h);
+    }
+};
+
+std::shared_ptr<HeldFile> HeldFile::Hold(const std::string& path, int fd, int64_t readsUpTo, const FileStamp* asRead,
+                                         const Progress& progress) {
+    std::shared_ptr<HeldFile> h(new HeldFile);
+    h->Path_ = path;
+    h->Self_ = h;
+    h->ReadLimit_ = readsUpTo < 0 ? -1 : readsUpTo;
+    // A description of its own (the lease and the lock are on it), of the
+    // very file the reader opened.
+    int own = -1;
+    if (fd < 0) {
+        own = OpenFileToRead(path, false);
+    } else if ((own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) < 0) {
+        RaiseFileError(errno, path);
+    } else {
+        ::fcntl(own, F_SETFL, ::fcntl(own, F_GETFL) & ~O_NONBLOCK);
+    }
+    h->Fd_ = own;
+    ++g_descriptors;
+    // Another instance asks for the shared lock before replacing a file.
+    if (::flock(own, LOCK_SH | LOCK_NB) != 0) RaiseFileError(errno, path);
+    h->Protect(asRead, progress);
+    return h;
+}
+
+std::shared_ptr<HeldFile> HeldFile::Open(const std::string& path, int64_t readsUpTo) {
+    return Hold(path, -1, readsUpTo);
+}
+
+HeldFile::~HeldFile() { Close(); }
+
+void HeldFile::CloseFd() {
+    const int fd = Fd_.exchange(-1);
+    if (fd < 0) return;
+    ::close(fd);   // the lease and the lock go with it
+    --g_descriptors;
+}
+
+void HeldFile::Close() {
+    HeldFilesWatcher::Get().Remove(this);
+    // A copy under way ends first.
+    std::lock_guard<std::mutex> busy(Busy_);
+    std::unique_lock<std::shared_mutex> swap(Swap_);
+    CloseFd();
+}
+
+void HeldFile::ChangedWhileOpening() {
+    Close();
+    RaiseVbError(vbErrPathFileAccess, "Another program changed this file while it was being opened:" + CRLF + Path_ +
+                                          CRLF + "Open it again once the other program is done with it.");
+}
+
+int64_t HeldFile::CopyLimit() const {
+    const int64_t limit = ReadLimit_.load();
+    return limit < 0 || limit > Stamp_.Size ? Stamp_.Size : limit;
+}
+
+int64_t HeldFile::ReadableSize() const {
+    return State_.load() == HoldState::Copied ? CopySize_.load() : Stamp_.Size;
+}
+
+void HeldFile::Protect(const FileStamp* asRead, const Progress& progress) {
+    Stamp_ = FileStamp::Of(Fd_);
+    if (Stamp_.Size < 0) RaiseFileError(errno, Path_);
+    if (asRead && !(Stamp_ == *asRead)) ChangedWhileOpening();
+    const FsType fs = FileSystemOf(Fd_);
+    if (fs.Kind == FsKind::ReadOnly) return;   // Plain: no one writes there
+    std::string noLease;
+    if (fs.Kind != FsKind::LeaseBinds) {
+        noLease = std::string("Its file system (") + fs.Name + ") may let other programs write past a lease.";
+    } else if (!DescriptorRoom()) {
+        noLease = "Too many files are open here to hold one more.";
+    } else {
+        bool leased = false;
+        {
+            // A break that comes at once is answered once the hold is Leased.
+            std::lock_guard<std::mutex> busy(Busy_);
+            leased = TakeLease(noLease);
+            if (leased) State_ = HoldState::Leased;
+        }
+        if (leased) {
+            // A change between the reader's look and the lease broke no lease.
+            if (!(FileStamp::Of(Fd_) == Stamp_)) ChangedWhileOpening();
+            return;
+        }
+    }
+    // No one can write a file system that is read-only itself.
+    if (fs.Kind == FsKind::LeaseBinds && SuperblockReadOnly(Fd_)) return;
+    NoLease_ = noLease;
+    std::string folder;
+    const int err = CopyNow(progress, folder);
+    if (err == 0) return;
+    std::string why;
+    if (err == ENOSPC || err == EDQUOT) {
+        const int64_t free = FreeSpace().FreeBytes(folder);
+        why = "there is no room for it in " + folder + ": it needs " + MbText(CopyLimit()) +
+              (free >= 0 ? ", and " + MbText(free) + " are free." : ".");
+    } else {
+        why = "no copy of it could be made: " + FileErrorText(err, folder) + ".";
+    }
+    NoCopy_ = why;
+    State_ = HoldState::Watched;
+}
+
+bool HeldFile::TakeLease(std::string& why) {
+    HeldFilesWatcher& w = HeldFilesWatcher::Get();
+    if (!w.Start()) {
+        why = "No lease can be taken in this process.";
+        return false;
+    }
+    // Registered first: the break may come at once, and waits for Busy_.
+    w.Add(this, Self_);
+    ::fcntl(Fd_, F_SETSIG, LeaseSignal());
+    if (::fcntl(Fd_, F_SETLEASE, F_RDLCK) != 0) {
+        why = NoLeaseText(errno);
+        w.Remove(this);
+        return false;
+    }
+    // The break is told to the watcher's own thread, so the others' waits
+    // are not cut short by it.
+    f_owner_ex owner{F_OWNER_TID, w.Tid.load()};
+    ::fcntl(Fd_, F_SETOWN_EX, &owner);
+    return true;
+}
+
+int HeldFile::CopyNow(const Progress& progress, std::string& folder) {
+    const int copy = UnnamedFile(folder);
+    if (copy < 0) return errno;
+    const int64_t limit = CopyLimit();
+    int err = WriteFaults().BeforeWrite(folder);
+    for (int64_t done = 0; err == 0 && done < limit;) {
+        const int64_t n = std::min(CopyPiece, limit - done);
+        err = CopyRange(Fd_, copy, done, n);
+        done += n;
+        if (err == 0 && progress) progress(static_cast<double>(done) / static_cast<double>(limit));
+    }
+    if (err == 0 && !(FileStamp::Of(Fd_) == Stamp_)) {
+        ::close(copy);
+        ChangedWhileOpening();
+    }
+    if (err == 0) {
+        std::unique_lock<std::shared_mutex> swap(Swap_);
+        if (::dup3(copy, Fd_, O_CLOEXEC) < 0) {
+            err = errno;
+        } else {
+            CopySize_ = limit;
+            State_ = HoldState::Copied;
+        }
+    }
+    ::close(copy);
+    return err;
+}
+
 void HeldFile::Keep() {
-    if (Fd_ < 0 || State_ != HoldState::Leased) return;
+    const int fd = Fd_.load();
+    if (fd < 0 || State_ != HoldState::Leased) return;
     // A signal that is no break (or one already answered) asks nothing.
-    if (::fcntl(Fd_, F_GETLEASE) == F_RDLCK) return;
-    if (!SameAsBaseline()) {
-        TurnChanged("It was changed before it could be copied.");
+    if (::fcntl(fd, F_GETLEASE) == F_RDLCK) return;
+    if (!LeaseStillHeld(fd, 0)) {
+        Lose(0, RanOutText);
         return;
     }
     std::string folder;
     const int copy = UnnamedFile(folder);
     if (copy < 0) {
-        TurnChanged("No copy of it could be made: " + FileErrorText(errno, folder));
+        Lose(0, "No copy of it could be made: " + FileErrorText(errno, folder));
         return;
     }
-    const int64_t limit = ReadLimit_.load();
+    // Only what is read is copied. A piece counts once the lease is seen
+    // still held after it: up to then no writer was let in.
+    const int64_t limit = CopyLimit();
+    int64_t kept = 0;
+    bool ranOut = false;
     int err = WriteFaults().BeforeWrite(folder);
-    if (err == 0) err = CopyFileStart(Fd_, copy, limit < 0 || limit > Size_ ? Size_ : limit);
-    if (err != 0) {
+    while (err == 0 && kept < limit) {
+        const int64_t n = std::min(CopyPiece, limit - kept);
+        err = CopyRange(fd, copy, kept, n);
+        if (err != 0) break;
+        if (!LeaseStillHeld(fd, kept + n)) {
+            ranOut = true;
+            break;
+        }
+        kept += n;
+    }
+    const std::string why = ranOut ? RanOutText : "No copy of it could be made: " + FileErrorText(err, folder);
+    if (kept == 0) {
         ::close(copy);
-        TurnChanged("No copy of it could be made: " + FileErrorText(err, folder));
+        Lose(0, why);
         return;
     }
-    // The other program got in before the copy was whole (the lease ran out):
-    // the copy may hold some of its bytes.
-    if (!SameAsBaseline()) {
-        ::close(copy);
-        TurnChanged("The copy of it could not be finished before the other program went on writing.");
-        return;
-    }
-    // Every later read meets the copy; then the writer may go on.
-    const int original = ::dup(Fd_);
-    if (original < 0 || ::dup3(copy, Fd_, O_CLOEXEC) < 0) {
-        const int e = errno;
-        if (original >= 0) ::close(original);
-        ::close(copy);
-        TurnChanged(std::string("No copy of it could be put in its place (") + std::strerror(e) + ").");
-        return;
+    if (auto fn = Hook(g_beforeSwap)) fn();
+    int swapErr = 0;
+    {
+        // Waits for the reads in the kernel. The original closes here, and
+        // with it the lease: the writer goes on, and every read meets the copy.
+        std::unique_lock<std::shared_mutex> swap(Swap_);
+        if (::dup3(copy, fd, O_CLOEXEC) < 0) {
+            swapErr = errno;
+        } else {
+            CopySize_ = kept;
+            State_ = HoldState::Copied;
+            if (kept < limit) GoodUpTo_ = kept;
+        }
     }
     ::close(copy);
-    State_ = HoldState::Kept;
+    if (swapErr != 0) {
+        Lose(0, std::string("No copy of it could be put in its place (") + std::strerror(swapErr) + ").");
+        return;
+    }
     HeldFilesWatcher::Get().Remove(this);
+    if (kept < limit) {
+        Why_ = why;
+        ++g_changed;
+    }
     News = true;
     TellNews();
-    ::fcntl(original, F_SETLEASE, F_UNLCK);
-    ::close(original);
+}
+
+void HeldFile::Lose(int64_t good, const std::string& why) {
+    {
+        std::unique_lock<std::shared_mutex> swap(Swap_);
+        const int64_t was = GoodUpTo_.load();
+        if (was < 0 || good < was) GoodUpTo_ = good;
+        if (State_ != HoldState::Copied) {
+            // Nothing more is read from the original: it goes, and the lease with it.
+            State_ = HoldState::Lost;
+            CloseFd();
+        }
+    }
+    HeldFilesWatcher::Get().Remove(this);
+    Why_ = why;
+    ++g_changed;
+    News = true;
+    TellNews();
+}
+
+bool HeldFile::Reading::Intact(int64_t offset, int64_t bytes) const {
+    const int64_t good = H_.GoodUpTo_.load();
+    if (good >= 0 && offset + bytes > good) return false;
+    const int fd = Fd();
+    switch (H_.State_.load()) {
+    case HoldState::Plain:
+    case HoldState::Copied: return true;
+    // No writer was let in: none asked, or the one that asked still waits.
+    case HoldState::Leased: return ::fcntl(fd, F_GETLEASE) == F_RDLCK || LeaseStillHeld(fd, -1);
+    case HoldState::Watched: return FileStamp::Of(fd) == H_.Stamp_;
+    default: return false;
+    }
+}
+
+void HeldFile::Settle() {
+    std::lock_guard<std::mutex> busy(Busy_);
+    switch (State_.load()) {
+    case HoldState::Leased: Keep(); break;
+    case HoldState::Watched:
+        if (!(FileStamp::Of(Fd_) == Stamp_))
+            Lose(0, "No copy of it could be made when it was opened, so the change was only seen afterwards.");
+        break;
+    default: break;
+    }
+}
+
+bool HeldFile::LostSome() const { return GoodUpTo_.load() >= 0; }
+
+std::string HeldFile::Why() const {
+    std::lock_guard<std::mutex> busy(Busy_);
+    return LostSome() ? Why_ : std::string();
+}
+
+std::string HeldFile::NoCopyWhy() const {
+    std::lock_guard<std::mutex> busy(Busy_);
+    return NoCopy_;
+}
+
+std::string HeldFile::NoLeaseWhy() const {
+    std::lock_guard<std::mutex> busy(Busy_);
+    return NoLease_;
+}
+
+void HeldFile::ReadsUpTo(int64_t bytes) {
+    int64_t cur = ReadLimit_.load();
+    while (cur >= 0 && (bytes < 0 || bytes > cur) && !ReadLimit_.compare_exchange_weak(cur, bytes < 0 ? -1 : bytes)) {
+    }
+}
+
+void HeldFile::Unlock() {
+    std::lock_guard<std::mutex> busy(Busy_);
+    if (const int fd = Fd_.load(); fd >= 0) ::flock(fd, LOCK_UN);
+}
+
+void HeldFile::LetGoOfDescriptor() {
+    HeldFilesWatcher::Get().Remove(this);
+    std::lock_guard<std::mutex> busy(Busy_);
+    std::unique_lock<std::shared_mutex> swap(Swap_);
+    CloseFd();
 }
 
 void HeldFilesCopyIn(const std::string& folder) {
@@ -380,12 +671,27 @@ void HeldFilesCopyIn(const std::string& folder) {
 }
 
 void HeldFilesOnNews(std::function<void()> fn) {
-    std::lock_guard<std::mutex> l(g_newsLock);
+    std::lock_guard<std::mutex> l(g_hooksLock);
     g_onNews = std::move(fn);
 }
 
 uint64_t HeldFilesChanged() { return g_changed.load(); }
 
-void HeldFilesUseLeases(bool on) { g_useLeases = on; }
+int HeldFilesDescriptors() { return g_descriptors.load(); }
+
+void HeldFilesFileSystemTypeIs(std::function<long(int)> type) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    g_fsType = std::move(type);
+}
+
+void HeldFilesLeaseStillHeldIs(std::function<bool(int64_t)> held) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    g_leaseHeld = std::move(held);
+}
+
+void HeldFilesBeforeSwap(std::function<void()> fn) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    g_beforeSwap = std::move(fn);
+}
 
 } // namespace zv

@@ -1,91 +1,145 @@
 #pragma once
-// An audio file read in place, held open for as long as something reads it,
-// so that what is read stays the file as it was opened.
+// A user's audio file read in place: held for as long as something reads it,
+// so that every read meets the file as it was opened, whatever another
+// program does to it.
 //
-// Linux cannot deny others the writing of a file. Where a read lease can be
-// held (the file's owner, on a file system that has them), another program
-// that opens the file for writing or truncates it waits until the lease is
-// let go (up to /proc/sys/fs/lease-break-time, 45 s by default). A thread of
-// ours then copies the file (as far as it is read) into an unnamed file of
-// the copy folder, puts the copy in the place of the original under the same
-// descriptor, so every later read meets the copy, and only then lets go: the
-// file is Kept. Where no lease can be held the file is Watched: its size and
-// time of last change are compared before and after each read. A change seen
-// there, or a copy that fails or does not finish before the writer gets in,
-// leaves the file Changed: nothing more is read from it.
+// Linux denies no writer, so a hold keeps the file in one of these ways:
+// - Leased: where a read lease binds every writer (local disk and memory file
+//   systems, known by type) and can be had (the file's owner, no writer
+//   already there), a program that opens the file for writing or truncates it
+//   waits until the lease is let go. A thread of ours copies what is read into
+//   an unnamed file of the copy folder, and the copy takes the original's
+//   place under the same descriptor: the hold is Copied. A change of times
+//   alone (touch) breaks no lease and changes no byte: it costs nothing.
+// - Copied at once: where no lease binds every writer (FUSE, overlay and
+//   network file systems, another user's file, a file another program has open
+//   for writing, no descriptor to spare), what is read is copied when the file
+//   is opened, and no read meets the user's file again.
+// - Plain: a read-only local file system; no one writes there.
+// - Watched: where not even that copy can be made (no room), size and times
+//   are compared around each read, and a change loses what is still unread.
+// What could not be kept (a copy the lease ran out on, or that met a full
+// disk; a watched file's change) is lost from GoodUpTo on: nothing there is
+// read any more, the reader gives silence instead.
 //
-// Files the program writes itself (its run folder's) are held Plain: the
-// shared lock only, which keeps the program's own writers out.
-//
-// The shared lock (flock) is taken on every hold: another instance of the
-// program, which asks for it before replacing a file, sees it.
+// Reads go through a Reading, which the copy never crosses: it takes the
+// original's place only once no read is in the kernel, and Intact() asked
+// after the read says whether what was read is the file as it was held.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 namespace zv {
 
-enum class HoldState : int { Plain, Leased, Watched, Kept, Changed };
+enum class HoldState : int { Plain, Leased, Copied, Watched, Lost };
+
+// A file as a reader saw it: which file, its size and both its times (the
+// change time moves with every write and every change of times, and no
+// program can set it back).
+struct FileStamp {
+    uint64_t Dev = 0, Ino = 0;
+    int64_t Size = -1, MtimeNs = 0, CtimeNs = 0;
+    static FileStamp Of(int fd);   // Size -1 when it cannot be read
+    bool operator==(const FileStamp&) const = default;
+};
 
 class HeldFile {
 public:
-    // Opens 'path' for reading (a regular file only; a pipe cannot make it
-    // wait) with the shared lock. 'watch': kept from others' writes as far as
-    // Linux allows, else Plain. Raises as a failed open does.
-    static std::shared_ptr<HeldFile> Open(const std::string& path, bool watch);
+    using Progress = std::function<void(double)>;
+    // Holds the file a reader opened as fd (a regular file, opened for
+    // reading; the hold takes a descriptor of its own), of which the first
+    // 'readsUpTo' bytes are read (below 0: all). With 'asRead' the file must
+    // still be as the reader saw it, else this raises ("changed while it was
+    // being opened"). A copy made now shows its progress.
+    static std::shared_ptr<HeldFile> Hold(const std::string& path, int fd, int64_t readsUpTo,
+                                          const FileStamp* asRead = nullptr, const Progress& progress = {});
+    // The same, opening the file by its name.
+    static std::shared_ptr<HeldFile> Open(const std::string& path, int64_t readsUpTo);
     ~HeldFile();
-    // Lets go of the file (and of a copy under way, once it ends).
-    void Close();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
+    // Lets go of the file (once a copy under way has ended).
+    void Close();
 
-    // The descriptor every read goes through; the same number for the
-    // hold's whole life, also once it reads the copy.
-    int Fd() const { return Fd_; }
+    // One read of the file as held. While it lives the copy cannot take the
+    // original's place, so the descriptor reads one file from start to end.
+    class Reading {
+    public:
+        explicit Reading(HeldFile& h) : H_(h), Lock_(h.Swap_) {}
+        int Fd() const { return H_.Fd_.load(); }
+        // The bytes Fd reads from its start: the file's size as held, or the copy's.
+        int64_t Size() const { return H_.ReadableSize(); }
+        // Asked once the read of 'bytes' from 'offset' (from 0) is done: true
+        // when what was read is the file as it was held. False: let go of the
+        // Reading, Settle(), and read again.
+        bool Intact(int64_t offset, int64_t bytes) const;
+
+    private:
+        HeldFile& H_;
+        std::shared_lock<std::shared_mutex> Lock_;
+    };
+    // After a read that was not intact: makes (or waits for) the copy a
+    // writer asked for, or sees the change, so the next Reading meets the
+    // outcome. Never called while a Reading of this hold lives.
+    void Settle();
+
+    // The descriptor reads go through; -1 once let go of.
+    int Fd() const { return Fd_.load(); }
     const std::string& Path() const { return Path_; }
     HoldState State() const { return State_.load(); }
-    // Asked before and after each read through Fd: false once what Fd reads
-    // may differ from the file as it was held (Changed). A Watched file is
-    // asked for its size and time of change here, and turns Changed on a
-    // difference.
-    bool Unchanged();
-    // Only the first 'bytes' of the file are read (a copy takes no more);
-    // below 0, all of it.
+    // Bytes from the start that read as the file was held; -1: all of them.
+    int64_t GoodUpTo() const { return GoodUpTo_.load(); }
+    // Part of what is read could not be kept.
+    bool LostSome() const;
+    // Why it could not be kept, as a user reads it ("" when nothing was lost).
+    std::string Why() const;
+    // Watched: why no copy could be made when it was opened (the folder and
+    // the room it needs), as a user reads it.
+    std::string NoCopyWhy() const;
+    // Why no lease holds it ("" when one does or none is needed).
+    std::string NoLeaseWhy() const;
+    // Set once a copy took the file's place or something was lost; taken
+    // (and cleared) by the one who tells the user.
+    std::atomic<bool> News{false};
+    // Only the first 'bytes' of the file are read (a copy takes no more); grows.
     void ReadsUpTo(int64_t bytes);
-    // A Plain hold is kept from others' writes from now on (the file got a
-    // name outside the run folder).
-    void Watch();
-    // Back to Plain: the file has no name but one of the program's own, and
-    // the program writes it (a lease would make its own writer wait).
-    void Unwatch();
+    int64_t ReadLimit() const { return ReadLimit_.load(); }
     // The shared lock goes: the program replaces this file's name itself.
     void Unlock();
-    // Why the file is Changed, as a user reads it ("" otherwise).
-    std::string WhyChanged() const;
-    // Set once the hold is Kept or Changed, taken (and cleared) by the
-    // one who tells the user.
-    std::atomic<bool> News{false};
+    // The descriptor goes; the hold stays as the record of what was lost. For
+    // a copy that got a name, which its reader opens from now on.
+    void LetGoOfDescriptor();
 
 private:
     HeldFile() = default;
     friend struct HeldFilesWatcher;
-    // A writer waits: copy, then let go. Runs on the watcher thread.
+    void Protect(const FileStamp* asRead, const Progress& progress);
+    bool TakeLease(std::string& why);
+    int CopyNow(const Progress& progress, std::string& folder);
+    // A writer waits: copy, then let go. Under Busy_.
     void Keep();
-    void TurnChanged(const std::string& why);
-    bool Baseline();
-    bool SameAsBaseline() const;
-    int Fd_ = -1;
+    // Nothing from 'good' on is read any more. Under Busy_.
+    void Lose(int64_t good, const std::string& why);
+    [[noreturn]] void ChangedWhileOpening();
+    void CloseFd();
+    int64_t ReadableSize() const;
+    int64_t CopyLimit() const;
+    std::atomic<int> Fd_{-1};
     std::string Path_;
     std::atomic<HoldState> State_{HoldState::Plain};
     std::atomic<int64_t> ReadLimit_{-1};
-    int64_t Size_ = -1;
-    int64_t MtimeNs_ = 0;
-    std::string Why_;
-    // Held while the watcher copies or the owner changes the hold.
+    std::atomic<int64_t> GoodUpTo_{-1};
+    std::atomic<int64_t> CopySize_{-1};
+    FileStamp Stamp_;
+    std::string Why_, NoCopy_, NoLease_;
+    // Held while a copy is made or the hold changes; then Swap_, exclusively,
+    // for the moment Fd_ or State_ changes.
     mutable std::mutex Busy_;
+    mutable std::shared_mutex Swap_;
     std::weak_ptr<HeldFile> Self_;
 };
 
@@ -101,11 +155,26 @@ bool HeldByReaders(const std::string& path);
 // Where copies are made: an unnamed file there (the system's temporary
 // folder where none can be made).
 void HeldFilesCopyIn(const std::string& folder);
-// Called on the watcher thread each time a hold turns Kept or Changed.
+// Called on a thread of ours each time a hold turns Copied or loses sound.
 void HeldFilesOnNews(std::function<void()> fn);
-// How many holds have turned Changed in this process.
+// How many holds have lost sound in this process.
 uint64_t HeldFilesChanged();
-// Off: no lease is asked for, as on a file system without them (tests).
-void HeldFilesUseLeases(bool on);
+// Descriptors the holds keep open now.
+int HeldFilesDescriptors();
+
+// ---- for tests ----------------------------------------------------------------
+// The file system's type (statfs' f_type) as holds see it; null: the real one.
+void HeldFilesFileSystemTypeIs(std::function<long(int fd)> type);
+// Whether the lease is still held, asked after each piece of a copy with the
+// bytes copied so far, and after a read during a break with -1; null: the
+// kernel's answer.
+void HeldFilesLeaseStillHeldIs(std::function<bool(int64_t copied)> held);
+// Called on the copying thread once a copy is whole, before it takes the
+// original's place (which waits for the reads in the kernel).
+void HeldFilesBeforeSwap(std::function<void()> fn);
+
+// Known file system types (statfs f_type).
+inline constexpr long Ext4Magic = 0xEF53, TmpfsMagic = 0x01021994, FuseMagic = 0x65735546,
+                      OverlayMagic = 0x794C7630, NfsMagic = 0x6969, SquashfsMagic = 0x73717368;
 
 } // namespace zv

@@ -10,5 +10,7 @@ namespace zv {
 // Returns the new file's path ("" when the folder is unusable); 'counter' is
 // the caller's run-wide counter and only grows.
 std::string AllocateTempName(const std::string& folder, int32_t& counter, const std::string& ext = "tmp");
+// Why this thread's last allocation gave no name (an errno).
+int TempNameError();
 
 } // namespace zv

@@ -72,6 +72,8 @@ Frame DispatchPlayDllCall(PlayDllClass& obj, const Frame& call, bool* release) {
 
 int PlayServerMain(int, char**) {
     std::signal(SIGPIPE, SIG_IGN);
+    // Each user's file it plays from is held with a descriptor of its own.
+    RaiseDescriptorLimit();
     ServerChannel channel(3);
     ServerLoop loop;
     bool ending = false;

@@ -9,6 +9,7 @@
 #include "platform/VbError.h"
 #include "storage/WoroFileBlockMod.h"
 #include "platform/HeldFile.h"
+#include "storage/OrgFileHolds.h"
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -127,8 +128,7 @@ void PointAtFile(int32_t b, bool org, int32_t slot) {
 void LetGoOfSlot(bool org, int32_t slot) {
     if (org) {
         OrgFileCloseCached(slot);
-        if (OrgFiles[slot].Hold) OrgFiles[slot].Hold->Close();
-        OrgFiles[slot].Hold.reset();
+        OrgFileLetGoOfHold(slot);
         OrgFiles[slot].UseCount = 0;
         OrgFiles[slot].FileName.clear();
     } else {
@@ -136,6 +136,18 @@ void LetGoOfSlot(bool org, int32_t slot) {
         BlockFiles[slot].UseCount = 0;
         BlockFiles[slot].FileName.clear();
     }
+}
+
+// A block partly lost goes to a block file (its lost samples read as
+// silence); its stereo partner, read with it into memory, too.
+void WriteOutPartlyLost(int32_t b) {
+    int32_t partner = 0;
+    for (size_t i = 1; i < OrgBlockPairs.size(); ++i)
+        if (OrgBlockPairs[i].Left == b || OrgBlockPairs[i].Right == b)
+            partner = OrgBlockPairs[i].Left == b ? OrgBlockPairs[i].Right : OrgBlockPairs[i].Left;
+    BlockLoadToMemory(b);
+    BlockWriteToFile(b);
+    if (partner != 0 && Blocks[partner].Kind == BlkMemory) BlockWriteToFile(partner);
 }
 
 } // namespace
@@ -154,8 +166,18 @@ void BlocksToFileList(const std::vector<int32_t>& BlockNos, std::vector<int32_t>
     for (int32_t i = 1; i <= N; ++i) {
         int32_t b = BlockNos[i];
         if (b < 1 || b > BlocksCount()) RaiseVbError(vbErrSubscript);
+        // What could not be kept of an opened file is listed as silence; a
+        // block only partly so goes to a block file of its own first.
+        BlockKind kind = Blocks[b].Kind;
+        if (kind == BlkOrgFile) {
+            if (const int64_t lost = OrgBlockLostSamples(b); lost == Blocks[b].Length) {
+                kind = BlkSilence;
+            } else if (lost > 0) {
+                WriteOutPartlyLost(b);
+                kind = Blocks[b].Kind;
+            }
+        }
         const BlockInfo& blk = Blocks[b];
-        const BlockKind kind = blk.Kind == BlkOrgFile && OrgFiles[blk.FileIndex].Lost ? BlkSilence : blk.Kind;
         switch (kind) {
         case BlkMemAndFile:
         case BlkFile:

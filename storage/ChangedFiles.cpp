@@ -1,10 +1,12 @@
 #include "storage/ChangedFiles.h"
 #include "platform/Dialogs.h"
 #include "platform/HeldFile.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "storage/FileRecords.h"
+#include "storage/OrgFileHolds.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
 #include <vector>
@@ -21,27 +23,34 @@ struct Notice {
 };
 std::vector<Notice> Untold;
 
-// "title: 12.5 seconds" for each open document that read silenced blocks.
-std::string LostPerDocument(const std::vector<int32_t>& silenced) {
-    std::vector<int32_t> sorted = silenced;
-    std::sort(sorted.begin(), sorted.end());
-    auto was = [&](int32_t b) { return std::binary_search(sorted.begin(), sorted.end(), b); };
+// Samples of a document (the longer channel) that read silence because they
+// could not be kept, of the slots 'of' accepts.
+template <class Of> int64_t LostSamples(const FileMemoClass& doc, Of of) {
+    int64_t most = 0;
+    for (const std::vector<int32_t>* list : {&doc.BlockListL(), &doc.BlockListR()}) {
+        int64_t samples = 0;
+        for (size_t i = 1; i < list->size(); ++i) {
+            const int32_t b = (*list)[i];
+            if (b < 1 || b > BlocksCount() || Blocks[b].Kind != BlkOrgFile) continue;
+            if (of(Blocks[b].FileIndex)) samples += OrgBlockLostSamples(b);
+        }
+        most = std::max(most, samples);
+    }
+    return most;
+}
+
+// "title: 12.5 seconds" for each open document that reads what was lost of the slot's file.
+std::string LostPerDocument(int32_t slot) {
     std::string text;
     for (int32_t n = 1; n <= FileRecordsMax; ++n) {
         const FileRecord* r = OpenFileRecord(n);
         if (!r) continue;
         const FileMemoClass& doc = *r->FileMemo;
-        int64_t most = 0;
-        for (const std::vector<int32_t>* list : {&doc.BlockListL(), &doc.BlockListR()}) {
-            int64_t samples = 0;
-            for (size_t i = 1; i < list->size(); ++i)
-                if (was((*list)[i])) samples += Blocks[(*list)[i]].Length;
-            most = std::max(most, samples);
-        }
-        if (most == 0) continue;
+        const int64_t lost = LostSamples(doc, [&](int32_t s) { return s == slot; });
+        if (lost == 0) continue;
         doc.AnnounceSamplesChanged();
-        const double seconds = doc.WavFmtFreq > 0 ? static_cast<double>(most) / doc.WavFmtFreq : 0;
-        text += CRLF + "    " + r->FileName + ": " + Format(seconds, "0.0") + " seconds";
+        const double seconds = doc.WavFmtFreq > 0 ? static_cast<double>(lost) / doc.WavFmtFreq : 0;
+        text += CRLF + "    " + ShownFileName(*r) + ": " + Format(seconds, "0.0") + " seconds";
     }
     return text;
 }
@@ -58,6 +67,10 @@ std::string NoticeText(const Notice& n) {
     return t + CRLF + "Everything else (what was already read, your edits, pastes and recordings) is kept and can be saved.";
 }
 
+const char* const SaveAgainText =
+    "Saving again writes the sound as it is now, with those seconds silent. A save over the changed file itself asks "
+    "first.";
+
 } // namespace
 
 void NoticeChangedFiles() {
@@ -66,7 +79,7 @@ void NoticeChangedFiles() {
         n.Path = c.Path;
         n.Kept = c.Kept;
         n.Why = c.Why;
-        if (!c.Kept) n.Lost = LostPerDocument(c.Silenced);
+        if (!c.Kept) n.Lost = LostPerDocument(c.Slot);
         // One notice a file: a later one says it all.
         std::erase_if(Untold, [&](const Notice& o) { return o.Path == n.Path; });
         Untold.push_back(std::move(n));
@@ -93,8 +106,25 @@ void TellChangedFiles() {
 void RefuseSaveOverChangedFiles(uint64_t changedAt) {
     NoticeChangedFiles();
     if (HeldFilesChanged() == changedAt && !SoundLostUntold()) return;
-    RaiseVbError(vbErrPathFileAccess, "Nothing was saved." + CRLF + CRLF + TakeChangedFilesText() + CRLF + CRLF +
-                                          "Save again to write the sound as it is now.");
+    RaiseVbError(vbErrPathFileAccess,
+                 "Nothing was saved." + CRLF + CRLF + TakeChangedFilesText() + CRLF + CRLF + SaveAgainText);
+}
+
+void RefuseSpoiledSave(uint64_t changedAt, const std::string& path) {
+    RefuseSaveOverChangedFiles(changedAt);
+    // Nothing was lost: the copy was whole before the other program got in,
+    // and the next save reads it.
+    RaiseVbError(vbErrPathFileAccess, "Nothing was saved." + CRLF + CRLF +
+                                          "Another program wrote this file while it was being saved here:" + CRLF +
+                                          path + CRLF + "The sound as it was opened is kept. Save again to write it.");
+}
+
+double LostSecondsIn(const FileMemoClass& doc, const std::string& file) {
+    const int64_t lost = LostSamples(doc, [&](int32_t s) {
+        const OrgFileInfo& f = OrgFiles[s];
+        return file.empty() || SamePath(f.FormerName.empty() ? f.FileName : f.FormerName, file);
+    });
+    return doc.WavFmtFreq > 0 ? static_cast<double>(lost) / doc.WavFmtFreq : 0;
 }
 
 } // namespace zv

@@ -1,10 +1,13 @@
 #pragma once
 // Telling the user of opened files that another program changed while the
-// program read them in place (platform/HeldFile.h): which file, and whether
-// the sound was kept or which parts of it are silent now.
+// program read them in place (storage/OrgFileHolds.h): which file, and whether
+// the sound was kept or how much of it is silent now.
+#include <cstdint>
 #include <string>
 
 namespace zv {
+
+class FileMemoClass;
 
 inline constexpr const char* ChangedFilesTitle = "File changed by another program";
 
@@ -22,5 +25,12 @@ void TellChangedFiles();
 // program before it began (not told yet) or while it ran (since 'changedAt',
 // a HeldFilesChanged count): nothing is written then.
 void RefuseSaveOverChangedFiles(uint64_t changedAt);
+// Raises for a save whose copy of 'path' met another program's writing past
+// the time it waits (what was copied may hold its bytes): nothing is written.
+[[noreturn]] void RefuseSpoiledSave(uint64_t changedAt, const std::string& path);
+// Seconds of the document that read silence because an opened file's sound
+// could not be kept (the longer channel): of any file, or of the file opened
+// under the name 'file'.
+double LostSecondsIn(const FileMemoClass& doc, const std::string& file = {});
 
 } // namespace zv

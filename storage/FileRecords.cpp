@@ -20,6 +20,8 @@ void ClearCurrentFileUndoData() {
     if (r && r->FileMemo) r->FileMemo->UndoClearFiles_UserAssisted();
 }
 
+std::string ShownFileName(const FileRecord& r) { return LCase(r.FileName) == "_new" ? "New" : r.FileName; }
+
 FileRecord* FileRecordAt(int32_t n) {
     if (n < 1 || n > FileRecordsMax || n >= static_cast<int32_t>(FileRecords.size())) return nullptr;
     return &FileRecords[n];

@@ -96,6 +96,8 @@ extern int32_t FileActivateCounter;
 
 // The record numbered n, or nullptr when there is none.
 FileRecord* FileRecordAt(int32_t n);
+// The name a document's window shows: "New" for one never saved.
+std::string ShownFileName(const FileRecord& r);
 // The record numbered n when it holds an open document, else nullptr.
 inline FileRecord* OpenFileRecord(int32_t n) {
     FileRecord* r = FileRecordAt(n);

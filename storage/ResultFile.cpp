@@ -149,7 +149,7 @@ ResultFile::~ResultFile() {
 void ResultFile::NewPart() {
     Part p;
     p.Name = NewTempFileName();
-    if (p.Name.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
+    if (p.Name.empty()) RaiseNoTempName();
     p.Fd = ::open(p.Name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     const int err = errno;
     Parts.push_back(std::move(p));

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/VbError.h"
+#include "storage/OrgFileHolds.h"
 #include "storage/StoreFileIO.h"
 #include <algorithm>
 #include <bit>
@@ -47,7 +48,6 @@ struct CachedHandle {
     int32_t Slot = 0;
     int Fd = -1;
     int64_t Size = -1;   // the file's length as last seen; -1 unknown
-    bool Owned = true;   // an opened file's descriptor is its hold's
 };
 CachedHandle CachedOrgFile;
 CachedHandle CachedBlockFile;
@@ -75,7 +75,7 @@ int32_t Narrow32(int64_t v) {
 
 // ---- file access ----------------------------------------------------------------
 void CloseHandle(CachedHandle& h) {
-    if (h.Fd >= 0 && h.Owned) ::close(h.Fd);
+    if (h.Fd >= 0) ::close(h.Fd);
     h.Fd = -1;
     h.Slot = 0;
     h.Size = -1;
@@ -88,30 +88,10 @@ CachedHandle& BlockFileRegion(int32_t slot, int64_t pos, int64_t bytes) {
     return CachedBlockFile;
 }
 
-// An opened file as it was held: false (the slot marked Lost) once another
-// program changed it. Asked before and after each read of it.
-bool OrgFileIntact(int32_t slot) {
-    OrgFileInfo& f = OrgFiles[slot];
-    if (f.Lost) return false;
-    if (f.Hold && !f.Hold->Unchanged()) f.Lost = true;
-    return !f.Lost;
-}
-
-// The same for an opened file, or nullptr when it is Lost: nothing more is
-// read from it.
-CachedHandle* OrgFileRegion(int32_t slot, int64_t pos, int64_t bytes) {
-    if (slot < 1 || slot >= static_cast<int32_t>(OrgFiles.size())) RaiseVbError(vbErrSubscript);
-    if (OrgFiles[slot].Lost) return nullptr;
-    OrgFileOpenCached(slot);
-    if (!OrgFileIntact(slot)) return nullptr;
-    StoreCheckRegion(CachedOrgFile.Fd, pos, bytes, CachedOrgFile.Size);
-    return &CachedOrgFile;
-}
-
 // A block file holds its block's samples from byte position 1.
 void WriteBlockFile(const std::string& path, const int16_t* data, int64_t count) {
     if (!StorePolicy.CreatesFiles) RaiseVbError(vbErrPermissionDenied, "The playback server writes no block file");
-    if (path.empty()) RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder");
+    if (path.empty()) RaiseNoTempName();
     StoreWriteAt(path, 1, data, static_cast<size_t>(count) * 2, true);
 }
 
@@ -119,6 +99,8 @@ void WriteZeroBlockFile(const std::string& path, int64_t count) {
     std::vector<int16_t> zeros(static_cast<size_t>(count), 0);
     WriteBlockFile(path, zeros.data(), count);
 }
+
+} // namespace
 
 bool StoreDeleteFile(const std::string& name) {
     if (!StorePolicy.DeletesFiles) return false;
@@ -129,6 +111,10 @@ std::string StoreNewTempName() {
     if (!StorePolicy.CreatesFiles) return {};
     return NewTempFileName();
 }
+
+const std::string& OwnRunFolder() { return StorePolicy.CreatesFiles ? SessionTempDir : StorePolicy.RunFolder; }
+
+namespace {
 
 int32_t OrgBytesPerSample(const OrgFileInfo& f) { return f.Bits == 8 ? 1 : 2; }
 int32_t OrgBytesPerFrame(const OrgFileInfo& f) { return OrgBytesPerSample(f) * (f.Channels == 2 ? 2 : 1); }
@@ -145,84 +131,71 @@ BlockFileInfo& BlockFileOf(const BlockInfo& b) {
 // One sample of an original file from its bytes.
 inline int16_t OrgSample8(unsigned char v) { return static_cast<int16_t>(int(v) - 128); }
 
-// Reads through 'read'; where the file turns out changed meanwhile (the read
-// may even have failed on it), what was read goes and 'silence' fills it.
-template <class Read, class Silence> void ReadIntact(int32_t slot, Read read, Silence silence) {
-    try {
-        read();
-    } catch (...) {
-        if (OrgFileIntact(slot)) throw;
-    }
-    if (!OrgFileIntact(slot)) silence();
-}
-
 // Reads 'count' samples of one channel of an original file: 'stride' values
 // apart (1 mono, 2 stereo), reading stride*count-(stride-1) values in one piece
-// so the read ends at the block's own last sample.
+// so the read ends at the block's own last sample. Samples that could not be
+// kept read as silence.
 void ReadOrgSamples(int32_t slot, int64_t pos, int64_t count, int stride, int16_t* out) {
     if (count <= 0) return;
     const OrgFileInfo& f = OrgFiles[slot];
-    int bps = OrgBytesPerSample(f);
-    int64_t values = stride * count - (stride - 1);
-    ReadIntact(slot, [&] {
-        const CachedHandle* h = OrgFileRegion(slot, pos, values * bps);
-        if (!h) return;
-        const int fd = h->Fd;
+    const int bps = OrgBytesPerSample(f);
+    const int64_t values = stride * count - (stride - 1);
+    // The samples wholly inside the first n bytes.
+    auto within = [&](int64_t n) { return n < bps ? 0 : std::min<int64_t>(count, (n - bps) / (stride * bps) + 1); };
+    const int64_t good = OrgFileRead(slot, pos, values * bps, [&](int fd, int64_t n) {
+        const int64_t k = within(n);
         if (bps == 2 && stride == 1) {
             // 16-bit mono is already the memory layout.
-            StoreReadAt(fd, pos, out, static_cast<size_t>(count) * 2);
+            StoreReadAt(fd, pos, out, static_cast<size_t>(k) * 2);
             return;
         }
         // Read in pieces so a long block needs no second copy of its size.
         const int64_t piece = 1 << 18;   // samples per read
         std::vector<int16_t> raw;
-        for (int64_t done = 0; done < count; done += piece) {
-            int64_t n = std::min(piece, count - done);
-            int64_t v = stride * n - (stride - 1);
+        for (int64_t done = 0; done < k; done += piece) {
+            int64_t m = std::min(piece, k - done);
+            int64_t v = stride * m - (stride - 1);
             raw.resize(static_cast<size_t>(v * bps + 1) / 2);
             StoreReadAt(fd, pos + done * stride * bps, raw.data(), static_cast<size_t>(v * bps));
-            DecodeOrgSamples(reinterpret_cast<const uint8_t*>(raw.data()), n, stride, bps, out + done);
+            DecodeOrgSamples(reinterpret_cast<const uint8_t*>(raw.data()), m, stride, bps, out + done);
         }
-    }, [&] { std::fill_n(out, count, int16_t{0}); });
+    });
+    const int64_t kept = within(good);
+    std::fill(out + kept, out + count, int16_t{0});
 }
-
-void ReadOrgPairFrom(int32_t slot, int64_t pos, int64_t L, int16_t* left, int16_t* right, int64_t rightLen, int bps);
 
 // A stereo pair from one read of 2L values: value 2i to left[i], 2i+1 to right[i]
 // (the right block keeps zeros past its own length). Read in pieces, so no
-// second copy of the pair's size is held.
+// second copy of the pair's size is held. Frames that could not be kept read
+// as silence.
 void ReadOrgPair(int32_t slot, int64_t pos, int64_t L, int16_t* left, int16_t* right, int64_t rightLen) {
     if (L <= 0) return;
-    int bps = OrgBytesPerSample(OrgFiles[slot]);
-    ReadIntact(slot, [&] { ReadOrgPairFrom(slot, pos, L, left, right, rightLen, bps); }, [&] {
-        std::fill_n(left, L, int16_t{0});
-        std::fill_n(right, std::clamp<int64_t>(rightLen, 0, L), int16_t{0});
-    });
-}
-
-void ReadOrgPairFrom(int32_t slot, int64_t pos, int64_t L, int16_t* left, int16_t* right, int64_t rightLen, int bps) {
-    const CachedHandle* h = OrgFileRegion(slot, pos, 2 * L * bps);
-    if (!h) return;
-    const int fd = h->Fd;
-    const int64_t piece = 1 << 17;   // frames per read
-    std::vector<int16_t> raw;
-    for (int64_t done = 0; done < L; done += piece) {
-        const int64_t n = std::min(piece, L - done);
-        const int64_t nr = std::clamp<int64_t>(rightLen - done, 0, n);
-        raw.resize(static_cast<size_t>(n * bps));
-        StoreReadAt(fd, pos + done * 2 * bps, raw.data(), static_cast<size_t>(2 * n * bps));
-        int16_t* l = left + done;
-        int16_t* r = right + done;
-        if (bps == 1) {
-            const auto* b = reinterpret_cast<const unsigned char*>(raw.data());
-            for (int64_t i = 0; i < n; ++i) l[i] = OrgSample8(b[2 * i]);
-            for (int64_t i = 0; i < nr; ++i) r[i] = OrgSample8(b[2 * i + 1]);
-        } else {
-            const auto* b = reinterpret_cast<const uint8_t*>(raw.data());
-            for (int64_t i = 0; i < n; ++i) l[i] = GetSampleLe16(b + 4 * i);
-            for (int64_t i = 0; i < nr; ++i) r[i] = GetSampleLe16(b + 4 * i + 2);
+    const int bps = OrgBytesPerSample(OrgFiles[slot]);
+    const int64_t good = OrgFileRead(slot, pos, 2 * L * bps, [&](int fd, int64_t n) {
+        const int64_t frames = n / (2 * bps);
+        const int64_t piece = 1 << 17;   // frames per read
+        std::vector<int16_t> raw;
+        for (int64_t done = 0; done < frames; done += piece) {
+            const int64_t m = std::min(piece, frames - done);
+            const int64_t nr = std::clamp<int64_t>(rightLen - done, 0, m);
+            raw.resize(static_cast<size_t>(m * bps));
+            StoreReadAt(fd, pos + done * 2 * bps, raw.data(), static_cast<size_t>(2 * m * bps));
+            int16_t* l = left + done;
+            int16_t* r = right + done;
+            if (bps == 1) {
+                const auto* b = reinterpret_cast<const unsigned char*>(raw.data());
+                for (int64_t i = 0; i < m; ++i) l[i] = OrgSample8(b[2 * i]);
+                for (int64_t i = 0; i < nr; ++i) r[i] = OrgSample8(b[2 * i + 1]);
+            } else {
+                const auto* b = reinterpret_cast<const uint8_t*>(raw.data());
+                for (int64_t i = 0; i < m; ++i) l[i] = GetSampleLe16(b + 4 * i);
+                for (int64_t i = 0; i < nr; ++i) r[i] = GetSampleLe16(b + 4 * i + 2);
+            }
         }
-    }
+    });
+    const int64_t kept = good / (2 * bps);
+    std::fill(left + kept, left + L, int16_t{0});
+    if (rightLen > kept) std::fill(right + kept, right + std::min(rightLen, L), int16_t{0});
 }
 
 void ReadBlockFileSamples(int32_t slot, int64_t pos, int64_t count, int16_t* out) {
@@ -293,37 +266,11 @@ int32_t FindPair(int32_t block) {
     return 0;
 }
 
-// Others may write the file: it is none of the program's own (a file of the
-// run folder with no other name).
-bool WatchedFile(const std::string& name, const std::string& ownFolder) {
-    if (ownFolder.empty() || !PathInside(name, ownFolder)) return true;
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0 && st.st_nlink > 1;
-}
-
-// The run folder whose files only this program writes.
-const std::string& OwnFolder() { return StorePolicy.CreatesFiles ? SessionTempDir : StorePolicy.RunFolder; }
-
-// An opened file held for its blocks: others' writes kept out or watched,
-// unless it is one of the program's own.
-std::shared_ptr<HeldFile> HoldOrgFile(const std::string& name) {
-    const bool watch = WatchedFile(name, OwnFolder());
-    if (watch) HeldFilesCopyIn(OwnFolder());
-    return HeldFile::Open(name, watch);
-}
-
-// No block reads the slot's file any more: it is let go.
-void LetGoOfHold(OrgFileInfo& f) {
-    if (!f.Hold) return;
-    f.Hold->Close();
-    f.Hold.reset();
-}
-
 // Closes, deletes (run-folder files only) and forgets a free original-file slot.
 void ForgetOrgSlot(int32_t slot) {
     OrgFileInfo& f = OrgFiles[slot];
     OrgFileCloseCached(slot);
-    if (f.UseCount == 0) LetGoOfHold(f);
+    if (f.UseCount == 0) OrgFileLetGoOfHold(slot);
     if (f.UseCount == 0 && !f.FileName.empty()) {
         StoreDeleteFile(f.FileName);
         f.FileName.clear();
@@ -364,7 +311,7 @@ StoreLifetime::~StoreLifetime() {
     g_storeAlive = false;
     CloseHandle(CachedOrgFile);
     CloseHandle(CachedBlockFile);
-    for (OrgFileInfo& f : OrgFiles) LetGoOfHold(f);
+    for (int32_t i = 1; i < static_cast<int32_t>(OrgFiles.size()); ++i) OrgFileLetGoOfHold(i);
 }
 
 } // namespace
@@ -396,7 +343,7 @@ void UseMainStorePolicy() { StorePolicy = BlockStorePolicy{}; }
 void BlockStoreReset() {
     CloseHandle(CachedOrgFile);
     CloseHandle(CachedBlockFile);
-    for (OrgFileInfo& f : OrgFiles) LetGoOfHold(f);
+    for (int32_t i = 1; i < static_cast<int32_t>(OrgFiles.size()); ++i) OrgFileLetGoOfHold(i);
     Blocks.assign(1, BlockInfo{});
     BlockFiles.assign(1, BlockFileInfo{});
     OrgFiles.assign(1, OrgFileInfo{});
@@ -768,39 +715,34 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out, char* Got = nu
     SortByFile(at);
     std::vector<uint8_t> bytes;
     std::vector<StoreRegion> regions;
-    std::vector<size_t> regionAt;   // first request of each region
+    std::vector<size_t> regionAt, regionTo;   // each region's requests: [at, to)
     for (size_t first = 0; first < at.size();) {
         // One file's samples, in pieces of at most a page each.
         size_t end = first;
         while (end < at.size() && at[end].Table == at[first].Table && at[end].Slot == at[first].Slot) ++end;
         const FileSampleAt& f = at[first];
-        // Samples of an opened file another program changed read as silence.
-        auto silent = [&] {
-            for (size_t i = first; i < end; ++i) {
-                if (Out) Out[at[i].Index] = 0;
-                if (Got) Got[at[i].Index] = 1;
-            }
-        };
-        auto read = [&] {
-            CachedHandle* hp =
-                f.Table == 0 ? OrgFileRegion(f.Slot, f.Pos, f.Bytes) : &BlockFileRegion(f.Slot, f.Pos, f.Bytes);
-            if (!hp) return silent();
-            CachedHandle& h = *hp;
+        // The requests whose bytes end before 'stop' (a byte position), read
+        // through fd; with 'h' each region is checked against its file first.
+        auto read = [&](int fd, int64_t stop, CachedHandle* h) {
             regions.clear();
             regionAt.clear();
+            regionTo.clear();
             size_t total = 0;
-            for (size_t i = first; i < end;) {
+            // In file order: the requests read are the first ones.
+            for (size_t i = first; i < end && at[i].Pos + at[i].Bytes <= stop;) {
                 size_t j = i + 1;
-                while (j < end && at[j].Pos + at[j].Bytes - at[i].Pos <= SharedReadSpan) ++j;
+                while (j < end && at[j].Pos + at[j].Bytes <= stop && at[j].Pos + at[j].Bytes - at[i].Pos <= SharedReadSpan)
+                    ++j;
                 const int64_t n = at[j - 1].Pos + at[j - 1].Bytes - at[i].Pos;
-                StoreCheckRegion(h.Fd, at[i].Pos, n, h.Size);
+                if (h) StoreCheckRegion(fd, at[i].Pos, n, h->Size);
                 regions.push_back({at[i].Pos, static_cast<size_t>(n), nullptr});
                 regionAt.push_back(i);
+                regionTo.push_back(j);
                 total += static_cast<size_t>(n);
                 i = j;
             }
             if (!Out) {
-                StoreAskForRegions(h.Fd, regions);
+                StoreAskForRegions(fd, regions);
                 return;
             }
             bytes.resize(total);
@@ -810,21 +752,31 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out, char* Got = nu
                 off += r.Bytes;
             }
             std::vector<char> whole;
-            if (Got) whole = StoreReadRegionsInMemory(h.Fd, regions);
-            else StoreReadRegions(h.Fd, regions);
+            if (Got) whole = StoreReadRegionsInMemory(fd, regions);
+            else StoreReadRegions(fd, regions);
             for (size_t k = 0; k < regions.size(); ++k) {
                 if (Got && !whole[k]) continue;
-                const size_t stop = k + 1 < regions.size() ? regionAt[k + 1] : end;
                 const auto* base = static_cast<const uint8_t*>(regions[k].Buf);
-                for (size_t i = regionAt[k]; i < stop; ++i) {
+                for (size_t i = regionAt[k]; i < regionTo[k]; ++i) {
                     const uint8_t* p = base + (at[i].Pos - regions[k].Pos);
                     Out[at[i].Index] = at[i].Bytes == 1 ? OrgSample8(*p) : GetSampleLe16(p);
                     if (Got) Got[at[i].Index] = 1;
                 }
             }
         };
-        if (f.Table == 0) ReadIntact(f.Slot, read, silent);
-        else read();
+        if (f.Table == 1) {
+            CachedHandle& h = BlockFileRegion(f.Slot, f.Pos, f.Bytes);
+            read(h.Fd, INT64_MAX, &h);
+        } else {
+            // Samples of an opened file that could not be kept read as silence.
+            const int64_t from = at[first].Pos, span = at[end - 1].Pos + at[end - 1].Bytes - from;
+            const int64_t good = OrgFileRead(f.Slot, from, span, [&](int fd, int64_t n) { read(fd, from + n, nullptr); });
+            for (size_t i = first; i < end; ++i) {
+                if (at[i].Pos + at[i].Bytes <= from + good) continue;
+                if (Out) Out[at[i].Index] = 0;
+                if (Got) Got[at[i].Index] = 1;
+            }
+        }
         first = end;
     }
 }
@@ -911,7 +863,8 @@ void BlockLoadToMemory(int32_t Block) {
         if (pair != 0) {
             int32_t l = OrgBlockPairs[pair].Left, r = OrgBlockPairs[pair].Right;
             int64_t L = Blocks[l].Length, RL = Blocks[r].Length;
-            ReadIntact(slot, [&] { OrgFileRegion(slot, Blocks[l].FileOffset, 2 * L * OrgBytesPerSample(f)); }, [] {});
+            // The file must hold the pair before its length sizes anything.
+            OrgFileRead(slot, Blocks[l].FileOffset, 2 * L * OrgBytesPerSample(f), nullptr);
             std::vector<int16_t> left(static_cast<size_t>(L)), right(static_cast<size_t>(RL), 0);
             ReadOrgPair(slot, Blocks[l].FileOffset, L, left.data(), right.data(), std::min(L, RL));
             OrgBlockPairs.erase(OrgBlockPairs.begin() + pair);
@@ -925,7 +878,7 @@ void BlockLoadToMemory(int32_t Block) {
         } else {
             int stride = f.Channels == 2 ? 2 : 1;
             const int64_t bytes = (stride * int64_t(b.Length) - (stride - 1)) * OrgBytesPerSample(f);
-            ReadIntact(slot, [&] { OrgFileRegion(slot, b.FileOffset, bytes); }, [] {});
+            OrgFileRead(slot, b.FileOffset, bytes, nullptr);
             std::vector<int16_t> s(static_cast<size_t>(b.Length));
             ReadOrgSamples(slot, b.FileOffset, b.Length, f.Channels == 2 ? 2 : 1, s.data());
             BlockInfo& bb = Blocks[Block];
@@ -1084,9 +1037,11 @@ int32_t OrgFileAdd(const std::string& FileName, int32_t Channels, int32_t Bits) 
         OrgFiles.emplace_back();
         take = static_cast<int32_t>(OrgFiles.size()) - 1;
     }
-    LetGoOfHold(OrgFiles[take]);
+    OrgFileLetGoOfHold(take);
     OrgFiles[take] = OrgFileInfo{};
     OrgFiles[take].FileName = FileName;
+    // Others may write a file outside the run folder: it is held on its first read.
+    OrgFiles[take].UsersFile = !PathInside(FileName, OwnRunFolder());
     OrgFiles[take].Channels = Channels;
     OrgFiles[take].Bits = Bits;
     return take;
@@ -1105,28 +1060,6 @@ void OrgFileRelease(int32_t Slot) {
 }
 
 namespace {
-// The data of an original file given a name of its own in the run folder,
-// which its blocks read from then on: the file is only ever replaced by a new
-// one renamed into place, so they go on reading what they read, with nothing
-// copied. False where no such link can be made (another file system, one
-// without links); nothing changed then.
-bool LinkOrgFileIntoRunFolder(int32_t slot) {
-    const std::string name = StoreNewTempName();
-    if (name.empty()) return false;
-    // The allocator made the name's file and never hands the name out again.
-    ::unlink(name.c_str());
-    OrgFileInfo& f = OrgFiles[slot];
-    // The file as held, which its name may no longer be (or its copy).
-    const std::string from = f.Hold ? "/proc/self/fd/" + std::to_string(f.Hold->Fd()) : f.FileName;
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
-    const std::string old = f.FileName;
-    OrgFileCloseCached(slot);
-    if (f.FormerName.empty()) f.FormerName = old;
-    f.FileName = name;
-    StoreDeleteFile(old);   // an intermediate of the run folder goes; a user's file stays
-    return true;
-}
-
 // Every block of the slot moves into memory (and on to block files over the
 // budget); the slot is let go.
 void LoadOrgSlotToMemory(int32_t slot) {
@@ -1150,134 +1083,18 @@ void OrgFileBlocksToTemp(const std::string& FileName) {
     RequireFullStore("OrgFileBlocksToTemp");
     for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
         if (OrgFiles[slot].FileName.empty() || !SamePath(OrgFiles[slot].FileName, FileName)) continue;
-        if (OrgFiles[slot].UseCount > 0 && LinkOrgFileIntoRunFolder(slot)) continue;
+        if (OrgFiles[slot].UseCount > 0 && OrgFileLinkIntoRunFolder(slot)) continue;
         LoadOrgSlotToMemory(slot);
     }
     // The file may still be ours under another name: its run-folder link
     // (made above, or by an earlier save that failed) or a saved result's
     // run-folder name. Replacing the name leaves that file alone, so our own
-    // lock on it goes: it is never another program's.
+    // lock on it goes (and the cached handle's): it is never another program's.
+    CloseHandle(CachedOrgFile);
     struct stat a, b;
     if (::stat(FileName.c_str(), &a) != 0) return;
     for (OrgFileInfo& f : OrgFiles)
         if (f.Hold && ::fstat(f.Hold->Fd(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) f.Hold->Unlock();
-}
-
-std::shared_ptr<HeldFile> OrgFileHoldAsRead(const std::string& FileName, int fdRead) {
-    std::shared_ptr<HeldFile> hold = HoldOrgFile(FileName);
-    struct stat a, b;
-    if (::fstat(fdRead, &a) != 0 || ::fstat(hold->Fd(), &b) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino ||
-        a.st_size != b.st_size || a.st_mtim.tv_sec != b.st_mtim.tv_sec || a.st_mtim.tv_nsec != b.st_mtim.tv_nsec) {
-        hold->Close();
-        RaiseVbError(vbErrPathFileAccess, "Another program changed this file while it was being opened:" + CRLF +
-                                              FileName + CRLF + "Open it again once the other program is done with it.");
-    }
-    return hold;
-}
-
-void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold, int64_t ReadsUpTo) {
-    if (Slot < 1 || Slot > OrgFilesCount()) RaiseVbError(vbErrSubscript);
-    OrgFileInfo& f = OrgFiles[Slot];
-    OrgFileCloseCached(Slot);
-    LetGoOfHold(f);
-    f.Hold = std::move(Hold);
-    f.ReadsUpTo = ReadsUpTo;
-    if (f.Hold) f.Hold->ReadsUpTo(ReadsUpTo);
-}
-
-void OrgFileReadsUpTo(int32_t Slot, int64_t End) {
-    if (Slot < 1 || Slot > OrgFilesCount()) RaiseVbError(vbErrSubscript);
-    OrgFileInfo& f = OrgFiles[Slot];
-    if (f.ReadsUpTo < 0 || End <= f.ReadsUpTo) return;
-    f.ReadsUpTo = End;
-    if (f.Hold) f.Hold->ReadsUpTo(End);
-}
-
-namespace {
-// A kept file's copy gets a name in the run folder, so lists (the playback
-// server's, the clip's) name what the blocks read; where no name can be
-// given, the blocks move into block files.
-void NameKeptCopy(int32_t slot) {
-    OrgFileInfo& f = OrgFiles[slot];
-    if (!f.Hold || f.Hold->State() != HoldState::Kept || f.CopyNamed || !StorePolicy.CreatesFiles || f.UseCount == 0)
-        return;
-    f.CopyNamed = true;
-    const std::string name = StoreNewTempName();
-    const std::string from = "/proc/self/fd/" + std::to_string(f.Hold->Fd());
-    if (!name.empty()) ::unlink(name.c_str());
-    if (!name.empty() && ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        const std::string old = f.FileName;
-        OrgFileCloseCached(slot);
-        if (f.FormerName.empty()) f.FormerName = old;
-        f.FileName = name;
-        StoreDeleteFile(old);
-        return;
-    }
-    for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i) {
-        if (Blocks[i].Kind != BlkOrgFile || Blocks[i].FileIndex != slot) continue;
-        BlockLoadToMemory(i);
-        BlockWriteToFile(i);
-    }
-    ForgetOrgSlot(slot);
-}
-} // namespace
-
-void OrgFilesReadyForLists() {
-    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
-        if (!OrgFiles[slot].Hold) continue;
-        OrgFileIntact(slot);
-        NameKeptCopy(slot);
-    }
-}
-
-void OrgFileNamedOutside(const std::string& FileName, const std::string& OutsideName) {
-    for (OrgFileInfo& f : OrgFiles) {
-        if (f.FileName != FileName) continue;
-        if (f.FormerName.empty()) f.FormerName = OutsideName;
-        if (f.Hold) f.Hold->Watch();
-    }
-}
-
-void OrgFileWrittenByUs(const std::string& FileName) {
-    if (WatchedFile(FileName, OwnFolder())) return;
-    for (OrgFileInfo& f : OrgFiles)
-        if (f.Hold && f.FileName == FileName) f.Hold->Unwatch();
-}
-
-std::vector<ChangedOrgFile> TakeChangedOrgFiles() {
-    std::vector<ChangedOrgFile> out;
-    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
-        OrgFileInfo& f = OrgFiles[slot];
-        if (!f.Hold) continue;
-        OrgFileIntact(slot);   // a watched file is asked, as a read would
-        const bool news = f.Hold->News.exchange(false);
-        const HoldState state = f.Hold->State();
-        ChangedOrgFile c;
-        c.Path = f.FormerName.empty() ? f.FileName : f.FormerName;
-        if (f.Lost) {
-            c.Why = f.Hold->WhyChanged();
-            // Its blocks read silence, as its reads have since the change.
-            for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i) {
-                BlockInfo& b = Blocks[i];
-                if (b.Kind != BlkOrgFile || b.FileIndex != slot) continue;
-                RemovePairOf(i);
-                b.Kind = BlkSilence;
-                b.FileIndex = 0;
-                b.FileOffset = 0;
-                c.Silenced.push_back(i);
-            }
-            Touch();
-            f.UseCount = 0;
-            OrgFileCloseCached(slot);
-            LetGoOfHold(f);
-            out.push_back(std::move(c));
-        } else if (news && state == HoldState::Kept) {
-            c.Kept = true;
-            NameKeptCopy(slot);
-            out.push_back(std::move(c));
-        }
-    }
-    return out;
 }
 
 namespace {
@@ -1292,17 +1109,14 @@ void OpenCached(CachedHandle& h, int32_t FileNo, int32_t count, const std::strin
 } // namespace
 
 void OrgFileOpenCached(int32_t FileNo) {
-    if (FileNo < 1 || FileNo > OrgFilesCount()) RaiseVbError(vbErrSubscript);
-    OrgFileInfo& f = OrgFiles[FileNo];
-    if (!f.Hold) {
-        f.Hold = HoldOrgFile(f.FileName);
-        f.Hold->ReadsUpTo(f.ReadsUpTo);
-    }
-    if (CachedOrgFile.Slot == FileNo && CachedOrgFile.Fd == f.Hold->Fd()) return;
-    CloseHandle(CachedOrgFile);
-    CachedOrgFile.Fd = f.Hold->Fd();
-    CachedOrgFile.Slot = FileNo;
-    CachedOrgFile.Owned = false;
+    OpenCached(CachedOrgFile, FileNo, OrgFilesCount(),
+               FileNo >= 1 && FileNo <= OrgFilesCount() ? OrgFiles[FileNo].FileName : std::string(), true);
+}
+
+void OrgFileReadByName(int32_t Slot, int64_t pos, int64_t n, const std::function<void(int fd, int64_t n)>& read) {
+    OrgFileOpenCached(Slot);
+    StoreCheckRegion(CachedOrgFile.Fd, pos, n, CachedOrgFile.Size);
+    if (read && n > 0) read(CachedOrgFile.Fd, n);
 }
 
 void BlockFileOpenCached(int32_t FileNo) {
@@ -1355,7 +1169,7 @@ void BlockFilesCloseAll() {
     }
     for (int32_t i = 1; i < static_cast<int32_t>(OrgFiles.size()); ++i) {
         OrgFileCloseCached(i);
-        LetGoOfHold(OrgFiles[i]);
+        OrgFileLetGoOfHold(i);
     }
     CloseHandle(CachedOrgFile);
     CloseHandle(CachedBlockFile);
@@ -1403,7 +1217,7 @@ void ChannelStretches(const BlockListView* lists, int channels, int64_t From, in
         st.Count = end - pos + 1;
         // In place: every channel a range of one opened file, frame after frame.
         const BlockInfo& first = Blocks[st.Block[0]];
-        if (st.Block[0] != 0 && first.Kind == BlkOrgFile && !OrgOf(first).Lost) {
+        if (st.Block[0] != 0 && first.Kind == BlkOrgFile) {
             const OrgFileInfo& f = OrgOf(first);
             const int64_t frame = OrgBytesPerFrame(f);
             const int64_t at0 = first.FileOffset + (pos - first.WavePos) * frame;
@@ -1456,16 +1270,6 @@ std::string ResultFileOfStretches(const std::vector<ChannelStretch>& s, int chan
         pos += st.Count * OrgBytesPerFrame(f);
     }
     return f.FileName;
-}
-
-int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes) {
-    const CachedHandle* h = OrgFileRegion(FileNo, pos, bytes);
-    return h ? h->Fd : -1;
-}
-
-bool OrgFileStillIntact(int32_t FileNo) {
-    if (FileNo < 1 || FileNo >= static_cast<int32_t>(OrgFiles.size())) RaiseVbError(vbErrSubscript);
-    return OrgFileIntact(FileNo);
 }
 
 bool FileWriteDenied(const std::string& path) { return HeldByReaders(path); }

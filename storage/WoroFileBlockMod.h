@@ -55,18 +55,15 @@ struct OrgFileInfo {
     // A routine's result written to the run folder (storage/ResultFile.h): its
     // frames follow ResultHeaderRoom bytes left for a WAVE header.
     bool Result = false;
-    // Open from the first read until the slot is let go (platform/HeldFile.h).
+    // A user's file (not one of the run folder's): read through Hold, made
+    // on its first read and kept while a block reads it (storage/OrgFileHolds.h).
+    bool UsersFile = false;
     std::shared_ptr<HeldFile> Hold;
     // Bytes from the file's start that its blocks read; -1: all of it.
     int64_t ReadsUpTo = -1;
     // The name the file was opened under, once its data is read from the run
     // folder instead (a link or a copy there): lists naming it still find it.
     std::string FormerName;
-    // Another program changed the file and its blocks could not be kept:
-    // nothing more is read from it, what is asked of it reads as silence.
-    bool Lost = false;
-    // The copy kept of it (HoldState::Kept) has been given a name.
-    bool CopyNamed = false;
 };
 
 inline constexpr int64_t ResultHeaderRoom = 44;
@@ -183,38 +180,6 @@ void BlockFileCloseCached(int32_t FileNo);
 void BlockFilesPurge();
 void BlockFilesCloseAll();
 
-// ---- opened files another program changed (platform/HeldFile.h) --------------------
-// A reader's file held from now on, after the reader has read its header
-// through fdRead: raises (holding nothing) when the name no longer gives the
-// file read, as it was read.
-std::shared_ptr<HeldFile> OrgFileHoldAsRead(const std::string& FileName, int fdRead);
-// The slot's file is held by Hold, its blocks read its first ReadsUpTo bytes.
-void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold, int64_t ReadsUpTo);
-// A block of the slot reads up to byte End (from 1): a copy takes that much.
-void OrgFileReadsUpTo(int32_t Slot, int64_t End);
-// A file of the run folder got a name outside it, OutsideName (a save took a
-// result as the user's file): its hold keeps others' writes out from now on.
-void OrgFileNamedOutside(const std::string& FileName, const std::string& OutsideName);
-// The program is about to write a file of its run folder that it reads in
-// place (a result a save takes): where the file has no other name, its holds
-// let go of their leases, which would make the program's own writer wait.
-void OrgFileWrittenByUs(const std::string& FileName);
-// Before block lists are made: every watched file is asked whether it
-// changed, and every kept copy has a name, so that no list names a file
-// another program changed (the blocks of one Lost are listed as silence).
-void OrgFilesReadyForLists();
-struct ChangedOrgFile {
-    std::string Path;               // the name it was opened under
-    bool Kept = false;              // its data was copied first: nothing is lost
-    std::string Why;                // not kept: why
-    std::vector<int32_t> Silenced;  // not kept: the blocks that read silence now
-};
-// What the holds have seen since the last call, acted on: a kept file's copy
-// gets a name in the run folder, which its blocks read from then on (they
-// move into memory where no name can be given); a changed file's blocks read
-// silence. Watched files are asked first. Between commands: blocks change kind.
-std::vector<ChangedOrgFile> TakeChangedOrgFiles();
-
 // True while some reader (ours or the playback server's) holds the file open
 // with writing denied. Writers of audio files check this before replacing one.
 bool FileWriteDenied(const std::string& path);
@@ -248,14 +213,6 @@ void ChannelStretchRead(const ChannelStretch& s, int channels, int16_t* const* O
 // order, exactly the stretches' frames of 'channels' channels and 'bits' bits
 // (its size still to be checked); "" when the stretches lie elsewhere.
 std::string ResultFileOfStretches(const std::vector<ChannelStretch>& s, int channels, int bits);
-// The descriptor of an opened file with its region pos..pos+bytes-1 checked,
-// for copying its bytes as they are; valid until the next store call. -1 when
-// another program changed the file (its samples read as silence now).
-int OrgFileRegionHandle(int32_t FileNo, int64_t pos, int64_t bytes);
-// Asked after bytes were copied through that descriptor: false when the file
-// was changed meanwhile, and what was copied may hold the other program's.
-bool OrgFileStillIntact(int32_t FileNo);
-
 // 'count' samples of one channel of an opened audio file from its bytes:
 // 'stride' values apart (1 mono, 2 stereo), 8-bit values unsigned, 16-bit
 // little-endian. A block file's samples are 16-bit with stride 1.
@@ -304,6 +261,17 @@ bool BlockStoreAlive();
 // A block-file slot (taken the way BlockFileNew takes one) named 'name', use
 // count 0; a free slot already carrying that name is reused and its file kept.
 int32_t BlockFileSlotForName(const std::string& name);
+
+// ---- for the opened files' holds (storage/OrgFileHolds.h) -------------------------
+// Reads bytes pos..pos+n-1 of a slot's file by its name, through the cached
+// handle: read(fd, n) (a null read only checks the region).
+void OrgFileReadByName(int32_t Slot, int64_t pos, int64_t n, const std::function<void(int fd, int64_t n)>& read);
+// The run folder whose files only this program writes (the server: the editor's).
+const std::string& OwnRunFolder();
+// A new name in the run folder ("" in the server, which makes none), and a
+// file deleted when it is one of the run folder's (never in the server).
+std::string StoreNewTempName();
+bool StoreDeleteFile(const std::string& name);
 
 // A block list in a file: raw little-endian 32-bit values from element 0.
 bool WriteLongArrayFile(const std::string& path, const std::vector<int32_t>& List);

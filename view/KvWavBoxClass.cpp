@@ -169,7 +169,7 @@ void KvWavBoxClass::ShowFormatOnStatusBar() {
 void KvWavBoxClass::SetBoxCaption() {
     FileRecord* r = FileRecordAt(ThisMonkNo);
     if (!ThisMonkVisible || !r || !WaveEditorForm) return;
-    WaveEditorForm->SetCaption(LCase(r->FileName) == "_new" ? "New" : QString::fromStdString(r->FileName));
+    WaveEditorForm->SetCaption(QString::fromStdString(ShownFileName(*r)));
 }
 
 // ---- showing ------------------------------------------------------------------------------------

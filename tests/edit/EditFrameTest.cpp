@@ -3,7 +3,10 @@
 #include "app/FileHelpers.h"
 #include "edit/core/EditFrame.h"
 #include "edit/core/EditSampleOps.h"
+#include "formats/OpenSaveClass.h"
 #include "platform/FileReplacer.h"
+#include "platform/HeldFile.h"
+#include <sys/resource.h>
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "tests/edit/EditTestSupport.h"
@@ -302,6 +305,39 @@ TEST_F(Frame, AFileOutsideTheRunFolderIsNamed) {
         EXPECT_FALSE(EditFrame("Squeeze").Run([&](EditFrame&) -> bool { RaiseFileError(ENOSPC, c.Failed); }));
         EXPECT_EQ(Script.Messages(), std::vector<std::string>{c.Says});
     }
+}
+
+// Each effect's result is a file of the run folder that Undo keeps; none holds
+// a descriptor of its own: 150 of them with only 128 descriptors to be had,
+// and the document still saves.
+TEST_F(Frame, ManyEffectsKeepNoDescriptorEach) {
+    const std::vector<int16_t> l = Ramp(30000, 1), r = Ramp(30000, 7);
+    const std::string out = Home + "/after.wav";
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    struct rlimit low = was;
+    low.rlim_cur = 128;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const int32_t n = NewDoc(2, l, r, 30000);
+    View(n).SelStart = 1;
+    View(n).SelEnd = 30000;
+    View(n).SelBothChannels = true;
+    int done = 0;
+    for (int i = 0; i < 150; ++i)
+        done += RunChannelCommand({.Name = "Invert", .Step = [](EditFrame& f, int32_t) {
+                                       return GainRampStream(-1.0f, -1.0f, f.SelectionLength(), 16);
+                                   }});
+    int results = 0;
+    for (const OrgFileInfo& f : OrgFiles) results += f.UseCount > 0 && f.Result;
+    const int held = HeldFilesDescriptors();
+    const bool saved = OpenSaveClass().FileWriteWave(Doc(n), out);
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_EQ(done, 150);
+    EXPECT_EQ(results, 150);
+    EXPECT_EQ(held, 0);
+    EXPECT_TRUE(saved) << testing::PrintToString(Script.Messages());
+    // An even number of inversions: the sound as it was.
+    EXPECT_EQ(zvtest::ReadBytes(out).size(), 44u + 4 * 30000);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// An opened WAVE file rewritten in place by another program while the
-// document reads it: the edits are never lost nor mixed with the other
-// program's audio. As the file's owner the writer waits for a copy and the
-// document keeps the sound as it was opened; where no lease can be held the
-// change is seen, said, and what was still read from the file is silent.
+// An opened WAVE file written by another program while the document reads it:
+// the edits are never lost nor mixed with the other program's audio, and only
+// what really could not be kept is lost. As the file's owner on a local disk
+// the writer waits for a copy; where no lease binds every writer the file is
+// copied when it is opened; where not even that copy can be made, or the
+// writer's wait ran out, the change is seen, said, and what was still read
+// from the file is silent.
 #include "formats/OpenSaveClass.h"
 #include "platform/ChildProcess.h"
 #include "platform/HeldFile.h"
@@ -10,6 +12,10 @@
 #include "storage/ChangedFiles.h"
 #include "tests/formats/FormatsTestSupport.h"
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zv;
 
@@ -24,6 +30,10 @@ std::vector<int16_t> Wave(int32_t frames, int seed) {
     return v;
 }
 
+struct FullDisk : IWriteFaults {
+    int BeforeWrite(const std::string&) override { return ENOSPC; }
+};
+
 class RewrittenFile : public zvtest::FormatsFixture {
 protected:
     void SetUp() override {
@@ -35,15 +45,20 @@ protected:
         HeldFilesCopyIn(RunDir);
     }
     void TearDown() override {
-        HeldFilesUseLeases(true);
+        HeldFilesLeaseStillHeldIs({});
+        SetWriteFaults(nullptr);
         FormatsFixture::TearDown();
+    }
+    static void FileSystem(long magic) {
+        HeldFilesFileSystemTypeIs([magic](int) { return magic; });
     }
     std::string WaveOf(const std::vector<int16_t>& frames) {
         return WaveBytes(2, 16, 44100, Chunk("data", Le16(frames)));
     }
     // The file opened in a document of its own record, with an edit in memory
     // (frames EditFrom..EditTo set to 1234); its samples as they should be now.
-    std::vector<int16_t> OpenAndEdit(FileMemoClass*& doc, const std::string& song) {
+    std::vector<int16_t> OpenAndEdit(FileMemoClass*& doc, const std::string& song,
+                                     const std::vector<int16_t>& original) {
         int32_t no = 0;
         CreateFileRecord(no);
         FileRecords[no].FileName = "song.wav";
@@ -54,9 +69,12 @@ protected:
         l.BuffBlocksPutFresh({0, MemBlock(patch)});
         r.BuffBlocksPutFresh({0, MemBlock(patch)});
         doc->WaveDataReplace(EditFrom, 0, l, r, "Edit", true);
-        std::vector<int16_t> want = Original;
+        std::vector<int16_t> want = original;
         std::fill(want.begin() + 2 * (EditFrom - 1), want.begin() + 2 * EditTo, int16_t{1234});
         return want;
+    }
+    std::vector<int16_t> OpenAndEdit(FileMemoClass*& doc, const std::string& song) {
+        return OpenAndEdit(doc, song, Original);
     }
     // Frames still read from an opened file in place (1 for each frame).
     static std::vector<char> InPlace(const FileMemoClass& doc) {
@@ -67,6 +85,22 @@ protected:
         }
         return v;
     }
+    // What the playback server and the clip are handed: files of the run
+    // folder holding the original's bytes, or silence; never the user's file.
+    void ExpectListsNameOnlyCopies(const FileMemoClass& doc, const std::string& originalBytes) {
+        std::vector<int32_t> blocks{0}, list;
+        for (size_t i = 1; i < doc.BlockListL().size(); ++i)
+            if (Blocks[doc.BlockListL()[i]].Kind == BlkOrgFile) blocks.push_back(doc.BlockListL()[i]);
+        BlocksToFileList(blocks, list);
+        ForEachFileListEntry(list, [&](const FileListEntryView& e) {
+            if (e.Code != FileListEntry::CodeOrgFile) return true;
+            const std::string name(e.Name);
+            EXPECT_TRUE(PathInside(name, RunDir)) << name;
+            const std::string copy = zvtest::ReadBytes(name);
+            EXPECT_TRUE(copy.size() > 1000 && originalBytes.compare(0, copy.size(), copy) == 0) << name;
+            return true;
+        });
+    }
     std::string Dir, OtherFile;
     std::vector<int16_t> Original, Other;
 };
@@ -76,116 +110,268 @@ struct Rewrite {
     std::function<std::vector<std::string>(const std::string& song, const std::string& other)> Args;
 };
 
+const Rewrite Rewrites[] = {
+    {"same length, in place",
+     [](const std::string& s, const std::string& o) {
+         return std::vector<std::string>{"dd", "if=" + o, "of=" + s, "conv=notrunc", "status=none"};
+     }},
+    {"shorter (cp)", [](const std::string& s, const std::string& o) { return std::vector<std::string>{"cp", o, s}; }},
+    {"shorter (sox)",
+     [](const std::string& s, const std::string& o) { return std::vector<std::string>{"sox", o, "-t", "wav", s}; }},
+    {"truncated to nothing",
+     [](const std::string& s, const std::string&) { return std::vector<std::string>{"cp", "/dev/null", s}; }},
+};
+
 } // namespace
 
+// However the file is held, what the other program writes never reaches the
+// document, its lists or a save, and nothing is lost: as the owner on a local
+// disk the writer waits for a copy (and the user is told it was kept); on
+// FUSE, or with another program's writer already there, the file was copied
+// when it was opened.
 TEST_F(RewrittenFile, EditsAreNeverLostNorMixedWithTheOtherProgramsAudio) {
-    const Rewrite rewrites[] = {
-        {"same length, in place",
-         [](const std::string& s, const std::string& o) {
-             return std::vector<std::string>{"dd", "if=" + o, "of=" + s, "conv=notrunc", "status=none"};
-         }},
-        {"shorter (cp)", [](const std::string& s, const std::string& o) { return std::vector<std::string>{"cp", o, s}; }},
-        {"shorter (sox)",
-         [](const std::string& s, const std::string& o) { return std::vector<std::string>{"sox", o, "-t", "wav", s}; }},
-        {"truncated to nothing",
-         [](const std::string& s, const std::string&) { return std::vector<std::string>{"cp", "/dev/null", s}; }},
-    };
+    enum class Way { Lease, Fuse, WriterAlreadyThere };
     int n = 0;
-    for (bool lease : {true, false}) {
-        for (const Rewrite& w : rewrites) {
-            SCOPED_TRACE(std::string(w.Name) + (lease ? ", as the file's owner" : ", where no lease can be held"));
-            HeldFilesUseLeases(lease);
+    for (Way way : {Way::Lease, Way::Fuse, Way::WriterAlreadyThere}) {
+        FileSystem(way == Way::Fuse ? FuseMagic : Ext4Magic);
+        for (const Rewrite& w : Rewrites) {
+            SCOPED_TRACE(std::string(w.Name) + (way == Way::Lease ? ", as the file's owner"
+                                                : way == Way::Fuse ? ", on FUSE"
+                                                                   : ", a writer open before"));
             FileRecordsReset();
             Script.Clear();
             const std::string song = zvtest::WriteBytes(JoinPath(Dir, "song" + std::to_string(++n) + ".wav"), WaveOf(Original));
             const std::string out = JoinPath(Dir, "out" + std::to_string(n) + ".wav");
+            const int writer = way == Way::WriterAlreadyThere ? ::open(song.c_str(), O_WRONLY | O_CLOEXEC) : -1;
             FileMemoClass* doc = nullptr;
-            std::vector<int16_t> want = OpenAndEdit(doc, song);
-            const std::vector<char> inPlace = InPlace(*doc);
-            ASSERT_GT(std::count(inPlace.begin(), inPlace.end(), 1), Frames / 2);
+            const std::vector<int16_t> want = OpenAndEdit(doc, song);
+            EXPECT_EQ(Messages(), std::vector<std::string>{});
+            if (writer >= 0) ::close(writer);
 
             const ProcessResult r = RunProcess(w.Args(song, OtherFile));
             ASSERT_EQ(r.ExitStatus, 0) << r.Output;
             const std::string written = zvtest::ReadBytes(song);
             ASSERT_NE(written, WaveOf(Original)) << "the other program wrote its audio";
+            ExpectListsNameOnlyCopies(*doc, WaveOf(Original));
 
-            // What the playback server and the clip are handed names the copy,
-            // or silence; never the file as the other program left it.
-            std::vector<int32_t> blocks{0}, list;
-            for (size_t i = 1; i < doc->BlockListL().size(); ++i)
-                if (Blocks[doc->BlockListL()[i]].Kind == BlkOrgFile) blocks.push_back(doc->BlockListL()[i]);
-            BlocksToFileList(blocks, list);
-            int named = 0;
-            ForEachFileListEntry(list, [&](const FileListEntryView& e) {
-                if (e.Code != FileListEntry::CodeOrgFile) return true;
-                ++named;
-                const std::string name(e.Name);
-                EXPECT_TRUE(PathInside(name, RunDir)) << name;
-                const std::string copy = zvtest::ReadBytes(name);
-                EXPECT_TRUE(copy.size() > 1000 && WaveOf(Original).compare(0, copy.size(), copy) == 0) << name;
-                return true;
-            });
-            EXPECT_EQ(named, lease ? static_cast<int>(blocks.size()) - 1 : 0);
-
-            if (lease) {
-                // The sound as it was opened, edits and all, is what is saved.
-                NoticeChangedFiles();
-                const std::string told = TakeChangedFilesText();
+            NoticeChangedFiles();
+            const std::string told = TakeChangedFilesText();
+            if (way == Way::Lease) {
                 EXPECT_NE(told.find(song), std::string::npos) << told;
                 EXPECT_NE(told.find("is kept"), std::string::npos) << told;
-                EXPECT_TRUE(OpenSaveClass().FileWriteWave(*doc, out)) << testing::PrintToString(Messages());
-                EXPECT_EQ(Messages(), std::vector<std::string>{});
-                EXPECT_TRUE(SoxSamples({out}) == want);
-                EXPECT_TRUE(Both(*doc) == want);
             } else {
-                // The first save says what happened and writes nothing.
-                EXPECT_FALSE(OpenSaveClass().FileWriteWave(*doc, out));
-                ASSERT_EQ(Messages().size(), 1u);
-                const std::string said = Messages()[0];
-                EXPECT_EQ(said.rfind("Nothing was saved.", 0), 0u) << said;
-                for (const char* part : {"could not be kept and is silent now", "song.wav: ", " seconds"})
-                    EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
-                EXPECT_NE(said.find(song), std::string::npos) << said;
-                EXPECT_FALSE(PathExists(out));
-                // Saved again: what was read or made is there, and silence
-                // where the file was still read; nothing of the other program's.
-                Script.Clear();
-                EXPECT_TRUE(OpenSaveClass().FileWriteWave(*doc, out)) << testing::PrintToString(Messages());
-                EXPECT_EQ(Messages(), std::vector<std::string>{});
-                for (size_t i = 0; i < inPlace.size(); ++i)
-                    if (inPlace[i]) want[2 * i] = want[2 * i + 1] = 0;
-                EXPECT_TRUE(SoxSamples({out}) == want);
-                EXPECT_TRUE(Both(*doc) == want);
+                EXPECT_EQ(told, "") << "a copy made when the file was opened is no news";
             }
+            EXPECT_TRUE(OpenSaveClass().FileWriteWave(*doc, out)) << testing::PrintToString(Messages());
+            EXPECT_EQ(Messages(), std::vector<std::string>{});
+            EXPECT_TRUE(SoxSamples({out}) == want);
+            EXPECT_TRUE(Both(*doc) == want);
+            EXPECT_EQ(LostSecondsIn(*doc), 0);
             EXPECT_EQ(zvtest::ReadBytes(song), written) << "the other program's file is left as it wrote it";
         }
     }
 }
 
+// A change of times alone costs no sample, whether by itself (touch) or
+// before a real writer; nor does a rewrite whose time is put back (as tag
+// editors do), on a file system where it was copied when opened.
+TEST_F(RewrittenFile, ATimeChangedOrPutBackCostsNothing) {
+    struct Case {
+        const char* Name;
+        long FileSystem;
+        std::function<void(const std::string& song)> Do;
+    };
+    const Case cases[] = {
+        {"touch", Ext4Magic, [](const std::string& s) { ASSERT_EQ(RunProcess({"touch", s}).ExitStatus, 0); }},
+        {"touch -d", Ext4Magic,
+         [](const std::string& s) { ASSERT_EQ(RunProcess({"touch", "-d", "2020-01-01", s}).ExitStatus, 0); }},
+        {"times set, later cp", Ext4Magic,
+         [&](const std::string& s) {
+             const struct timespec t[2] = {{1000000000, 0}, {1000000000, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, s.c_str(), t, 0), 0);
+             ASSERT_EQ(RunProcess({"cp", OtherFile, s}).ExitStatus, 0);
+         }},
+        {"in place, time put back (FUSE)", FuseMagic,
+         [&](const std::string& s) {
+             const std::string ref = s + ".ref";
+             ASSERT_EQ(RunProcess({"touch", "-r", s, ref}).ExitStatus, 0);
+             ASSERT_EQ(RunProcess({"dd", "if=" + OtherFile, "of=" + s, "conv=notrunc", "status=none"}).ExitStatus, 0);
+             ASSERT_EQ(RunProcess({"touch", "-r", ref, s}).ExitStatus, 0);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileSystem(c.FileSystem);
+        FileRecordsReset();
+        Script.Clear();
+        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "t" + std::to_string(++n) + ".wav"), WaveOf(Original));
+        FileMemoClass* doc = nullptr;
+        const std::vector<int16_t> want = OpenAndEdit(doc, song);
+        const uint64_t lost = HeldFilesChanged();
+        c.Do(song);
+        for (int i = 0; i < 500 && OrgFiles[doc->OrgRoFileInUse].Hold &&
+                        OrgFiles[doc->OrgRoFileInUse].Hold->State() == HoldState::Leased;
+             ++i)
+            ::usleep(5000);
+        const std::string out = JoinPath(Dir, "t" + std::to_string(n) + "out.wav");
+        EXPECT_TRUE(OpenSaveClass().FileWriteWave(*doc, out)) << testing::PrintToString(Messages());
+        NoticeChangedFiles();
+        const std::string told = TakeChangedFilesText();
+        EXPECT_EQ(told.find("silent"), std::string::npos) << told;
+        EXPECT_EQ(HeldFilesChanged(), lost);
+        EXPECT_TRUE(SoxSamples({out}) == want);
+        EXPECT_EQ(LostSecondsIn(*doc), 0);
+    }
+}
+
+// What could not be kept (no room for the copy at open, so the file is only
+// watched; the writer's wait ran out before the copy began, or part way):
+// the first save writes nothing and says so; the next writes what was read
+// or made, and silence where the file was still read; never the other
+// program's audio. The one with no room was told when it was opened.
+TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
+    FullDisk full;
+    const int32_t longFrames = 10000000;   // 40 MB: a copy of more than one piece
+    struct Case {
+        const char* Name;
+        long FileSystem;
+        bool NoRoom;
+        std::function<bool(int64_t)> Held;
+        int32_t Frames;
+        int64_t KeptBytes;   // of the file, from its start; -1 none
+    };
+    const Case cases[] = {
+        {"no room for a copy, watched", FuseMagic, true, nullptr, Frames, -1},
+        {"the wait ran out before the copy", Ext4Magic, false, [](int64_t) { return false; }, Frames, -1},
+        {"the wait ran out part way", Ext4Magic, false, [](int64_t c) { return c >= 0 && c <= (int64_t(32) << 20); },
+         longFrames, int64_t(32) << 20},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileSystem(c.FileSystem);
+        FileRecordsReset();
+        Script.Clear();
+        const std::vector<int16_t> original = c.Frames == Frames ? Original : Wave(c.Frames, 3);
+        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "l" + std::to_string(++n) + ".wav"), WaveOf(original));
+        const std::string out = JoinPath(Dir, "l" + std::to_string(n) + "out.wav");
+        if (c.NoRoom) SetWriteFaults(&full);
+        FileMemoClass* doc = nullptr;
+        std::vector<int16_t> want = OpenAndEdit(doc, song, original);
+        SetWriteFaults(nullptr);
+        if (c.NoRoom) {
+            ASSERT_EQ(Messages().size(), 1u);
+            for (const char* part : {"cannot be kept from writing", "no room for it in", "it needs", "open the file again"})
+                EXPECT_NE(Messages()[0].find(part), std::string::npos) << part << " in " << Messages()[0];
+            Script.Clear();
+        }
+        const std::vector<char> inPlace = InPlace(*doc);
+        if (c.Held) HeldFilesLeaseStillHeldIs(c.Held);
+        ASSERT_EQ(RunProcess({"dd", "if=" + OtherFile, "of=" + song, "conv=notrunc", "status=none"}).ExitStatus, 0);
+        for (int i = 0; i < 1000 && OrgFiles[doc->OrgRoFileInUse].Hold->State() == HoldState::Leased; ++i) ::usleep(5000);
+        HeldFilesLeaseStillHeldIs({});
+        ExpectListsNameOnlyCopies(*doc, WaveOf(original));
+
+        // The first save says what happened and writes nothing.
+        EXPECT_FALSE(OpenSaveClass().FileWriteWave(*doc, out));
+        ASSERT_EQ(Messages().size(), 1u);
+        const std::string said = Messages()[0];
+        EXPECT_EQ(said.rfind("Nothing was saved.", 0), 0u) << said;
+        for (const char* part : {"could not be kept and is silent now", "song.wav: ", " seconds", "Saving again writes"})
+            EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
+        EXPECT_NE(said.find(song), std::string::npos) << said;
+        EXPECT_FALSE(PathExists(out));
+        // Saved again: what was read or made is there, silence where the file
+        // was still read and could not be kept.
+        Script.Clear();
+        EXPECT_TRUE(OpenSaveClass().FileWriteWave(*doc, out)) << testing::PrintToString(Messages());
+        EXPECT_EQ(Messages(), std::vector<std::string>{});
+        const int64_t dataStart = 44;
+        int64_t silent = 0;
+        for (size_t i = 0; i < inPlace.size(); ++i) {
+            if (!inPlace[i]) continue;
+            if (c.KeptBytes >= 0 && dataStart + int64_t(i + 1) * 4 <= c.KeptBytes) continue;
+            want[2 * i] = want[2 * i + 1] = 0;
+            ++silent;
+        }
+        EXPECT_GT(silent, 0);
+        EXPECT_TRUE(SoxSamples({out}) == want);
+        EXPECT_TRUE(Both(*doc) == want);
+        EXPECT_NEAR(LostSecondsIn(*doc), static_cast<double>(silent) / 44100, 0.5);
+    }
+}
+
 // Holds go with the blocks that read the file: once the document is closed no
-// lease and no lock of the program's is left on it.
+// lease, lock or descriptor of the program's is left on it.
 TEST_F(RewrittenFile, NothingIsHeldOnceTheDocumentIsClosed) {
     const std::string song = zvtest::WriteBytes(JoinPath(Dir, "song.wav"), WaveOf(Original));
     FileMemoClass* doc = nullptr;
     OpenAndEdit(doc, song);
     EXPECT_TRUE(FileWriteDenied(song));
+    EXPECT_EQ(zvtest::LeasesOn(song), 1);
     FileRecordsReset();
     EXPECT_FALSE(FileWriteDenied(song));
+    EXPECT_EQ(zvtest::LeasesOn(song), 0);
+    EXPECT_EQ(HeldFilesDescriptors(), 0);
     for (const OrgFileInfo& f : OrgFiles) EXPECT_FALSE(f.Hold) << f.FileName;
 }
 
 // Another user's file, in a folder only its owner writes, still opens: no
-// lease can be held on it, so it is watched.
-TEST_F(RewrittenFile, AnotherUsersFileOpensAndIsWatched) {
+// lease can be held on it, so it is copied, and keeps its sound.
+TEST_F(RewrittenFile, AnotherUsersFileOpensAndIsCopied) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to be a second user";
     const std::string song = zvtest::WriteBytes(JoinPath(Dir, "theirs.wav"), WaveOf(Original));
+    ASSERT_EQ(::chmod(song.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(RunDir.c_str(), 0777), 0);
     const std::string said = zvtest::RunUnprivileged([&] {
         FileMemoClass doc;
         if (!OpenSaveClass().FileLoadWave(doc, song)) return "not opened: " + testing::PrintToString(Messages());
         const OrgFileInfo& f = OrgFiles[Blocks[doc.BlockListL()[1]].FileIndex];
-        std::string out = f.Hold && f.Hold->State() == HoldState::Watched ? "watched" : "not watched";
-        return out + (Both(doc) == Original ? ", as it is" : ", other samples");
+        std::string out = PathInside(f.FileName, RunDir) && f.FormerName == song ? "copied" : "not copied";
+        const int fd = ::open(song.c_str(), O_WRONLY);
+        if (fd >= 0 && ::pwrite(fd, std::string(100000, 'x').data(), 100000, 1000) == 100000) out += ", written";
+        if (fd >= 0) ::close(fd);
+        return out + (Both(doc) == Original ? ", as it was" : ", other samples");
     });
-    EXPECT_EQ(said, "watched, as it is");
+    EXPECT_EQ(said, "copied, written, as it was");
+}
+
+// A long session holds a descriptor only for a user's file a lease keeps,
+// and never more than the limit leaves room for: with 128 descriptors to be
+// had, 150 documents open (those past the room are copied instead) and every
+// one saves.
+TEST_F(RewrittenFile, ManyDocumentsOpenAndSaveAtALowDescriptorLimit) {
+    const std::vector<int16_t> small = Wave(2000, 4);
+    std::vector<std::string> songs;
+    for (int i = 0; i < 150; ++i)
+        songs.push_back(zvtest::WriteBytes(JoinPath(Dir, "m" + std::to_string(i) + ".wav"), WaveOf(small)));
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    struct rlimit low = was;
+    low.rlim_cur = 128;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    int leased = 0, copied = 0, saved = 0;
+    for (int i = 0; i < 150; ++i) {
+        int32_t no = 0;
+        CreateFileRecord(no);
+        if (!OpenSaveClass().FileLoadWave(*FileRecords[no].FileMemo, songs[size_t(i)])) break;
+        const int32_t slot = FileRecords[no].FileMemo->OrgRoFileInUse;
+        (OrgFiles[slot].Hold ? leased : copied) += 1;
+    }
+    for (int32_t no = 1; no <= FileRecordsMax; ++no) {
+        const FileRecord* r = OpenFileRecord(no);
+        if (!r) continue;
+        const std::string out = JoinPath(Dir, "saved" + std::to_string(no) + ".wav");
+        if (OpenSaveClass().FileWriteWave(*r->FileMemo, out) && zvtest::ReadBytes(out) == WaveOf(small)) ++saved;
+    }
+    const int held = HeldFilesDescriptors();
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(leased + copied, 150);
+    EXPECT_GT(leased, 0);
+    EXPECT_GT(copied, 0);
+    EXPECT_EQ(held, leased);
+    EXPECT_EQ(saved, 150);
 }

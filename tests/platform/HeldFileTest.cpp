@@ -1,6 +1,7 @@
 // A file read in place is read as it was held, whatever another program does
-// to it: a writer waits for a copy where a lease can be held, and a change is
-// seen where none can.
+// to it: a writer waits for a copy where a lease binds it, the file is copied
+// when it is opened where none does, and only what really could not be kept
+// is lost.
 #include "platform/ChildProcess.h"
 #include "platform/Env.h"
 #include "platform/HeldFile.h"
@@ -8,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace zv;
@@ -20,35 +22,42 @@ std::string Bytes(size_t n, char seed) {
     return s;
 }
 
+// Reads through the hold as the store does: a read found not intact is read
+// again once the hold has settled; what could not be kept comes back empty.
 std::string ReadThrough(HeldFile& h, size_t n) {
-    std::string s(n, 0);
-    const ssize_t r = ::pread(h.Fd(), s.data(), n, 0);
-    s.resize(r < 0 ? 0 : static_cast<size_t>(r));
-    return s;
+    for (int round = 0; round < 4; ++round) {
+        const int64_t good = h.GoodUpTo() < 0 ? static_cast<int64_t>(n) : std::min<int64_t>(h.GoodUpTo(), n);
+        if (good == 0) return "";
+        std::string s(static_cast<size_t>(good), 0);
+        bool intact = false;
+        {
+            HeldFile::Reading r(h);
+            const ssize_t got = ::pread(r.Fd(), s.data(), s.size(), 0);
+            s.resize(got < 0 ? 0 : static_cast<size_t>(got));
+            intact = r.Intact(0, good);
+        }
+        if (intact) return s;
+        h.Settle();
+    }
+    return "not intact";
 }
 
-// What another program does to the file, as a command line over it and the
-// content it leaves there.
-struct Rewrite {
-    const char* Name;
-    std::function<std::vector<std::string>(const std::string& file, const std::string& other)> Args;
-    std::function<std::string(const std::string& original, const std::string& other)> Leaves;
-};
+// Runs a command line; its output when it failed.
+std::string RunWriter(const std::vector<std::string>& args) {
+    const ProcessResult r = RunProcess(args);
+    return r.ExitStatus == 0 ? "" : r.Output + " (exit " + std::to_string(r.ExitStatus) + ")";
+}
 
-std::vector<Rewrite> Rewrites() {
-    return {
-        {"same length, in place",
-         [](const std::string& f, const std::string& o) {
-             return std::vector<std::string>{"dd", "if=" + o, "of=" + f, "conv=notrunc", "status=none"};
-         },
-         [](const std::string& orig, const std::string& o) { return o + orig.substr(o.size()); }},
-        {"shorter, truncated and written",
-         [](const std::string& f, const std::string& o) { return std::vector<std::string>{"cp", o, f}; },
-         [](const std::string&, const std::string& o) { return o; }},
-        {"truncated to nothing",
-         [](const std::string& f, const std::string&) { return std::vector<std::string>{"cp", "/dev/null", f}; },
-         [](const std::string&, const std::string&) { return std::string(); }},
-    };
+int64_t MtimeOf(const std::string& file) {
+    const int fd = OpenFileToRead(file, false);
+    const int64_t t = FileStamp::Of(fd).MtimeNs;
+    ::close(fd);
+    return t;
+}
+
+// The hold settles on a thread of its own: waits until it has.
+void WaitWhileLeased(HeldFile& h) {
+    for (int i = 0; i < 1000 && h.State() == HoldState::Leased; ++i) ::usleep(5000);
 }
 
 class HeldFileTest : public ::testing::Test {
@@ -58,11 +67,18 @@ protected:
         Copies = zvtest::FreshFolder("copies");
         HeldFilesCopyIn(Copies);
         HeldFilesOnNews([this] { ++News; });
+        // A local disk unless a test says otherwise: leases bind every writer there.
+        FileSystem(Ext4Magic);
     }
     void TearDown() override {
         HeldFilesOnNews({});
         HeldFilesCopyIn({});
-        HeldFilesUseLeases(true);
+        HeldFilesFileSystemTypeIs({});
+        HeldFilesLeaseStillHeldIs({});
+        HeldFilesBeforeSwap({});
+    }
+    static void FileSystem(long magic) {
+        HeldFilesFileSystemTypeIs([magic](int) { return magic; });
     }
     std::string Dir, Copies;
     std::atomic<int> News{0};
@@ -70,39 +86,58 @@ protected:
 
 } // namespace
 
-// As the file's owner a lease is held: each writer waits until the program has
-// its copy, every read afterwards meets the copy (the sound as it was held),
-// and the writer's content is in the file. Where no lease is held, the change
-// is seen at the next read and nothing more is read from the file.
-TEST_F(HeldFileTest, ARewriteByAnotherProgramNeverReachesTheReads) {
+// Whatever another program writes, and however the file is held, every read
+// meets the file as it was opened and the writer's bytes are in the file. As
+// its owner on a local disk the writer waits for a copy; where a lease does
+// not bind every writer (FUSE) or cannot be had (another program has it open
+// for writing) the file was copied when it was opened, and no one waits.
+TEST_F(HeldFileTest, NoWriterEverReachesTheReads) {
     const std::string original = Bytes(3 << 20, 1), other = Bytes(1 << 20, 9);
     const std::string otherFile = zvtest::WriteBytes(Dir + "/other.raw", other);
-    for (bool leases : {true, false}) {
-        HeldFilesUseLeases(leases);
-        for (const Rewrite& w : Rewrites()) {
-            SCOPED_TRACE(std::string(w.Name) + (leases ? ", lease held" : ", no lease"));
+    struct Writer {
+        const char* Name;
+        std::function<std::vector<std::string>(const std::string& file)> Args;
+        std::function<std::string(const std::string& original)> Leaves;
+    };
+    const Writer writers[] = {
+        {"same length, in place",
+         [&](const std::string& f) {
+             return std::vector<std::string>{"dd", "if=" + otherFile, "of=" + f, "conv=notrunc", "status=none"};
+         },
+         [&](const std::string& orig) { return other + orig.substr(other.size()); }},
+        {"shorter, truncated and written", [&](const std::string& f) { return std::vector<std::string>{"cp", otherFile, f}; },
+         [&](const std::string&) { return other; }},
+        {"truncated to nothing", [](const std::string& f) { return std::vector<std::string>{"cp", "/dev/null", f}; },
+         [](const std::string&) { return std::string(); }},
+    };
+    enum class Way { Lease, Fuse, WriterAlreadyThere };
+    for (Way way : {Way::Lease, Way::Fuse, Way::WriterAlreadyThere}) {
+        FileSystem(way == Way::Fuse ? FuseMagic : Ext4Magic);
+        for (const Writer& w : writers) {
+            SCOPED_TRACE(std::string(w.Name) + (way == Way::Lease ? ", leased"
+                                                : way == Way::Fuse ? ", on FUSE"
+                                                                   : ", a writer open before"));
             const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
+            const int writer = way == Way::WriterAlreadyThere ? ::open(file.c_str(), O_WRONLY | O_CLOEXEC) : -1;
             News = 0;
-            std::shared_ptr<HeldFile> h = HeldFile::Open(file, true);
-            ASSERT_EQ(h->State(), leases ? HoldState::Leased : HoldState::Watched);
-            EXPECT_EQ(zvtest::LeasesOn(file), leases ? 1 : 0);
-            EXPECT_TRUE(h->Unchanged());
-
-            const ProcessResult r = RunProcess(w.Args(file, otherFile));
-            ASSERT_EQ(r.ExitStatus, 0) << r.Output;
-            EXPECT_EQ(zvtest::ReadBytes(file), w.Leaves(original, other)) << "the writer wrote what it meant to";
-            if (leases) {
-                EXPECT_EQ(h->State(), HoldState::Kept);
-                EXPECT_TRUE(h->Unchanged());
-                EXPECT_EQ(ReadThrough(*h, original.size() + 10), original) << "the reads meet the copy";
-                EXPECT_EQ(News.load(), 1);
-                EXPECT_EQ(zvtest::LeasesOn(file), 0) << "the lease went with the copy";
-            } else {
-                EXPECT_FALSE(h->Unchanged());
-                EXPECT_EQ(h->State(), HoldState::Changed);
-                EXPECT_NE(h->WhyChanged(), "");
-                EXPECT_EQ(News.load(), 1);
+            std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+            ASSERT_EQ(h->State(), way == Way::Lease ? HoldState::Leased : HoldState::Copied);
+            EXPECT_EQ(zvtest::LeasesOn(file), way == Way::Lease ? 1 : 0);
+            if (way != Way::Lease) {
+                EXPECT_NE(h->NoLeaseWhy(), "");
             }
+            if (writer >= 0) {
+                ASSERT_EQ(::pwrite(writer, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+                ::close(writer);
+            }
+            ASSERT_EQ(RunWriter(w.Args(file)), "");
+            EXPECT_EQ(zvtest::ReadBytes(file), w.Leaves(writer >= 0 ? other + original.substr(other.size()) : original));
+            WaitWhileLeased(*h);
+            EXPECT_EQ(h->State(), HoldState::Copied);
+            EXPECT_EQ(ReadThrough(*h, original.size() + 10), original) << "the reads meet the copy";
+            EXPECT_FALSE(h->LostSome());
+            EXPECT_EQ(News.load(), way == Way::Lease ? 1 : 0) << "a copy made when the writer came is news";
+            EXPECT_EQ(zvtest::LeasesOn(file), 0);
             h->Close();
             EXPECT_EQ(zvtest::FilesIn(Copies), std::vector<std::string>{}) << "the copy has no name";
         }
@@ -114,81 +149,249 @@ TEST_F(HeldFileTest, ARewriteByAnotherProgramNeverReachesTheReads) {
 TEST_F(HeldFileTest, AWriterThatWillNotWaitGetsInOnceTheCopyIsMade) {
     const std::string original = Bytes(1 << 20, 7);
     const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
-    std::shared_ptr<HeldFile> h = HeldFile::Open(file, true);
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
     ASSERT_EQ(h->State(), HoldState::Leased);
     const ProcessResult first = RunProcess({"truncate", "-s", "0", file});
     EXPECT_NE(first.ExitStatus, 0);
     EXPECT_NE(first.Output.find("Resource temporarily unavailable"), std::string::npos) << first.Output;
-    for (int i = 0; i < 1000 && h->State() == HoldState::Leased; ++i) ::usleep(10000);
-    ASSERT_EQ(h->State(), HoldState::Kept);
-    EXPECT_EQ(RunProcess({"truncate", "-s", "0", file}).ExitStatus, 0);
+    WaitWhileLeased(*h);
+    ASSERT_EQ(h->State(), HoldState::Copied);
+    EXPECT_EQ(RunWriter({"truncate", "-s", "0", file}), "");
     EXPECT_EQ(zvtest::ReadBytes(file), "");
     EXPECT_EQ(ReadThrough(*h, original.size()), original);
 }
 
-// Only what is read is copied; and a copy that cannot be made (a full disk)
-// leaves the file Changed, with the reason, and the writer goes on at once.
-TEST_F(HeldFileTest, TheCopyTakesWhatIsReadAndAFailedCopyIsSaid) {
-    const std::string original = Bytes(1 << 20, 3), other = Bytes(1000, 5);
+// A change of times alone changes no byte: it costs nothing, whether it
+// comes by itself (touch opens the file without waiting, is refused, then
+// sets the times) or long before a real writer.
+TEST_F(HeldFileTest, AChangeOfTimesAloneCostsNothing) {
+    const std::string original = Bytes(1 << 20, 5), other = Bytes(4000, 2);
     const std::string otherFile = zvtest::WriteBytes(Dir + "/other.raw", other);
-    {
-        const std::string file = zvtest::WriteBytes(Dir + "/part.raw", original);
-        std::shared_ptr<HeldFile> h = HeldFile::Open(file, true);
-        h->ReadsUpTo(5000);
-        ASSERT_EQ(RunProcess({"cp", otherFile, file}).ExitStatus, 0);
-        ASSERT_EQ(h->State(), HoldState::Kept);
-        EXPECT_EQ(ReadThrough(*h, original.size()), original.substr(0, 5000));
+    struct Case {
+        const char* Name;
+        std::vector<std::vector<std::string>> Steps;
+        bool Rewritten;
+    };
+    const std::string file = Dir + "/song.raw";
+    const Case cases[] = {
+        {"touch", {{"touch", file}}, false},
+        {"touch -d", {{"touch", "-d", "2020-01-01", file}}, false},
+        {"times set, then cp", {{"UTIME"}, {"cp", otherFile, file}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        zvtest::WriteBytes(file, original);
+        const int64_t before = MtimeOf(file);
+        std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+        ASSERT_EQ(h->State(), HoldState::Leased);
+        const uint64_t lost = HeldFilesChanged();
+        for (const std::vector<std::string>& step : c.Steps) {
+            if (step[0] == "UTIME") {
+                // Sets the times without opening the file: no lease breaks.
+                const struct timespec t[2] = {{1000000000, 0}, {1000000000, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), t, 0), 0);
+                EXPECT_EQ(h->State(), HoldState::Leased);
+                continue;
+            }
+            const ProcessResult r = RunProcess(step);
+            ASSERT_EQ(r.ExitStatus, 0) << r.Output;
+        }
+        WaitWhileLeased(*h);
+        EXPECT_EQ(ReadThrough(*h, original.size()), original);
+        EXPECT_FALSE(h->LostSome()) << h->Why();
+        EXPECT_EQ(HeldFilesChanged(), lost);
+        EXPECT_EQ(zvtest::ReadBytes(file), c.Rewritten ? other : original);
+        EXPECT_NE(MtimeOf(file), before) << "the times did change";
     }
+}
+
+// A read already in the kernel when the copy is made keeps the original file
+// it began on: the copy takes the original's place only once that read is
+// done, so the writer cannot get in under it. The read here resolves the
+// descriptor first, as a read in the kernel has.
+TEST_F(HeldFileTest, AReadInTheKernelIsNeverCrossedByTheCopy) {
+    const std::string original = Bytes(2 << 20, 3), zeros(1 << 20, 0);
+    const std::string zeroFile = zvtest::WriteBytes(Dir + "/zeros.raw", zeros);
+    const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+    ASSERT_EQ(h->State(), HoldState::Leased);
+    std::atomic<bool> copied{false};
+    HeldFilesBeforeSwap([&] { copied = true; });
+    RunningProgram writer;
+    std::string read;
+    bool intact = false;
+    {
+        HeldFile::Reading r(*h);
+        const int inKernel = ::fcntl(r.Fd(), F_DUPFD_CLOEXEC, 0);
+        ASSERT_TRUE(writer.Start({"dd", "if=" + zeroFile, "of=" + file, "conv=notrunc", "status=none"}, true));
+        for (int i = 0; i < 2000 && !copied; ++i) ::usleep(1000);
+        ASSERT_TRUE(copied) << "the writer came and the copy is whole";
+        // Time enough for a copy that did not wait to let the writer in.
+        ::usleep(300000);
+        read.resize(original.size());
+        ASSERT_EQ(::pread(inKernel, read.data(), read.size(), 0), static_cast<ssize_t>(read.size()));
+        ::close(inKernel);
+        intact = r.Intact(0, static_cast<int64_t>(read.size()));
+        EXPECT_EQ(zvtest::LeasesOn(file), 1) << "the writer still waits";
+    }
+    EXPECT_TRUE(read == original) << "the read met the other program's bytes";
+    EXPECT_TRUE(intact);
+    writer.Poll(-1);
+    EXPECT_EQ(writer.Result().ExitStatus, 0);
+    EXPECT_EQ(h->State(), HoldState::Copied);
+    EXPECT_EQ(ReadThrough(*h, original.size()), original);
+    EXPECT_EQ(zvtest::ReadBytes(file), zeros + original.substr(zeros.size()));
+}
+
+// The time a writer waits can run out before the copy is whole (a slow disk,
+// a huge file; here the kernel's answer is stood in for). What was copied
+// while the lease was still seen held is kept; the rest is lost, said and
+// never read; a read during the break once the lease is gone is not intact.
+TEST_F(HeldFileTest, ALeaseThatRanOutKeepsOnlyWhatWasCopiedInTime) {
+    const std::string original = Bytes(80 << 20, 7);
+    const int64_t inTime = int64_t(32) << 20;   // one piece of the copy
+    struct Case {
+        const char* Name;
+        std::function<bool(int64_t copied)> Held;
+        int64_t Kept;
+    };
+    const Case cases[] = {
+        {"ran out after the first piece", [&](int64_t c) { return c >= 0 && c <= inTime; }, inTime},
+        {"ran out before the copy began", [](int64_t) { return false; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = zvtest::WriteBytes(Dir + "/long.raw", original);
+        std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+        ASSERT_EQ(h->State(), HoldState::Leased);
+        const uint64_t lost = HeldFilesChanged();
+        News = 0;
+        HeldFilesLeaseStillHeldIs(c.Held);
+        ASSERT_EQ(RunWriter({"dd", "if=/dev/zero", "of=" + file, "bs=1M", "count=1", "conv=notrunc", "status=none"}), "");
+        WaitWhileLeased(*h);
+        HeldFilesLeaseStillHeldIs({});
+        EXPECT_EQ(h->GoodUpTo(), c.Kept);
+        EXPECT_TRUE(h->LostSome());
+        EXPECT_NE(h->Why().find("ran out"), std::string::npos) << h->Why();
+        EXPECT_EQ(HeldFilesChanged(), lost + 1);
+        EXPECT_EQ(News.load(), 1);
+        EXPECT_TRUE(ReadThrough(*h, original.size()) == original.substr(0, static_cast<size_t>(c.Kept)));
+        EXPECT_EQ(zvtest::LeasesOn(file), 0);
+        h->Close();
+    }
+}
+
+// Which file systems a lease binds is known by their type: local disk and
+// memory ones are leased, one that only reads needs nothing, and every other
+// (FUSE, overlay, network) is copied when opened, whatever lease it grants.
+TEST_F(HeldFileTest, OnlyFileSystemsWhoseLeasesBindEveryWriterAreLeased) {
+    const std::string file = zvtest::WriteBytes(Dir + "/song.raw", Bytes(100000, 4));
+    const struct {
+        long Magic;
+        HoldState Held;
+    } types[] = {
+        {Ext4Magic, HoldState::Leased},   {TmpfsMagic, HoldState::Leased}, {0x58465342, HoldState::Leased},
+        {FuseMagic, HoldState::Copied},   {OverlayMagic, HoldState::Copied}, {NfsMagic, HoldState::Copied},
+        {0x12345678, HoldState::Copied},  {SquashfsMagic, HoldState::Plain},
+    };
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.Magic);
+        FileSystem(t.Magic);
+        std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+        EXPECT_EQ(h->State(), t.Held);
+        EXPECT_EQ(zvtest::LeasesOn(file), t.Held == HoldState::Leased ? 1 : 0);
+        EXPECT_EQ(HeldFilesDescriptors(), 1);
+        h->Close();
+        EXPECT_EQ(HeldFilesDescriptors(), 0);
+    }
+}
+
+// Where no lease binds and not even a copy can be made (no room), the file is
+// watched: size and both times are asked around each read, so a rewrite that
+// puts the modification time back is seen too; the user is told at the start
+// what room the copy needed, and where.
+TEST_F(HeldFileTest, WithoutRoomForACopyAChangeIsSeenEvenWithItsTimePutBack) {
+    const std::string original = Bytes(1 << 20, 6);
+    const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
+    FileSystem(FuseMagic);
     struct FullDisk : IWriteFaults {
         int BeforeWrite(const std::string&) override { return ENOSPC; }
     } full;
     IWriteFaults* was = &WriteFaults();
     SetWriteFaults(&full);
-    const std::string file = zvtest::WriteBytes(Dir + "/full.raw", original);
-    std::shared_ptr<HeldFile> h = HeldFile::Open(file, true);
-    ASSERT_EQ(h->State(), HoldState::Leased);
-    ASSERT_EQ(RunProcess({"cp", otherFile, file}).ExitStatus, 0);
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
     SetWriteFaults(was);
-    EXPECT_EQ(zvtest::ReadBytes(file), other);
-    EXPECT_EQ(h->State(), HoldState::Changed);
-    EXPECT_FALSE(h->Unchanged());
-    EXPECT_NE(h->WhyChanged().find("Disk full: " + Copies), std::string::npos) << h->WhyChanged();
-    EXPECT_EQ(zvtest::LeasesOn(file), 0);
+    ASSERT_EQ(h->State(), HoldState::Watched);
+    EXPECT_NE(h->NoCopyWhy().find("no room for it in " + Copies + ": it needs 1.0 MB"), std::string::npos)
+        << h->NoCopyWhy();
+    EXPECT_EQ(ReadThrough(*h, original.size()), original);
+    // An in-place rewrite, its modification time put back (as a tag editor does).
+    const int fd = OpenFileToRead(file, false);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    ::close(fd);
+    ::usleep(20000);
+    const int w = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::pwrite(w, "xxxx", 4, 100), 4);
+    ::close(w);
+    const struct timespec t[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), t, 0), 0);
+    EXPECT_EQ(ReadThrough(*h, original.size()), "");
+    EXPECT_EQ(h->State(), HoldState::Lost);
+    EXPECT_EQ(h->GoodUpTo(), 0);
+    EXPECT_NE(h->Why(), "");
 }
 
-// Another user's file cannot be leased: it is watched, and a change is seen.
-// A file of the program's own is held without a lease; once closed, nothing
-// of the hold is left.
-TEST_F(HeldFileTest, WhoMayLeaseAndWhatIsLeftAfterwards) {
-    if (::geteuid() == 0) {
-        const std::string file = zvtest::WriteBytes(Dir + "/theirs.raw", Bytes(4096, 2));
-        ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-        ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
-        const std::string said = zvtest::RunUnprivileged([&] {
-            std::string out;
-            try {
-                std::shared_ptr<HeldFile> h = HeldFile::Open(file, true);
-                out += h->State() == HoldState::Watched ? "watched" : "not watched";
-                const int fd = ::open(file.c_str(), O_WRONLY);
-                out += fd >= 0 && ::pwrite(fd, "x", 1, 100) == 1 ? " written" : " not written";
-                if (fd >= 0) ::close(fd);
-                out += h->Unchanged() ? " unchanged" : " changed";
-            } catch (const VbError& e) {
-                out += e.Description;
-            }
-            return out;
-        });
-        EXPECT_EQ(said, "watched written changed");
+// Another user's file cannot be leased: it is copied when it is opened, and
+// what is written to it afterwards never reaches the reads.
+TEST_F(HeldFileTest, AnotherUsersFileIsCopiedWhenOpened) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to be a second user";
+    const std::string original = Bytes(4096, 2);
+    const std::string file = zvtest::WriteBytes(Dir + "/theirs.raw", original);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+    const std::string said = zvtest::RunUnprivileged([&] {
+        std::string out;
+        try {
+            std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+            out += h->State() == HoldState::Copied ? "copied" : "not copied";
+            out += ", " + h->NoLeaseWhy();
+            const int fd = ::open(file.c_str(), O_WRONLY);
+            out += fd >= 0 && ::pwrite(fd, "x", 1, 100) == 1 ? ", written" : ", not written";
+            if (fd >= 0) ::close(fd);
+            out += ReadThrough(*h, original.size()) == original ? ", as opened" : ", other bytes";
+        } catch (const VbError& e) {
+            out += e.Description;
+        }
+        return out;
+    });
+    EXPECT_EQ(said, "copied, It belongs to another user., written, as opened");
+}
+
+// Once closed, nothing of a hold is left: no lease, no lock, no descriptor.
+// A file that changed between the reader's look and the hold is refused.
+TEST_F(HeldFileTest, NothingIsLeftAfterwardsAndAFileChangedWhileOpeningIsRefused) {
+    const std::string file = zvtest::WriteBytes(Dir + "/ours.raw", Bytes(4096, 4));
+    const int fd = OpenFileToRead(file, false);
+    const FileStamp seen = FileStamp::Of(fd);
+    std::shared_ptr<HeldFile> h = HeldFile::Hold(file, fd, -1, &seen);
+    EXPECT_EQ(h->State(), HoldState::Leased);
+    EXPECT_TRUE(HeldByReaders(file)) << "the shared lock keeps other instances' writers out";
+    h->Unlock();
+    EXPECT_FALSE(HeldByReaders(file));
+    h->Close();
+    EXPECT_EQ(zvtest::LeasesOn(file), 0);
+    EXPECT_EQ(HeldFilesDescriptors(), 0);
+
+    ::usleep(20000);
+    ASSERT_EQ(RunWriter({"touch", file}), "");
+    try {
+        HeldFile::Hold(file, fd, -1, &seen);
+        ADD_FAILURE() << "a file changed since it was read is held";
+    } catch (const VbError& e) {
+        EXPECT_NE(e.Description.find("changed this file while it was being opened"), std::string::npos);
     }
-    const std::string mine = zvtest::WriteBytes(Dir + "/ours.raw", Bytes(4096, 4));
-    std::shared_ptr<HeldFile> plain = HeldFile::Open(mine, false);
-    EXPECT_EQ(plain->State(), HoldState::Plain);
-    EXPECT_TRUE(HeldByReaders(mine)) << "the shared lock keeps the program's own writers out";
-    plain->Watch();
-    EXPECT_EQ(plain->State(), HoldState::Leased);
-    plain->Unlock();
-    EXPECT_FALSE(HeldByReaders(mine));
-    plain->Close();
-    EXPECT_EQ(zvtest::LeasesOn(mine), 0);
-    EXPECT_FALSE(HeldByReaders(mine));
+    EXPECT_EQ(HeldFilesDescriptors(), 0);
+    EXPECT_FALSE(HeldByReaders(file));
+    ::close(fd);
 }

@@ -423,30 +423,51 @@ TEST_F(BlockStore, ManyFarApartSamplesReadAsOneAtATime) {
 }
 
 // A file cut short after it was opened, however its samples are read: as
-// the file's owner the cut waits for a copy and the samples read as they were;
-// where no lease is held the cut is seen and they read as silence. Only asking
-// for them (a hint) reads nothing.
+// the file's owner the cut waits for a copy, and where no lease binds the
+// file was copied on its first read, so the samples read as they were; where
+// not even a copy could be made, or the cut's wait ran out before the copy
+// began, the cut is seen and they read as silence, never as an error. Only
+// asking for them (a hint) reads nothing.
 TEST_F(BlockStore, ABatchFromAFileCutShortReadsAsItWasOrAsSilence) {
-    for (bool lease : {true, false}) {
-        SCOPED_TRACE(lease ? "lease" : "no lease");
-        HeldFilesUseLeases(lease);
+    struct FullDisk : IWriteFaults {
+        int BeforeWrite(const std::string&) override { return ENOSPC; }
+    } full;
+    const struct {
+        const char* Name;
+        long FileSystem;
+        bool NoRoom, RunsOut;
+        int16_t Reads;
+    } cases[] = {
+        {"leased", Ext4Magic, false, false, 5},
+        {"copied on FUSE", FuseMagic, false, false, 5},
+        {"watched, no room to copy", FuseMagic, true, false, 0},
+        {"the wait ran out", Ext4Magic, false, true, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        HeldFilesFileSystemTypeIs([&](int) { return c.FileSystem; });
         std::vector<int16_t> frames(2 * 20000, 5);
-        const std::string path = UserFile(lease ? "cut1.raw" : "cut2.raw", Le16(frames));
+        const std::string path = UserFile("cut" + std::to_string(++n) + ".raw", Le16(frames));
         const int32_t st = OrgFileAdd(path, 2, 16);
         const int32_t l = OrgBlock(st, 20000, 1);
         std::vector<BlockSampleAt> at;
         for (int32_t p = 1; p <= 20000; p += 1500) at.push_back({l, p});
         std::vector<int16_t> out(at.size());
+        if (c.NoRoom) SetWriteFaults(&full);
         BlockReadSamples(at, out.data());
+        SetWriteFaults(nullptr);
         EXPECT_EQ(out, std::vector<int16_t>(at.size(), 5));
+        if (c.RunsOut) HeldFilesLeaseStillHeldIs([](int64_t) { return false; });
         ASSERT_EQ(::truncate(path.c_str(), 4 * 5000), 0);
+        for (int i = 0; i < 1000 && OrgFiles[st].Hold->State() == HoldState::Leased; ++i) ::usleep(5000);
+        HeldFilesLeaseStillHeldIs({});
         EXPECT_NO_THROW(BlockAskForSamples(at));
-        BlockReadSamples(at, out.data());
-        EXPECT_EQ(out, std::vector<int16_t>(at.size(), lease ? 5 : 0));
-        EXPECT_EQ(Read(l), std::vector<int16_t>(20000, lease ? 5 : 0));
+        EXPECT_NO_THROW(BlockReadSamples(at, out.data()));
+        EXPECT_EQ(out, std::vector<int16_t>(at.size(), c.Reads));
+        EXPECT_EQ(Read(l), std::vector<int16_t>(20000, c.Reads));
         BlockFree(l);
     }
-    HeldFilesUseLeases(true);
 }
 
 TEST_F(BlockStore, LoadingEachKind) {
@@ -537,7 +558,7 @@ TEST_F(BlockStore, OurWritersHonourAReaderThatDeniesWriting) {
     int32_t slot = OrgFileAdd(f, 1, 16);
     const int32_t b = OrgBlock(slot, 4, 1);
     EXPECT_FALSE(FileWriteDenied(f));
-    OrgFileOpenCached(slot);
+    EXPECT_EQ(Read(b), Ramp(4));
     EXPECT_TRUE(FileWriteDenied(f));
     int16_t v = 0;
     try {
@@ -547,8 +568,6 @@ TEST_F(BlockStore, OurWritersHonourAReaderThatDeniesWriting) {
         EXPECT_EQ(e.Number, vbErrPermissionDenied);
     }
     EXPECT_EQ(OrgFiles[slot].Hold->State(), HoldState::Leased);
-    OrgFileCloseCached(slot);
-    EXPECT_TRUE(FileWriteDenied(f));
     BlockFree(b);
     EXPECT_FALSE(FileWriteDenied(f));
     StoreWriteAt(f, 1, &v, 2);

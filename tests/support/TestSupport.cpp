@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "platform/FileReplacer.h"
+#include "platform/HeldFile.h"
 #include "platform/Paths.h"
 #include <algorithm>
 #include <cerrno>
@@ -80,10 +81,14 @@ void AppFixture::SetUp() {
     zv::TempFileCounter = 0;
     zv::MemoryBudget = Budget;
     zv::SetUserInterface(&Ui);
+    // The tests' folders may lie on any file system (an overlay in a
+    // container): holds take them for a local disk unless a test says otherwise.
+    zv::HeldFilesFileSystemTypeIs([](int) { return zv::Ext4Magic; });
 }
 
 void AppFixture::TearDown() {
     zv::SetUserInterface(nullptr);
+    zv::HeldFilesFileSystemTypeIs({});
     std::error_code ec;
     // Only the folders this fixture made: the code under test may have moved
     // the globals somewhere else.

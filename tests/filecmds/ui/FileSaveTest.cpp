@@ -18,6 +18,9 @@
 #include "mainwin/ProgressBarClass.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
+#include "platform/HeldFile.h"
+#include "platform/VbNum.h"
+#include "storage/ChangedFiles.h"
 #include "tests/support/ProgramRun.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -52,6 +55,31 @@ protected:
         l.ReDimSize(1000);
         r.ReDimSize(1000);
         Doc().WaveDataInsert(1, 0, l, r, "Test edit", true);
+    }
+    // A file opened where no lease binds and no copy could be made, so it is
+    // only watched; another program then writes into it, and what was still
+    // read from it is lost. Returns the bytes the other program left there.
+    std::string OpenAndLose(const std::string& file) {
+        struct FullDisk : IWriteFaults {
+            int BeforeWrite(const std::string&) override { return ENOSPC; }
+        } full;
+        HeldFilesFileSystemTypeIs([](int) { return FuseMagic; });
+        SetWriteFaults(&full);
+        Choose(file);
+        Click("File Open");
+        SetWriteFaults(nullptr);
+        EXPECT_EQ(Script.Messages().size(), 1u) << "the missing copy is told at the open";
+        Script.Clear();
+        EXPECT_EQ(RunProcess({"dd", "if=/dev/urandom", "of=" + file, "bs=4096", "seek=20", "count=4", "conv=notrunc",
+                              "status=none"})
+                      .ExitStatus,
+                  0);
+        return zvtest::ReadBytes(file);
+    }
+    void TearDown() override {
+        HeldFilesFileSystemTypeIs({});
+        SetWriteFaults(nullptr);
+        ProgramRun::TearDown();
     }
     void SaveAs(const std::string& name, int filter = 1) {
         Choose(Home + "/" + name, filter);
@@ -302,6 +330,80 @@ TEST_F(FileSave, SaveAsMp3AndItsTag) {
     Click("File Save As MP3");
     EXPECT_EQ(Current().FilePath, Home + "/dir.v2/voice.mp3");
     EXPECT_EQ(zvtest::FfprobeStream("codec_name", Home + "/dir.v2/voice.mp3"), "mp3");
+}
+
+// Silence is never written over the file whose sound it stands for unasked.
+// The first save meets the change and writes nothing, saying what a save will
+// write; then Save over that file asks (No by default, Save As offered):
+// Cancel writes nothing, No saves under another name, and Yes, asked again
+// when Save As names the file, writes the silence there.
+TEST_F(FileSave, SavingOverAFileWhoseSoundWasLostAsksFirst) {
+    const std::string take = Sox("take.wav", 44100, 2, 16, 10.0);
+    const std::string written = OpenAndLose(take);
+    Doc().DataChanged = true;
+    Click("File Save");
+    ASSERT_EQ(Script.Messages().size(), 1u);
+    EXPECT_EQ(Script.Shown[0].Title, "Wave file write error");
+    EXPECT_EQ(Script.Messages()[0].rfind("Nothing was saved.", 0), 0u) << Script.Messages()[0];
+    EXPECT_NE(Script.Messages()[0].find("take.wav: "), std::string::npos) << Script.Messages()[0];
+    EXPECT_NE(Script.Messages()[0].find("Saving again writes the sound as it is now"), std::string::npos);
+    EXPECT_EQ(zvtest::ReadBytes(take), written);
+    const double lost = LostSecondsIn(Doc());
+    ASSERT_GT(lost, 5.0);
+
+    Script.Clear();
+    Script.MsgAnswers = {vbCancel};
+    Click("File Save");
+    ASSERT_EQ(Script.Shown.size(), 1u);
+    const ShownDialog& q = Script.Shown[0];
+    EXPECT_EQ(q.Buttons & 0xF00, vbDefaultButton2) << "No is the default";
+    EXPECT_EQ(q.Buttons & 0xF, vbYesNoCancel);
+    EXPECT_EQ(q.Text.rfind(take + "\r\n", 0), 0u) << q.Text;
+    EXPECT_NE(q.Text.find(Format(lost, "0.0") + " seconds"), std::string::npos) << q.Text;
+    EXPECT_NE(q.Text.find("Save As"), std::string::npos) << q.Text;
+    EXPECT_EQ(zvtest::ReadBytes(take), written);
+    EXPECT_TRUE(Doc().DataChanged);
+
+    Script.Clear();
+    Script.MsgAnswers = {vbNo};
+    Choose(Home + "/kept.wav");
+    Click("File Save");
+    EXPECT_EQ(Script.Requests.back().Title, "Choose an audio file name to save");
+    EXPECT_EQ(Current().FilePath, Home + "/kept.wav");
+    EXPECT_EQ(zvtest::ReadBytes(take), written);
+    EXPECT_EQ(zvtest::SoxInfo("-s", Home + "/kept.wav"), std::to_string(Doc().WavWaveINos));
+    // A save over its own name asks nothing: that file never held the lost sound.
+    Script.Clear();
+    Doc().DataChanged = true;
+    Click("File Save");
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{});
+
+    Script.Clear();
+    Script.MsgAnswers = {vbYes, vbYes};
+    SaveAs("take.wav");
+    ASSERT_EQ(Script.Messages().size(), 2u);
+    EXPECT_EQ(Script.Messages()[0], ReplaceQuestion(take));
+    EXPECT_NE(Script.Messages()[1].find("could not be kept"), std::string::npos);
+    EXPECT_EQ(Current().FilePath, take);
+    const ProcessResult tail = RunProcess({"sox", "-V1", take, "-n", "trim", "5", "stat"});
+    EXPECT_NE(tail.Output.find("Maximum amplitude:     0.000000"), std::string::npos) << tail.Output;
+}
+
+// A save as MP3 that meets the change says so once, titled for MP3; the
+// notice names an unsaved document as its window does.
+TEST_F(FileSave, AnEncodersSaveThatMeetsAChangeSaysSoOnce) {
+    if (!zvtest::HaveProgram("lame")) GTEST_SKIP() << "lame is needed";
+    const std::string take = Sox("take.wav", 44100, 2, 16, 10.0);
+    OpenAndLose(take);
+    Current().FileName = "_new";
+    Choose(Home + "/take.mp3");
+    Click("File Save As MP3");
+    ASSERT_EQ(Script.Messages().size(), 1u) << testing::PrintToString(Script.Messages());
+    const auto box = std::find_if(Script.Shown.begin(), Script.Shown.end(), [](const ShownDialog& d) { return d.Kind == "MsgBox"; });
+    EXPECT_EQ(box->Title, "Mp3 file write error");
+    EXPECT_EQ(Script.Messages()[0].rfind("Nothing was saved.", 0), 0u) << Script.Messages()[0];
+    EXPECT_NE(Script.Messages()[0].find("    New: "), std::string::npos) << Script.Messages()[0];
+    EXPECT_FALSE(IsRegularFile(Home + "/take.mp3"));
 }
 
 // Save Selected writes the confirmed selection in the type its entry names and

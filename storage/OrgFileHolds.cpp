@@ -1,0 +1,304 @@
+#include "storage/OrgFileHolds.h"
+#include "platform/Dialogs.h"
+#include "platform/HeldFile.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/VbError.h"
+#include "storage/StoreFileIO.h"
+#include "storage/WoroFileBlockMod.h"
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zv {
+
+namespace {
+
+// What the holds had to tell and was not taken yet (a copy named before the
+// news was taken keeps its notice here).
+std::vector<ChangedOrgFile> Pending;
+
+OrgFileInfo& Slot(int32_t slot) {
+    if (slot < 1 || slot >= static_cast<int32_t>(OrgFiles.size())) RaiseVbError(vbErrSubscript);
+    return OrgFiles[slot];
+}
+
+std::string ShownPath(const OrgFileInfo& f) { return f.FormerName.empty() ? f.FileName : f.FormerName; }
+
+// Bytes pos..pos+bytes-1 (from 1) that still read as the file was opened.
+int64_t GoodBytes(const OrgFileInfo& f, int64_t pos, int64_t bytes) {
+    const int64_t good = f.Hold ? f.Hold->GoodUpTo() : -1;
+    if (good < 0) return bytes;
+    return std::clamp<int64_t>(good - (pos - 1), 0, bytes);
+}
+
+// The hold to read the slot's file through, made on the first read of a
+// user's file; null where the file is read by its name (the program's own,
+// or a copy that has its name).
+HeldFile* HoldToRead(int32_t slot) {
+    OrgFileInfo& f = OrgFiles[slot];
+    if (!f.Hold && f.UsersFile) {
+        HeldFilesCopyIn(OwnRunFolder());
+        f.Hold = HeldFile::Open(f.FileName, f.ReadsUpTo);
+    }
+    return f.Hold && f.Hold->Fd() >= 0 ? f.Hold.get() : nullptr;
+}
+
+void LetGoOfHold(OrgFileInfo& f) {
+    if (f.Hold) f.Hold->Close();
+    f.Hold.reset();
+    f.UsersFile = false;
+}
+
+// The slot's file (as held: the original, or its copy) under a new name in
+// the run folder, which the slot reads from now on.
+bool LinkIntoRunFolder(int32_t slot) {
+    const std::string name = StoreNewTempName();
+    if (name.empty()) return false;
+    // The allocator made the name's file and never hands the name out again.
+    ::unlink(name.c_str());
+    OrgFileInfo& f = OrgFiles[slot];
+    const std::string from = f.Hold && f.Hold->Fd() >= 0 ? "/proc/self/fd/" + std::to_string(f.Hold->Fd()) : f.FileName;
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    const std::string old = f.FileName;
+    OrgFileCloseCached(slot);
+    if (f.FormerName.empty()) f.FormerName = old;
+    f.FileName = name;
+    StoreDeleteFile(old);   // an intermediate or an older copy goes; a user's file stays
+    return true;
+}
+
+// A copy gets its name in the run folder and is read by it from then on: its
+// descriptor goes, and the hold with it unless it keeps the record of a loss.
+// Where no name can be given, with 'orMoveBlocks' the blocks move into block
+// files (a list must name what they read); else the copy is read as it is.
+void NameCopy(int32_t slot, bool orMoveBlocks) {
+    OrgFileInfo& f = OrgFiles[slot];
+    if (!f.Hold || f.Hold->State() != HoldState::Copied || f.Hold->Fd() < 0 || !StorePolicy.CreatesFiles) return;
+    if (LinkIntoRunFolder(slot)) {
+        if (f.Hold->LostSome()) {
+            f.Hold->LetGoOfDescriptor();
+        } else {
+            LetGoOfHold(f);
+        }
+        f.UsersFile = false;
+        return;
+    }
+    if (!orMoveBlocks || f.UseCount == 0) return;
+    for (int32_t i = 1; i < static_cast<int32_t>(Blocks.size()); ++i) {
+        if (Blocks[i].Kind != BlkOrgFile || Blocks[i].FileIndex != slot) continue;
+        BlockLoadToMemory(i);
+        BlockWriteToFile(i);
+    }
+    OrgFileRelease(slot);
+}
+
+// A leased file whose only name is now the run folder's (a save replaced
+// the user's name) is the program's own: read by name, held no longer.
+bool OwnedNow(const OrgFileInfo& f) {
+    if (!f.Hold || f.Hold->Fd() < 0 || !PathInside(f.FileName, OwnRunFolder())) return false;
+    struct stat a {}, b {};
+    return ::stat(f.FileName.c_str(), &a) == 0 && a.st_nlink == 1 && ::fstat(f.Hold->Fd(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// News of every hold into Pending: a watched file is asked first, as a read would.
+void CollectNews() {
+    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
+        OrgFileInfo& f = OrgFiles[slot];
+        if (!f.Hold) continue;
+        if (f.Hold->State() == HoldState::Watched && f.UseCount > 0) OrgFileRead(slot, 1, 0, nullptr);
+        if (!f.Hold->News.exchange(false)) continue;
+        ChangedOrgFile c;
+        c.Path = ShownPath(f);
+        c.Slot = slot;
+        c.Kept = !f.Hold->LostSome();
+        c.Why = f.Hold->Why();
+        // One notice a file: a later one says it all.
+        std::erase_if(Pending, [&](const ChangedOrgFile& o) { return o.Slot == slot; });
+        Pending.push_back(std::move(c));
+    }
+}
+
+void SettleHolds(bool orMoveBlocks) {
+    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
+        OrgFileInfo& f = OrgFiles[slot];
+        if (!f.Hold || f.UseCount == 0) continue;
+        if (f.Hold->State() == HoldState::Copied) NameCopy(slot, orMoveBlocks);
+        else if (f.Hold->State() == HoldState::Leased && OwnedNow(f)) {
+            OrgFileCloseCached(slot);
+            LetGoOfHold(f);
+        }
+    }
+}
+
+std::string NoCopyText(const HeldFile& h) {
+    return "Other programs cannot be kept from writing this file while it is open here:" + CRLF + h.Path() + CRLF +
+           h.NoLeaseWhy() + CRLF + "So the program reads its own copy of it instead, but " + h.NoCopyWhy() + CRLF +
+           CRLF +
+           "The file is opened as it is. Should another program change it while it is open, what is still to be "
+           "read from it will be silent, and you will be told." +
+           CRLF + "To have it copied, make room there and open the file again.";
+}
+
+} // namespace
+
+std::shared_ptr<HeldFile> OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead,
+                                            int64_t ReadsUpTo, const std::function<void(double)>& progress) {
+    if (PathInside(FileName, OwnRunFolder())) return nullptr;
+    HeldFilesCopyIn(OwnRunFolder());
+    std::shared_ptr<HeldFile> hold = HeldFile::Hold(FileName, fdRead, ReadsUpTo, &asRead, progress);
+    if (hold->State() == HoldState::Watched) MsgBox(NoCopyText(*hold), vbOKOnly | vbExclamation);
+    return hold;
+}
+
+void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold) {
+    OrgFileInfo& f = zv::Slot(Slot);
+    OrgFileCloseCached(Slot);
+    LetGoOfHold(f);
+    f.Hold = std::move(Hold);
+    f.UsersFile = f.Hold != nullptr;
+    if (!f.Hold) return;
+    f.ReadsUpTo = f.Hold->ReadLimit();
+    // A copy made as the file was opened is read by its name from the start.
+    NameCopy(Slot, false);
+}
+
+void OrgFileLetGoOfHold(int32_t Slot) {
+    if (Slot >= 1 && Slot < static_cast<int32_t>(OrgFiles.size())) LetGoOfHold(OrgFiles[Slot]);
+}
+
+void OrgFileReadsUpTo(int32_t Slot, int64_t End) {
+    OrgFileInfo& f = zv::Slot(Slot);
+    if (f.ReadsUpTo < 0 || End <= f.ReadsUpTo) return;
+    f.ReadsUpTo = End;
+    if (f.Hold) f.Hold->ReadsUpTo(End);
+}
+
+int64_t OrgFileRead(int32_t Slot, int64_t pos, int64_t bytes, const OrgRead& read) {
+    zv::Slot(Slot);
+    if (bytes < 0) return 0;
+    // Each round that finds the read not intact leaves the hold settled (a
+    // copy in place, or what is lost known), so a second round is the last.
+    for (int round = 0; round < 4; ++round) {
+        const OrgFileInfo& f = OrgFiles[Slot];
+        const int64_t good = GoodBytes(f, pos, bytes);
+        // Nothing of a file lost whole is read any more.
+        if ((good <= 0 && bytes > 0) || (f.Hold && f.Hold->Fd() < 0 && f.Hold->GoodUpTo() == 0)) return 0;
+        HeldFile* h = HoldToRead(Slot);
+        if (!h) {
+            OrgFileReadByName(Slot, pos, good, read);
+            return good;
+        }
+        bool intact = false;
+        {
+            HeldFile::Reading r(*h);
+            try {
+                int64_t size = r.Size();
+                StoreCheckRegion(r.Fd(), pos, good, size);
+                if (read && good > 0) read(r.Fd(), good);
+                intact = r.Intact(pos - 1, good);
+            } catch (...) {
+                // A read cut short by the change itself is the change.
+                if (r.Intact(pos - 1, good)) throw;
+            }
+        }
+        if (intact) return good;
+        h->Settle();
+    }
+    return 0;
+}
+
+OrgCopy OrgFileCopyAsOpened(int32_t Slot, int64_t pos, int64_t bytes, const std::function<void(int fd)>& copy) {
+    if (GoodBytes(zv::Slot(Slot), pos, bytes) < bytes) return OrgCopy::NotWhole;
+    HeldFile* h = HoldToRead(Slot);
+    if (!h) {
+        OrgFileReadByName(Slot, pos, bytes, [&](int fd, int64_t) { copy(fd); });
+        return OrgCopy::Whole;
+    }
+    bool intact = false;
+    {
+        HeldFile::Reading r(*h);
+        try {
+            int64_t size = r.Size();
+            StoreCheckRegion(r.Fd(), pos, bytes, size);
+            copy(r.Fd());
+            intact = r.Intact(pos - 1, bytes);
+        } catch (...) {
+            if (r.Intact(pos - 1, bytes)) throw;
+        }
+    }
+    if (intact) return OrgCopy::Whole;
+    h->Settle();
+    return OrgCopy::Spoiled;
+}
+
+int64_t OrgBlockLostSamples(int32_t Block) {
+    if (Block < 1 || Block >= static_cast<int32_t>(Blocks.size())) return 0;
+    const BlockInfo& b = Blocks[Block];
+    if (b.Kind != BlkOrgFile || b.FileIndex < 1 || b.FileIndex >= static_cast<int32_t>(OrgFiles.size())) return 0;
+    const OrgFileInfo& f = OrgFiles[b.FileIndex];
+    const int64_t good = f.Hold ? f.Hold->GoodUpTo() : -1;
+    if (good < 0) return 0;
+    // Sample i lies at FileOffset - 1 + i x frame, 'sample' bytes long.
+    const int64_t sample = f.Bits == 8 ? 1 : 2, frame = sample * (f.Channels == 2 ? 2 : 1);
+    const int64_t room = good - (b.FileOffset - 1) - sample;
+    const int64_t kept = room < 0 ? 0 : std::min<int64_t>(room / frame + 1, b.Length);
+    return b.Length - kept;
+}
+
+bool OrgFileLostSome(int32_t Slot) {
+    const OrgFileInfo& f = zv::Slot(Slot);
+    return f.Hold && f.Hold->LostSome();
+}
+
+void OrgFilesReadyForLists() {
+    CollectNews();
+    SettleHolds(true);
+}
+
+bool OrgFileLinkIntoRunFolder(int32_t Slot) {
+    OrgFileInfo& f = zv::Slot(Slot);
+    // Nothing of a file lost whole is read any more: there is nothing to keep.
+    if (f.Hold && f.Hold->Fd() < 0 && f.Hold->GoodUpTo() == 0) return true;
+    return LinkIntoRunFolder(Slot);
+}
+
+void OrgFileNamedOutside(const std::string& FileName, const std::string& OutsideName) {
+    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
+        OrgFileInfo& f = OrgFiles[slot];
+        if (f.FileName != FileName || f.UseCount == 0) continue;
+        if (f.FormerName.empty()) f.FormerName = OutsideName;
+        f.UsersFile = true;
+        if (f.Hold) continue;
+        OrgFileCloseCached(slot);
+        HeldFilesCopyIn(OwnRunFolder());
+        // Held at once: a writer of the saved file may come before the next read.
+        try {
+            f.Hold = HeldFile::Open(f.FileName, f.ReadsUpTo);
+            NameCopy(slot, false);
+        } catch (const VbError&) {
+            // Held on the next read.
+        }
+    }
+}
+
+void OrgFileWrittenByUs(const std::string& FileName) {
+    struct stat st {};
+    if (!PathInside(FileName, OwnRunFolder()) || ::stat(FileName.c_str(), &st) != 0 || st.st_nlink > 1) return;
+    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
+        OrgFileInfo& f = OrgFiles[slot];
+        if (f.FileName != FileName) continue;
+        OrgFileCloseCached(slot);
+        LetGoOfHold(f);
+    }
+}
+
+std::vector<ChangedOrgFile> TakeChangedOrgFiles() {
+    CollectNews();
+    SettleHolds(false);
+    return std::exchange(Pending, {});
+}
+
+} // namespace zv
