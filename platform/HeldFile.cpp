@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <poll.h>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -336,20 +337,42 @@ struct HeldFilesWatcher {
         h->Keep();
     }
 
+    // A watched file is asked every second, so its change is told at once,
+    // not only at the next read.
+    void AskWatched() {
+        for (auto& h : All())
+            if (h->State_.load() == HoldState::Watched) h->Settle();
+    }
+
+    // Every hold still alive. Taken under Lock, let go of outside it: the
+    // last owner of a hold may be this copy, and a hold going asks for Lock.
+    std::vector<std::shared_ptr<HeldFile>> All() {
+        std::vector<std::shared_ptr<HeldFile>> all;
+        std::lock_guard<std::mutex> l(Lock);
+        for (auto& [p, w] : Holds)
+            if (auto h = w.lock()) all.push_back(std::move(h));
+        return all;
+    }
+
     void Run() {
         Tid = static_cast<pid_t>(::syscall(SYS_gettid));
         for (;;) {
+            bool anyWatched = false;
+            for (auto& h : All()) anyWatched = anyWatched || h->State_.load() == HoldState::Watched;
+            pollfd p{Pipe[0], POLLIN, 0};
+            const int ready = ::poll(&p, 1, anyWatched ? 1000 : -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) {
+                AskWatched();
+                continue;
+            }
             int fd = 0;
             ssize_t r = ::read(Pipe[0], &fd, sizeof fd);
             if (r < 0 && errno == EINTR) continue;
             if (r != static_cast<ssize_t>(sizeof fd)) return;
-            std::vector<std::shared_ptr<HeldFile>> hit;
-            {
-                std::lock_guard<std::mutex> l(Lock);
-                for (auto& [p, w] : Holds)
-                    if (auto h = w.lock(); h && (fd < 0 || h->Fd_.load() == fd)) hit.push_back(std::move(h));
-            }
-            for (auto& h : hit) {
+            if (fd == WakeUp) continue;
+            for (auto& h : All()) {
+                if (fd >= 0 && h->Fd_.load() != fd) continue;
                 try {
                     std::thread([h] { Answer(h); }).detach();
                 } catch (...) {
@@ -357,6 +380,14 @@ struct HeldFilesWatcher {
                 }
             }
         }
+    }
+
+    // Its thread looks at its holds again (one more is watched).
+    static constexpr int WakeUp = -2;
+    void Wake() {
+        const int v = WakeUp;
+        ssize_t w = ::write(Pipe[1], &v, sizeof v);
+        (void)w;
     }
 
     void Add(HeldFile* h, const std::weak_ptr<HeldFile>& w) {
@@ -470,6 +501,10 @@ void HeldFile::Protect(const FileStamp* asRead, const Progress& progress) {
     }
     NoCopy_ = why;
     State_ = HoldState::Watched;
+    if (HeldFilesWatcher& w = HeldFilesWatcher::Get(); w.Start()) {
+        w.Add(this, Self_);
+        w.Wake();
+    }
 }
 
 bool HeldFile::TakeLease(std::string& why) {

@@ -307,9 +307,10 @@ TEST_F(HeldFileTest, OnlyFileSystemsWhoseLeasesBindEveryWriterAreLeased) {
 }
 
 // Where no lease binds and not even a copy can be made (no room), the file is
-// watched: size and both times are asked around each read, so a rewrite that
-// puts the modification time back is seen too; the user is told at the start
-// what room the copy needed, and where.
+// watched: size and both times are asked around each read and every second,
+// so a change is told at once, and a rewrite that puts the modification time
+// back is seen too; the user is told at the start what room the copy needed,
+// and where.
 TEST_F(HeldFileTest, WithoutRoomForACopyAChangeIsSeenEvenWithItsTimePutBack) {
     const std::string original = Bytes(1 << 20, 6);
     const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
@@ -336,6 +337,10 @@ TEST_F(HeldFileTest, WithoutRoomForACopyAChangeIsSeenEvenWithItsTimePutBack) {
     ::close(w);
     const struct timespec t[2] = {st.st_atim, st.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), t, 0), 0);
+    // Seen without a read, and told.
+    for (int i = 0; i < 400 && h->State() == HoldState::Watched; ++i) ::usleep(10000);
+    EXPECT_EQ(h->State(), HoldState::Lost);
+    EXPECT_EQ(News.load(), 1);
     EXPECT_EQ(ReadThrough(*h, original.size()), "");
     EXPECT_EQ(h->State(), HoldState::Lost);
     EXPECT_EQ(h->GoodUpTo(), 0);
