@@ -120,8 +120,13 @@ TEST_F(HeldFileTest, NoWriterEverReachesTheReads) {
             const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
             const int writer = way == Way::WriterAlreadyThere ? ::open(file.c_str(), O_WRONLY | O_CLOEXEC) : -1;
             News = 0;
-            std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+            std::vector<double> shown;   // the open's progress, while it copies
+            const int fd = OpenFileToRead(file, false);
+            const FileStamp seen = FileStamp::Of(fd);
+            std::shared_ptr<HeldFile> h = HeldFile::Hold(file, fd, -1, &seen, [&](double f) { shown.push_back(f); });
+            ::close(fd);
             ASSERT_EQ(h->State(), way == Way::Lease ? HoldState::Leased : HoldState::Copied);
+            EXPECT_EQ(shown, way == Way::Lease ? std::vector<double>{} : std::vector<double>{1.0});
             EXPECT_EQ(zvtest::LeasesOn(file), way == Way::Lease ? 1 : 0);
             if (way != Way::Lease) {
                 EXPECT_NE(h->NoLeaseWhy(), "");

@@ -16,10 +16,12 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -594,4 +596,54 @@ TEST(Env, TheDefaultGeneratorIsReproducible) {
     a.Randomize(12345.0);
     b.Randomize(12345.0);
     EXPECT_EQ(a.Rnd(), b.Rnd());
+}
+
+// A session raises its own descriptor limit as far as it may, and the programs
+// it starts get the limit back as it found it.
+TEST(DescriptorLimit, RaisedForTheSessionAndGivenBackToItsPrograms) {
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    if (was.rlim_max <= 200) GTEST_SKIP() << "the hard limit is too low to tell";
+    struct rlimit low = was;
+    low.rlim_cur = 200;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    RaiseDescriptorLimit();
+    struct rlimit now {};
+    ::getrlimit(RLIMIT_NOFILE, &now);
+    EXPECT_EQ(now.rlim_cur, was.rlim_max);
+    EXPECT_EQ(DescriptorLimitAtStart(), 200u);
+    const ProcessResult cat = RunProcess({"cat", "/proc/self/limits"});
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    const size_t at = cat.Output.find("Max open files");
+    ASSERT_NE(at, std::string::npos) << cat.Output;
+    std::string soft;
+    std::istringstream(cat.Output.substr(at + 14)) >> soft;
+    EXPECT_EQ(soft, "200");
+}
+
+// With every descriptor taken, no temporary name is tried a million times:
+// the allocator stops at once and says why, and the text says what ran out
+// and the way out.
+TEST(DescriptorLimit, RunningOutIsToldAsSuch) {
+    const std::string dir = zvtest::FreshFolder("names");
+    int32_t counter = 0;
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    // The lowest free descriptor is the next one opened: none is free once
+    // the limit is that number.
+    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(next, 0);
+    ::close(next);
+    struct rlimit none = was;
+    none.rlim_cur = static_cast<rlim_t>(next);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const std::string name = AllocateTempName(dir, counter);
+    const int why = TempNameError();
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(why, EMFILE);
+    EXPECT_EQ(counter, 1) << "one name tried";
+    const std::string text = FileErrorText(EMFILE, dir);
+    EXPECT_EQ(text.rfind("Too many files are open: " + dir, 0), 0u) << text;
+    EXPECT_NE(text.find("Close documents you no longer need"), std::string::npos) << text;
 }

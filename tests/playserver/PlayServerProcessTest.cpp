@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -204,4 +207,26 @@ TEST_F(PlayServerProcess, DamagedCallsAreAnsweredWithAFaultAndTheServerGoesOn) {
     uint8_t huge[] = {0xff, 0xff, 0xff, 0x7f};
     ASSERT_EQ(::write(client.Fd(), huge, sizeof huge), static_cast<ssize_t>(sizeof huge));
     EXPECT_TRUE(Ended(pid));
+}
+
+// The server holds a descriptor for each user's file it plays from: it starts
+// with the most the system gives it (its soft limit raised to the hard one),
+// however low the editor's was.
+TEST_F(PlayServerProcess, StartsWithTheMostDescriptorsItMayHave) {
+    struct rlimit was {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    if (was.rlim_max <= 256) GTEST_SKIP() << "the hard limit is too low to tell";
+    struct rlimit low = was;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    PlayDllProxy server([](const std::string&, const std::string&) {});
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    ASSERT_TRUE(server.Running());
+    server.MemorySizeToUse(Budget);   // answered: the server has started
+    std::ifstream limits("/proc/" + std::to_string(server.ServerPid()) + "/limits");
+    std::string line, soft, hard;
+    while (std::getline(limits, line))
+        if (line.rfind("Max open files", 0) == 0) std::istringstream(line.substr(14)) >> soft >> hard;
+    EXPECT_EQ(soft, hard);
+    EXPECT_EQ(hard, std::to_string(was.rlim_max));
 }
