@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "platform/VbError.h"
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -430,6 +431,27 @@ std::shared_ptr<HeldFile> HeldFile::Open(const std::string& path, int64_t readsU
 
 HeldFile::~HeldFile() { Close(); }
 
+// The descriptor's file or the hold's state changes under it. Readings that
+// come while it waits wait behind it, so a run of reads never keeps a copy
+// (and the writer waiting for it) out.
+struct HeldFile::SwapLock {
+    explicit SwapLock(HeldFile& h) : H(h) {
+        ++H.SwapsWanted_;
+        Lock = std::unique_lock<std::shared_mutex>(H.Swap_);
+    }
+    ~SwapLock() {
+        Lock.unlock();
+        --H.SwapsWanted_;
+    }
+    HeldFile& H;
+    std::unique_lock<std::shared_mutex> Lock;
+};
+
+HeldFile::Reading::Reading(HeldFile& h) : H_(h) {
+    while (h.SwapsWanted_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Lock_ = std::shared_lock<std::shared_mutex>(h.Swap_);
+}
+
 void HeldFile::CloseFd() {
     const int fd = Fd_.exchange(-1);
     if (fd < 0) return;
@@ -441,7 +463,7 @@ void HeldFile::Close() {
     HeldFilesWatcher::Get().Remove(this);
     // A copy under way ends first.
     std::lock_guard<std::mutex> busy(Busy_);
-    std::unique_lock<std::shared_mutex> swap(Swap_);
+    SwapLock swap(*this);
     CloseFd();
 }
 
@@ -544,7 +566,7 @@ int HeldFile::CopyNow(const Progress& progress, std::string& folder) {
         ChangedWhileOpening();
     }
     if (err == 0) {
-        std::unique_lock<std::shared_mutex> swap(Swap_);
+        SwapLock swap(*this);
         if (::dup3(copy, Fd_, O_CLOEXEC) < 0) {
             err = errno;
         } else {
@@ -598,7 +620,7 @@ void HeldFile::Keep() {
     {
         // Waits for the reads in the kernel. The original closes here, and
         // with it the lease: the writer goes on, and every read meets the copy.
-        std::unique_lock<std::shared_mutex> swap(Swap_);
+        SwapLock swap(*this);
         if (::dup3(copy, fd, O_CLOEXEC) < 0) {
             swapErr = errno;
         } else {
@@ -623,7 +645,7 @@ void HeldFile::Keep() {
 
 void HeldFile::Lose(int64_t good, const std::string& why) {
     {
-        std::unique_lock<std::shared_mutex> swap(Swap_);
+        SwapLock swap(*this);
         const int64_t was = GoodUpTo_.load();
         if (was < 0 || good < was) GoodUpTo_ = good;
         if (State_ != HoldState::Copied) {
@@ -696,7 +718,7 @@ void HeldFile::Unlock() {
 void HeldFile::LetGoOfDescriptor() {
     HeldFilesWatcher::Get().Remove(this);
     std::lock_guard<std::mutex> busy(Busy_);
-    std::unique_lock<std::shared_mutex> swap(Swap_);
+    SwapLock swap(*this);
     CloseFd();
 }
 

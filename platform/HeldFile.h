@@ -69,7 +69,7 @@ public:
     // original's place, so the descriptor reads one file from start to end.
     class Reading {
     public:
-        explicit Reading(HeldFile& h) : H_(h), Lock_(h.Swap_) {}
+        explicit Reading(HeldFile& h);
         int Fd() const { return H_.Fd_.load(); }
         // The bytes Fd reads from its start: the file's size as held, or the copy's.
         int64_t Size() const { return H_.ReadableSize(); }
@@ -140,6 +140,8 @@ private:
     // for the moment Fd_ or State_ changes.
     mutable std::mutex Busy_;
     mutable std::shared_mutex Swap_;
+    struct SwapLock;
+    std::atomic<int> SwapsWanted_{0};
     std::weak_ptr<HeldFile> Self_;
 };
 

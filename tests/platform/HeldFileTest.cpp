@@ -9,6 +9,7 @@
 #include "tests/support/TestSupport.h"
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -246,6 +247,40 @@ TEST_F(HeldFileTest, AReadInTheKernelIsNeverCrossedByTheCopy) {
     EXPECT_EQ(h->State(), HoldState::Copied);
     EXPECT_EQ(ReadThrough(*h, original.size()), original);
     EXPECT_EQ(zvtest::ReadBytes(file), zeros + original.substr(zeros.size()));
+}
+
+// Reads one after another, however they overlap, never keep the copy from
+// taking the original's place: the writer waits for the reads under way only.
+TEST_F(HeldFileTest, ARunOfReadsNeverKeepsTheCopyOut) {
+    const std::string original = Bytes(8 << 20, 5);
+    const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+    ASSERT_EQ(h->State(), HoldState::Leased);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0}, wrong{0};
+    // Two readers, so that one always reads while the other begins.
+    auto read = [&] {
+        std::string buf(1 << 20, 0);
+        while (!stop) {
+            HeldFile::Reading r(*h);
+            const size_t at = (static_cast<size_t>(reads) % 8) << 20;
+            if (::pread(r.Fd(), buf.data(), buf.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(buf.size()) ||
+                buf.compare(0, buf.size(), original, at, buf.size()) != 0)
+                ++wrong;
+            ++reads;
+        }
+    };
+    std::thread reader(read), another(read);
+    while (reads < 20) ::usleep(1000);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunWriter({"dd", "if=/dev/zero", "of=" + file, "bs=1M", "count=1", "conv=notrunc", "status=none"}), "");
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    stop = true;
+    reader.join();
+    another.join();
+    EXPECT_EQ(h->State(), HoldState::Copied);
+    EXPECT_LT(waited, 10.0) << "the writer waited while the reads went on";
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // The time a writer waits can run out before the copy is whole (a slow disk,
