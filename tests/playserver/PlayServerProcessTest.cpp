@@ -93,7 +93,9 @@ TEST_F(PlayServerProcess, PlaysAWaveGivenAsFileRangesAndBlockFiles) {
     Dll->PlayAgainRev();
     EXPECT_EQ(Statuses(), std::vector<std::string>{"Playing"});
     EXPECT_GE(Dll->PlayRunningDx7State(), 1);
-    EXPECT_TRUE(FileWriteDenied(wav)) << "the server holds the opened file, writing denied";
+    // The server holds the opened file, writing denied, with a lease; where
+    // the folder's file system binds no lease it copied the file instead.
+    EXPECT_EQ(FileWriteDenied(wav), zvtest::LeasesOn(wav) == 1);
     ASSERT_TRUE(WaitForStatus("Play Done"));
     EXPECT_EQ(Dll->PlayRunningDx7State(), 0);
     EXPECT_EQ(Dll->PlayCurrentPosition(), 1);
