@@ -966,10 +966,7 @@ bool OpenSaveClass::WriteRange(Fmt fmt, FileMemoClass& doc, int32_t from, int32_
                         if (swapped) out.CopySwapped(fd, at, bytes, buf);
                         else out.CopyFrom(fd, at, bytes);
                     });
-                    if (c == OrgCopy::Spoiled) {
-                        const OrgFileInfo& f = OrgFiles[st.InPlaceFile];
-                        RefuseSpoiledSave(changedAt, f.FormerName.empty() ? f.FileName : f.FormerName);
-                    }
+                    if (c == OrgCopy::Spoiled) RefuseSpoiledSave(changedAt, OrgFiles[st.InPlaceFile].OpenedAs());
                     if (c == OrgCopy::Whole) {
                         k += n;
                         done += n;

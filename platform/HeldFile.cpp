@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -146,10 +145,18 @@ FsType FileSystemOf(int fd) {
     return {magic, "unknown", FsKind::Other};
 }
 
+// What the kernel says of our descriptor fd ("" when it cannot be read).
+std::string FdInfo(int fd) {
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    std::ostringstream text;
+    text << info.rdbuf();
+    return text.str();
+}
+
 // The file's file system is mounted read-only itself (not only this mount of
 // it, which another mount could write past): from mountinfo's super options.
 bool SuperblockReadOnly(int fd) {
-    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    std::istringstream info(FdInfo(fd));
     std::string line, mnt;
     while (std::getline(info, line))
         if (line.rfind("mnt_id:", 0) == 0) std::istringstream(line.substr(7)) >> mnt;
@@ -169,17 +176,7 @@ bool SuperblockReadOnly(int fd) {
 
 // The lease on fd (on this open file, not another's) is still there: held, or
 // breaking with the writer still waiting. Gone once the wait ran out.
-bool KernelLeaseHeld(int fd) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fdinfo/%d", fd);
-    const int f = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (f < 0) return false;
-    std::string text;
-    char buf[1024];
-    for (ssize_t n; (n = ::read(f, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-    ::close(f);
-    return text.find(" LEASE ") != std::string::npos;
-}
+bool KernelLeaseHeld(int fd) { return FdInfo(fd).find(" LEASE ") != std::string::npos; }
 
 bool LeaseStillHeld(int fd, int64_t copied) {
     if (auto fn = Hook(g_leaseHeld)) return fn(copied);
@@ -205,12 +202,6 @@ bool DescriptorRoom() {
     if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return true;
     const int64_t soft = static_cast<int64_t>(std::min<rlim_t>(r.rlim_cur, INT_MAX));
     return g_descriptors.load() < soft - std::max<int64_t>(64, soft / 4);
-}
-
-std::string MbText(int64_t bytes) {
-    char t[32];
-    std::snprintf(t, sizeof t, "%.1f MB", static_cast<double>(bytes) / 1048576.0);
-    return t;
 }
 
 // Bytes [off, off+n) of 'from' to the same place in 'to' (fewer where the
@@ -513,15 +504,7 @@ void HeldFile::Protect(const FileStamp* asRead, const Progress& progress) {
     std::string folder;
     const int err = CopyNow(progress, folder);
     if (err == 0) return;
-    std::string why;
-    if (err == ENOSPC || err == EDQUOT) {
-        const int64_t free = FreeSpace().FreeBytes(folder);
-        why = "there is no room for it in " + folder + ": it needs " + MbText(CopyLimit()) +
-              (free >= 0 ? ", and " + MbText(free) + " are free." : ".");
-    } else {
-        why = "no copy of it could be made: " + FileErrorText(err, folder) + ".";
-    }
-    NoCopy_ = why;
+    NoCopy_ = {folder, err, CopyLimit()};
     State_ = HoldState::Watched;
     if (HeldFilesWatcher& w = HeldFilesWatcher::Get(); w.Start()) {
         w.Add(this, Self_);
@@ -554,28 +537,42 @@ int HeldFile::CopyNow(const Progress& progress, std::string& folder) {
     const int copy = UnnamedFile(folder);
     if (copy < 0) return errno;
     const int64_t limit = CopyLimit();
-    int err = WriteFaults().BeforeWrite(folder);
-    for (int64_t done = 0; err == 0 && done < limit;) {
-        const int64_t n = std::min(CopyPiece, limit - done);
-        err = CopyRange(Fd_, copy, done, n);
-        done += n;
-        if (err == 0 && progress) progress(static_cast<double>(done) / static_cast<double>(limit));
-    }
+    int64_t copied = 0;
+    int err = CopyInPieces(copy, folder, limit, copied, [&](int64_t done) {
+        if (progress) progress(static_cast<double>(done) / static_cast<double>(limit));
+        return true;
+    });
     if (err == 0 && !(FileStamp::Of(Fd_) == Stamp_)) {
         ::close(copy);
         ChangedWhileOpening();
     }
-    if (err == 0) {
-        SwapLock swap(*this);
-        if (::dup3(copy, Fd_, O_CLOEXEC) < 0) {
-            err = errno;
-        } else {
-            CopySize_ = limit;
-            State_ = HoldState::Copied;
-        }
-    }
+    if (err == 0) err = PutInPlace(copy, copied, limit);
     ::close(copy);
     return err;
+}
+
+int HeldFile::CopyInPieces(int copy, const std::string& folder, int64_t limit, int64_t& copied,
+                           const std::function<bool(int64_t)>& goOn) {
+    copied = 0;
+    if (const int err = WriteFaults().BeforeWrite(folder)) return err;
+    while (copied < limit) {
+        const int64_t n = std::min(CopyPiece, limit - copied);
+        if (const int err = CopyRange(Fd_, copy, copied, n)) return err;
+        if (!goOn(copied + n)) return 0;
+        copied += n;
+    }
+    return 0;
+}
+
+int HeldFile::PutInPlace(int copy, int64_t size, int64_t limit) {
+    // Waits for the reads in the kernel. The original closes here, and with
+    // it any lease: a writer goes on, and every read meets the copy.
+    SwapLock swap(*this);
+    if (::dup3(copy, Fd_, O_CLOEXEC) < 0) return errno;
+    CopySize_ = size;
+    State_ = HoldState::Copied;
+    if (size < limit) GoodUpTo_ = size;
+    return 0;
 }
 
 void HeldFile::Keep() {
@@ -597,38 +594,15 @@ void HeldFile::Keep() {
     // still held after it: up to then no writer was let in.
     const int64_t limit = CopyLimit();
     int64_t kept = 0;
-    bool ranOut = false;
-    int err = WriteFaults().BeforeWrite(folder);
-    while (err == 0 && kept < limit) {
-        const int64_t n = std::min(CopyPiece, limit - kept);
-        err = CopyRange(fd, copy, kept, n);
-        if (err != 0) break;
-        if (!LeaseStillHeld(fd, kept + n)) {
-            ranOut = true;
-            break;
-        }
-        kept += n;
-    }
-    const std::string why = ranOut ? RanOutText : "No copy of it could be made: " + FileErrorText(err, folder);
-    if (kept == 0) {
+    const int err = CopyInPieces(copy, folder, limit, kept, [&](int64_t done) { return LeaseStillHeld(fd, done); });
+    const std::string why = err == 0 ? RanOutText : "No copy of it could be made: " + FileErrorText(err, folder);
+    if (kept == 0 && limit > 0) {
         ::close(copy);
         Lose(0, why);
         return;
     }
     if (auto fn = Hook(g_beforeSwap)) fn();
-    int swapErr = 0;
-    {
-        // Waits for the reads in the kernel. The original closes here, and
-        // with it the lease: the writer goes on, and every read meets the copy.
-        SwapLock swap(*this);
-        if (::dup3(copy, fd, O_CLOEXEC) < 0) {
-            swapErr = errno;
-        } else {
-            CopySize_ = kept;
-            State_ = HoldState::Copied;
-            if (kept < limit) GoodUpTo_ = kept;
-        }
-    }
+    const int swapErr = PutInPlace(copy, kept, limit);
     ::close(copy);
     if (swapErr != 0) {
         Lose(0, std::string("No copy of it could be put in its place (") + std::strerror(swapErr) + ").");
@@ -694,7 +668,7 @@ std::string HeldFile::Why() const {
     return LostSome() ? Why_ : std::string();
 }
 
-std::string HeldFile::NoCopyWhy() const {
+HeldFile::NoCopy HeldFile::NoCopyMade() const {
     std::lock_guard<std::mutex> busy(Busy_);
     return NoCopy_;
 }

@@ -97,9 +97,13 @@ public:
     bool LostSome() const;
     // Why it could not be kept, as a user reads it ("" when nothing was lost).
     std::string Why() const;
-    // Watched: why no copy could be made when it was opened (the folder and
-    // the room it needs), as a user reads it.
-    std::string NoCopyWhy() const;
+    // Watched: why no copy could be made when it was opened.
+    struct NoCopy {
+        std::string Folder;   // where it was to be made
+        int Err = 0;          // the errno that refused it
+        int64_t Needed = 0;   // the bytes it would take
+    };
+    NoCopy NoCopyMade() const;
     // Why no lease holds it ("" when one does or none is needed).
     std::string NoLeaseWhy() const;
     // Set once a copy took the file's place or something was lost; taken
@@ -120,6 +124,13 @@ private:
     void Protect(const FileStamp* asRead, const Progress& progress);
     bool TakeLease(std::string& why);
     int CopyNow(const Progress& progress, std::string& folder);
+    // The first 'limit' bytes into copy, a piece at a time; after each piece
+    // goOn(bytes so far) says whether it counts and the copy goes on.
+    // 'copied' counts the pieces that did. 0 or an errno.
+    int CopyInPieces(int copy, const std::string& folder, int64_t limit, int64_t& copied,
+                     const std::function<bool(int64_t)>& goOn);
+    // The copy, 'size' of the 'limit' bytes read, takes the original's place: 0 or an errno.
+    int PutInPlace(int copy, int64_t size, int64_t limit);
     // A writer waits: copy, then let go. Under Busy_.
     void Keep();
     // Nothing from 'good' on is read any more. Under Busy_.
@@ -135,7 +146,8 @@ private:
     std::atomic<int64_t> GoodUpTo_{-1};
     std::atomic<int64_t> CopySize_{-1};
     FileStamp Stamp_;
-    std::string Why_, NoCopy_, NoLease_;
+    std::string Why_, NoLease_;
+    NoCopy NoCopy_;
     // Held while a copy is made or the hold changes; then Swap_, exclusively,
     // for the moment Fd_ or State_ changes.
     mutable std::mutex Busy_;

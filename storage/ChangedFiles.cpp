@@ -23,9 +23,9 @@ struct Notice {
 };
 std::vector<Notice> Untold;
 
-// Samples of a document (the longer channel) that read silence because they
+// Seconds of a document (the longer channel) that read silence because they
 // could not be kept, of the slots 'of' accepts.
-template <class Of> int64_t LostSamples(const FileMemoClass& doc, Of of) {
+template <class Of> double LostSeconds(const FileMemoClass& doc, Of of) {
     int64_t most = 0;
     for (const std::vector<int32_t>* list : {&doc.BlockListL(), &doc.BlockListR()}) {
         int64_t samples = 0;
@@ -36,7 +36,7 @@ template <class Of> int64_t LostSamples(const FileMemoClass& doc, Of of) {
         }
         most = std::max(most, samples);
     }
-    return most;
+    return doc.WavFmtFreq > 0 ? static_cast<double>(most) / doc.WavFmtFreq : 0;
 }
 
 // "title: 12.5 seconds" for each open document that reads what was lost of the slot's file.
@@ -46,10 +46,9 @@ std::string LostPerDocument(int32_t slot) {
         const FileRecord* r = OpenFileRecord(n);
         if (!r) continue;
         const FileMemoClass& doc = *r->FileMemo;
-        const int64_t lost = LostSamples(doc, [&](int32_t s) { return s == slot; });
-        if (lost == 0) continue;
+        const double seconds = LostSeconds(doc, [&](int32_t s) { return s == slot; });
+        if (seconds <= 0) continue;
         doc.AnnounceSamplesChanged();
-        const double seconds = doc.WavFmtFreq > 0 ? static_cast<double>(lost) / doc.WavFmtFreq : 0;
         text += CRLF + "    " + ShownFileName(*r) + ": " + Format(seconds, "0.0") + " seconds";
     }
     return text;
@@ -120,11 +119,7 @@ void RefuseSpoiledSave(uint64_t changedAt, const std::string& path) {
 }
 
 double LostSecondsIn(const FileMemoClass& doc, const std::string& file) {
-    const int64_t lost = LostSamples(doc, [&](int32_t s) {
-        const OrgFileInfo& f = OrgFiles[s];
-        return file.empty() || SamePath(f.FormerName.empty() ? f.FileName : f.FormerName, file);
-    });
-    return doc.WavFmtFreq > 0 ? static_cast<double>(lost) / doc.WavFmtFreq : 0;
+    return LostSeconds(doc, [&](int32_t s) { return file.empty() || SamePath(OrgFiles[s].OpenedAs(), file); });
 }
 
 } // namespace zv

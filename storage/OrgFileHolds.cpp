@@ -1,4 +1,7 @@
 #include "storage/OrgFileHolds.h"
+#include "app/FileHelpers.h"
+#include "platform/Env.h"
+#include "platform/FileReplacer.h"
 #include "platform/Dialogs.h"
 #include "platform/HeldFile.h"
 #include "platform/Paths.h"
@@ -7,6 +10,7 @@
 #include "storage/StoreFileIO.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +28,6 @@ OrgFileInfo& Slot(int32_t slot) {
     return OrgFiles[slot];
 }
 
-std::string ShownPath(const OrgFileInfo& f) { return f.FormerName.empty() ? f.FileName : f.FormerName; }
-
 // Bytes pos..pos+bytes-1 (from 1) that still read as the file was opened.
 int64_t GoodBytes(const OrgFileInfo& f, int64_t pos, int64_t bytes) {
     const int64_t good = f.Hold ? f.Hold->GoodUpTo() : -1;
@@ -33,16 +35,35 @@ int64_t GoodBytes(const OrgFileInfo& f, int64_t pos, int64_t bytes) {
     return std::clamp<int64_t>(good - (pos - 1), 0, bytes);
 }
 
+// A user's file held by its name from now on (copies go to the run folder).
+void HoldByName(OrgFileInfo& f) {
+    HeldFilesCopyIn(OwnRunFolder());
+    f.Hold = HeldFile::Open(f.FileName, f.ReadsUpTo);
+}
+
 // The hold to read the slot's file through, made on the first read of a
 // user's file; null where the file is read by its name (the program's own,
 // or a copy that has its name).
 HeldFile* HoldToRead(int32_t slot) {
     OrgFileInfo& f = OrgFiles[slot];
-    if (!f.Hold && f.UsersFile) {
-        HeldFilesCopyIn(OwnRunFolder());
-        f.Hold = HeldFile::Open(f.FileName, f.ReadsUpTo);
-    }
+    if (!f.Hold && f.UsersFile) HoldByName(f);
     return f.Hold && f.Hold->Fd() >= 0 ? f.Hold.get() : nullptr;
+}
+
+// One read of bytes pos..pos+bytes-1 (from 1) through the hold: true when
+// what it read is the file as held. A read cut short by the change itself
+// is the change, not a fault.
+bool ReadOnce(HeldFile& h, int64_t pos, int64_t bytes, const std::function<void(int fd)>& read) {
+    HeldFile::Reading r(h);
+    try {
+        int64_t size = r.Size();
+        StoreCheckRegion(r.Fd(), pos, bytes, size);
+        read(r.Fd());
+        return r.Intact(pos - 1, bytes);
+    } catch (...) {
+        if (r.Intact(pos - 1, bytes)) throw;
+        return false;
+    }
 }
 
 void LetGoOfHold(OrgFileInfo& f) {
@@ -111,7 +132,7 @@ void CollectNews() {
         if (f.Hold->State() == HoldState::Watched && f.UseCount > 0) OrgFileRead(slot, 1, 0, nullptr);
         if (!f.Hold->News.exchange(false)) continue;
         ChangedOrgFile c;
-        c.Path = ShownPath(f);
+        c.Path = f.OpenedAs();
         c.Slot = slot;
         c.Kept = !f.Hold->LostSome();
         c.Why = f.Hold->Why();
@@ -134,9 +155,17 @@ void SettleHolds(bool orMoveBlocks) {
 }
 
 std::string NoCopyText(const HeldFile& h) {
+    const HeldFile::NoCopy n = h.NoCopyMade();
+    std::string why;
+    if (n.Err == ENOSPC || n.Err == EDQUOT) {
+        const int64_t free = FreeSpace().FreeBytes(n.Folder);
+        why = "there is no room for it in " + n.Folder + ": it needs " + RoomText(n.Needed) +
+              (free >= 0 ? ", and " + RoomText(free) + " are free." : ".");
+    } else {
+        why = "no copy of it could be made: " + FileErrorText(n.Err, n.Folder) + ".";
+    }
     return "Other programs cannot be kept from writing this file while it is open here:" + CRLF + h.Path() + CRLF +
-           h.NoLeaseWhy() + CRLF + "So the program reads its own copy of it instead, but " + h.NoCopyWhy() + CRLF +
-           CRLF +
+           h.NoLeaseWhy() + CRLF + "So the program reads its own copy of it instead, but " + why + CRLF + CRLF +
            "The file is opened as it is. Should another program change it while it is open, what is still to be "
            "read from it will be silent, and you will be told." +
            CRLF + "To have it copied, make room there and open the file again.";
@@ -191,20 +220,10 @@ int64_t OrgFileRead(int32_t Slot, int64_t pos, int64_t bytes, const OrgRead& rea
             OrgFileReadByName(Slot, pos, good, read);
             return good;
         }
-        bool intact = false;
-        {
-            HeldFile::Reading r(*h);
-            try {
-                int64_t size = r.Size();
-                StoreCheckRegion(r.Fd(), pos, good, size);
-                if (read && good > 0) read(r.Fd(), good);
-                intact = r.Intact(pos - 1, good);
-            } catch (...) {
-                // A read cut short by the change itself is the change.
-                if (r.Intact(pos - 1, good)) throw;
-            }
-        }
-        if (intact) return good;
+        if (ReadOnce(*h, pos, good, [&](int fd) {
+                if (read && good > 0) read(fd, good);
+            }))
+            return good;
         h->Settle();
     }
     return 0;
@@ -217,19 +236,7 @@ OrgCopy OrgFileCopyAsOpened(int32_t Slot, int64_t pos, int64_t bytes, const std:
         OrgFileReadByName(Slot, pos, bytes, [&](int fd, int64_t) { copy(fd); });
         return OrgCopy::Whole;
     }
-    bool intact = false;
-    {
-        HeldFile::Reading r(*h);
-        try {
-            int64_t size = r.Size();
-            StoreCheckRegion(r.Fd(), pos, bytes, size);
-            copy(r.Fd());
-            intact = r.Intact(pos - 1, bytes);
-        } catch (...) {
-            if (r.Intact(pos - 1, bytes)) throw;
-        }
-    }
-    if (intact) return OrgCopy::Whole;
+    if (ReadOnce(*h, pos, bytes, copy)) return OrgCopy::Whole;
     h->Settle();
     return OrgCopy::Spoiled;
 }
@@ -273,10 +280,9 @@ void OrgFileNamedOutside(const std::string& FileName, const std::string& Outside
         f.UsersFile = true;
         if (f.Hold) continue;
         OrgFileCloseCached(slot);
-        HeldFilesCopyIn(OwnRunFolder());
         // Held at once: a writer of the saved file may come before the next read.
         try {
-            f.Hold = HeldFile::Open(f.FileName, f.ReadsUpTo);
+            HoldByName(f);
             NameCopy(slot, false);
         } catch (const VbError&) {
             // Held on the next read.

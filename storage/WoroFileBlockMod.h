@@ -64,6 +64,8 @@ struct OrgFileInfo {
     // The name the file was opened under, once its data is read from the run
     // folder instead (a link or a copy there): lists naming it still find it.
     std::string FormerName;
+    // The name the user knows it by.
+    const std::string& OpenedAs() const { return FormerName.empty() ? FileName : FormerName; }
 };
 
 inline constexpr int64_t ResultHeaderRoom = 44;

@@ -313,11 +313,8 @@ TEST_F(Frame, AFileOutsideTheRunFolderIsNamed) {
 TEST_F(Frame, ManyEffectsKeepNoDescriptorEach) {
     const std::vector<int16_t> l = Ramp(30000, 1), r = Ramp(30000, 7);
     const std::string out = Home + "/after.wav";
-    struct rlimit was {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
-    struct rlimit low = was;
-    low.rlim_cur = 128;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    zvtest::SoftLimit low(RLIMIT_NOFILE, 128);
+    ASSERT_TRUE(low.Set());
     const int32_t n = NewDoc(2, l, r, 30000);
     View(n).SelStart = 1;
     View(n).SelEnd = 30000;
@@ -331,7 +328,7 @@ TEST_F(Frame, ManyEffectsKeepNoDescriptorEach) {
     for (const OrgFileInfo& f : OrgFiles) results += f.UseCount > 0 && f.Result;
     const int held = HeldFilesDescriptors();
     const bool saved = OpenSaveClass().FileWriteWave(Doc(n), out);
-    ::setrlimit(RLIMIT_NOFILE, &was);
+    low.End();
     EXPECT_EQ(done, 150);
     EXPECT_EQ(results, 150);
     EXPECT_EQ(held, 0);

@@ -30,10 +30,6 @@ std::vector<int16_t> Wave(int32_t frames, int seed) {
     return v;
 }
 
-struct FullDisk : IWriteFaults {
-    int BeforeWrite(const std::string&) override { return ENOSPC; }
-};
-
 class RewrittenFile : public zvtest::FormatsFixture {
 protected:
     void SetUp() override {
@@ -231,7 +227,6 @@ TEST_F(RewrittenFile, ATimeChangedOrPutBackCostsNothing) {
 // or made, and silence where the file was still read; never the other
 // program's audio. The one with no room was told when it was opened.
 TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
-    FullDisk full;
     const int32_t longFrames = 10000000;   // 40 MB: a copy of more than one piece
     struct Case {
         const char* Name;
@@ -256,10 +251,12 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         const std::vector<int16_t> original = c.Frames == Frames ? Original : Wave(c.Frames, 3);
         const std::string song = zvtest::WriteBytes(JoinPath(Dir, "l" + std::to_string(++n) + ".wav"), WaveOf(original));
         const std::string out = JoinPath(Dir, "l" + std::to_string(n) + "out.wav");
-        if (c.NoRoom) SetWriteFaults(&full);
         FileMemoClass* doc = nullptr;
-        std::vector<int16_t> want = OpenAndEdit(doc, song, original);
-        SetWriteFaults(nullptr);
+        std::vector<int16_t> want;
+        {
+            zvtest::DiskFull full(c.NoRoom);
+            want = OpenAndEdit(doc, song, original);
+        }
         if (c.NoRoom) {
             ASSERT_EQ(Messages().size(), 1u);
             for (const char* part : {"cannot be kept from writing", "no room for it in", "it needs", "open the file again"})
@@ -347,11 +344,8 @@ TEST_F(RewrittenFile, ManyDocumentsOpenAndSaveAtALowDescriptorLimit) {
     std::vector<std::string> songs;
     for (int i = 0; i < 150; ++i)
         songs.push_back(zvtest::WriteBytes(JoinPath(Dir, "m" + std::to_string(i) + ".wav"), WaveOf(small)));
-    struct rlimit was {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
-    struct rlimit low = was;
-    low.rlim_cur = 128;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    zvtest::SoftLimit low(RLIMIT_NOFILE, 128);
+    ASSERT_TRUE(low.Set());
     int leased = 0, copied = 0, saved = 0;
     for (int i = 0; i < 150; ++i) {
         int32_t no = 0;
@@ -367,7 +361,7 @@ TEST_F(RewrittenFile, ManyDocumentsOpenAndSaveAtALowDescriptorLimit) {
         if (OpenSaveClass().FileWriteWave(*r->FileMemo, out) && zvtest::ReadBytes(out) == WaveOf(small)) ++saved;
     }
     const int held = HeldFilesDescriptors();
-    ::setrlimit(RLIMIT_NOFILE, &was);
+    low.End();
     EXPECT_EQ(Messages(), std::vector<std::string>{});
     EXPECT_EQ(leased + copied, 150);
     EXPECT_GT(leased, 0);

@@ -355,16 +355,16 @@ TEST_F(HeldFileTest, WithoutRoomForACopyAChangeIsSeenEvenWithItsTimePutBack) {
     const std::string original = Bytes(1 << 20, 6);
     const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
     FileSystem(FuseMagic);
-    struct FullDisk : IWriteFaults {
-        int BeforeWrite(const std::string&) override { return ENOSPC; }
-    } full;
-    IWriteFaults* was = &WriteFaults();
-    SetWriteFaults(&full);
-    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
-    SetWriteFaults(was);
+    std::shared_ptr<HeldFile> h;
+    {
+        zvtest::DiskFull full;
+        h = HeldFile::Open(file, -1);
+    }
     ASSERT_EQ(h->State(), HoldState::Watched);
-    EXPECT_NE(h->NoCopyWhy().find("no room for it in " + Copies + ": it needs 1.0 MB"), std::string::npos)
-        << h->NoCopyWhy();
+    const HeldFile::NoCopy n = h->NoCopyMade();
+    EXPECT_EQ(n.Folder, Copies);
+    EXPECT_EQ(n.Err, ENOSPC);
+    EXPECT_EQ(n.Needed, int64_t(original.size()));
     EXPECT_EQ(ReadThrough(*h, original.size()), original);
     // An in-place rewrite, its modification time put back (as a tag editor does).
     const int fd = OpenFileToRead(file, false);

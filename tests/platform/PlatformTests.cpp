@@ -601,24 +601,17 @@ TEST(Env, TheDefaultGeneratorIsReproducible) {
 // A session raises its own descriptor limit as far as it may, and the programs
 // it starts get the limit back as it found it.
 TEST(DescriptorLimit, RaisedForTheSessionAndGivenBackToItsPrograms) {
-    struct rlimit was {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
-    if (was.rlim_max <= 200) GTEST_SKIP() << "the hard limit is too low to tell";
-    struct rlimit low = was;
-    low.rlim_cur = 200;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    zvtest::SoftLimit low(RLIMIT_NOFILE, 200);
+    if (low.Hard() <= 200) GTEST_SKIP() << "the hard limit is too low to tell";
+    ASSERT_TRUE(low.Set());
     RaiseDescriptorLimit();
     struct rlimit now {};
     ::getrlimit(RLIMIT_NOFILE, &now);
-    EXPECT_EQ(now.rlim_cur, was.rlim_max);
+    EXPECT_EQ(now.rlim_cur, low.Hard());
     EXPECT_EQ(DescriptorLimitAtStart(), 200u);
     const ProcessResult cat = RunProcess({"cat", "/proc/self/limits"});
-    ::setrlimit(RLIMIT_NOFILE, &was);
-    const size_t at = cat.Output.find("Max open files");
-    ASSERT_NE(at, std::string::npos) << cat.Output;
-    std::string soft;
-    std::istringstream(cat.Output.substr(at + 14)) >> soft;
-    EXPECT_EQ(soft, "200");
+    low.End();
+    EXPECT_EQ(zvtest::MaxOpenFiles(cat.Output).first, "200") << cat.Output;
 }
 
 // With every descriptor taken, no temporary name is tried a million times:
@@ -627,19 +620,16 @@ TEST(DescriptorLimit, RaisedForTheSessionAndGivenBackToItsPrograms) {
 TEST(DescriptorLimit, RunningOutIsToldAsSuch) {
     const std::string dir = zvtest::FreshFolder("names");
     int32_t counter = 0;
-    struct rlimit was {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
     // The lowest free descriptor is the next one opened: none is free once
     // the limit is that number.
     const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(next, 0);
     ::close(next);
-    struct rlimit none = was;
-    none.rlim_cur = static_cast<rlim_t>(next);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    zvtest::SoftLimit none(RLIMIT_NOFILE, static_cast<uint64_t>(next));
+    ASSERT_TRUE(none.Set());
     const std::string name = AllocateTempName(dir, counter);
     const int why = TempNameError();
-    ::setrlimit(RLIMIT_NOFILE, &was);
+    none.End();
     EXPECT_EQ(name, "");
     EXPECT_EQ(why, EMFILE);
     EXPECT_EQ(counter, 1) << "one name tried";

@@ -215,20 +215,15 @@ TEST_F(PlayServerProcess, DamagedCallsAreAnsweredWithAFaultAndTheServerGoesOn) {
 // with the most the system gives it (its soft limit raised to the hard one),
 // however low the editor's was.
 TEST_F(PlayServerProcess, StartsWithTheMostDescriptorsItMayHave) {
-    struct rlimit was {};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
-    if (was.rlim_max <= 256) GTEST_SKIP() << "the hard limit is too low to tell";
-    struct rlimit low = was;
-    low.rlim_cur = 256;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    zvtest::SoftLimit low(RLIMIT_NOFILE, 256);
+    if (low.Hard() <= 256) GTEST_SKIP() << "the hard limit is too low to tell";
+    ASSERT_TRUE(low.Set());
     PlayDllProxy server([](const std::string&, const std::string&) {});
-    ::setrlimit(RLIMIT_NOFILE, &was);
+    low.End();
     ASSERT_TRUE(server.Running());
     server.MemorySizeToUse(Budget);   // answered: the server has started
-    std::ifstream limits("/proc/" + std::to_string(server.ServerPid()) + "/limits");
-    std::string line, soft, hard;
-    while (std::getline(limits, line))
-        if (line.rfind("Max open files", 0) == 0) std::istringstream(line.substr(14)) >> soft >> hard;
+    const auto [soft, hard] =
+        zvtest::MaxOpenFiles(zvtest::ReadBytes("/proc/" + std::to_string(server.ServerPid()) + "/limits"));
     EXPECT_EQ(soft, hard);
-    EXPECT_EQ(hard, std::to_string(was.rlim_max));
+    EXPECT_EQ(hard, std::to_string(low.Hard()));
 }

@@ -429,9 +429,6 @@ TEST_F(BlockStore, ManyFarApartSamplesReadAsOneAtATime) {
 // began, the cut is seen and they read as silence, never as an error. Only
 // asking for them (a hint) reads nothing.
 TEST_F(BlockStore, ABatchFromAFileCutShortReadsAsItWasOrAsSilence) {
-    struct FullDisk : IWriteFaults {
-        int BeforeWrite(const std::string&) override { return ENOSPC; }
-    } full;
     const struct {
         const char* Name;
         long FileSystem;
@@ -454,9 +451,10 @@ TEST_F(BlockStore, ABatchFromAFileCutShortReadsAsItWasOrAsSilence) {
         std::vector<BlockSampleAt> at;
         for (int32_t p = 1; p <= 20000; p += 1500) at.push_back({l, p});
         std::vector<int16_t> out(at.size());
-        if (c.NoRoom) SetWriteFaults(&full);
-        BlockReadSamples(at, out.data());
-        SetWriteFaults(nullptr);
+        {
+            zvtest::DiskFull full(c.NoRoom);
+            BlockReadSamples(at, out.data());
+        }
         EXPECT_EQ(out, std::vector<int16_t>(at.size(), 5));
         if (c.RunsOut) HeldFilesLeaseStillHeldIs([](int64_t) { return false; });
         ASSERT_EQ(::truncate(path.c_str(), 4 * 5000), 0);

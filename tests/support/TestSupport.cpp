@@ -296,22 +296,34 @@ UnwritableFolder::~UnwritableFolder() {
     else ::chmod(Path_.c_str(), 0755);
 }
 
-FileSizeLimit::FileSizeLimit(int64_t bytes) {
-    // The limit fails the write instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
+SoftLimit::SoftLimit(int resource, uint64_t value) : Resource_(resource) {
     rlimit r{};
-    if (::getrlimit(RLIMIT_FSIZE, &r) != 0) return;
+    if (::getrlimit(Resource_, &r) != 0) return;
     Old_ = r.rlim_cur;
-    r.rlim_cur = static_cast<rlim_t>(std::max<int64_t>(bytes, 0));
-    Set_ = ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+    Hard_ = r.rlim_max;
+    r.rlim_cur = static_cast<rlim_t>(value);
+    Set_ = ::setrlimit(Resource_, &r) == 0;
 }
 
-FileSizeLimit::~FileSizeLimit() {
+void SoftLimit::End() {
     if (!Set_) return;
+    Set_ = false;
     rlimit r{};
-    ::getrlimit(RLIMIT_FSIZE, &r);
+    ::getrlimit(Resource_, &r);
     r.rlim_cur = static_cast<rlim_t>(Old_);
-    ::setrlimit(RLIMIT_FSIZE, &r);
+    ::setrlimit(Resource_, &r);
+}
+
+FileSizeLimit::FileSizeLimit(int64_t bytes) : SoftLimit(RLIMIT_FSIZE, static_cast<uint64_t>(std::max<int64_t>(bytes, 0))) {
+    // The limit fails the write instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::pair<std::string, std::string> MaxOpenFiles(const std::string& limits) {
+    std::pair<std::string, std::string> v;
+    const size_t at = limits.find("Max open files");
+    if (at != std::string::npos) std::istringstream(limits.substr(at + 14)) >> v.first >> v.second;
+    return v;
 }
 
 } // namespace zvtest

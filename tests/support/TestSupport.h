@@ -5,9 +5,11 @@
 #include "platform/Env.h"
 #include "tests/support/FakeUserInterface.h"
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvtest {
@@ -112,6 +114,23 @@ private:
     std::string Path_;
 };
 
+// While it lives (and 'full'), every write the program asks about first
+// (WriteFaults) finds the disk full; then the machine's own answers return.
+class DiskFull : public zv::IWriteFaults {
+public:
+    explicit DiskFull(bool full = true) : Full_(full) {
+        if (Full_) zv::SetWriteFaults(this);
+    }
+    ~DiskFull() override {
+        if (Full_) zv::SetWriteFaults(nullptr);
+    }
+    DiskFull(const DiskFull&) = delete;
+    DiskFull& operator=(const DiskFull&) = delete;
+    int BeforeWrite(const std::string&) override { return ENOSPC; }
+private:
+    bool Full_;
+};
+
 // A fresh folder in which this process can make no file: of mode 0555 for a
 // user; for root, whom no mode stops, an empty file system mounted there
 // read-only. Path() is empty where neither can be had.
@@ -127,19 +146,33 @@ private:
     bool Mounted_ = false;
 };
 
+// While it lives, the process's soft limit of 'resource' (an RLIMIT_ name)
+// is 'value'; End(), or its own end, puts back the one it found. Set() is
+// false where it could not be changed.
+class SoftLimit {
+public:
+    SoftLimit(int resource, uint64_t value);
+    ~SoftLimit() { End(); }
+    SoftLimit(const SoftLimit&) = delete;
+    SoftLimit& operator=(const SoftLimit&) = delete;
+    void End();
+    bool Set() const { return Set_; }
+    uint64_t Hard() const { return Hard_; }
+private:
+    int Resource_;
+    uint64_t Old_ = 0, Hard_ = 0;
+    bool Set_ = false;
+};
+
 // While it lives, no file this process writes can grow past `bytes`: the
 // write that reaches the limit fails there (EFBIG), as on a disk that is full
 // at that byte.
-class FileSizeLimit {
+class FileSizeLimit : public SoftLimit {
 public:
     explicit FileSizeLimit(int64_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool Set() const { return Set_; }
-private:
-    uint64_t Old_ = 0;
-    bool Set_ = false;
 };
+
+// The soft and hard "Max open files" of a /proc/<pid>/limits text.
+std::pair<std::string, std::string> MaxOpenFiles(const std::string& limits);
 
 } // namespace zvtest

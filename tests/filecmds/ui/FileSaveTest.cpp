@@ -60,14 +60,12 @@ protected:
     // only watched; another program then writes into it, and what was still
     // read from it is lost. Returns the bytes the other program left there.
     std::string OpenAndLose(const std::string& file) {
-        struct FullDisk : IWriteFaults {
-            int BeforeWrite(const std::string&) override { return ENOSPC; }
-        } full;
         HeldFilesFileSystemTypeIs([](int) { return FuseMagic; });
-        SetWriteFaults(&full);
-        Choose(file);
-        Click("File Open");
-        SetWriteFaults(nullptr);
+        {
+            zvtest::DiskFull full;
+            Choose(file);
+            Click("File Open");
+        }
         EXPECT_EQ(Script.Messages().size(), 1u) << "the missing copy is told at the open";
         Script.Clear();
         EXPECT_EQ(RunProcess({"dd", "if=/dev/urandom", "of=" + file, "bs=4096", "seek=20", "count=4", "conv=notrunc",
