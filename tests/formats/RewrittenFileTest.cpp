@@ -45,6 +45,11 @@ protected:
         SetWriteFaults(nullptr);
         FormatsFixture::TearDown();
     }
+    // The next case of a table starts with no document and no message.
+    void FreshCase() {
+        FileRecordsReset();
+        Script.Clear();
+    }
     static void FileSystem(long magic) {
         HeldFilesFileSystemTypeIs([magic](int) { return magic; });
     }
@@ -134,8 +139,7 @@ TEST_F(RewrittenFile, EditsAreNeverLostNorMixedWithTheOtherProgramsAudio) {
             SCOPED_TRACE(std::string(w.Name) + (way == Way::Lease ? ", as the file's owner"
                                                 : way == Way::Fuse ? ", on FUSE"
                                                                    : ", a writer open before"));
-            FileRecordsReset();
-            Script.Clear();
+            FreshCase();
             const std::string song = zvtest::WriteBytes(JoinPath(Dir, "song" + std::to_string(++n) + ".wav"), WaveOf(Original));
             const std::string out = JoinPath(Dir, "out" + std::to_string(n) + ".wav");
             const int writer = way == Way::WriterAlreadyThere ? ::open(song.c_str(), O_WRONLY | O_CLOEXEC) : -1;
@@ -199,8 +203,7 @@ TEST_F(RewrittenFile, ATimeChangedOrPutBackCostsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         FileSystem(c.FileSystem);
-        FileRecordsReset();
-        Script.Clear();
+        FreshCase();
         const std::string song = zvtest::WriteBytes(JoinPath(Dir, "t" + std::to_string(++n) + ".wav"), WaveOf(Original));
         FileMemoClass* doc = nullptr;
         const std::vector<int16_t> want = OpenAndEdit(doc, song);
@@ -246,8 +249,7 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         FileSystem(c.FileSystem);
-        FileRecordsReset();
-        Script.Clear();
+        FreshCase();
         const std::vector<int16_t> original = c.Frames == Frames ? Original : Wave(c.Frames, 3);
         const std::string song = zvtest::WriteBytes(JoinPath(Dir, "l" + std::to_string(++n) + ".wav"), WaveOf(original));
         const std::string out = JoinPath(Dir, "l" + std::to_string(n) + "out.wav");
