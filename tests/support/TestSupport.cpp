@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/kcmp.h>
 #include <grp.h>
 #include <cstdio>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,14 +121,64 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return v;
 }
 
+// The numbered entries of a /proc folder (processes, descriptors), in order.
+static std::vector<long> NumberedEntries(const std::string& folder) {
+    std::vector<long> out;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) return out;
+    while (const dirent* e = ::readdir(d)) {
+        char* end = nullptr;
+        const long n = std::strtol(e->d_name, &end, 10);
+        if (end != e->d_name && *end == '\0') out.push_back(n);
+    }
+    ::closedir(d);
+    return out;
+}
+
+// A file of /proc, read whole ("" when its process is gone).
+static std::string ProcText(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(got));
+    ::close(fd);
+    return text;
+}
+
+// Walked through every process's descriptors rather than read from
+// /proc/locks, which skips or repeats lines while others take or drop locks;
+// /proc lists processes and descriptors by number, so none is missed. A lease
+// belongs to the open file, which a dup or a fork shares: each counts once.
 int LeasesOn(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return -1;
-    std::ifstream locks("/proc/locks");
-    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    struct Holder {
+        pid_t Pid;
+        int Fd;
+    };
+    std::vector<Holder> counted;
     int n = 0;
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("LEASE") != std::string::npos && line.find(inode) != std::string::npos) ++n;
+    for (const long pid : NumberedEntries("/proc")) {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        for (const long fd : NumberedEntries(proc + "/fd")) {
+            std::stringstream info(ProcText(proc + "/fdinfo/" + std::to_string(fd)));
+            int leases = 0;
+            for (std::string line; std::getline(info, line);)
+                if (line.rfind("lock:", 0) == 0 && line.find(" LEASE ") != std::string::npos) ++leases;
+            // Only a leased descriptor is looked through, so no other file system is asked.
+            struct stat at;
+            if (leases == 0 || ::stat((proc + "/fd/" + std::to_string(fd)).c_str(), &at) != 0 ||
+                at.st_dev != st.st_dev || at.st_ino != st.st_ino)
+                continue;
+            const auto same = [&](const Holder& h) {
+                return ::syscall(SYS_kcmp, h.Pid, static_cast<pid_t>(pid), KCMP_FILE, h.Fd, static_cast<int>(fd)) == 0;
+            };
+            if (std::any_of(counted.begin(), counted.end(), same)) continue;
+            counted.push_back({static_cast<pid_t>(pid), static_cast<int>(fd)});
+            n += leases;
+        }
+    }
     return n;
 }
 

@@ -55,7 +55,7 @@ std::string WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 // The names of everything in a folder, sorted (empty when it is missing).
 std::vector<std::string> FilesIn(const std::string& folder);
-// How many leases any process holds on the file (from /proc/locks; -1 when
+// How many leases the processes we may look into hold on the file (-1 when
 // it is gone).
 int LeasesOn(const std::string& path);
 // True when a program is on PATH (sox, ffmpeg, lame ...).
