@@ -3,7 +3,7 @@
 # the code without windows under AddressSanitizer and UndefinedBehaviorSanitizer
 # (with clang, also as libFuzzer programs), runs its tests again and fuzzes every
 # reader of outside input for a few seconds. A test run must leave nothing in
-# the temporary folder.
+# the temporary folder, and must not write the user's file-dialog history.
 source "$(dirname "$0")/scripts/common.sh"
 # clang builds the sanitizer build as libFuzzer programs.
 install_missing clang libclang-rt-dev
@@ -16,14 +16,24 @@ RETRIED_LIST="$(mktemp)"
 export RETRIED_LIST
 trap 'report_retried; rm -f "$RETRIED_LIST"' EXIT
 
+# The user's own file-dialog history, which Qt writes; the tests keep theirs
+# in a home of their own.
+QT_CONF="${XDG_CONFIG_HOME:-${HOME:-}/.config}/QtProject.conf"
+qt_conf_stamp() { stat -c '%i %y' "$QT_CONF" 2>/dev/null || echo none; }
+
 # Runs ctest in <folder> with a temporary folder of its own, which must be
 # empty afterwards. Shared like /tmp, so the test that runs a second user works.
 tests_in() {
     local dir="$1"; shift
-    local tmp
+    local tmp conf
     tmp="$(mktemp -d)"
     chmod 1777 "$tmp"
+    conf="$(qt_conf_stamp)"
     (cd "$dir" && TMPDIR="$tmp" ctest_retrying --output-on-failure -j"$(jobs)" "$@")
+    if [ "$(qt_conf_stamp)" != "$conf" ]; then
+        echo "The tests wrote the user's $QT_CONF"
+        exit 1
+    fi
     if [ -n "$(ls -A "$tmp")" ]; then
         echo "The tests left files in the temporary folder:"
         find "$tmp" | head -20

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 int main(int argc, char** argv) {
+    zvtest::UseOwnHome();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("ZENTAVO_AUDIO", "sim", 0);
     // Qt's runtime folder goes with the test run, not into the temporary folder.
@@ -14,10 +15,14 @@ int main(int argc, char** argv) {
         chmod(runtime.c_str(), 0700);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
-    // The program's own application object, so handlers run under its trap here too.
-    zv::TrappingApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    int rc = RUN_ALL_TESTS();
+    int rc;
+    {
+        // The program's own application object, so handlers run under its trap
+        // here too. It ends before the root is removed, with what it writes as it ends.
+        zv::TrappingApplication app(argc, argv);
+        ::testing::InitGoogleTest(&argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
     zvtest::RemoveTestRoot();
     return rc;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    zvtest::UseOwnHome();
     setenv("ZENTAVO_AUDIO", "sim", 0);
     ::testing::InitGoogleTest(&argc, argv);
     // A run at a vector width the processor lacks would only repeat a

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/kcmp.h>
@@ -68,6 +69,17 @@ std::string FreshFolder(const std::string& tag) {
     fs::remove_all(p);
     fs::create_directories(p);
     return p;
+}
+
+void UseOwnHome() {
+    const std::string home = FreshFolder("userhome");
+    setenv("HOME", home.c_str(), 1);
+    // Set even where the user's are: QFileDialog keeps its history in $XDG_CONFIG_HOME/QtProject.conf.
+    const std::pair<const char*, const char*> folders[] = {{"XDG_CONFIG_HOME", "/.config"},
+                                                          {"XDG_CACHE_HOME", "/.cache"},
+                                                          {"XDG_DATA_HOME", "/.local/share"},
+                                                          {"XDG_STATE_HOME", "/.local/state"}};
+    for (const auto& [name, under] : folders) setenv(name, (home + under).c_str(), 1);
 }
 
 void AppFixture::SetUp() {

@@ -34,6 +34,11 @@ void RemoveTestRoot();
 // A new empty folder under the test run's temporary root.
 std::string FreshFolder(const std::string& tag);
 
+// Gives the test run a home of its own under its temporary root (HOME and the
+// XDG folders), so that what Qt and the programs it starts keep there never
+// reaches the user's own. Called first thing in main.
+void UseOwnHome();
+
 // Sets ZENTAVO_HOME, AppPath, TempRoot and SessionTempDir to fresh folders,
 // the temporary-name allocator to the run folder, MemoryBudget to the given
 // value, and installs a FakeUserInterface (its script answers the message
