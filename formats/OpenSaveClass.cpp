@@ -517,8 +517,7 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     // Held from here on, as it was read: another program's writing waits for
     // a copy, or the file is copied now.
     const int64_t readsUpTo = data.DataPos - 1 + frames * frameBytes;
-    std::shared_ptr<HeldFile> hold =
-        OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo, [&](double f) { run.Bar.Set(f); });
+    std::shared_ptr<HeldFile> hold = OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo);
     // Every check passed: the document is replaced by blocks reading the file in place.
     doc.StorageReset();
     doc.WavFmtFreq = rate;

@@ -11,6 +11,7 @@
 #include "mainwin/ProgressBarClass.h"
 #include "mainwin/ToolImgClass.h"
 #include "mainwin/ToolPanel.h"
+#include "platform/Paths.h"
 #include "platform/VbError.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
@@ -21,10 +22,12 @@
 #include "platform/qt/WinColor.h"
 #include "storage/FileMemoClass.h"
 #include "storage/FileRecords.h"
+#include "storage/OrgFileHolds.h"
 #include "view/DisplayMod.h"
 #include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
+#include <cmath>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -78,6 +81,9 @@ MotherFrm::MotherFrm() {
     PlayPosTimer = new QTimer(this);
     PlayPosTimer->setInterval(40);
     connect(PlayPosTimer, &QTimer::timeout, this, &MotherFrm::PlayPosTimer_Timer);
+    CopyStatusTmr = new QTimer(this);
+    CopyStatusTmr->setInterval(250);
+    connect(CopyStatusTmr, &QTimer::timeout, this, &MotherFrm::CopyStatusTmr_Timer);
     DispDynEqGrpWaitTimer = new QTimer(this);
     DispDynEqGrpWaitTimer->setInterval(100);
     connect(DispDynEqGrpWaitTimer, &QTimer::timeout, this, &MotherFrm::DispDynEqGrpWaitTimer_Timer);
@@ -448,8 +454,32 @@ void MotherFrm::StartPlayPosTimer() { PlayPosTimer->start(); }
 void MotherFrm::StopPlayPosTimer() { PlayPosTimer->stop(); }
 bool MotherFrm::PlayPosTimerRunning() const { return PlayPosTimer->isActive(); }
 
-void MotherFrm::SetStatusText(const std::string& text) { StatusGuidsLbl->setText(QString::fromStdString(text)); }
+void MotherFrm::SetStatusText(const std::string& text) {
+    GuideText = text;
+    ShowStatusStrip();
+}
 std::string MotherFrm::StatusText() const { return StatusGuidsLbl->text().toStdString(); }
+
+void MotherFrm::ShowStatusStrip() {
+    StatusGuidsLbl->setText(QString::fromStdString(GuideText.empty() ? CopyText : GuideText));
+}
+
+void MotherFrm::ShowCopiesUnderWay() {
+    CopyStatusTmr_Timer();
+}
+
+void MotherFrm::CopyStatusTmr_Timer() {
+    const std::vector<OrgFileBeingCopied> copies = OrgFilesBeingCopied();
+    std::string text;
+    for (const OrgFileBeingCopied& c : copies)
+        text += (text.empty() ? "Copying " : ", ") + NamePart(c.Path) + ": " + Format(std::floor(c.Done * 100), "0") + "%";
+    if (!text.empty()) text += copies.size() == 1 ? " (to keep it as opened)" : " (to keep them as opened)";
+    if (text.empty()) CopyStatusTmr->stop();
+    else if (!CopyStatusTmr->isActive()) CopyStatusTmr->start();
+    if (text == CopyText) return;
+    CopyText = text;
+    ShowStatusStrip();
+}
 void MotherFrm::SetPlayStatusText(const std::string& text) { PlayStatusLbl->setText(QString::fromStdString(text)); }
 std::string MotherFrm::PlayStatusText() const { return PlayStatusLbl->text().toStdString(); }
 void MotherFrm::SetPlayPositionText(const std::string& text) { PlayPosLbl->setText(QString::fromStdString(text)); }

@@ -65,8 +65,14 @@ public:
     bool QueryUnloadFiles();
 
     // ---- the status strip and the play labels ----------------------------------------------
+    // The guide text; while none is shown the strip tells how far the copies
+    // of opened files under way have come (CopyStatusTmr).
     void SetStatusText(const std::string& text);
     std::string StatusText() const;
+    // Files are being copied since they were opened (or were): the strip
+    // tells how far, every quarter second, until none is.
+    void ShowCopiesUnderWay();
+    void CopyStatusTmr_Timer();
     void SetPlayStatusText(const std::string& text);
     std::string PlayStatusText() const;
     void SetPlayPositionText(const std::string& text);
@@ -162,6 +168,10 @@ private:
     QLabel* PlayStatusLbl = nullptr;
     QLabel* PlayPosLbl = nullptr;
     QTimer* PlayPosTimer = nullptr;
+    QTimer* CopyStatusTmr = nullptr;
+    std::string GuideText;   // the guide text shown in the strip, when there is one
+    std::string CopyText;    // the copies under way, shown when no guide text is
+    void ShowStatusStrip();
     PictureBox* DispFrqVolPic = nullptr;
     QTimer* DispDynEqGrpWaitTimer = nullptr;
     ToolPanelArea* Panels = nullptr;   // the tool-button panels around MdiArea

@@ -5,6 +5,7 @@
 #include "platform/VbError.h"
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -61,32 +63,73 @@ bool HeldByReaders(const std::string& path) {
     return denied;
 }
 
-FileStamp FileStamp::Of(int fd) {
+namespace {
+FileStamp StampOf(const struct stat& st) {
     FileStamp s;
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) return s;
     s.Dev = st.st_dev;
     s.Ino = st.st_ino;
     s.Size = st.st_size;
     s.MtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.CtimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.Links = st.st_nlink;
     return s;
+}
+} // namespace
+
+FileStamp::Diff FileStamp::To(const FileStamp& now) const {
+    if (*this == now) return Diff::None;
+    // The program's own saves link the file and rename over its name, and so
+    // may another program's; neither touches a byte of it.
+    if (Dev == now.Dev && Ino == now.Ino && Size == now.Size && MtimeNs == now.MtimeNs && Links != now.Links)
+        return Diff::Names;
+    return Diff::Bytes;
+}
+
+FileStamp FileStamp::Of(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    return StampOf(st);
+}
+
+FileStamp FileStamp::OfPath(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    return StampOf(st);
 }
 
 namespace {
 
 std::mutex g_folderLock;
 std::string g_copyFolder;
+std::function<std::string()> g_newName;
 std::mutex g_hooksLock;
 std::function<void()> g_onNews;
 std::function<long(int)> g_fsType;
 std::function<bool(int64_t)> g_leaseHeld;
 std::function<void()> g_beforeSwap;
+std::function<void(int64_t)> g_afterPiece;
+std::function<int(const std::string&)> g_unnamedFile;
 std::atomic<uint64_t> g_changed{0};
 std::atomic<int> g_descriptors{0};
 
-// A copy is made, and the lease asked after, in pieces of this many bytes.
-constexpr int64_t CopyPiece = int64_t(32) << 20;
+// A copy is made in pieces, and after each the hold asks whether it counts
+// (the lease still held, the file unchanged): what a change costs is the
+// piece under way. Pieces are sized to take about PieceTime each, so a slow
+// disk loses little more than a fast one, within these bounds.
+constexpr int64_t MinPiece = int64_t(64) << 10, FirstPiece = int64_t(1) << 20, MaxPiece = int64_t(8) << 20;
+constexpr auto PieceTime = std::chrono::milliseconds(50);
+
+class Pieces {
+public:
+    int64_t Next(int64_t left) const { return std::min(Size_, left); }
+    void Took(std::chrono::steady_clock::duration d) {
+        if (d < PieceTime / 2 && Size_ < MaxPiece) Size_ *= 2;
+        else if (d > PieceTime * 2 && Size_ > MinPiece) Size_ /= 2;
+    }
+
+private:
+    int64_t Size_ = FirstPiece;
+};
 
 template <class F> F Hook(const F& f) {
     std::lock_guard<std::mutex> l(g_hooksLock);
@@ -145,12 +188,21 @@ FsType FileSystemOf(int fd) {
     return {magic, "unknown", FsKind::Other};
 }
 
-// What the kernel says of our descriptor fd ("" when it cannot be read).
+// What the kernel says of our descriptor fd ("" with errno set when it
+// cannot be read: no descriptor is free to read it with, say).
 std::string FdInfo(int fd) {
-    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
-    std::ostringstream text;
-    text << info.rdbuf();
-    return text.str();
+    const int in = ::open(("/proc/self/fdinfo/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return {};
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(in, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(in);
+    if (text.empty()) errno = EIO;
+    return text;
 }
 
 // The file's file system is mounted read-only itself (not only this mount of
@@ -174,13 +226,15 @@ bool SuperblockReadOnly(int fd) {
     return false;
 }
 
-// The lease on fd (on this open file, not another's) is still there: held, or
-// breaking with the writer still waiting. Gone once the wait ran out.
-bool KernelLeaseHeld(int fd) { return FdInfo(fd).find(" LEASE ") != std::string::npos; }
-
-bool LeaseStillHeld(int fd, int64_t copied) {
-    if (auto fn = Hook(g_leaseHeld)) return fn(copied);
-    return KernelLeaseHeld(fd);
+// Whether the lease on fd (on this open file, not another's) is still there:
+// held, or breaking with the writer still waiting; gone once the wait ran
+// out. 0 for held, else why it cannot be counted on: ETIME for gone, or the
+// errno that kept the kernel from being asked (EMFILE: no descriptor free).
+int LeaseGone(int fd, int64_t copied) {
+    if (auto fn = Hook(g_leaseHeld)) return fn(copied) ? 0 : ETIME;
+    const std::string info = FdInfo(fd);
+    if (info.empty()) return errno != 0 ? errno : EIO;
+    return info.find(" LEASE ") != std::string::npos ? 0 : ETIME;
 }
 
 std::string NoLeaseText(int err) {
@@ -205,18 +259,21 @@ bool DescriptorRoom() {
 }
 
 // Bytes [off, off+n) of 'from' to the same place in 'to' (fewer where the
-// file is shorter): 0 or an errno. Cloned where the file system can.
-int CopyRange(int from, int to, int64_t off, int64_t n) {
+// file is shorter): 0 or an errno. Cloned where the file system can; between
+// file systems that cannot copy themselves, through 'buf' (made as large as
+// a piece once it is needed), in one read and one write a piece.
+int CopyRange(int from, int to, int64_t off, int64_t n, std::vector<char>& buf) {
     off_t in = off, out = off;
     const int64_t end = off + n;
     while (in < end) {
-        const ssize_t c = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(end - in), 0);
-        if (c > 0) continue;
-        if (c == 0) return 0;
-        if (errno == EINTR) continue;
-        // Between file systems that cannot, or a kernel without it: by hand.
-        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-        std::vector<char> buf(1 << 20);
+        if (buf.empty()) {
+            const ssize_t c = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(end - in), 0);
+            if (c > 0) continue;
+            if (c == 0) return 0;
+            if (errno == EINTR) continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+            buf.resize(static_cast<size_t>(MaxPiece));
+        }
         while (in < end) {
             const ssize_t r = ::pread(from, buf.data(), std::min<size_t>(buf.size(), static_cast<size_t>(end - in)), in);
             if (r < 0 && errno == EINTR) continue;
@@ -235,32 +292,37 @@ int CopyRange(int from, int to, int64_t off, int64_t n) {
     return 0;
 }
 
-// An unnamed file in the copy folder, else in the system's temporary folder:
-// its descriptor, or -1 with 'where' and errno telling the first refusal.
-int UnnamedFile(std::string& where) {
-    std::string first;
-    {
-        std::lock_guard<std::mutex> l(g_folderLock);
-        first = g_copyFolder;
-    }
-    std::vector<std::string> folders;
-    if (!first.empty()) folders.push_back(first);
-    folders.push_back(EnvOr("TMPDIR", "/tmp"));
-    int err = 0;
-    where.clear();
-    for (const std::string& f : folders) {
-        const int fd = ::open(f.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            where = f;
-            return fd;
-        }
-        if (where.empty()) {
-            where = f;
-            err = errno;
-        }
-    }
-    errno = err;
-    return -1;
+// An unnamed file in 'folder': a descriptor, or -1 with errno.
+int UnnamedFileIn(const std::string& folder) {
+    if (auto fn = Hook(g_unnamedFile)) return fn(folder);
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// Room for 'bytes' more in the folder of the file 'fd': 0, or ENOSPC (or
+// what a test's fault says).
+int RoomFor(int fd, const std::string& folder, int64_t bytes) {
+    if (const int err = WriteFaults().BeforeWrite(folder)) return err;
+    struct statvfs v {};
+    if (::fstatvfs(fd, &v) != 0) return 0;   // not known: the copy will tell
+    const long double free = static_cast<long double>(v.f_bavail) * static_cast<long double>(v.f_frsize);
+    return free < static_cast<long double>(bytes) ? ENOSPC : 0;
+}
+
+std::string MbText(int64_t bytes) {
+    std::ostringstream t;
+    t.setf(std::ios::fixed);
+    t.precision(1);
+    t << static_cast<double>(bytes) / 1048576.0 << " MB";
+    return t.str();
+}
+
+// Why a copy was not whole: the errno that stopped it, where, and how much of
+// it was made first (all of which is kept).
+std::string CopyStoppedText(int err, const std::string& folder, int64_t kept, int64_t limit) {
+    const std::string fault = FileErrorText(err, folder);
+    if (kept <= 0) return "No copy of it could be made: " + fault;
+    return "Its copy stopped after " + MbText(kept) + " of " + MbText(limit) + " (" + fault +
+           "); what was copied by then is kept.";
 }
 
 const char* const RanOutText =
@@ -268,10 +330,12 @@ const char* const RanOutText =
 
 } // namespace
 
-// Leased holds, and the thread that hears of their breaks. A break comes as a
-// signal carrying the descriptor; the handler only passes it on through a
-// pipe, and each break is answered on a thread of its own, so one long copy
-// never keeps another file's writer waiting past its time.
+// Leased and watched holds, and the thread that hears of their breaks. A
+// break comes as a signal carrying the descriptor; the handler only passes it
+// on through a pipe, and each break is answered on a thread of its own, as is
+// each look at a watched file: this thread never waits for a copy or a read,
+// so every writer is answered within its time whatever another file's read
+// or copy does.
 struct HeldFilesWatcher {
     std::mutex Lock;
     std::map<HeldFile*, std::weak_ptr<HeldFile>> Holds;
@@ -324,16 +388,30 @@ struct HeldFilesWatcher {
         return true;
     }
 
+    // fn(h) on a thread of its own; where none can be had, here.
+    template <class F> static void Aside(const std::shared_ptr<HeldFile>& h, F fn) {
+        try {
+            std::thread([h, fn] { fn(h); }).detach();
+        } catch (...) {
+            fn(h);
+        }
+    }
+
     static void Answer(const std::shared_ptr<HeldFile>& h) {
         std::lock_guard<std::mutex> busy(h->Busy_);
         h->Keep();
     }
 
     // A watched file is asked every second, so its change is told at once,
-    // not only at the next read.
+    // not only at the next read. A look still under way (behind a long read)
+    // is not begun again.
     void AskWatched() {
         for (auto& h : All())
-            if (h->State_.load() == HoldState::Watched) h->Settle();
+            if (h->State_.load() == HoldState::Watched && !h->Checking_.exchange(true))
+                Aside(h, [](const std::shared_ptr<HeldFile>& w) {
+                    w->Settle();
+                    w->Checking_ = false;
+                });
     }
 
     // Every hold still alive. Taken under Lock, let go of outside it: the
@@ -348,16 +426,19 @@ struct HeldFilesWatcher {
 
     void Run() {
         Tid = static_cast<pid_t>(::syscall(SYS_gettid));
+        auto nextLook = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         for (;;) {
             bool anyWatched = false;
             for (auto& h : All()) anyWatched = anyWatched || h->State_.load() == HoldState::Watched;
-            pollfd p{Pipe[0], POLLIN, 0};
-            const int ready = ::poll(&p, 1, anyWatched ? 1000 : -1);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (anyWatched && now >= nextLook) {
                 AskWatched();
-                continue;
+                nextLook = now + std::chrono::seconds(1);
             }
+            const int wait = anyWatched ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextLook - now).count()) : -1;
+            pollfd p{Pipe[0], POLLIN, 0};
+            const int ready = ::poll(&p, 1, std::max(wait, anyWatched ? 0 : -1));
+            if (ready <= 0) continue;
             int fd = 0;
             ssize_t r = ::read(Pipe[0], &fd, sizeof fd);
             if (r < 0 && errno == EINTR) continue;
@@ -365,11 +446,7 @@ struct HeldFilesWatcher {
             if (fd == WakeUp) continue;
             for (auto& h : All()) {
                 if (fd >= 0 && h->Fd_.load() != fd) continue;
-                try {
-                    std::thread([h] { Answer(h); }).detach();
-                } catch (...) {
-                    Answer(h);   // no thread to spare: answered here
-                }
+                if (h->State_.load() == HoldState::Leased) Aside(h, Answer);
             }
         }
     }
@@ -392,8 +469,7 @@ struct HeldFilesWatcher {
     }
 };
 
-std::shared_ptr<HeldFile> HeldFile::Hold(const std::string& path, int fd, int64_t readsUpTo, const FileStamp* asRead,
-                                         const Progress& progress) {
+std::shared_ptr<HeldFile> HeldFile::Hold(const std::string& path, int fd, int64_t readsUpTo, const FileStamp* asRead) {
     std::shared_ptr<HeldFile> h(new HeldFile);
     h->Path_ = path;
     h->Self_ = h;
@@ -412,7 +488,7 @@ std::shared_ptr<HeldFile> HeldFile::Hold(const std::string& path, int fd, int64_
     ++g_descriptors;
     // Another instance asks for the shared lock before replacing a file.
     if (::flock(own, LOCK_SH | LOCK_NB) != 0) RaiseFileError(errno, path);
-    h->Protect(asRead, progress);
+    h->Protect(asRead);
     return h;
 }
 
@@ -452,10 +528,14 @@ void HeldFile::CloseFd() {
 
 void HeldFile::Close() {
     HeldFilesWatcher::Get().Remove(this);
-    // A copy under way ends first.
+    // A copy under way stops at its next piece, and leaves nothing.
+    StopCopy_ = true;
+    if (Copier_.joinable() && Copier_.get_id() != std::this_thread::get_id()) Copier_.join();
     std::lock_guard<std::mutex> busy(Busy_);
     SwapLock swap(*this);
     CloseFd();
+    if (!CopyName_.empty()) ::unlink(CopyName_.c_str());
+    CopyName_.clear();
 }
 
 void HeldFile::ChangedWhileOpening() {
@@ -473,10 +553,10 @@ int64_t HeldFile::ReadableSize() const {
     return State_.load() == HoldState::Copied ? CopySize_.load() : Stamp_.Size;
 }
 
-void HeldFile::Protect(const FileStamp* asRead, const Progress& progress) {
+void HeldFile::Protect(const FileStamp* asRead) {
     Stamp_ = FileStamp::Of(Fd_);
     if (Stamp_.Size < 0) RaiseFileError(errno, Path_);
-    if (asRead && !(Stamp_ == *asRead)) ChangedWhileOpening();
+    if (asRead && !asRead->SameBytes(Stamp_)) ChangedWhileOpening();
     const FsType fs = FileSystemOf(Fd_);
     if (fs.Kind == FsKind::ReadOnly) return;   // Plain: no one writes there
     std::string noLease;
@@ -494,22 +574,19 @@ void HeldFile::Protect(const FileStamp* asRead, const Progress& progress) {
         }
         if (leased) {
             // A change between the reader's look and the lease broke no lease.
-            if (!(FileStamp::Of(Fd_) == Stamp_)) ChangedWhileOpening();
+            if (!Stamp_.SameBytes(FileStamp::Of(Fd_))) ChangedWhileOpening();
             return;
         }
     }
     // No one can write a file system that is read-only itself.
     if (fs.Kind == FsKind::LeaseBinds && SuperblockReadOnly(Fd_)) return;
     NoLease_ = noLease;
-    std::string folder;
-    const int err = CopyNow(progress, folder);
-    if (err == 0) return;
-    NoCopy_ = {folder, err, CopyLimit()};
-    State_ = HoldState::Watched;
-    if (HeldFilesWatcher& w = HeldFilesWatcher::Get(); w.Start()) {
-        w.Add(this, Self_);
-        w.Wake();
-    }
+    if (!BeginCopy()) return;
+    // A small copy is whole before the open goes on, as if read at once; a
+    // larger one is news: the user sees it go on.
+    if (CopyLimit() <= CopiedAtOnce) WaitForCopy();
+    else TellNews();
+    if (State_.load() == HoldState::Copied && GoodUpTo_.load() >= 0) ChangedWhileOpening();
 }
 
 bool HeldFile::TakeLease(std::string& why) {
@@ -533,35 +610,182 @@ bool HeldFile::TakeLease(std::string& why) {
     return true;
 }
 
-int HeldFile::CopyNow(const Progress& progress, std::string& folder) {
-    const int copy = UnnamedFile(folder);
-    if (copy < 0) return errno;
-    const int64_t limit = CopyLimit();
-    int64_t copied = 0;
-    int err = CopyInPieces(copy, folder, limit, copied, [&](int64_t done) {
-        if (progress) progress(static_cast<double>(done) / static_cast<double>(limit));
-        return true;
-    });
-    if (err == 0 && !(FileStamp::Of(Fd_) == Stamp_)) {
-        ::close(copy);
-        ChangedWhileOpening();
+int HeldFile::CopyFile(std::string& folder, std::string& name) {
+    std::string first;
+    std::function<std::string()> newName;
+    {
+        std::lock_guard<std::mutex> l(g_folderLock);
+        first = g_copyFolder;
+        newName = g_newName;
     }
-    if (err == 0) err = PutInPlace(copy, copied, limit);
-    ::close(copy);
-    return err;
+    int err = 0;
+    folder.clear();
+    name.clear();
+    if (!first.empty()) {
+        int fd = UnnamedFileIn(first);
+        if (fd >= 0) {
+            folder = first;
+            return fd;
+        }
+        err = errno;
+        folder = first;
+        // A file system that makes no unnamed file (FUSE, network ones): a
+        // named one, only its user's, which the copy's reader may go on to
+        // read by that name.
+        if (err != ENOSPC && err != EDQUOT && err != EMFILE && err != ENFILE && newName) {
+            if (std::string made = newName(); !made.empty()) {
+                fd = ::open(made.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_TRUNC);
+                if (fd >= 0 && ::fchmod(fd, 0600) == 0) {
+                    name = std::move(made);
+                    return fd;
+                }
+                err = errno;
+                if (fd >= 0) ::close(fd);
+                ::unlink(made.c_str());
+            } else if (errno != 0) {
+                err = errno;
+            }
+        }
+    }
+    // Else the system's temporary folder.
+    const std::string tmp = EnvOr("TMPDIR", "/tmp");
+    if (tmp != first) {
+        const int fd = UnnamedFileIn(tmp);
+        if (fd >= 0) {
+            folder = tmp;
+            return fd;
+        }
+        if (folder.empty()) {
+            folder = tmp;
+            err = errno;
+        }
+    }
+    errno = err;
+    return -1;
 }
 
-int HeldFile::CopyInPieces(int copy, const std::string& folder, int64_t limit, int64_t& copied,
+void HeldFile::DropCopyFile(int copy, const std::string& name) {
+    ::close(copy);
+    if (!name.empty()) ::unlink(name.c_str());
+}
+
+std::string HeldFile::TakeCopyName() {
+    std::lock_guard<std::mutex> busy(Busy_);
+    if (State_.load() != HoldState::Copied) return {};
+    return std::exchange(CopyName_, {});
+}
+
+void HeldFile::Watch(const std::string& folder, int err) {
+    {
+        std::lock_guard<std::mutex> busy(Busy_);
+        NoCopy_ = {folder, err, CopyLimit()};
+        State_ = HoldState::Watched;
+    }
+    if (HeldFilesWatcher& w = HeldFilesWatcher::Get(); w.Start()) {
+        w.Add(this, Self_);
+        w.Wake();
+    }
+}
+
+bool HeldFile::BeginCopy() {
+    std::string folder, name;
+    const int copy = CopyFile(folder, name);
+    if (copy < 0) {
+        Watch(folder, errno);
+        return false;
+    }
+    // No room is told now, at the open, rather than part way.
+    if (const int err = RoomFor(copy, folder, CopyLimit())) {
+        DropCopyFile(copy, name);
+        Watch(folder, err);
+        return false;
+    }
+    State_ = HoldState::Copying;
+    try {
+        Copier_ = std::thread([this, copy, folder, name] { CopyOnItsOwn(copy, folder, name); });
+    } catch (...) {
+        DropCopyFile(copy, name);
+        Watch(folder, EAGAIN);
+        return false;
+    }
+    return true;
+}
+
+void HeldFile::CopyOnItsOwn(int copy, const std::string& folder, const std::string& name) {
+    int64_t copied = 0;
+    bool changed = false;
+    const int err = CopyInPieces(copy, folder, copied, [&](int64_t done) {
+        // A piece counts only when the file is as held after it: a change
+        // keeps what was copied before it.
+        if (!StillAsHeld()) {
+            changed = true;
+            return false;
+        }
+        Copied_ = done;
+        if (auto fn = Hook(g_afterPiece)) fn(done);
+        return !StopCopy_.load();
+    });
+    // However it ends, whoever waits for it hears so.
+    struct Ended {
+        HeldFile& H;
+        ~Ended() {
+            { std::lock_guard<std::mutex> busy(H.Busy_); }
+            H.CopyEnded_.notify_all();
+        }
+    } ended{*this};
+    if (StopCopy_.load()) {
+        DropCopyFile(copy, name);
+        return;
+    }
+    if (err != 0 && StillAsHeld()) {
+        // No copy after all (the disk filled up meanwhile): the file is only
+        // watched, as if there had been no room at the open, and the user told.
+        DropCopyFile(copy, name);
+        Watch(folder, err);
+        News = true;
+        TellNews();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> busy(Busy_);
+        const int64_t limit = CopyLimit();
+        if (copied < limit)
+            Why_ = changed ? "Another program changed it while it was being copied here, after " + MbText(copied) +
+                                 " of " + MbText(limit) + "; what was copied by then is kept."
+                           : CopyStoppedText(err, folder, copied, limit);
+        if (auto fn = Hook(g_beforeSwap)) fn();
+        const int swapErr = PutInPlace(copy, copied, limit);
+        DropCopyFile(copy, swapErr != 0 ? name : std::string());
+        if (swapErr != 0) {
+            Lose(0, std::string("No copy of it could be put in its place (") + std::strerror(swapErr) + ").");
+            return;
+        }
+        CopyName_ = name;
+        if (copied < limit) {
+            ++g_changed;
+            News = true;
+        }
+    }
+    // The copy is whole (or what could be kept of it is): its reader may read it by name now.
+    TellNews();
+}
+
+int HeldFile::CopyInPieces(int copy, const std::string& folder, int64_t& copied,
                            const std::function<bool(int64_t)>& goOn) {
     copied = 0;
     if (const int err = WriteFaults().BeforeWrite(folder)) return err;
-    while (copied < limit) {
-        const int64_t n = std::min(CopyPiece, limit - copied);
-        if (const int err = CopyRange(Fd_, copy, copied, n)) return err;
+    Pieces pieces;
+    std::vector<char> buf;
+    for (;;) {
+        const int64_t limit = CopyLimit();
+        if (copied >= limit) return 0;
+        const int64_t n = pieces.Next(limit - copied);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (const int err = CopyRange(Fd_, copy, copied, n, buf)) return err;
+        pieces.Took(std::chrono::steady_clock::now() - t0);
         if (!goOn(copied + n)) return 0;
         copied += n;
     }
-    return 0;
 }
 
 int HeldFile::PutInPlace(int copy, int64_t size, int64_t limit) {
@@ -580,30 +804,40 @@ void HeldFile::Keep() {
     if (fd < 0 || State_ != HoldState::Leased) return;
     // A signal that is no break (or one already answered) asks nothing.
     if (::fcntl(fd, F_GETLEASE) == F_RDLCK) return;
-    if (!LeaseStillHeld(fd, 0)) {
+    const int64_t limit = CopyLimit();
+    // Why the wait could not be counted on: it ran out, or the kernel could
+    // not be asked (no descriptor free).
+    auto unsure = [&](int gone) {
+        return gone == ETIME ? std::string(RanOutText)
+                             : "Whether the other program still waited for a copy could not be asked: " +
+                                   FileErrorText(gone, "/proc/self/fdinfo");
+    };
+    // Not asked: a copy is tried all the same (it says what ran out).
+    if (const int gone = LeaseGone(fd, 0); gone == ETIME) {
         Lose(0, RanOutText);
         return;
     }
-    std::string folder;
-    const int copy = UnnamedFile(folder);
+    std::string folder, name;
+    const int copy = CopyFile(folder, name);
     if (copy < 0) {
         Lose(0, "No copy of it could be made: " + FileErrorText(errno, folder));
         return;
     }
     // Only what is read is copied. A piece counts once the lease is seen
     // still held after it: up to then no writer was let in.
-    const int64_t limit = CopyLimit();
     int64_t kept = 0;
-    const int err = CopyInPieces(copy, folder, limit, kept, [&](int64_t done) { return LeaseStillHeld(fd, done); });
-    const std::string why = err == 0 ? RanOutText : "No copy of it could be made: " + FileErrorText(err, folder);
+    int gone = 0;
+    const int err = CopyInPieces(copy, folder, kept, [&](int64_t done) { return (gone = LeaseGone(fd, done)) == 0; });
+    const std::string why = err != 0 ? CopyStoppedText(err, folder, kept, limit) : unsure(gone);
     if (kept == 0 && limit > 0) {
-        ::close(copy);
+        DropCopyFile(copy, name);
         Lose(0, why);
         return;
     }
     if (auto fn = Hook(g_beforeSwap)) fn();
     const int swapErr = PutInPlace(copy, kept, limit);
-    ::close(copy);
+    DropCopyFile(copy, swapErr != 0 ? name : std::string());
+    if (swapErr == 0) CopyName_ = name;
     if (swapErr != 0) {
         Lose(0, std::string("No copy of it could be put in its place (") + std::strerror(swapErr) + ").");
         return;
@@ -643,21 +877,54 @@ bool HeldFile::Reading::Intact(int64_t offset, int64_t bytes) const {
     case HoldState::Plain:
     case HoldState::Copied: return true;
     // No writer was let in: none asked, or the one that asked still waits.
-    case HoldState::Leased: return ::fcntl(fd, F_GETLEASE) == F_RDLCK || LeaseStillHeld(fd, -1);
+    case HoldState::Leased: return ::fcntl(fd, F_GETLEASE) == F_RDLCK || LeaseGone(fd, -1) == 0;
+    // Only a look that finds the file exactly as held: one that finds its
+    // names changed takes the new look first (Settle).
+    case HoldState::Copying:
     case HoldState::Watched: return FileStamp::Of(fd) == H_.Stamp_;
     default: return false;
     }
 }
 
 void HeldFile::Settle() {
+    if (State_.load() == HoldState::Copying) return WaitForCopy();
     std::lock_guard<std::mutex> busy(Busy_);
     switch (State_.load()) {
     case HoldState::Leased: Keep(); break;
     case HoldState::Watched:
-        if (!(FileStamp::Of(Fd_) == Stamp_))
+        if (!StillAsHeld())
             Lose(0, "No copy of it could be made when it was opened, so the change was only seen afterwards.");
         break;
     default: break;
+    }
+}
+
+void HeldFile::WaitForCopy() {
+    std::unique_lock<std::mutex> busy(Busy_);
+    CopyEnded_.wait(busy, [&] { return State_.load() != HoldState::Copying || StopCopy_.load(); });
+}
+
+bool HeldFile::WaitForCopy(std::chrono::milliseconds upTo) {
+    std::unique_lock<std::mutex> busy(Busy_);
+    return CopyEnded_.wait_for(busy, upTo, [&] { return State_.load() != HoldState::Copying || StopCopy_.load(); });
+}
+
+double HeldFile::CopyDone() const {
+    const int64_t limit = CopyLimit();
+    return limit > 0 ? std::min(1.0, static_cast<double>(Copied_.load()) / static_cast<double>(limit)) : 1.0;
+}
+
+bool HeldFile::StillAsHeld() {
+    const FileStamp now = FileStamp::Of(Fd_);
+    switch (Stamp_.To(now)) {
+    case FileStamp::Diff::None: return true;
+    case FileStamp::Diff::Names: {
+        // The new look is the one a later change is told from.
+        SwapLock swap(*this);
+        Stamp_ = now;
+        return true;
+    }
+    default: return false;
     }
 }
 
@@ -696,9 +963,10 @@ void HeldFile::LetGoOfDescriptor() {
     CloseFd();
 }
 
-void HeldFilesCopyIn(const std::string& folder) {
+void HeldFilesCopyIn(const std::string& folder, std::function<std::string()> newName) {
     std::lock_guard<std::mutex> l(g_folderLock);
     g_copyFolder = folder;
+    g_newName = std::move(newName);
 }
 
 void HeldFilesOnNews(std::function<void()> fn) {
@@ -723,6 +991,16 @@ void HeldFilesLeaseStillHeldIs(std::function<bool(int64_t)> held) {
 void HeldFilesBeforeSwap(std::function<void()> fn) {
     std::lock_guard<std::mutex> l(g_hooksLock);
     g_beforeSwap = std::move(fn);
+}
+
+void HeldFilesAfterPiece(std::function<void(int64_t)> fn) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    g_afterPiece = std::move(fn);
+}
+
+void HeldFilesUnnamedFileIs(std::function<int(const std::string&)> make) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    g_unnamedFile = std::move(make);
 }
 
 } // namespace zv

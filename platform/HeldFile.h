@@ -8,61 +8,81 @@
 //   systems, known by type) and can be had (the file's owner, no writer
 //   already there), a program that opens the file for writing or truncates it
 //   waits until the lease is let go. A thread of ours copies what is read into
-//   an unnamed file of the copy folder, and the copy takes the original's
-//   place under the same descriptor: the hold is Copied. A change of times
-//   alone (touch) breaks no lease and changes no byte: it costs nothing.
-// - Copied at once: where no lease binds every writer (FUSE, overlay and
-//   network file systems, another user's file, a file another program has open
-//   for writing, no descriptor to spare), what is read is copied when the file
-//   is opened, and no read meets the user's file again.
+//   a file of the copy folder, and the copy takes the original's place under
+//   the same descriptor: the hold is Copied. A change of times alone (touch)
+//   breaks no lease and changes no byte: it costs nothing.
+// - Copying: where no lease binds every writer (FUSE, overlay and network file
+//   systems, another user's file, a file another program has open for writing,
+//   no descriptor to spare), what is read is copied on a thread of ours from
+//   the moment the file is opened, so the open never waits for it. Until the
+//   copy is whole the file is watched: size and times are compared after each
+//   piece of the copy and after each read. Then the copy takes its place
+//   (Copied), and no read meets the user's file again. A change seen on the
+//   way keeps what was copied before it.
 // - Plain: a read-only local file system; no one writes there.
 // - Watched: where not even that copy can be made (no room), size and times
-//   are compared around each read, and a change loses what is still unread.
-// What could not be kept (a copy the lease ran out on, or that met a full
-// disk; a watched file's change) is lost from GoodUpTo on: nothing there is
-// read any more, the reader gives silence instead.
+//   are compared around each read and every second, and a change loses what
+//   is still unread.
+// What could not be kept (a copy the lease ran out on, that met a full disk
+// or a change; a watched file's change) is lost from GoodUpTo on: nothing
+// there is read any more, the reader gives silence instead.
+//
+// Copies are unnamed files where the copy folder's file system makes them;
+// elsewhere (FUSE, network file systems) they are named by the name maker
+// given with the folder, and that name is the copy's to hand on.
 //
 // Reads go through a Reading, which the copy never crosses: it takes the
 // original's place only once no read is in the kernel, and Intact() asked
 // after the read says whether what was read is the file as it was held.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 
 namespace zv {
 
-enum class HoldState : int { Plain, Leased, Copied, Watched, Lost };
+enum class HoldState : int { Plain, Leased, Copying, Copied, Watched, Lost };
 
-// A file as a reader saw it: which file, its size and both its times (the
+// A file as a reader saw it: which file, its size, both its times (the
 // change time moves with every write and every change of times, and no
-// program can set it back).
+// program can set it back) and its count of names.
 struct FileStamp {
-    uint64_t Dev = 0, Ino = 0;
+    uint64_t Dev = 0, Ino = 0, Links = 0;
     int64_t Size = -1, MtimeNs = 0, CtimeNs = 0;
     static FileStamp Of(int fd);   // Size -1 when it cannot be read
+    static FileStamp OfPath(const std::string& path);   // the file the name names now
     bool operator==(const FileStamp&) const = default;
+    // How 'now' differs from this look at the file: not at all; only in its
+    // names (a name added, or taken by a rename over it or a delete: its
+    // change time moves, no byte did); or maybe in its bytes.
+    enum class Diff { None, Names, Bytes };
+    Diff To(const FileStamp& now) const;
+    // No byte can have changed since.
+    bool SameBytes(const FileStamp& now) const { return To(now) != Diff::Bytes; }
 };
 
 class HeldFile {
 public:
-    using Progress = std::function<void(double)>;
     // Holds the file a reader opened as fd (a regular file, opened for
     // reading; the hold takes a descriptor of its own), of which the first
     // 'readsUpTo' bytes are read (below 0: all). With 'asRead' the file must
     // still be as the reader saw it, else this raises ("changed while it was
-    // being opened"). A copy made now shows its progress.
+    // being opened"). A copy it needs is begun, and a small one made, before
+    // it returns.
     static std::shared_ptr<HeldFile> Hold(const std::string& path, int fd, int64_t readsUpTo,
-                                          const FileStamp* asRead = nullptr, const Progress& progress = {});
+                                          const FileStamp* asRead = nullptr);
     // The same, opening the file by its name.
     static std::shared_ptr<HeldFile> Open(const std::string& path, int64_t readsUpTo);
     ~HeldFile();
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
-    // Lets go of the file (once a copy under way has ended).
+    // Lets go of the file; a copy under way stops (and leaves nothing).
     void Close();
 
     // One read of the file as held. While it lives the copy cannot take the
@@ -83,9 +103,20 @@ public:
         std::shared_lock<std::shared_mutex> Lock_;
     };
     // After a read that was not intact: makes (or waits for) the copy a
-    // writer asked for, or sees the change, so the next Reading meets the
-    // outcome. Never called while a Reading of this hold lives.
+    // writer asked for or the copy under way, or sees the change, so the next
+    // Reading meets the outcome. Never called while a Reading of this hold lives.
     void Settle();
+    // Waits until a copy under way has ended (taken the file's place, or not);
+    // with a time, no longer than that: true once it has ended.
+    void WaitForCopy();
+    bool WaitForCopy(std::chrono::milliseconds upTo);
+    // Copying: the share of the copy made (0 to 1).
+    double CopyDone() const;
+    // The file as the hold saw it when it was taken.
+    const FileStamp& Stamp() const { return Stamp_; }
+    // Copied into a named file: its name, handed on once (the hold deletes
+    // the file when it ends unless the name was taken). "" for none.
+    std::string TakeCopyName();
 
     // The descriptor reads go through; -1 once let go of.
     int Fd() const { return Fd_.load(); }
@@ -106,8 +137,9 @@ public:
     NoCopy NoCopyMade() const;
     // Why no lease holds it ("" when one does or none is needed).
     std::string NoLeaseWhy() const;
-    // Set once a copy took the file's place or something was lost; taken
-    // (and cleared) by the one who tells the user.
+    // Set once a writer's copy took the file's place, something was lost, or
+    // a copy under way could be made no further; taken (and cleared) by the
+    // one who tells the user.
     std::atomic<bool> News{false};
     // Only the first 'bytes' of the file are read (a copy takes no more); grows.
     void ReadsUpTo(int64_t bytes);
@@ -121,14 +153,24 @@ public:
 private:
     HeldFile() = default;
     friend struct HeldFilesWatcher;
-    void Protect(const FileStamp* asRead, const Progress& progress);
+    void Protect(const FileStamp* asRead);
     bool TakeLease(std::string& why);
-    int CopyNow(const Progress& progress, std::string& folder);
-    // The first 'limit' bytes into copy, a piece at a time; after each piece
-    // goOn(bytes so far) says whether it counts and the copy goes on.
-    // 'copied' counts the pieces that did. 0 or an errno.
-    int CopyInPieces(int copy, const std::string& folder, int64_t limit, int64_t& copied,
-                     const std::function<bool(int64_t)>& goOn);
+    // Copies what is read, now or on a thread of its own; false (NoCopy_
+    // says why) where no copy can be begun.
+    bool BeginCopy();
+    // The copy thread's body: Copying until it ends.
+    void CopyOnItsOwn(int copy, const std::string& folder, const std::string& name);
+    // Where no copy could be made: Watched, asked every second.
+    void Watch(const std::string& folder, int err);
+    // A file of the copy folder to copy into ('name' where an unnamed one is
+    // refused): its descriptor, or -1 with errno.
+    int CopyFile(std::string& folder, std::string& name);
+    // A copy's descriptor closes; with a name, the file goes.
+    static void DropCopyFile(int copy, const std::string& name);
+    // The first bytes of the file (up to the read limit) into copy, a piece at
+    // a time; after each piece goOn(bytes so far) says whether it counts and
+    // the copy goes on. 'copied' counts the pieces that did. 0 or an errno.
+    int CopyInPieces(int copy, const std::string& folder, int64_t& copied, const std::function<bool(int64_t)>& goOn);
     // The copy, 'size' of the 'limit' bytes read, takes the original's place: 0 or an errno.
     int PutInPlace(int copy, int64_t size, int64_t limit);
     // A writer waits: copy, then let go. Under Busy_.
@@ -136,6 +178,10 @@ private:
     // Nothing from 'good' on is read any more. Under Busy_.
     void Lose(int64_t good, const std::string& why);
     [[noreturn]] void ChangedWhileOpening();
+    // Copying or Watched: no byte of the file changed since it was held (a
+    // change of its names alone becomes the look to compare with). Not while
+    // a Reading of this hold lives on this thread.
+    bool StillAsHeld();
     void CloseFd();
     int64_t ReadableSize() const;
     int64_t CopyLimit() const;
@@ -145,9 +191,14 @@ private:
     std::atomic<int64_t> ReadLimit_{-1};
     std::atomic<int64_t> GoodUpTo_{-1};
     std::atomic<int64_t> CopySize_{-1};
+    std::atomic<int64_t> Copied_{0};   // Copying: bytes copied and seen unchanged so far
     FileStamp Stamp_;
-    std::string Why_, NoLease_;
+    std::string Why_, NoLease_, CopyName_;
     NoCopy NoCopy_;
+    std::thread Copier_;
+    std::atomic<bool> StopCopy_{false};
+    std::condition_variable CopyEnded_;   // with Busy_
+    std::atomic<bool> Checking_{false};   // a watched file's check is under way
     // Held while a copy is made or the hold changes; then Swap_, exclusively,
     // for the moment Fd_ or State_ changes.
     mutable std::mutex Busy_;
@@ -166,9 +217,11 @@ int OpenFileToRead(const std::string& path, bool sharedLock);
 // for writing, which would make a reader holding a lease let go.
 bool HeldByReaders(const std::string& path);
 
-// Where copies are made: an unnamed file there (the system's temporary
-// folder where none can be made).
-void HeldFilesCopyIn(const std::string& folder);
+// Where copies are made: an unnamed file there; where that file system makes
+// none, a file named by newName (a fresh, empty file only its user may read;
+// none: no name is made); where neither can be had, an unnamed file in the
+// system's temporary folder.
+void HeldFilesCopyIn(const std::string& folder, std::function<std::string()> newName = {});
 // Called on a thread of ours each time a hold turns Copied or loses sound.
 void HeldFilesOnNews(std::function<void()> fn);
 // How many holds have lost sound in this process.
@@ -186,6 +239,14 @@ void HeldFilesLeaseStillHeldIs(std::function<bool(int64_t copied)> held);
 // Called on the copying thread once a copy is whole, before it takes the
 // original's place (which waits for the reads in the kernel).
 void HeldFilesBeforeSwap(std::function<void()> fn);
+// Called on the copying thread after each piece of a copy made from the open
+// on, with the bytes copied so far (a test slows or stops the copy there).
+void HeldFilesAfterPiece(std::function<void(int64_t copied)> fn);
+// Makes the unnamed file of a copy in 'folder' instead of the system: a
+// descriptor, or -1 with errno set (a file system that refuses them).
+void HeldFilesUnnamedFileIs(std::function<int(const std::string& folder)> make);
+// Copies of at most this many bytes are made before the open returns.
+inline constexpr int64_t CopiedAtOnce = int64_t(4) << 20;
 
 // Known file system types (statfs f_type).
 inline constexpr long Ext4Magic = 0xEF53, TmpfsMagic = 0x01021994, FuseMagic = 0x65735546,

@@ -9,6 +9,7 @@
 #include "storage/OrgFileHolds.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace zv {
@@ -19,23 +20,34 @@ struct Notice {
     std::string Path;
     bool Kept = false;
     std::string Why;
-    std::string Lost;   // per document: how much of it is silent now
+    std::string Lost;     // per document: how much of it is silent now
+    std::string NoCopy;   // no copy could be made after all: all there is to say
 };
 std::vector<Notice> Untold;
 
-// Seconds of a document (the longer channel) that read silence because they
-// could not be kept, of the slots 'of' accepts.
-template <class Of> double LostSeconds(const FileMemoClass& doc, Of of) {
+// Samples of frames from..to of a document (the longer channel) that read
+// silence because they could not be kept, of the slots 'of' accepts. What a
+// block lost is its end: the file was kept up to some byte.
+template <class Of> int64_t LostSamples(const FileMemoClass& doc, Of of, int64_t from, int64_t to) {
     int64_t most = 0;
     for (const std::vector<int32_t>* list : {&doc.BlockListL(), &doc.BlockListR()}) {
-        int64_t samples = 0;
+        int64_t samples = 0, at = 1;
         for (size_t i = 1; i < list->size(); ++i) {
             const int32_t b = (*list)[i];
-            if (b < 1 || b > BlocksCount() || Blocks[b].Kind != BlkOrgFile) continue;
-            if (of(Blocks[b].FileIndex)) samples += OrgBlockLostSamples(b);
+            if (b < 1 || b > BlocksCount()) continue;
+            const int64_t start = at;
+            at += Blocks[b].Length;
+            if (Blocks[b].Kind != BlkOrgFile || !of(Blocks[b].FileIndex)) continue;
+            const int64_t lostFrom = at - OrgBlockLostSamples(b);
+            samples += std::max<int64_t>(0, std::min(at - 1, to) - std::max({start, lostFrom, from}) + 1);
         }
         most = std::max(most, samples);
     }
+    return most;
+}
+
+template <class Of> double LostSeconds(const FileMemoClass& doc, Of of) {
+    const int64_t most = LostSamples(doc, of, 1, INT64_MAX);
     return doc.WavFmtFreq > 0 ? static_cast<double>(most) / doc.WavFmtFreq : 0;
 }
 
@@ -55,19 +67,23 @@ std::string LostPerDocument(int32_t slot) {
 }
 
 std::string NoticeText(const Notice& n) {
+    if (!n.NoCopy.empty()) return n.NoCopy;
     if (n.Kept)
-        return "Another program began to write this file while it was open here:" + CRLF + n.Path + CRLF +
+        return "Another program opened this file for writing while it was open here:" + CRLF + n.Path + CRLF +
                "The sound as it was opened is kept: the program reads its own copy of it now, and your edits stay "
-               "as they were." + CRLF + "Save would replace what the other program wrote; Save As keeps both.";
+               "as they were." + CRLF + "Should the other program change the file, a Save over it asks first; Save As "
+               "keeps both.";
     std::string t = "Another program changed this file while it was open here:" + CRLF + n.Path + CRLF;
     if (!n.Why.empty()) t += n.Why + CRLF;
-    t += "What was still read from it could not be kept and is silent now";
-    t += n.Lost.empty() ? " (only in what Undo or the clip kept)." : ":" + n.Lost;
+    t += "What was still to be read from it could not be kept";
+    t += n.Lost.empty() ? " and is silent now (only in what Undo or the clip kept)."
+                        : ". It is silent now in these documents open here (no file on disk was changed by this):" +
+                              n.Lost;
     return t + CRLF + "Everything else (what was already read, your edits, pastes and recordings) is kept and can be saved.";
 }
 
 const char* const SaveAgainText =
-    "Saving again writes the sound as it is now, with those seconds silent. A save over the changed file itself asks "
+    "Saving again writes the sound as it is now, with those seconds silent. A save over a file that is there asks "
     "first.";
 
 } // namespace
@@ -78,6 +94,7 @@ void NoticeChangedFiles() {
         n.Path = c.Path;
         n.Kept = c.Kept;
         n.Why = c.Why;
+        n.NoCopy = c.NoCopy;
         if (!c.Kept) n.Lost = LostPerDocument(c.Slot);
         // One notice a file: a later one says it all.
         std::erase_if(Untold, [&](const Notice& o) { return o.Path == n.Path; });
@@ -120,6 +137,19 @@ void RefuseSpoiledSave(uint64_t changedAt, const std::string& path) {
 
 double LostSecondsIn(const FileMemoClass& doc, const std::string& file) {
     return LostSeconds(doc, [&](int32_t s) { return file.empty() || SamePath(OrgFiles[s].OpenedAs(), file); });
+}
+
+std::vector<LostFromFile> LostSecondsBySource(const FileMemoClass& doc, int32_t from, int32_t to) {
+    std::vector<LostFromFile> all;
+    if (doc.WavFmtFreq <= 0) return all;
+    for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
+        if (!OrgFileLostSome(slot)) continue;
+        const std::string& file = OrgFiles[slot].OpenedAs();
+        if (std::any_of(all.begin(), all.end(), [&](const LostFromFile& l) { return SamePath(l.File, file); })) continue;
+        const int64_t n = LostSamples(doc, [&](int32_t s) { return SamePath(OrgFiles[s].OpenedAs(), file); }, from, to);
+        if (n > 0) all.push_back({file, static_cast<double>(n) / doc.WavFmtFreq});
+    }
+    return all;
 }
 
 } // namespace zv

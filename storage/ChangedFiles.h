@@ -4,6 +4,7 @@
 // the sound was kept or how much of it is silent now.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zv {
 
@@ -32,5 +33,12 @@ void RefuseSaveOverChangedFiles(uint64_t changedAt);
 // could not be kept (the longer channel): of any file, or of the file opened
 // under the name 'file'.
 double LostSecondsIn(const FileMemoClass& doc, const std::string& file = {});
+// The same for frames from..to of the document, per file the lost sound was
+// read from (the name it was opened under), those that lost any.
+struct LostFromFile {
+    std::string File;
+    double Seconds = 0;
+};
+std::vector<LostFromFile> LostSecondsBySource(const FileMemoClass& doc, int32_t from, int32_t to);
 
 } // namespace zv

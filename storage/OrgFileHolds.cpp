@@ -1,4 +1,5 @@
 #include "storage/OrgFileHolds.h"
+#include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
@@ -7,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/VbError.h"
+#include "app/ProgressSeam.h"
 #include "storage/StoreFileIO.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
@@ -35,10 +37,18 @@ int64_t GoodBytes(const OrgFileInfo& f, int64_t pos, int64_t bytes) {
     return std::clamp<int64_t>(good - (pos - 1), 0, bytes);
 }
 
-// A user's file held by its name from now on (copies go to the run folder).
+// Copies go to the run folder: unnamed, or where its file system makes no
+// unnamed file, under a run-folder name (where this process makes names).
+void CopiesInRunFolder() {
+    HeldFilesCopyIn(OwnRunFolder(), StorePolicy.CreatesFiles ? std::function<std::string()>(StoreNewTempName)
+                                                             : std::function<std::string()>());
+}
+
+// A user's file held by its name from now on.
 void HoldByName(OrgFileInfo& f) {
-    HeldFilesCopyIn(OwnRunFolder());
+    CopiesInRunFolder();
     f.Hold = HeldFile::Open(f.FileName, f.ReadsUpTo);
+    f.Opened = f.Hold->Stamp();
 }
 
 // The hold to read the slot's file through, made on the first read of a
@@ -72,21 +82,34 @@ void LetGoOfHold(OrgFileInfo& f) {
     f.UsersFile = false;
 }
 
-// The slot's file (as held: the original, or its copy) under a new name in
-// the run folder, which the slot reads from now on.
-bool LinkIntoRunFolder(int32_t slot) {
-    const std::string name = StoreNewTempName();
-    if (name.empty()) return false;
-    // The allocator made the name's file and never hands the name out again.
-    ::unlink(name.c_str());
+// The slot reads its file by 'name' (in the run folder) from now on.
+void ReadByName(int32_t slot, const std::string& name) {
     OrgFileInfo& f = OrgFiles[slot];
-    const std::string from = f.Hold && f.Hold->Fd() >= 0 ? "/proc/self/fd/" + std::to_string(f.Hold->Fd()) : f.FileName;
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
     const std::string old = f.FileName;
     OrgFileCloseCached(slot);
     if (f.FormerName.empty()) f.FormerName = old;
     f.FileName = name;
     StoreDeleteFile(old);   // an intermediate or an older copy goes; a user's file stays
+}
+
+// The slot's file (as held: the original, or its copy) under a new name in
+// the run folder, which the slot reads from now on. A copy that has a name
+// of its own there already is read by that name.
+bool LinkIntoRunFolder(int32_t slot) {
+    OrgFileInfo& f = OrgFiles[slot];
+    if (f.Hold) {
+        if (const std::string own = f.Hold->TakeCopyName(); !own.empty()) {
+            ReadByName(slot, own);
+            return true;
+        }
+    }
+    const std::string name = StoreNewTempName();
+    if (name.empty()) return false;
+    // The allocator made the name's file and never hands the name out again.
+    ::unlink(name.c_str());
+    const std::string from = f.Hold && f.Hold->Fd() >= 0 ? "/proc/self/fd/" + std::to_string(f.Hold->Fd()) : f.FileName;
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+    ReadByName(slot, name);
     return true;
 }
 
@@ -124,6 +147,26 @@ bool OwnedNow(const OrgFileInfo& f) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// What the user is told of a file that could not be copied (no room, say):
+// at the open, or later when a copy under way could go no further.
+std::string NoCopyText(const HeldFile& h, bool later) {
+    const HeldFile::NoCopy n = h.NoCopyMade();
+    std::string why;
+    if (n.Err == ENOSPC || n.Err == EDQUOT) {
+        const int64_t free = FreeSpace().FreeBytes(n.Folder);
+        why = "there is no room for it in the temporary folder " + (TempRoot.empty() ? n.Folder : TempRoot) +
+              ": it needs " + RoomText(n.Needed) + (free >= 0 ? ", and " + RoomText(free) + " are free." : ".");
+    } else {
+        why = "no copy of it could be made: " + FileErrorText(n.Err, n.Folder) + ".";
+    }
+    return "Other programs cannot be kept from writing this file while it is open here:" + CRLF + h.Path() + CRLF +
+           h.NoLeaseWhy() + CRLF + "So the program " + (later ? "was copying it, to read its own copy instead, but " : "reads its own copy of it instead, but ") + why + CRLF + CRLF +
+           "The file is " + (later ? "read" : "opened") + " as it is. Should another program change it while it is open here, what is still to be "
+           "read from it will be silent, and you will be told." +
+           CRLF + "To have it copied, make room there (or choose another temporary folder: Tools > Options, page "
+           "File/Folder, \"" + TempFolderCaption + "\", used from the next start) and open the file again.";
+}
+
 // News of every hold into Pending: a watched file is asked first, as a read would.
 void CollectNews() {
     for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
@@ -136,6 +179,8 @@ void CollectNews() {
         c.Slot = slot;
         c.Kept = !f.Hold->LostSome();
         c.Why = f.Hold->Why();
+        // A copy under way that could be made no further: the file is watched.
+        if (c.Kept && f.Hold->State() == HoldState::Watched) c.NoCopy = NoCopyText(*f.Hold, true);
         // One notice a file: a later one says it all.
         std::erase_if(Pending, [&](const ChangedOrgFile& o) { return o.Slot == slot; });
         Pending.push_back(std::move(c));
@@ -154,31 +199,17 @@ void SettleHolds(bool orMoveBlocks) {
     }
 }
 
-std::string NoCopyText(const HeldFile& h) {
-    const HeldFile::NoCopy n = h.NoCopyMade();
-    std::string why;
-    if (n.Err == ENOSPC || n.Err == EDQUOT) {
-        const int64_t free = FreeSpace().FreeBytes(n.Folder);
-        why = "there is no room for it in " + n.Folder + ": it needs " + RoomText(n.Needed) +
-              (free >= 0 ? ", and " + RoomText(free) + " are free." : ".");
-    } else {
-        why = "no copy of it could be made: " + FileErrorText(n.Err, n.Folder) + ".";
-    }
-    return "Other programs cannot be kept from writing this file while it is open here:" + CRLF + h.Path() + CRLF +
-           h.NoLeaseWhy() + CRLF + "So the program reads its own copy of it instead, but " + why + CRLF + CRLF +
-           "The file is opened as it is. Should another program change it while it is open, what is still to be "
-           "read from it will be silent, and you will be told." +
-           CRLF + "To have it copied, make room there and open the file again.";
-}
-
 } // namespace
 
 std::shared_ptr<HeldFile> OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead,
-                                            int64_t ReadsUpTo, const std::function<void(double)>& progress) {
+                                            int64_t ReadsUpTo) {
     if (PathInside(FileName, OwnRunFolder())) return nullptr;
-    HeldFilesCopyIn(OwnRunFolder());
-    std::shared_ptr<HeldFile> hold = HeldFile::Hold(FileName, fdRead, ReadsUpTo, &asRead, progress);
-    if (hold->State() == HoldState::Watched) MsgBox(NoCopyText(*hold), vbOKOnly | vbExclamation);
+    CopiesInRunFolder();
+    std::shared_ptr<HeldFile> hold = HeldFile::Hold(FileName, fdRead, ReadsUpTo, &asRead);
+    if (hold->State() == HoldState::Watched) {
+        hold->News = false;   // told now
+        MsgBox(NoCopyText(*hold, false), vbOKOnly | vbExclamation);
+    }
     return hold;
 }
 
@@ -190,6 +221,7 @@ void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold) {
     f.UsersFile = f.Hold != nullptr;
     if (!f.Hold) return;
     f.ReadsUpTo = f.Hold->ReadLimit();
+    f.Opened = f.Hold->Stamp();
     // A copy made as the file was opened is read by its name from the start.
     NameCopy(Slot, false);
 }
@@ -236,6 +268,17 @@ OrgCopy OrgFileCopyAsOpened(int32_t Slot, int64_t pos, int64_t bytes, const std:
         OrgFileReadByName(Slot, pos, bytes, [&](int fd, int64_t) { copy(fd); });
         return OrgCopy::Whole;
     }
+    // A copy runs once: a look that is out of date (the file's names
+    // changed, by a save of ours say) is brought up to date first.
+    bool ready = false;
+    {
+        HeldFile::Reading r(*h);
+        ready = r.Intact(pos - 1, bytes);
+    }
+    if (!ready) {
+        h->Settle();
+        if (GoodBytes(OrgFiles[Slot], pos, bytes) < bytes) return OrgCopy::NotWhole;
+    }
     if (ReadOnce(*h, pos, bytes, copy)) return OrgCopy::Whole;
     h->Settle();
     return OrgCopy::Spoiled;
@@ -269,6 +312,12 @@ bool OrgFileLinkIntoRunFolder(int32_t Slot) {
     OrgFileInfo& f = zv::Slot(Slot);
     // Nothing of a file lost whole is read any more: there is nothing to keep.
     if (f.Hold && f.Hold->Fd() < 0 && f.Hold->GoodUpTo() == 0) return true;
+    // A copy under way is finished first: the file's names are about to
+    // change, which a copy that watches the file would take for a change.
+    if (f.Hold && f.Hold->State() == HoldState::Copying) {
+        ProgressShown progress(ProgressShown::Join, 16711680);
+        while (!f.Hold->WaitForCopy(std::chrono::milliseconds(40))) progress.Set(static_cast<float>(f.Hold->CopyDone()));
+    }
     return LinkIntoRunFolder(Slot);
 }
 
@@ -305,6 +354,14 @@ std::vector<ChangedOrgFile> TakeChangedOrgFiles() {
     CollectNews();
     SettleHolds(false);
     return std::exchange(Pending, {});
+}
+
+std::vector<OrgFileBeingCopied> OrgFilesBeingCopied() {
+    std::vector<OrgFileBeingCopied> all;
+    for (const OrgFileInfo& f : OrgFiles)
+        if (f.Hold && f.UseCount > 0 && f.Hold->State() == HoldState::Copying)
+            all.push_back({f.OpenedAs(), f.Hold->CopyDone()});
+    return all;
 }
 
 } // namespace zv

@@ -28,10 +28,10 @@ struct FileStamp;
 // A reader's file held from now on, after the reader read its header through
 // fdRead, which saw the file as 'asRead'. Null for a file of the program's
 // own. Raises (holding nothing) when the file is no longer as it was read. A
-// copy made now shows its progress; where none could be made the user is
-// told before any edit.
+// copy it needs goes on on a thread of its own (OrgFilesBeingCopied); where
+// none can be made the user is told before any edit.
 std::shared_ptr<HeldFile> OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead,
-                                            int64_t ReadsUpTo, const std::function<void(double)>& progress);
+                                            int64_t ReadsUpTo);
 // The slot's file is held by Hold (null: the program's own).
 void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold);
 // A block of the slot reads up to byte End (from 1): a copy takes that much.
@@ -65,8 +65,9 @@ bool OrgFileLostSome(int32_t Slot);
 // of, so no list names a file another program changed.
 void OrgFilesReadyForLists();
 // Before FileName is replaced: the blocks reading it read it under a second
-// name in the run folder (a link to the file as held, or to its copy); false
-// where no such link can be made. The hold stays until the file has no other
+// name in the run folder (a link to the file as held, or to its copy, which
+// a copy under way finishes first, with the progress bar); false where no
+// such link can be made. The hold stays until the file has no other
 // name; our own lock on it goes, so our writer may replace the name.
 bool OrgFileLinkIntoRunFolder(int32_t Slot);
 // A file of the run folder got a name outside it, OutsideName (a save took a
@@ -83,9 +84,17 @@ struct ChangedOrgFile {
     int32_t Slot = 0;
     bool Kept = false;   // its data was copied first: nothing is lost
     std::string Why;     // not kept: why
+    std::string NoCopy;  // kept, but a copy under way could go no further: what to tell
 };
 // What the holds have seen since the last call: a copy gets its name, a
 // file the program owns now is let go of. Between commands.
 std::vector<ChangedOrgFile> TakeChangedOrgFiles();
+
+// Files copied on a thread of their own since they were opened, and how far.
+struct OrgFileBeingCopied {
+    std::string Path;   // the name it was opened under
+    double Done = 0;    // 0 to 1
+};
+std::vector<OrgFileBeingCopied> OrgFilesBeingCopied();
 
 } // namespace zv

@@ -8,6 +8,7 @@
 // The playback server links the same code with the server policy (see
 // UseServerStorePolicy): it deletes no file, makes no temporary name, writes no
 // block out and offers only the operations it needs.
+#include "platform/HeldFile.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,7 +19,6 @@
 
 namespace zv {
 
-class HeldFile;
 
 // Block kinds (BlockInfo::Kind), numbered as they have always been; the
 // names are used unqualified.
@@ -66,6 +66,8 @@ struct OrgFileInfo {
     std::string FormerName;
     // The name the user knows it by.
     const std::string& OpenedAs() const { return FormerName.empty() ? FileName : FormerName; }
+    // A user's file as it was when it was opened (Size -1: not one).
+    FileStamp Opened;
 };
 
 inline constexpr int64_t ResultHeaderRoom = 44;

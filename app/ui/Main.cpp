@@ -151,7 +151,13 @@ bool Main(const std::string& commandLine) {
         // Another program's change to a file read in place is told as soon
         // as the program is free to (it is seen on a thread of its own).
         HeldFilesOnNews([] {
-            QMetaObject::invokeMethod(qApp, [] { TrapCommand({}, [] { TellChangedFiles(); }); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    TrapCommand({}, [] { TellChangedFiles(); });
+                    if (MotherForm) MotherForm->ShowCopiesUnderWay();
+                },
+                Qt::QueuedConnection);
         });
         // The button pictures are drawn while the windows that show them are built.
         StartToolPictures(ToolButtonsUseSize);

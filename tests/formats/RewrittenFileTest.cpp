@@ -12,6 +12,7 @@
 #include "storage/ChangedFiles.h"
 #include "tests/formats/FormatsTestSupport.h"
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -42,9 +43,20 @@ protected:
     }
     void TearDown() override {
         HeldFilesLeaseStillHeldIs({});
+        HeldFilesAfterPiece({});
+        HeldFilesUnnamedFileIs({});
         SetWriteFaults(nullptr);
         FormatsFixture::TearDown();
     }
+    // The run folder's file system makes no unnamed file (as FUSE and network ones).
+    static void NoUnnamedFiles() {
+        HeldFilesUnnamedFileIs([](const std::string&) {
+            errno = EOPNOTSUPP;
+            return -1;
+        });
+    }
+    // The hold of the file the document reads.
+    static HeldFile& HoldOf(const FileMemoClass& doc) { return *OrgFiles[doc.OrgRoFileInUse].Hold; }
     // The next case of a table starts with no document and no message.
     void FreshCase() {
         FileRecordsReset();
@@ -131,14 +143,16 @@ const Rewrite Rewrites[] = {
 // FUSE, or with another program's writer already there, the file was copied
 // when it was opened.
 TEST_F(RewrittenFile, EditsAreNeverLostNorMixedWithTheOtherProgramsAudio) {
-    enum class Way { Lease, Fuse, WriterAlreadyThere };
+    enum class Way { Lease, Fuse, WriterAlreadyThere, NoUnnamedFiles };
     int n = 0;
-    for (Way way : {Way::Lease, Way::Fuse, Way::WriterAlreadyThere}) {
-        FileSystem(way == Way::Fuse ? FuseMagic : Ext4Magic);
+    for (Way way : {Way::Lease, Way::Fuse, Way::WriterAlreadyThere, Way::NoUnnamedFiles}) {
+        FileSystem(way == Way::Fuse || way == Way::NoUnnamedFiles ? FuseMagic : Ext4Magic);
+        if (way == Way::NoUnnamedFiles) NoUnnamedFiles();
         for (const Rewrite& w : Rewrites) {
-            SCOPED_TRACE(std::string(w.Name) + (way == Way::Lease ? ", as the file's owner"
-                                                : way == Way::Fuse ? ", on FUSE"
-                                                                   : ", a writer open before"));
+            SCOPED_TRACE(std::string(w.Name) + (way == Way::Lease                ? ", as the file's owner"
+                                                : way == Way::Fuse               ? ", on FUSE"
+                                                : way == Way::WriterAlreadyThere ? ", a writer open before"
+                                                                                 : ", copied into a named file"));
             FreshCase();
             const std::string song = zvtest::WriteBytes(JoinPath(Dir, "song" + std::to_string(++n) + ".wav"), WaveOf(Original));
             const std::string out = JoinPath(Dir, "out" + std::to_string(n) + ".wav");
@@ -147,6 +161,11 @@ TEST_F(RewrittenFile, EditsAreNeverLostNorMixedWithTheOtherProgramsAudio) {
             const std::vector<int16_t> want = OpenAndEdit(doc, song);
             EXPECT_EQ(Messages(), std::vector<std::string>{});
             if (writer >= 0) ::close(writer);
+            if (way == Way::NoUnnamedFiles) {
+                const OrgFileInfo& f = OrgFiles[doc->OrgRoFileInUse];
+                EXPECT_TRUE(PathInside(f.FileName, RunDir)) << "the slot reads the named copy: " << f.FileName;
+                EXPECT_EQ(f.OpenedAs(), song);
+            }
 
             const ProcessResult r = RunProcess(w.Args(song, OtherFile));
             ASSERT_EQ(r.ExitStatus, 0) << r.Output;
@@ -158,7 +177,8 @@ TEST_F(RewrittenFile, EditsAreNeverLostNorMixedWithTheOtherProgramsAudio) {
             const std::string told = TakeChangedFilesText();
             if (way == Way::Lease) {
                 EXPECT_NE(told.find(song), std::string::npos) << told;
-                EXPECT_NE(told.find("is kept"), std::string::npos) << told;
+                for (const char* part : {"opened this file for writing", "is kept", "a Save over it asks first"})
+                    EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
             } else {
                 EXPECT_EQ(told, "") << "a copy made when the file was opened is no news";
             }
@@ -238,12 +258,14 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         std::function<bool(int64_t)> Held;
         int32_t Frames;
         int64_t KeptBytes;   // of the file, from its start; -1 none
+        bool WrittenWhileCopied = false;
     };
     const Case cases[] = {
         {"no room for a copy, watched", FuseMagic, true, nullptr, Frames, -1},
+        {"written while it was being copied", FuseMagic, false, nullptr, longFrames, int64_t(16) << 20, true},
         {"the wait ran out before the copy", Ext4Magic, false, [](int64_t) { return false; }, Frames, -1},
-        {"the wait ran out part way", Ext4Magic, false, [](int64_t c) { return c >= 0 && c <= (int64_t(32) << 20); },
-         longFrames, int64_t(32) << 20},
+        {"the wait ran out part way", Ext4Magic, false, [](int64_t c) { return c >= 0 && c <= (int64_t(20) << 20); },
+         longFrames, int64_t(20) << 20},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -255,9 +277,22 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         const std::string out = JoinPath(Dir, "l" + std::to_string(n) + "out.wav");
         FileMemoClass* doc = nullptr;
         std::vector<int16_t> want;
+        // The other program writes once 16 MB are copied.
+        int64_t wroteAt = -1;
+        if (c.WrittenWhileCopied)
+            HeldFilesAfterPiece([&](int64_t copied) {
+                if (wroteAt >= 0 || copied < c.KeptBytes) return;
+                wroteAt = copied;
+                EXPECT_EQ(RunProcess({"dd", "if=" + OtherFile, "of=" + song, "conv=notrunc", "status=none"}).ExitStatus, 0);
+            });
         {
             zvtest::DiskFull full(c.NoRoom);
             want = OpenAndEdit(doc, song, original);
+        }
+        if (c.WrittenWhileCopied) {
+            HoldOf(*doc).WaitForCopy();
+            HeldFilesAfterPiece({});
+            EXPECT_EQ(HoldOf(*doc).GoodUpTo(), wroteAt) << "kept up to where the change was seen";
         }
         if (c.NoRoom) {
             ASSERT_EQ(Messages().size(), 1u);
@@ -270,6 +305,12 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         ASSERT_EQ(RunProcess({"dd", "if=" + OtherFile, "of=" + song, "conv=notrunc", "status=none"}).ExitStatus, 0);
         for (int i = 0; i < 1000 && OrgFiles[doc->OrgRoFileInUse].Hold->State() == HoldState::Leased; ++i) ::usleep(5000);
         HeldFilesLeaseStillHeldIs({});
+        // Kept to within a piece of the copy (8 MB at most).
+        const int64_t kept = c.KeptBytes < 0 ? -1 : OrgFiles[doc->OrgRoFileInUse].Hold->GoodUpTo();
+        if (c.KeptBytes >= 0 && !c.WrittenWhileCopied) {
+            EXPECT_LE(kept, c.KeptBytes);
+            EXPECT_GT(kept, c.KeptBytes - (int64_t(8) << 20));
+        }
         ExpectListsNameOnlyCopies(*doc, WaveOf(original));
 
         // The first save says what happened and writes nothing.
@@ -277,7 +318,8 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         ASSERT_EQ(Messages().size(), 1u);
         const std::string said = Messages()[0];
         EXPECT_EQ(said.rfind("Nothing was saved.", 0), 0u) << said;
-        for (const char* part : {"could not be kept and is silent now", "song.wav: ", " seconds", "Saving again writes"})
+        for (const char* part : {"could not be kept. It is silent now in these documents", "song.wav: ", " seconds",
+                                 "Saving again writes"})
             EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
         EXPECT_NE(said.find(song), std::string::npos) << said;
         EXPECT_FALSE(PathExists(out));
@@ -290,7 +332,7 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         int64_t silent = 0;
         for (size_t i = 0; i < inPlace.size(); ++i) {
             if (!inPlace[i]) continue;
-            if (c.KeptBytes >= 0 && dataStart + int64_t(i + 1) * 4 <= c.KeptBytes) continue;
+            if (kept >= 0 && dataStart + int64_t(i + 1) * 4 <= kept) continue;
             want[2 * i] = want[2 * i + 1] = 0;
             ++silent;
         }
@@ -298,6 +340,49 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         EXPECT_TRUE(SoxSamples({out}) == want);
         EXPECT_TRUE(Both(*doc) == want);
         EXPECT_NEAR(LostSecondsIn(*doc), static_cast<double>(silent) / 44100, 0.5);
+    }
+}
+
+// A save over the opened file itself costs no sample however the file is
+// held: the save's own link to it and its rename over its name change no
+// byte of it, which a watched file or a copy under way must not take for
+// another program's change.
+TEST_F(RewrittenFile, ASaveOverTheFileItselfKeepsItsSound) {
+    enum class Way { Lease, Watched, Copying };
+    int n = 0;
+    for (Way way : {Way::Lease, Way::Watched, Way::Copying}) {
+        SCOPED_TRACE(way == Way::Lease ? "leased" : way == Way::Watched ? "watched (no room for a copy)" : "being copied");
+        FreshCase();
+        FileSystem(way == Way::Lease ? Ext4Magic : FuseMagic);
+        const std::vector<int16_t> original = way == Way::Copying ? Wave(3000000, 5) : Original;
+        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "self" + std::to_string(++n) + ".wav"), WaveOf(original));
+        // The copy waits after its first piece until the save begins.
+        std::atomic<bool> saving{false};
+        if (way == Way::Copying)
+            HeldFilesAfterPiece([&](int64_t) {
+                while (!saving) ::usleep(1000);
+            });
+        FileMemoClass* doc = nullptr;
+        std::vector<int16_t> want;
+        {
+            zvtest::DiskFull full(way == Way::Watched);
+            want = OpenAndEdit(doc, song, original);
+        }
+        Script.Clear();
+        EXPECT_EQ(HoldOf(*doc).State(), way == Way::Lease     ? HoldState::Leased
+                                        : way == Way::Watched ? HoldState::Watched
+                                                              : HoldState::Copying);
+        saving = true;
+        EXPECT_TRUE(OpenSaveClass().FileWriteWave(*doc, song)) << testing::PrintToString(Messages());
+        HeldFilesAfterPiece({});
+        EXPECT_EQ(Messages(), std::vector<std::string>{});
+        // A look a second later, as the watcher's, finds nothing changed either.
+        ::usleep(1200000);
+        NoticeChangedFiles();
+        EXPECT_EQ(TakeChangedFilesText(), "");
+        EXPECT_EQ(LostSecondsIn(*doc), 0);
+        EXPECT_TRUE(Both(*doc) == want);
+        EXPECT_TRUE(SoxSamples({song}) == want);
     }
 }
 

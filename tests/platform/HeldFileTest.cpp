@@ -8,8 +8,10 @@
 #include "platform/VbError.h"
 #include "tests/support/TestSupport.h"
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <unistd.h>
 
@@ -77,6 +79,8 @@ protected:
         HeldFilesFileSystemTypeIs({});
         HeldFilesLeaseStillHeldIs({});
         HeldFilesBeforeSwap({});
+        HeldFilesAfterPiece({});
+        HeldFilesUnnamedFileIs({});
     }
     static void FileSystem(long magic) {
         HeldFilesFileSystemTypeIs([magic](int) { return magic; });
@@ -121,13 +125,12 @@ TEST_F(HeldFileTest, NoWriterEverReachesTheReads) {
             const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
             const int writer = way == Way::WriterAlreadyThere ? ::open(file.c_str(), O_WRONLY | O_CLOEXEC) : -1;
             News = 0;
-            std::vector<double> shown;   // the open's progress, while it copies
             const int fd = OpenFileToRead(file, false);
             const FileStamp seen = FileStamp::Of(fd);
-            std::shared_ptr<HeldFile> h = HeldFile::Hold(file, fd, -1, &seen, [&](double f) { shown.push_back(f); });
+            std::shared_ptr<HeldFile> h = HeldFile::Hold(file, fd, -1, &seen);
             ::close(fd);
-            ASSERT_EQ(h->State(), way == Way::Lease ? HoldState::Leased : HoldState::Copied);
-            EXPECT_EQ(shown, way == Way::Lease ? std::vector<double>{} : std::vector<double>{1.0});
+            ASSERT_EQ(h->State(), way == Way::Lease ? HoldState::Leased : HoldState::Copied)
+                << "a copy this small is made before the open goes on";
             EXPECT_EQ(zvtest::LeasesOn(file), way == Way::Lease ? 1 : 0);
             if (way != Way::Lease) {
                 EXPECT_NE(h->NoLeaseWhy(), "");
@@ -142,7 +145,7 @@ TEST_F(HeldFileTest, NoWriterEverReachesTheReads) {
             EXPECT_EQ(h->State(), HoldState::Copied);
             EXPECT_EQ(ReadThrough(*h, original.size() + 10), original) << "the reads meet the copy";
             EXPECT_FALSE(h->LostSome());
-            EXPECT_EQ(News.load(), way == Way::Lease ? 1 : 0) << "a copy made when the writer came is news";
+            EXPECT_EQ(h->News.load(), way == Way::Lease) << "a copy made when the writer came is news";
             EXPECT_EQ(zvtest::LeasesOn(file), 0);
             h->Close();
             EXPECT_EQ(zvtest::FilesIn(Copies), std::vector<std::string>{}) << "the copy has no name";
@@ -285,19 +288,20 @@ TEST_F(HeldFileTest, ARunOfReadsNeverKeepsTheCopyOut) {
 
 // The time a writer waits can run out before the copy is whole (a slow disk,
 // a huge file; here the kernel's answer is stood in for). What was copied
-// while the lease was still seen held is kept; the rest is lost, said and
+// while the lease was still seen held is kept, to within a piece of the copy
+// (a piece takes about a twentieth of a second); the rest is lost, said and
 // never read; a read during the break once the lease is gone is not intact.
 TEST_F(HeldFileTest, ALeaseThatRanOutKeepsOnlyWhatWasCopiedInTime) {
-    const std::string original = Bytes(80 << 20, 7);
-    const int64_t inTime = int64_t(32) << 20;   // one piece of the copy
+    const std::string original = Bytes(48 << 20, 7);
+    const int64_t inTime = (int64_t(20) << 20) + 12345, piece = int64_t(8) << 20;
     struct Case {
         const char* Name;
         std::function<bool(int64_t copied)> Held;
-        int64_t Kept;
+        int64_t KeptFrom, KeptTo;
     };
     const Case cases[] = {
-        {"ran out after the first piece", [&](int64_t c) { return c >= 0 && c <= inTime; }, inTime},
-        {"ran out before the copy began", [](int64_t) { return false; }, 0},
+        {"ran out part way through a piece", [&](int64_t c) { return c >= 0 && c <= inTime; }, inTime - piece, inTime},
+        {"ran out before the copy began", [](int64_t) { return false; }, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -310,12 +314,13 @@ TEST_F(HeldFileTest, ALeaseThatRanOutKeepsOnlyWhatWasCopiedInTime) {
         ASSERT_EQ(RunWriter({"dd", "if=/dev/zero", "of=" + file, "bs=1M", "count=1", "conv=notrunc", "status=none"}), "");
         WaitWhileLeased(*h);
         HeldFilesLeaseStillHeldIs({});
-        EXPECT_EQ(h->GoodUpTo(), c.Kept);
+        EXPECT_GE(h->GoodUpTo(), c.KeptFrom);
+        EXPECT_LE(h->GoodUpTo(), c.KeptTo);
         EXPECT_TRUE(h->LostSome());
         EXPECT_NE(h->Why().find("ran out"), std::string::npos) << h->Why();
         EXPECT_EQ(HeldFilesChanged(), lost + 1);
         EXPECT_EQ(News.load(), 1);
-        EXPECT_TRUE(ReadThrough(*h, original.size()) == original.substr(0, static_cast<size_t>(c.Kept)));
+        EXPECT_TRUE(ReadThrough(*h, original.size()) == original.substr(0, static_cast<size_t>(std::max<int64_t>(0, h->GoodUpTo()))));
         EXPECT_EQ(zvtest::LeasesOn(file), 0);
         h->Close();
     }
@@ -439,4 +444,206 @@ TEST_F(HeldFileTest, NothingIsLeftAfterwardsAndAFileChangedWhileOpeningIsRefused
     EXPECT_EQ(HeldFilesDescriptors(), 0);
     EXPECT_FALSE(HeldByReaders(file));
     ::close(fd);
+}
+
+// Where the file must be copied (FUSE here), a long file is copied on a thread
+// of its own: the open returns at once, and while the copy goes on every read
+// meets the file as it was opened (it is watched). Then the copy takes its
+// place, nothing is lost and nothing is news. A hold closed part way stops
+// its copy and leaves nothing behind.
+TEST_F(HeldFileTest, ALongCopyGoesOnWhileTheFileIsRead) {
+    const std::string original = Bytes(24 << 20, 3);
+    const std::string file = zvtest::WriteBytes(Dir + "/long.raw", original);
+    FileSystem(FuseMagic);
+    std::atomic<int> pieces{0};
+    HeldFilesAfterPiece([&](int64_t) {
+        ++pieces;
+        ::usleep(20000);
+    });
+    for (bool closedPartWay : {false, true}) {
+        SCOPED_TRACE(closedPartWay ? "closed part way" : "copied whole");
+        News = 0;
+        pieces = 0;
+        std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+        ASSERT_EQ(h->State(), HoldState::Copying) << "the open does not wait for the copy";
+        EXPECT_LT(h->CopyDone(), 1.0);
+        EXPECT_EQ(ReadThrough(*h, original.size()), original);
+        if (closedPartWay) {
+            h->Close();
+            const int at = pieces;
+            ::usleep(100000);
+            EXPECT_EQ(pieces.load(), at) << "the copy stopped";
+            EXPECT_EQ(zvtest::FilesIn(Copies), std::vector<std::string>{});
+            EXPECT_EQ(HeldFilesDescriptors(), 0);
+            continue;
+        }
+        h->WaitForCopy();
+        EXPECT_EQ(h->State(), HoldState::Copied);
+        EXPECT_GT(pieces.load(), 3) << "copied a piece at a time";
+        EXPECT_EQ(ReadThrough(*h, original.size()), original);
+        EXPECT_FALSE(h->LostSome());
+        EXPECT_FALSE(h->News.load()) << "a copy that kept everything is no news";
+        EXPECT_EQ(News.load(), 2) << "its reader hears that it began and that it can be read by name";
+        h->Close();
+    }
+}
+
+// A change seen while the file is being copied keeps what was copied before
+// it, and the rest is lost and said: never a byte of the other program's. A
+// rename over the file's name changes no byte of it, and costs nothing.
+TEST_F(HeldFileTest, AChangeDuringTheCopyKeepsWhatWasCopiedBeforeIt) {
+    const std::string original = Bytes(24 << 20, 8), other = Bytes(1 << 20, 1);
+    const std::string otherFile = zvtest::WriteBytes(Dir + "/other.raw", other);
+    FileSystem(FuseMagic);
+    const std::string file = Dir + "/song.raw";
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Writer;
+        bool Costs;
+    };
+    const Case cases[] = {
+        {"in place", {"dd", "if=" + otherFile, "of=" + file, "conv=notrunc", "status=none"}, true},
+        {"shorter", {"cp", otherFile, file}, true},
+        {"truncated to nothing", {"truncate", "-s", "0", file}, true},
+        {"renamed over", {"mv", otherFile + ".mv", file}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        zvtest::WriteBytes(file, original);
+        zvtest::WriteBytes(otherFile + ".mv", other);
+        int64_t wroteAt = -1;
+        HeldFilesAfterPiece([&](int64_t copied) {
+            if (wroteAt >= 0 || copied < (int64_t(8) << 20)) return;
+            wroteAt = copied;
+            EXPECT_EQ(RunWriter(c.Writer), "");
+        });
+        const uint64_t lost = HeldFilesChanged();
+        std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+        h->WaitForCopy();
+        HeldFilesAfterPiece({});
+        ASSERT_GE(wroteAt, 0);
+        EXPECT_EQ(h->State(), HoldState::Copied);
+        const std::string read = ReadThrough(*h, original.size());
+        if (c.Costs) {
+            EXPECT_EQ(h->GoodUpTo(), wroteAt) << "kept up to the piece the writer came after";
+            EXPECT_TRUE(read == original.substr(0, static_cast<size_t>(wroteAt)));
+            EXPECT_TRUE(h->News.load());
+            EXPECT_NE(h->Why().find("changed it while it was being copied"), std::string::npos) << h->Why();
+            EXPECT_EQ(HeldFilesChanged(), lost + 1);
+        } else {
+            EXPECT_FALSE(h->LostSome()) << h->Why();
+            EXPECT_TRUE(read == original);
+            EXPECT_EQ(HeldFilesChanged(), lost);
+        }
+        h->Close();
+    }
+}
+
+// Where the copy folder's file system makes no unnamed file (FUSE and network
+// file systems refuse them), the copy is a named file there, only its user's:
+// at the open and for a writer's break alike. Its name is handed on once the
+// copy is in place; a copy whose name no one took goes with its hold.
+TEST_F(HeldFileTest, WhereNoUnnamedFileCanBeMadeTheCopyIsNamed) {
+    const std::string original = Bytes(2 << 20, 4);
+    int made = 0;
+    HeldFilesCopyIn(Copies, [&] {
+        const std::string name = Copies + "/named" + std::to_string(++made);
+        const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        ::close(fd);
+        return name;
+    });
+    HeldFilesUnnamedFileIs([](const std::string&) {
+        errno = EOPNOTSUPP;
+        return -1;
+    });
+    for (bool atTheOpen : {true, false}) {
+        for (bool taken : {true, false}) {
+            SCOPED_TRACE(std::string(atTheOpen ? "at the open" : "for a writer") + (taken ? ", name taken" : ""));
+            FileSystem(atTheOpen ? FuseMagic : Ext4Magic);
+            const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
+            std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+            if (!atTheOpen) {
+                ASSERT_EQ(h->State(), HoldState::Leased);
+                ASSERT_EQ(RunWriter({"cp", "/dev/null", file}), "");
+                WaitWhileLeased(*h);
+            }
+            ASSERT_EQ(h->State(), HoldState::Copied);
+            EXPECT_EQ(ReadThrough(*h, original.size()), original);
+            const std::string name = Copies + "/named" + std::to_string(made);
+            EXPECT_EQ(zvtest::FilesIn(Copies), std::vector<std::string>{"named" + std::to_string(made)});
+            struct stat st {};
+            ASSERT_EQ(::stat(name.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            if (taken) {
+                EXPECT_EQ(h->TakeCopyName(), name);
+                EXPECT_EQ(h->TakeCopyName(), "") << "handed on once";
+            }
+            h->Close();
+            EXPECT_EQ(zvtest::FilesIn(Copies).size(), taken ? 1u : 0u);
+            if (taken) {
+                EXPECT_EQ(zvtest::ReadBytes(name), original);
+                std::filesystem::remove(name);
+            }
+        }
+    }
+}
+
+// Every writer's break is answered within its time, whatever another file's
+// read does: a watched file whose check must wait for a long read of it (held
+// up here) keeps no other file's writer waiting.
+TEST_F(HeldFileTest, ABreakIsAnsweredWhileAWatchedFilesReadIsHeldUp) {
+    const std::string watchedFile = zvtest::WriteBytes(Dir + "/watched.raw", Bytes(1 << 20, 2));
+    const std::string leasedFile = zvtest::WriteBytes(Dir + "/leased.raw", Bytes(8 << 20, 3));
+    FileSystem(FuseMagic);
+    std::shared_ptr<HeldFile> watched;
+    {
+        zvtest::DiskFull full;
+        watched = HeldFile::Open(watchedFile, -1);
+    }
+    ASSERT_EQ(watched->State(), HoldState::Watched);
+    FileSystem(Ext4Magic);
+    std::shared_ptr<HeldFile> leased = HeldFile::Open(leasedFile, -1);
+    ASSERT_EQ(leased->State(), HoldState::Leased);
+    double waited = 0;
+    {
+        // A read of the watched file that does not end, while another
+        // program changes it: its check, once a second, waits for the read.
+        HeldFile::Reading longRead(*watched);
+        ASSERT_EQ(RunWriter({"dd", "if=/dev/zero", "of=" + watchedFile, "bs=1k", "count=1", "conv=notrunc", "status=none"}), "");
+        ::usleep(1500000);
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(RunWriter({"dd", "if=/dev/zero", "of=" + leasedFile, "bs=1k", "count=1", "conv=notrunc", "status=none"}), "");
+        waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        WaitWhileLeased(*leased);
+        EXPECT_EQ(watched->State(), HoldState::Watched) << "its check still waits";
+    }
+    EXPECT_LT(waited, 5.0) << "the writer was answered only when its time ran out";
+    EXPECT_EQ(leased->State(), HoldState::Copied);
+    EXPECT_FALSE(leased->LostSome()) << leased->Why();
+    for (int i = 0; i < 200 && watched->State() == HoldState::Watched; ++i) ::usleep(10000);
+    EXPECT_EQ(watched->State(), HoldState::Lost) << "seen once the read was done";
+}
+
+// With no descriptor free, a writer's break cannot be answered with a copy:
+// what was lost says what ran out, not that a time did.
+TEST_F(HeldFileTest, NoDescriptorFreeIsToldAsSuch) {
+    const std::string file = zvtest::WriteBytes(Dir + "/song.raw", Bytes(1 << 20, 5));
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+    ASSERT_EQ(h->State(), HoldState::Leased);
+    RunningProgram writer;
+    ASSERT_TRUE(writer.Start({"sh", "-c", "sleep 0.5; exec dd if=/dev/zero of=" + file + " bs=1k count=1 conv=notrunc status=none"}));
+    std::vector<int> taken;
+    {
+        // Every descriptor the limit leaves is taken until the break is answered.
+        zvtest::SoftLimit low(RLIMIT_NOFILE, static_cast<uint64_t>(zvtest::FilesIn("/proc/self/fd").size()) + 8);
+        ASSERT_TRUE(low.Set());
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(fd);
+        WaitWhileLeased(*h);
+        for (int fd : taken) ::close(fd);
+    }
+    writer.Poll(-1);
+    EXPECT_EQ(h->State(), HoldState::Lost);
+    const std::string why = h->Why();
+    EXPECT_NE(why.find("Too many files are open"), std::string::npos) << why;
+    EXPECT_EQ(why.find("ran out"), std::string::npos) << why;
 }
