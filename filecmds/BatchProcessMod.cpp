@@ -147,6 +147,7 @@ bool SaveInBatch(int32_t no, const std::string& out) {
     if (!r) return false;
     r->FileName = NamePart(out);
     r->FilePath = out;
+    r->DiskStamp = {};
     // The record's name now names a file that does not hold its audio yet.
     r->FileMemo->DataChanged = true;
     int32_t mode = -1, fileNo = no;

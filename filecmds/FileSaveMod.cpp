@@ -136,20 +136,42 @@ bool AskSaveTarget(const FileRecord& r, int32_t Mode, std::string& target) {
     }
 }
 
-// Before a save over a file the document read in place: where part of what
-// was read from it could not be kept (another program changed it), the user
-// says whether silence may take that part's place in the file. Yes when
-// nothing is lost, or when a loss not yet told is about to be told by the save.
-int AskSaveOverLostSound(const FileMemoClass& doc, const std::string& target) {
+// Before a save writes frames from..to of a document over 'target': where the
+// file is there and what replaces it has silence standing for sound that could
+// not be kept (another program changed the file it was read from), or where
+// it is the file the document was read from or last saved to and another
+// program changed it since, the user says whether to replace it. Yes, No
+// (what 'no' says it does) or Cancel, No the default; Yes where neither holds,
+// or where a loss not yet told is about to be told by the save (which then
+// writes nothing).
+int AskSaveOverChanged(const FileRecord& r, int32_t from, int32_t to, const std::string& target, const std::string& no) {
+    if (!FileExists(target)) return vbYes;
     NoticeChangedFiles();
-    const double lost = LostSecondsIn(doc, target);
-    if (lost <= 0 || SoundLostUntold()) return vbYes;
-    return MsgBox(target + CRLF + "Another program changed this file while it was open here, and " + Format(lost, "0.0") +
-                      " seconds of what was read from it could not be kept." + CRLF +
-                      "Saving over it writes those seconds as silence in place of what the file holds now." + CRLF +
-                      CRLF + "Replace the file anyway?" + CRLF + CRLF + "Yes: replace it." + CRLF +
-                      "No: save under another name (Save As)." + CRLF + "Cancel: save nothing.",
-                  vbYesNoCancel | vbExclamation | vbDefaultButton2, "Save over a changed file");
+    if (SoundLostUntold()) return vbYes;
+    const bool changed = SamePath(target, r.FilePath) && r.DiskStamp.Size >= 0 &&
+                         !r.DiskStamp.SameBytes(FileStamp::OfPath(target));
+    std::vector<LostFromFile> lost;
+    // The file this document was last saved to holds the silence it had then.
+    const bool heldAlready = SamePath(target, r.FilePath) && !changed && r.DiskStamp.Size >= 0 &&
+                             LostSecondsIn(*r.FileMemo) <= r.DiskLostSeconds;
+    if (!heldAlready) lost = LostSecondsBySource(*r.FileMemo, from, to);
+    if (!changed && lost.empty()) return vbYes;
+    std::string text = target;
+    bool source = changed;
+    if (changed)
+        text += CRLF + "Another program changed this file after it was opened or last saved here. Saving over it "
+                       "replaces that program's changes with the sound as it is here.";
+    for (const LostFromFile& l : lost) {
+        source = source || SamePath(l.File, target);
+        text += CRLF + "Another program changed " + (SamePath(l.File, target) ? std::string("this file") : l.File) +
+                " while it was open here, and " + Format(l.Seconds, "0.0") +
+                " seconds of what was read from it could not be kept: they are silent in what this save writes.";
+    }
+    if (!lost.empty()) text += CRLF + "Saving over the file writes those seconds as silence in place of what it holds now.";
+    return MsgBox(text + CRLF + CRLF + "Replace the file anyway?" + CRLF + CRLF + "Yes: replace it." + CRLF + "No: " +
+                      no + "." + CRLF + "Cancel: save nothing.",
+                  vbYesNoCancel | vbExclamation | vbDefaultButton2,
+                  source ? "Save over a changed file" : "Save silence over a file");
 }
 
 void SaveRecord(int32_t& Mode, int32_t FileNo) {
@@ -181,9 +203,10 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
         return;
     }
     if (dialog) usePrevious = false;
-    // Silence is never written over the file whose sound it stands for unasked.
+    // Neither silence for lost sound nor this document's sound over another
+    // program's changes is written over a file unasked.
     for (;;) {
-        const int a = AskSaveOverLostSound(*r->FileMemo, target);
+        const int a = AskSaveOverChanged(*r, 1, r->FileMemo->WavWaveINos, target, "save under another name (Save As)");
         if (a == vbYes) break;
         if (a != vbNo || !AskSaveTarget(*r, Mode == 2 ? 2 : 1, target)) {
             Mode = -1;
@@ -203,6 +226,8 @@ void SaveRecord(int32_t& Mode, int32_t FileNo) {
     r->FileMemo->DataChanged = false;
     r->FileName = NamePart(target);
     r->FilePath = target;
+    r->DiskStamp = FileStamp::OfPath(target);
+    r->DiskLostSeconds = LostSecondsIn(*r->FileMemo);
     if (r->WavBox) r->WavBox->SetBoxCaption();
     if (ext == "mp3" && r->ID3TagSet) WriteID3V1Tag(target, r->ID3Tag);
     // The bookmarks count as saved only once their file is written: a failure
@@ -272,8 +297,8 @@ void SaveSelectedCommand() {
                 req.ShowAgainWith(res.Files[0]);
                 continue;
             }
-            if (!FileExists(path)) break;
-            const int a = AskReplaceFile(path);
+            int a = FileExists(path) ? AskReplaceFile(path) : vbYes;
+            if (a == vbYes) a = AskSaveOverChanged(*CurrentRecord(), from, to, path, "choose another name");
             if (a == vbYes) break;
             if (a != vbNo) return;
         }
@@ -392,7 +417,8 @@ void SaveBookmarkPartsCommand() {
                 const std::string target = names.Next(p.Name);
                 if (RefuseNotAFile(target)) continue;
                 if (FileExists(target)) {
-                    const int a = AskOverwrite(target);
+                    int a = AskOverwrite(target);
+                    if (a == vbYes) a = AskSaveOverChanged(*src, p.From, p.To, target, "leave it as it is");
                     if (a == vbNo) continue;
                     if (a != vbYes) break;
                 }
@@ -419,6 +445,7 @@ void SaveBookmarkPartsCommand() {
         }
         bool write = count > 0 && !RefuseOpenFile(name) && !RefuseNotAFile(name);
         if (write && FileExists(name)) write = AskOverwrite(name) == vbYes;
+        if (write) write = AskSaveOverChanged(FileRecords[tmp], 1, joined.WavWaveINos, name, "leave it as it is") == vbYes;
         if (write) WriteWhole(joined, name, false);
         joined.DataChanged = false;
         int32_t q = 0, a = 0;
@@ -462,7 +489,11 @@ void ExportWmaCommand() {
             if (LCase(ExtensionPart(path)) != "wma") path += ".wma";
             // A name the encoding could not be put under is refused before
             // anything is asked or encoded.
-            if (!RefuseNotAFile(path) && !RefuseWmaTarget(path)) break;
+            if (!RefuseNotAFile(path) && !RefuseWmaTarget(path)) {
+                const int a = AskSaveOverChanged(*r, 1, r->FileMemo->WavWaveINos, path, "choose another name");
+                if (a == vbYes) break;
+                if (a != vbNo) return;
+            }
             req.ShowAgainWith(res.Files[0]);
         }
         BusyPointerShown busy;

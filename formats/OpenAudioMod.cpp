@@ -6,6 +6,7 @@
 #include "formats/OpenSaveClass.h"
 #include "platform/Paths.h"
 #include "storage/FileRecords.h"
+#include "storage/WoroFileBlockMod.h"
 
 namespace zv {
 
@@ -36,6 +37,12 @@ bool OpenAudioOrBookmarkFile(const std::string& folder, const std::string& fileN
     if (ok) {
         rec->FileName = fileName;
         rec->FilePath = full;
+        // The file as it was read: the hold's look where it is read in place.
+        const int32_t slot = doc.OrgRoFileInUse;
+        rec->DiskStamp = slot >= 1 && slot <= OrgFilesCount() && OrgFiles[slot].Opened.Size >= 0 &&
+                                 SamePath(OrgFiles[slot].OpenedAs(), full)
+                             ? OrgFiles[slot].Opened
+                             : FileStamp::OfPath(full);
         ResetViewInfo(*rec, doc.WavWaveINos);
         if (ext == "mp3" && FormatDecoders.ReadID3Tag) rec->ID3TagSet = FormatDecoders.ReadID3Tag(full, rec->ID3Tag);
         BookmarkSet& set = rec->Bookmarks;

@@ -5,6 +5,7 @@
 // of its record. The pixel geometry and the mouse state of a view live in the
 // view object (view/ViewState.h), which the core never reads.
 #include "app/BookmarkSet.h"
+#include "platform/HeldFile.h"
 #include "storage/FileEvents.h"
 #include "storage/FileMemoClass.h"
 #include <array>
@@ -81,6 +82,13 @@ struct FileRecord {
     ID3V1Tag ID3Tag;
     std::string FileName;    // "_new" for a file never saved
     std::string FilePath;
+    // FilePath's file as it was when the document was read from it or last
+    // saved to it (Size -1: not known): a save over it that finds it otherwise
+    // asks first, since another program changed it meanwhile.
+    FileStamp DiskStamp;
+    // The seconds of silence standing for lost sound (storage/ChangedFiles.h)
+    // that the file held then: a save over it writes no more unasked.
+    double DiskLostSeconds = 0;
     int32_t TabIndex = 0;
     bool TabFolded = false;
     int32_t OpenOrder = 0;

@@ -387,6 +387,136 @@ TEST_F(FileSave, SavingOverAFileWhoseSoundWasLostAsksFirst) {
     EXPECT_NE(tail.Output.find("Maximum amplitude:     0.000000"), std::string::npos) << tail.Output;
 }
 
+// No save writes silence that stands for lost sound over a file that is there
+// without asking, whichever file it is: the name the document was saved under
+// while its sound was whole, the file the sound was read from, or another
+// file. The question names the file the sound was read from; No is the
+// default (what Return gives) and offers another name, Yes replaces the file.
+TEST_F(FileSave, EverySaveOfLostSoundOverAFileAsksFirst) {
+    const std::string take = Sox("take.wav", 44100, 2, 16, 10.0);
+    const std::string other = Sox("other.wav", 8000, 1, 16, 1.0);
+    const std::string saved = Home + "/x.wav";
+    HeldFilesFileSystemTypeIs([](int) { return FuseMagic; });
+    {
+        zvtest::DiskFull full;
+        Choose(take);
+        Click("File Open");
+    }
+    Script.Clear();
+    SaveAs("x.wav");
+    ASSERT_EQ(Current().FilePath, saved);
+    const std::string whole = zvtest::ReadBytes(saved), otherBytes = zvtest::ReadBytes(other);
+    ASSERT_EQ(RunProcess({"dd", "if=/dev/urandom", "of=" + take, "bs=4096", "seek=20", "count=4", "conv=notrunc", "status=none"})
+                  .ExitStatus,
+              0);
+    const std::string takeBytes = zvtest::ReadBytes(take);
+    // The first save tells of the loss and writes nothing.
+    Doc().DataChanged = true;
+    Click("File Save");
+    ASSERT_EQ(Script.Messages().size(), 1u);
+    EXPECT_EQ(Script.Messages()[0].rfind("Nothing was saved.", 0), 0u) << Script.Messages()[0];
+    const double lost = LostSecondsIn(Doc());
+    ASSERT_GT(lost, 5.0);
+    const FileStamp savedStamp = FileStamp::OfPath(saved);
+
+    struct Case {
+        const char* Name;
+        std::string Target, Bytes, Title;
+        bool SaveAs;
+    };
+    const Case cases[] = {
+        {"the name it was saved under", saved, whole, "Save silence over a file", false},
+        {"the file the sound was read from", take, takeBytes, "Save over a changed file", true},
+        {"another file", other, otherBytes, "Save silence over a file", true},
+    };
+    for (const Case& c : cases) {
+        for (int answer : {vbNo, vbYes}) {
+            SCOPED_TRACE(std::string(c.Name) + (answer == vbYes ? ", Yes" : ", No"));
+            // As it was after the save under x.wav, before the loss.
+            zvtest::WriteBytes(c.Target, c.Bytes);
+            Current().FilePath = saved;
+            Current().FileName = "x.wav";
+            Current().DiskStamp = c.Target == saved ? FileStamp::OfPath(saved) : savedStamp;
+            Current().DiskLostSeconds = 0;
+            Doc().DataChanged = true;
+            Script.Clear();
+            // The replace question first where Save As names a file that is there.
+            Script.MsgAnswers = c.SaveAs ? std::vector<int>{vbYes, answer} : std::vector<int>{answer};
+            if (c.SaveAs) {
+                Choose(c.Target);
+                Click("File Save As");
+            } else {
+                Click("File Save");
+            }
+            const auto q = std::find_if(Script.Shown.begin(), Script.Shown.end(),
+                                        [](const ShownDialog& d) { return d.Kind == "MsgBox" && d.Title.rfind("Save ", 0) == 0; });
+            ASSERT_NE(q, Script.Shown.end()) << testing::PrintToString(Script.Messages());
+            EXPECT_EQ(q->Title, c.Title);
+            EXPECT_EQ(q->Buttons & 0xF, vbYesNoCancel);
+            EXPECT_EQ(q->Buttons & 0xF00, vbDefaultButton2) << "No is the default";
+            EXPECT_EQ(q->Text.rfind(c.Target + "\r\n", 0), 0u) << q->Text;
+            EXPECT_NE(q->Text.find(c.Target == take ? "changed this file while" : "changed " + take + " while"),
+                      std::string::npos)
+                << q->Text;
+            EXPECT_NE(q->Text.find(Format(lost, "0.0") + " seconds"), std::string::npos) << q->Text;
+            if (answer == vbNo) {
+                // Another name is asked for (cancelled here): the file is left as it was.
+                EXPECT_EQ(Script.Requests.back().Title, "Choose an audio file name to save");
+                EXPECT_EQ(zvtest::ReadBytes(c.Target), c.Bytes);
+                EXPECT_TRUE(Doc().DataChanged);
+            } else {
+                EXPECT_NE(zvtest::ReadBytes(c.Target), c.Bytes);
+                EXPECT_EQ(Current().FilePath, c.Target);
+                EXPECT_FALSE(Doc().DataChanged);
+            }
+        }
+    }
+}
+
+// A save over the file the document came from that another program changed
+// since (after it was copied at the open, or once the writer's copy was
+// made) asks first: No leaves that program's file as it is, Yes replaces it.
+// A save over the program's own save asks nothing.
+TEST_F(FileSave, SavingOverAFileAnotherProgramChangedAsksFirst) {
+    for (bool copiedAtTheOpen : {true, false}) {
+        SCOPED_TRACE(copiedAtTheOpen ? "copied at the open" : "leased, copied for the writer");
+        HeldFilesFileSystemTypeIs([copiedAtTheOpen](int) { return copiedAtTheOpen ? FuseMagic : Ext4Magic; });
+        const std::string take = Sox("take.wav", 8000, 1, 16, 2.0);
+        Choose(take);
+        Click("File Open");
+        Script.Clear();
+        ASSERT_EQ(RunProcess({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", take, "synth", "1", "noise"}).ExitStatus, 0);
+        for (int i = 0; i < 500 && OrgFiles[Doc().OrgRoFileInUse].Hold &&
+                        OrgFiles[Doc().OrgRoFileInUse].Hold->State() == HoldState::Leased;
+             ++i)
+            ::usleep(5000);
+        QApplication::processEvents();
+        Script.Clear();
+        const std::string theirs = zvtest::ReadBytes(take);
+        for (int answer : {vbNo, vbYes}) {
+            Doc().DataChanged = true;
+            Script.Clear();
+            Script.MsgAnswers = {answer};
+            Click("File Save");
+            ASSERT_FALSE(Script.Shown.empty());
+            const ShownDialog& q = Script.Shown[0];
+            EXPECT_EQ(q.Title, "Save over a changed file");
+            EXPECT_EQ(q.Buttons & 0xF00, vbDefaultButton2);
+            EXPECT_NE(q.Text.find("Another program changed this file after it was opened"), std::string::npos) << q.Text;
+            if (answer == vbNo) {
+                EXPECT_EQ(zvtest::ReadBytes(take), theirs);
+            }
+        }
+        EXPECT_EQ(zvtest::SoxInfo("-s", take), "16000");
+        Doc().DataChanged = true;
+        Script.Clear();
+        Click("File Save");
+        EXPECT_EQ(Script.Messages(), std::vector<std::string>{});
+        Click("File Close");
+        Script.Clear();
+    }
+}
+
 // A save as MP3 that meets the change says so once, titled for MP3; the
 // notice names an unsaved document as its window does.
 TEST_F(FileSave, AnEncodersSaveThatMeetsAChangeSaysSoOnce) {
