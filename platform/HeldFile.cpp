@@ -554,7 +554,7 @@ int64_t HeldFile::ReadableSize() const {
 }
 
 void HeldFile::Protect(const FileStamp* asRead) {
-    Stamp_ = FileStamp::Of(Fd_);
+    Stamp_ = Opened_ = FileStamp::Of(Fd_);
     if (Stamp_.Size < 0) RaiseFileError(errno, Path_);
     if (asRead && !asRead->SameBytes(Stamp_)) ChangedWhileOpening();
     const FsType fs = FileSystemOf(Fd_);
@@ -565,16 +565,18 @@ void HeldFile::Protect(const FileStamp* asRead) {
     } else if (!DescriptorRoom()) {
         noLease = "Too many files are open here to hold one more.";
     } else {
-        bool leased = false;
+        bool leased = false, changed = false;
         {
-            // A break that comes at once is answered once the hold is Leased.
+            // A break that comes at once is answered once the hold is Leased
+            // and looked at: its answer may close the descriptor.
             std::lock_guard<std::mutex> busy(Busy_);
             leased = TakeLease(noLease);
             if (leased) State_ = HoldState::Leased;
+            // A change between the reader's look and the lease broke no lease.
+            changed = leased && !Stamp_.SameBytes(FileStamp::Of(Fd_));
         }
         if (leased) {
-            // A change between the reader's look and the lease broke no lease.
-            if (!Stamp_.SameBytes(FileStamp::Of(Fd_))) ChangedWhileOpening();
+            if (changed) ChangedWhileOpening();
             return;
         }
     }
@@ -887,7 +889,12 @@ bool HeldFile::Reading::Intact(int64_t offset, int64_t bytes) const {
 }
 
 void HeldFile::Settle() {
-    if (State_.load() == HoldState::Copying) return WaitForCopy();
+    // A copy under way that a change of names alone met goes on; one that
+    // met a change ends at its next piece.
+    if (State_.load() == HoldState::Copying) {
+        if (!StillAsHeld()) WaitForCopy();
+        return;
+    }
     std::lock_guard<std::mutex> busy(Busy_);
     switch (State_.load()) {
     case HoldState::Leased: Keep(); break;
@@ -915,13 +922,16 @@ double HeldFile::CopyDone() const {
 }
 
 bool HeldFile::StillAsHeld() {
+    std::lock_guard<std::mutex> l(StampLock_);
     const FileStamp now = FileStamp::Of(Fd_);
     switch (Stamp_.To(now)) {
     case FileStamp::Diff::None: return true;
     case FileStamp::Diff::Names: {
-        // The new look is the one a later change is told from.
+        // The new look is the one a later change is told from; no read is
+        // under way while it is taken (its size and times are the same).
         SwapLock swap(*this);
-        Stamp_ = now;
+        Stamp_.CtimeNs = now.CtimeNs;
+        Stamp_.Links = now.Links;
         return true;
     }
     default: return false;

@@ -113,7 +113,7 @@ public:
     // Copying: the share of the copy made (0 to 1).
     double CopyDone() const;
     // The file as the hold saw it when it was taken.
-    const FileStamp& Stamp() const { return Stamp_; }
+    const FileStamp& Stamp() const { return Opened_; }
     // Copied into a named file: its name, handed on once (the hold deletes
     // the file when it ends unless the name was taken). "" for none.
     std::string TakeCopyName();
@@ -192,7 +192,10 @@ private:
     std::atomic<int64_t> GoodUpTo_{-1};
     std::atomic<int64_t> CopySize_{-1};
     std::atomic<int64_t> Copied_{0};   // Copying: bytes copied and seen unchanged so far
-    FileStamp Stamp_;
+    // The look a change is told from: written only under StampLock_ and
+    // Swap_ (exclusively), so a Reading may read it.
+    FileStamp Stamp_, Opened_;
+    std::mutex StampLock_;
     std::string Why_, NoLease_, CopyName_;
     NoCopy NoCopy_;
     std::thread Copier_;

@@ -511,14 +511,26 @@ TEST_F(HeldFileTest, AChangeDuringTheCopyKeepsWhatWasCopiedBeforeIt) {
         SCOPED_TRACE(c.Name);
         zvtest::WriteBytes(file, original);
         zvtest::WriteBytes(otherFile + ".mv", other);
-        int64_t wroteAt = -1;
+        std::atomic<int64_t> wroteAt{-1};
+        std::atomic<bool> readDone{false};
         HeldFilesAfterPiece([&](int64_t copied) {
             if (wroteAt >= 0 || copied < (int64_t(8) << 20)) return;
-            wroteAt = copied;
             EXPECT_EQ(RunWriter(c.Writer), "");
+            wroteAt = copied;
+            // A change of names alone: the copy waits (5 s at most) for a read meanwhile.
+            for (int i = 0; i < 5000 && !c.Costs && !readDone; ++i) ::usleep(1000);
         });
         const uint64_t lost = HeldFilesChanged();
         std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+        if (!c.Costs) {
+            while (wroteAt < 0) ::usleep(1000);
+            const auto t0 = std::chrono::steady_clock::now();
+            EXPECT_TRUE(ReadThrough(*h, original.size()) == original);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0)
+                << "the read waited for the copy";
+            EXPECT_EQ(h->State(), HoldState::Copying);
+            readDone = true;
+        }
         h->WaitForCopy();
         HeldFilesAfterPiece({});
         ASSERT_GE(wroteAt, 0);
@@ -646,4 +658,32 @@ TEST_F(HeldFileTest, NoDescriptorFreeIsToldAsSuch) {
     const std::string why = h->Why();
     EXPECT_NE(why.find("Too many files are open"), std::string::npos) << why;
     EXPECT_EQ(why.find("ran out"), std::string::npos) << why;
+}
+
+// A copy from the open that runs out of room part way (another program filled
+// the disk meanwhile) is given up: the file is watched instead, as if there
+// had been no room at the open, and that is news. Nothing of it is lost.
+TEST_F(HeldFileTest, ACopyThatRunsOutOfRoomPartWayLeavesTheFileWatched) {
+    zvtest::SmallDisk disk(12 << 10);
+    if (disk.Path().empty()) GTEST_SKIP() << "needs root to mount a small disk";
+    HeldFilesCopyIn(disk.Path());
+    const std::string original = Bytes(8 << 20, 6);
+    const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
+    FileSystem(FuseMagic);
+    bool filled = false;
+    HeldFilesAfterPiece([&](int64_t) {
+        if (filled) return;
+        filled = true;
+        // Someone else takes the rest of the disk.
+        ASSERT_NE(RunWriter({"dd", "if=/dev/zero", "of=" + disk.Path() + "/filler", "bs=1M", "status=none"}), "");
+    });
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+    h->WaitForCopy();
+    EXPECT_EQ(h->State(), HoldState::Watched);
+    EXPECT_EQ(h->NoCopyMade().Err, ENOSPC);
+    EXPECT_TRUE(h->News.load());
+    EXPECT_FALSE(h->LostSome());
+    EXPECT_EQ(ReadThrough(*h, original.size()), original);
+    h->Close();
+    EXPECT_EQ(zvtest::FilesIn(disk.Path()), std::vector<std::string>{"filler"}) << "the copy is gone";
 }
