@@ -17,6 +17,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -258,36 +259,56 @@ bool DescriptorRoom() {
     return g_descriptors.load() < soft - std::max<int64_t>(64, soft / 4);
 }
 
+// How a copy goes: the file system copies (cloning where it can); between
+// file systems that cannot, the kernel still moves the bytes (sendfile, about
+// twice as fast as through our memory); else through a buffer of ours.
+struct CopyWay {
+    enum { FileSystem, Kernel, Buffer } Way = FileSystem;
+    std::vector<char> Buf;
+};
+
+bool CannotCopyThisWay(int err) { return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP; }
+
 // Bytes [off, off+n) of 'from' to the same place in 'to' (fewer where the
-// file is shorter): 0 or an errno. Cloned where the file system can; between
-// file systems that cannot copy themselves, through 'buf' (made as large as
-// a piece once it is needed), in one read and one write a piece.
-int CopyRange(int from, int to, int64_t off, int64_t n, std::vector<char>& buf) {
+// file is shorter): 0 or an errno. 'way' learns, once, what the two files take.
+int CopyRange(int from, int to, int64_t off, int64_t n, CopyWay& way) {
     off_t in = off, out = off;
     const int64_t end = off + n;
+    while (in < end && way.Way == CopyWay::FileSystem) {
+        const ssize_t c = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(end - in), 0);
+        if (c > 0) continue;
+        if (c == 0) return 0;
+        if (errno == EINTR) continue;
+        if (!CannotCopyThisWay(errno)) return errno;
+        way.Way = CopyWay::Kernel;
+    }
+    if (in < end && way.Way == CopyWay::Kernel && ::lseek(to, out, SEEK_SET) != out) way.Way = CopyWay::Buffer;
+    while (in < end && way.Way == CopyWay::Kernel) {
+        const off_t was = in;
+        const ssize_t c = ::sendfile(to, from, &in, static_cast<size_t>(end - in));
+        if (c > 0) {
+            out += in - was;
+            continue;
+        }
+        if (c == 0) return 0;
+        if (errno == EINTR) continue;
+        if (!CannotCopyThisWay(errno)) return errno;
+        way.Way = CopyWay::Buffer;
+    }
+    if (in < end && way.Buf.empty()) way.Buf.resize(size_t(1) << 20);
     while (in < end) {
-        if (buf.empty()) {
-            const ssize_t c = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(end - in), 0);
-            if (c > 0) continue;
-            if (c == 0) return 0;
-            if (errno == EINTR) continue;
-            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-            buf.resize(static_cast<size_t>(MaxPiece));
+        const ssize_t r = ::pread(from, way.Buf.data(), std::min<size_t>(way.Buf.size(), static_cast<size_t>(end - in)), in);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return errno;
+        if (r == 0) return 0;
+        for (ssize_t done = 0; done < r;) {
+            const ssize_t w = ::pwrite(to, way.Buf.data() + done, static_cast<size_t>(r - done), out + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return w < 0 ? errno : ENOSPC;
+            done += w;
         }
-        while (in < end) {
-            const ssize_t r = ::pread(from, buf.data(), std::min<size_t>(buf.size(), static_cast<size_t>(end - in)), in);
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0) return errno;
-            if (r == 0) return 0;
-            for (ssize_t done = 0; done < r;) {
-                const ssize_t w = ::pwrite(to, buf.data() + done, static_cast<size_t>(r - done), out + done);
-                if (w < 0 && errno == EINTR) continue;
-                if (w <= 0) return w < 0 ? errno : ENOSPC;
-                done += w;
-            }
-            in += r;
-            out += r;
-        }
+        in += r;
+        out += r;
     }
     return 0;
 }
@@ -777,13 +798,13 @@ int HeldFile::CopyInPieces(int copy, const std::string& folder, int64_t& copied,
     copied = 0;
     if (const int err = WriteFaults().BeforeWrite(folder)) return err;
     Pieces pieces;
-    std::vector<char> buf;
+    CopyWay way;
     for (;;) {
         const int64_t limit = CopyLimit();
         if (copied >= limit) return 0;
         const int64_t n = pieces.Next(limit - copied);
         const auto t0 = std::chrono::steady_clock::now();
-        if (const int err = CopyRange(Fd_, copy, copied, n, buf)) return err;
+        if (const int err = CopyRange(Fd_, copy, copied, n, way)) return err;
         pieces.Took(std::chrono::steady_clock::now() - t0);
         if (!goOn(copied + n)) return 0;
         copied += n;

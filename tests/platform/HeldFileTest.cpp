@@ -660,6 +660,24 @@ TEST_F(HeldFileTest, NoDescriptorFreeIsToldAsSuch) {
     EXPECT_EQ(why.find("ran out"), std::string::npos) << why;
 }
 
+// A copy between file systems that cannot copy themselves (the kernel moves
+// the bytes then) is the file as opened, whole.
+TEST_F(HeldFileTest, ACopyIntoAnotherFileSystemIsWhole) {
+    zvtest::SmallDisk disk(40 << 10);
+    if (disk.Path().empty()) GTEST_SKIP() << "needs root to mount another file system";
+    HeldFilesCopyIn(disk.Path());
+    const std::string original = Bytes((24 << 20) + 12345, 9);
+    const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
+    FileSystem(FuseMagic);
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+    h->WaitForCopy();
+    ASSERT_EQ(h->State(), HoldState::Copied);
+    ASSERT_EQ(RunWriter({"cp", "/dev/null", file}), "");
+    EXPECT_TRUE(ReadThrough(*h, original.size()) == original);
+    EXPECT_FALSE(h->LostSome());
+    h->Close();
+}
+
 // A copy from the open that runs out of room part way (another program filled
 // the disk meanwhile) is given up: the file is watched instead, as if there
 // had been no room at the open, and that is news. Nothing of it is lost.
