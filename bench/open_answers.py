@@ -30,7 +30,7 @@ import tempfile
 import time
 
 if not os.environ.get("DISPLAY"):
-    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24 -ac", sys.executable] + sys.argv)
+    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24 -ac -noreset", sys.executable] + sys.argv)
 
 from Xlib import X, display, protocol  # noqa: E402
 
@@ -72,7 +72,7 @@ def copying(pids, tmp):
     return False
 
 
-def launch(program, file, tmp, home, user, cold):
+def launch(d, program, file, tmp, home, user, cold):
     if cold:
         subprocess.run(["sync"])
         with open("/proc/sys/vm/drop_caches", "w") as f:
@@ -89,7 +89,6 @@ def launch(program, file, tmp, home, user, cold):
     start_real = time.time_ns()
     proc = subprocess.Popen(cmd, env=env, stdout=out, stderr=subprocess.DEVNULL, start_new_session=True)
     pid = proc.pid
-    d = display.Display()
     root = d.screen().root
     root.change_attributes(event_mask=X.StructureNotifyMask)
     protocols = d.intern_atom("WM_PROTOCOLS")
@@ -147,7 +146,8 @@ def launch(program, file, tmp, home, user, cold):
     except subprocess.TimeoutExpired:
         os.killpg(pid, signal.SIGKILL)
         proc.wait()
-    d.close()
+    while d.pending_events():
+        d.next_event()
     return paint, gap, kept
 
 
@@ -163,6 +163,7 @@ def main():
     results = {(p, f): [] for p in programs for f in args.files}
     work = tempfile.mkdtemp()
     os.chmod(work, 0o777)
+    d = display.Display()
     try:
         for _ in range(args.n + 1):
             for f in args.files:
@@ -172,7 +173,7 @@ def main():
                     if args.user:
                         shutil.chown(tmp, args.user)
                         shutil.chown(home, args.user)
-                    results[(p, f)].append(launch(p, f, tmp, home, args.user, args.cold))
+                    results[(p, f)].append(launch(d, p, f, tmp, home, args.user, args.cold))
                     shutil.rmtree(tmp, ignore_errors=True)
                     shutil.rmtree(home, ignore_errors=True)
     finally:

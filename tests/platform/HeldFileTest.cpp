@@ -639,6 +639,13 @@ TEST_F(HeldFileTest, ABreakIsAnsweredWhileAWatchedFilesReadIsHeldUp) {
 // With no descriptor free, a writer's break cannot be answered with a copy:
 // what was lost says what ran out, not that a time did.
 TEST_F(HeldFileTest, NoDescriptorFreeIsToldAsSuch) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers need descriptors of their own to check memory";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers need descriptors of their own to check memory";
+#endif
+#endif
     const std::string file = zvtest::WriteBytes(Dir + "/song.raw", Bytes(1 << 20, 5));
     std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
     ASSERT_EQ(h->State(), HoldState::Leased);
