@@ -538,6 +538,31 @@ struct HeldFile::SwapLock {
 HeldFile::Reading::Reading(HeldFile& h) : H_(h) {
     while (h.SwapsWanted_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Lock_ = std::shared_lock<std::shared_mutex>(h.Swap_);
+    ++h.Readings_;
+}
+
+HeldFile::Reading::~Reading() {
+    H_.LastRead_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    --H_.Readings_;
+}
+
+namespace {
+// A copy from the open waits this long after the document's last read before
+// its next piece (the painter's reads come in quick runs), at most MostWait a
+// piece, and FirstWait for the first reads of all.
+constexpr auto QuietTime = std::chrono::milliseconds(30), MostWait = std::chrono::milliseconds(250),
+               FirstWait = std::chrono::milliseconds(500);
+} // namespace
+
+void HeldFile::MakeWayForReads(bool first) const {
+    using clock = std::chrono::steady_clock;
+    const auto until = clock::now() + (first ? FirstWait : MostWait);
+    while (clock::now() < until && !StopCopy_.load()) {
+        const int64_t lastRead = LastRead_.load();
+        const auto last = clock::time_point(clock::duration(lastRead));
+        if (Readings_.load() == 0 && (lastRead != 0 || !first) && clock::now() - last >= QuietTime) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void HeldFile::CloseFd() {
@@ -735,6 +760,11 @@ bool HeldFile::BeginCopy() {
 }
 
 void HeldFile::CopyOnItsOwn(int copy, const std::string& folder, const std::string& name) {
+    // The document's first reads (its first paint) go first: the copy
+    // begins once they are done, or after FirstWait at most. A copy the open
+    // waits for makes way for nothing.
+    const bool aside = CopyLimit() > CopiedAtOnce;
+    if (aside) MakeWayForReads(true);
     int64_t copied = 0;
     bool changed = false;
     const int err = CopyInPieces(copy, folder, copied, [&](int64_t done) {
@@ -746,6 +776,9 @@ void HeldFile::CopyOnItsOwn(int copy, const std::string& folder, const std::stri
         }
         Copied_ = done;
         if (auto fn = Hook(g_afterPiece)) fn(done);
+        // The document's reads (a paint, a play) go first: the copy is
+        // no one's wait.
+        if (aside) MakeWayForReads(false);
         return !StopCopy_.load();
     });
     // However it ends, whoever waits for it hears so.

@@ -90,6 +90,9 @@ public:
     class Reading {
     public:
         explicit Reading(HeldFile& h);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
         int Fd() const { return H_.Fd_.load(); }
         // The bytes Fd reads from its start: the file's size as held, or the copy's.
         int64_t Size() const { return H_.ReadableSize(); }
@@ -202,6 +205,13 @@ private:
     std::atomic<bool> StopCopy_{false};
     std::condition_variable CopyEnded_;   // with Busy_
     std::atomic<bool> Checking_{false};   // a watched file's check is under way
+    // Readings under way, and when the last one ended (steady clock, ns): a
+    // copy from the open makes way for them.
+    std::atomic<int> Readings_{0};
+    std::atomic<int64_t> LastRead_{0};
+    // The copy thread waits while the document reads (the first time, until
+    // it has read).
+    void MakeWayForReads(bool first) const;
     // Held while a copy is made or the hold changes; then Swap_, exclusively,
     // for the moment Fd_ or State_ changes.
     mutable std::mutex Busy_;
