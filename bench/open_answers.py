@@ -14,7 +14,10 @@ and three things are taken for each launch:
 Programs and files alternate round by round; the median of each is printed.
 With --cold the page cache is dropped before each launch (as root).
 
-  bench/open_answers.py [-n N] [--cold] [--as USER] PROGRAM[,PROGRAM...] FILE [FILE...]
+  bench/open_answers.py [-n N] [--cold] [--as USER] [--cgroup DIR] PROGRAM[,PROGRAM...] FILE [FILE...]
+
+--cgroup runs the program in that (v1 blkio) control group, whose limits stand
+for a slow disk.
 
 Needs python3-xlib (Debian's python3-xlib).
 """
@@ -72,7 +75,7 @@ def copying(pids, tmp):
     return False
 
 
-def launch(d, program, file, tmp, home, user, cold):
+def launch(d, program, file, tmp, home, user, cold, cgroup=None):
     if cold:
         subprocess.run(["sync"])
         with open("/proc/sys/vm/drop_caches", "w") as f:
@@ -84,6 +87,8 @@ def launch(d, program, file, tmp, home, user, cold):
     if user:
         cmd = ["runuser", "-u", user, "--", "env"] + [f"{k}={v}" for k, v in env.items()
                                                       if k.startswith(("ZENTAVO", "QT_", "TMPDIR", "DISPLAY", "XAUTHORITY"))] + cmd
+    if cgroup:
+        cmd = ["sh", "-c", 'echo $$ > "$0/tasks" && exec "$@"', cgroup] + cmd
     out = tempfile.TemporaryFile()
     start = time.monotonic()
     start_real = time.time_ns()
@@ -156,6 +161,7 @@ def main():
     a.add_argument("-n", type=int, default=5)
     a.add_argument("--cold", action="store_true")
     a.add_argument("--as", dest="user")
+    a.add_argument("--cgroup")
     a.add_argument("programs")
     a.add_argument("files", nargs="+")
     args = a.parse_args()
@@ -173,7 +179,7 @@ def main():
                     if args.user:
                         shutil.chown(tmp, args.user)
                         shutil.chown(home, args.user)
-                    results[(p, f)].append(launch(d, p, f, tmp, home, args.user, args.cold))
+                    results[(p, f)].append(launch(d, p, f, tmp, home, args.user, args.cold, args.cgroup))
                     shutil.rmtree(tmp, ignore_errors=True)
                     shutil.rmtree(home, ignore_errors=True)
     finally:
