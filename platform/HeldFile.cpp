@@ -806,9 +806,10 @@ void HeldFile::CopyOnItsOwn(int copy, const std::string& folder, const std::stri
         std::lock_guard<std::mutex> busy(Busy_);
         const int64_t limit = CopyLimit();
         if (copied < limit)
-            Why_ = changed ? "Another program changed it while it was being copied here, after " + MbText(copied) +
-                                 " of " + MbText(limit) + "; what was copied by then is kept."
-                           : CopyStoppedText(err, folder, copied, limit);
+            Why_ = !changed    ? CopyStoppedText(err, folder, copied, limit)
+                   : copied > 0 ? "Another program changed it while it was being copied here, after " + MbText(copied) +
+                                      " of " + MbText(limit) + "; what was copied by then is kept."
+                                : "Another program changed it before any of it could be copied here.";
         if (auto fn = Hook(g_beforeSwap)) fn();
         const int swapErr = PutInPlace(copy, copied, limit);
         DropCopyFile(copy, swapErr != 0 ? name : std::string());
