@@ -1,6 +1,7 @@
 #include "storage/OrgFileHolds.h"
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
+#include "app/ProgressSeam.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
 #include "platform/Dialogs.h"
@@ -8,7 +9,6 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/VbError.h"
-#include "app/ProgressSeam.h"
 #include "storage/StoreFileIO.h"
 #include "storage/WoroFileBlockMod.h"
 #include <algorithm>
@@ -159,12 +159,17 @@ std::string NoCopyText(const HeldFile& h, bool later) {
     } else {
         why = "no copy of it could be made: " + FileErrorText(n.Err, n.Folder) + ".";
     }
+    const std::string instead = later ? "was copying it, to read its own copy instead, but "
+                                      : "reads its own copy of it instead, but ";
     return "Other programs cannot be kept from writing this file while it is open here:" + CRLF + h.Path() + CRLF +
-           h.NoLeaseWhy() + CRLF + "So the program " + (later ? "was copying it, to read its own copy instead, but " : "reads its own copy of it instead, but ") + why + CRLF + CRLF +
-           "The file is " + (later ? "read" : "opened") + " as it is. Should another program change it while it is open here, what is still to be "
-           "read from it will be silent, and you will be told." +
-           CRLF + "To have it copied, make room there (or choose another temporary folder: Tools > Options, page "
-           "File/Folder, \"" + TempFolderCaption + "\", used from the next start) and open the file again.";
+           h.NoLeaseWhy() + CRLF + "So the program " + instead + why + CRLF + CRLF + "The file is " +
+           (later ? "read" : "opened") +
+           " as it is. Should another program change it while it is open here, what is still to be read from it "
+           "will be silent, and you will be told." +
+           CRLF +
+           "To have it copied, make room there (or choose another temporary folder: Tools > Options, page "
+           "File/Folder, \"" +
+           TempFolderCaption + "\", used from the next start) and open the file again.";
 }
 
 // News of every hold into Pending: a watched file is asked first, as a read would.
