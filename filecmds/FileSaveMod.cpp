@@ -148,12 +148,12 @@ int AskSaveOverChanged(const FileRecord& r, int32_t from, int32_t to, const std:
     if (!FileExists(target)) return vbYes;
     NoticeChangedFiles();
     if (SoundLostUntold()) return vbYes;
-    const bool changed = SamePath(target, r.FilePath) && r.DiskStamp.Size >= 0 &&
-                         !r.DiskStamp.SameBytes(FileStamp::OfPath(target));
+    // The document's own file, as it was read or last saved.
+    const bool known = SamePath(target, r.FilePath) && r.DiskStamp.Size >= 0;
+    const bool changed = known && !r.DiskStamp.SameBytes(FileStamp::OfPath(target));
     std::vector<LostFromFile> lost;
     // The file this document was last saved to holds the silence it had then.
-    const bool heldAlready = SamePath(target, r.FilePath) && !changed && r.DiskStamp.Size >= 0 &&
-                             LostSecondsIn(*r.FileMemo) <= r.DiskLostSeconds;
+    const bool heldAlready = known && !changed && LostSecondsIn(*r.FileMemo) <= r.DiskLostSeconds;
     if (!heldAlready) lost = LostSecondsBySource(*r.FileMemo, from, to);
     if (!changed && lost.empty()) return vbYes;
     std::string text = target;

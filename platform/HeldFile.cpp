@@ -456,9 +456,11 @@ struct HeldFilesWatcher {
                 AskWatched();
                 nextLook = now + std::chrono::seconds(1);
             }
-            const int wait = anyWatched ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextLook - now).count()) : -1;
+            // Until the next look; with nothing watched, until a break.
+            const int wait =
+                anyWatched ? std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextLook - now).count())) : -1;
             pollfd p{Pipe[0], POLLIN, 0};
-            const int ready = ::poll(&p, 1, std::max(wait, anyWatched ? 0 : -1));
+            const int ready = ::poll(&p, 1, wait);
             if (ready <= 0) continue;
             int fd = 0;
             ssize_t r = ::read(Pipe[0], &fd, sizeof fd);
@@ -961,14 +963,16 @@ void HeldFile::Settle() {
     }
 }
 
+bool HeldFile::CopyOver() const { return State_.load() != HoldState::Copying || StopCopy_.load(); }
+
 void HeldFile::WaitForCopy() {
     std::unique_lock<std::mutex> busy(Busy_);
-    CopyEnded_.wait(busy, [&] { return State_.load() != HoldState::Copying || StopCopy_.load(); });
+    CopyEnded_.wait(busy, [&] { return CopyOver(); });
 }
 
 bool HeldFile::WaitForCopy(std::chrono::milliseconds upTo) {
     std::unique_lock<std::mutex> busy(Busy_);
-    return CopyEnded_.wait_for(busy, upTo, [&] { return State_.load() != HoldState::Copying || StopCopy_.load(); });
+    return CopyEnded_.wait_for(busy, upTo, [&] { return CopyOver(); });
 }
 
 double HeldFile::CopyDone() const {

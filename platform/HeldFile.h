@@ -204,6 +204,7 @@ private:
     std::thread Copier_;
     std::atomic<bool> StopCopy_{false};
     std::condition_variable CopyEnded_;   // with Busy_
+    bool CopyOver() const;                // no copy under way (any more)
     std::atomic<bool> Checking_{false};   // a watched file's check is under way
     // Readings under way, and when the last one ended (steady clock, ns): a
     // copy from the open makes way for them.

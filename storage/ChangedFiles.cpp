@@ -135,8 +135,8 @@ void RefuseSpoiledSave(uint64_t changedAt, const std::string& path) {
                                           path + CRLF + "The sound as it was opened is kept. Save again to write it.");
 }
 
-double LostSecondsIn(const FileMemoClass& doc, const std::string& file) {
-    return LostSeconds(doc, [&](int32_t s) { return file.empty() || SamePath(OrgFiles[s].OpenedAs(), file); });
+double LostSecondsIn(const FileMemoClass& doc) {
+    return LostSeconds(doc, [](int32_t) { return true; });
 }
 
 std::vector<LostFromFile> LostSecondsBySource(const FileMemoClass& doc, int32_t from, int32_t to) {

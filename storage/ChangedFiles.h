@@ -30,9 +30,8 @@ void RefuseSaveOverChangedFiles(uint64_t changedAt);
 // the time it waits (what was copied may hold its bytes): nothing is written.
 [[noreturn]] void RefuseSpoiledSave(uint64_t changedAt, const std::string& path);
 // Seconds of the document that read silence because an opened file's sound
-// could not be kept (the longer channel): of any file, or of the file opened
-// under the name 'file'.
-double LostSecondsIn(const FileMemoClass& doc, const std::string& file = {});
+// could not be kept (the longer channel).
+double LostSecondsIn(const FileMemoClass& doc);
 // The same for frames from..to of the document, per file the lost sound was
 // read from (the name it was opened under), those that lost any.
 struct LostFromFile {

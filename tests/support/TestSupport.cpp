@@ -147,17 +147,6 @@ static std::vector<long> NumberedEntries(const std::string& folder) {
     return out;
 }
 
-// A file of /proc, read whole ("" when its process is gone).
-static std::string ProcText(const std::string& path) {
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buf[4096];
-    for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(got));
-    ::close(fd);
-    return text;
-}
-
 // Walked through every process's descriptors rather than read from
 // /proc/locks, which skips or repeats lines while others take or drop locks;
 // /proc lists processes and descriptors by number, so none is missed. A lease
@@ -174,7 +163,7 @@ int LeasesOn(const std::string& path) {
     for (const long pid : NumberedEntries("/proc")) {
         const std::string proc = "/proc/" + std::to_string(pid);
         for (const long fd : NumberedEntries(proc + "/fd")) {
-            std::stringstream info(ProcText(proc + "/fdinfo/" + std::to_string(fd)));
+            std::stringstream info(ReadBytes(proc + "/fdinfo/" + std::to_string(fd)));   // "" once it is gone
             int leases = 0;
             for (std::string line; std::getline(info, line);)
                 if (line.rfind("lock:", 0) == 0 && line.find(" LEASE ") != std::string::npos) ++leases;
