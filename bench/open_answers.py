@@ -14,7 +14,15 @@ and three things are taken for each launch:
 Programs and files alternate round by round; the median of each is printed.
 With --cold the page cache is dropped before each launch (as root).
 
-  bench/open_answers.py [-n N] [--cold] [--as USER] [--cgroup DIR] PROGRAM[,PROGRAM...] FILE [FILE...]
+With --dialog the program starts with no file and the file is opened as a
+user opens it: File > Open, its name typed, Return. Then "paint" counts from
+the Return until the window answers a ping sent after its title names the
+file, and the gap and the copy are timed from the Return too. With --sox each
+round also times sox reading the whole file (sox FILE -n), as the same user,
+in the same control group: the same job without a window.
+
+  bench/open_answers.py [-n N] [--cold] [--as USER] [--cgroup DIR] [--dialog] [--sox]
+                        PROGRAM[,PROGRAM...] FILE [FILE...]
 
 --cgroup runs the program in that (v1 blkio) control group, whose limits stand
 for a slow disk.
@@ -58,8 +66,14 @@ def find_window(d, pid):
     return None
 
 
-def run_folder_files(tmp):
-    return glob.glob(os.path.join(tmp, "KvWe*", "kv*", "*"))
+def run_folder_sizes(tmp):
+    """The sizes of the run folder's files (one may go while they are looked at)."""
+    for f in glob.glob(os.path.join(tmp, "KvWe*", "kv*", "*")):
+        try:
+            if os.path.isfile(f):
+                yield os.path.getsize(f)
+        except OSError:
+            pass
 
 
 def copying(pids, tmp):
@@ -75,20 +89,71 @@ def copying(pids, tmp):
     return False
 
 
-def launch(d, program, file, tmp, home, user, cold, cgroup=None):
+def drop_caches(cold):
     if cold:
         subprocess.run(["sync"])
         with open("/proc/sys/vm/drop_caches", "w") as f:
             f.write("3\n")
-    size = os.path.getsize(file)
-    env = dict(os.environ, ZENTAVO_FIRST_PAINT_MARK="1", ZENTAVO_AUDIO="sim", QT_QPA_PLATFORM="xcb",
-               ZENTAVO_HOME=home, TMPDIR=tmp)
-    cmd = [program, file]
+
+
+def as_user(cmd, env, user, cgroup):
     if user:
         cmd = ["runuser", "-u", user, "--", "env"] + [f"{k}={v}" for k, v in env.items()
                                                       if k.startswith(("ZENTAVO", "QT_", "TMPDIR", "DISPLAY", "XAUTHORITY"))] + cmd
     if cgroup:
         cmd = ["sh", "-c", 'echo $$ > "$0/tasks" && exec "$@"', cgroup] + cmd
+    return cmd
+
+
+def sox_reads(file, user, cold, cgroup):
+    """Seconds sox takes to read and decode the whole file."""
+    drop_caches(cold)
+    start = time.monotonic()
+    subprocess.run(as_user(["sox", file, "-n"], dict(os.environ), user, cgroup), check=True)
+    return time.monotonic() - start
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers"] + list(keys), check=True)
+
+
+def names_file(d, window, file):
+    name = d.intern_atom("_NET_WM_NAME")
+    try:
+        p = window.get_full_property(name, X.AnyPropertyType)
+        title = p.value.decode(errors="replace") if p and isinstance(p.value, bytes) else str(window.get_wm_name())
+    except Exception:
+        return False
+    return os.path.basename(file) in title
+
+
+def open_by_dialog(d, window, file):
+    """File > Open, the file's name typed; returns once Return is pressed."""
+    pos = window.translate_coords(d.screen().root, 0, 0)
+    x0, y0 = -pos.x, -pos.y
+    # The menu bar's first entry (File), then its second line (Open).
+    subprocess.run(["xdotool", "mousemove", str(x0 + 20), str(y0 + 8), "click", "1"], check=True)
+    time.sleep(0.5)
+    subprocess.run(["xdotool", "mousemove", str(x0 + 50), str(y0 + 51), "click", "1"], check=True)
+    time.sleep(1.5)
+    subprocess.run(["xdotool", "type", "--delay", "5", file], check=True)
+    time.sleep(0.5)
+
+
+def launch(d, program, file, tmp, home, user, cold, cgroup=None, dialog=False):
+    size = os.path.getsize(file)
+    env = dict(os.environ, ZENTAVO_FIRST_PAINT_MARK="1", ZENTAVO_AUDIO="sim", QT_QPA_PLATFORM="xcb",
+               ZENTAVO_HOME=home, TMPDIR=tmp)
+    cmd = as_user([program] + ([] if dialog else [file]), env, user, cgroup)
+    if dialog:
+        # The new user's guide would hold the menus.
+        ini = os.path.join(home, "Zentavo.ini")
+        with open(ini, "w") as f:
+            f.write("[General]\r\nShowNewUserGuide=0\r\n")
+        if user:
+            shutil.chown(ini, user)
+    if not dialog:
+        drop_caches(cold)
     out = tempfile.TemporaryFile()
     start = time.monotonic()
     start_real = time.time_ns()
@@ -103,6 +168,7 @@ def launch(d, program, file, tmp, home, user, cold, cgroup=None):
     paint = kept = None
     gap = 0.0
     sent_at = None
+    named_at = None
     serial = 0
     deadline = start + 300
     while time.monotonic() < deadline:
@@ -118,6 +184,18 @@ def launch(d, program, file, tmp, home, user, cold, cgroup=None):
             if window is None:
                 time.sleep(0.005)
                 continue
+            if dialog:
+                # Settled first (the empty document painted), then the user's part.
+                time.sleep(1.5)
+                open_by_dialog(d, window, file)
+                drop_caches(cold)
+                while d.pending_events():
+                    d.next_event()
+                key("Return")
+                start = time.monotonic()
+                deadline = start + 300
+                sent_at = None
+                gap = 0.0
         if sent_at is None:
             serial += 1
             ev = protocol.event.ClientMessage(window=window, client_type=protocols,
@@ -129,16 +207,19 @@ def launch(d, program, file, tmp, home, user, cold, cgroup=None):
             e = d.next_event()
             if e.type == X.ClientMessage and e.client_type == protocols and e.data[1][1] == serial:
                 gap = max(gap, time.monotonic() - sent_at)
+                if dialog and paint is None and named_at is not None and sent_at >= named_at:
+                    paint = time.monotonic() - start
                 sent_at = None
         if sent_at is not None:
             gap = max(gap, time.monotonic() - sent_at)
-        if paint is None:
+        if dialog and named_at is None and names_file(d, window, file):
+            named_at = time.monotonic()
+        if paint is None and not dialog:
             out.seek(0)
             for line in out.read().decode(errors="replace").splitlines():
                 if line.startswith("first-paint "):
                     paint = (int(line.split()[1]) - start_real) / 1e9
-        if kept is None and any(os.path.getsize(f) >= size * 0.99 for f in run_folder_files(tmp)
-                                if os.path.isfile(f)):
+        if kept is None and any(n >= size * 0.99 for n in run_folder_sizes(tmp)):
             kept = time.monotonic() - start
         if paint is not None and (kept is not None or (time.monotonic() - start > paint + 2.0 and
                                                        not copying(pids, tmp))):
@@ -162,11 +243,14 @@ def main():
     a.add_argument("--cold", action="store_true")
     a.add_argument("--as", dest="user")
     a.add_argument("--cgroup")
+    a.add_argument("--dialog", action="store_true")
+    a.add_argument("--sox", action="store_true")
     a.add_argument("programs")
     a.add_argument("files", nargs="+")
     args = a.parse_args()
     programs = args.programs.split(",")
     results = {(p, f): [] for p in programs for f in args.files}
+    sox = {f: [] for f in args.files}
     work = tempfile.mkdtemp()
     os.chmod(work, 0o777)
     d = display.Display()
@@ -179,9 +263,11 @@ def main():
                     if args.user:
                         shutil.chown(tmp, args.user)
                         shutil.chown(home, args.user)
-                    results[(p, f)].append(launch(d, p, f, tmp, home, args.user, args.cold, args.cgroup))
+                    results[(p, f)].append(launch(d, p, f, tmp, home, args.user, args.cold, args.cgroup, args.dialog))
                     shutil.rmtree(tmp, ignore_errors=True)
                     shutil.rmtree(home, ignore_errors=True)
+                if args.sox:
+                    sox[f].append(sox_reads(f, args.user, args.cold, args.cgroup))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print(f"{'program':<28} {'file':<28} {'paint s':>8} {'gap s':>7} {'kept s':>7}  (median of {args.n}"
@@ -194,6 +280,9 @@ def main():
         kept = [r[2] for r in runs if r[2] is not None]
         print(f"{p[-28:]:<28} {f[-28:]:<28} {paint:8.2f} {gap:7.2f} "
               f"{(f'{med(kept):7.2f}' if kept else '      -')}")
+    for f, runs in sox.items():
+        if runs[1:]:
+            print(f"{'sox FILE -n':<28} {f[-28:]:<28} {statistics.median(runs[1:]):8.2f}")
 
 
 if __name__ == "__main__":
