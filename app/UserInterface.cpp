@@ -46,6 +46,13 @@ bool IUserInterface::WaitForProgram(RunningProgram& program, const std::string&)
     return true;
 }
 
+bool IUserInterface::WaitWithWindowsAlive(const std::string&, const std::string&, const std::function<bool(int ms)>& done,
+                                          const std::function<double()>&) {
+    while (!done(20)) {
+    }
+    return true;
+}
+
 void IUserInterface::AskDiskSpace(DiskSpaceFigures& figures) { AskDiskSpaceByMessage(figures); }
 
 IUserInterface& Ui() { return g_ui ? *g_ui : g_headless; }

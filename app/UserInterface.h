@@ -14,6 +14,7 @@
 #include "app/ProgressSeam.h"
 #include "platform/Dialogs.h"
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,6 +98,14 @@ public:
     // to stop it; false when the user stopped it (then it has been ended).
     // None: waits until it ends.
     virtual bool WaitForProgram(RunningProgram& program, const std::string& what);
+    // Waits until done(ms) (which may wait up to ms itself) says it is over,
+    // with the windows alive: they repaint, their timers run, the window
+    // system is answered. When it takes a moment a window says 'what', with a
+    // bar at progress() when given and a Cancel button ('cancels' says what
+    // Cancel does); an empty 'what' shows none. False when the user
+    // cancelled. None: waits until done.
+    virtual bool WaitWithWindowsAlive(const std::string& what, const std::string& cancels,
+                                      const std::function<bool(int ms)>& done, const std::function<double()>& progress);
 
     // ---- questions asked in windows -------------------------------------------------
     // SelConfFrm; none: cancelled.

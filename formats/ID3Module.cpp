@@ -96,7 +96,8 @@ void RewriteWithTail(const Fd& src, const std::string& path, int64_t keep, const
     const std::string& real = out.RealTarget();
     if (IsReadOnlyFile(real)) RaiseFileError(EACCES, real);
     // Our blocks must not read the file in place, and no reader may hold it.
-    OrgFileBlocksToTemp(real);
+    if (!OrgFileBlocksToTemp(real))
+        RaiseVbError(vbErrPathFileAccess, "Nothing was written: the copy of this file it waited for was stopped:\r\n" + real);
     if (FileWriteDenied(real))
         RaiseVbError(vbErrPermissionDenied, "This file is in use by another program and cannot be replaced:\r\n" + real);
     if (int e = out.Open()) RaiseFileError(e, real);

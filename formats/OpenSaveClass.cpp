@@ -324,7 +324,7 @@ bool ReadyToReplace(const std::string& target, const std::string& title) {
     if (!PathExists(real)) return true;
     if (IsReadOnlyFile(real)) RaiseFileError(EACCES, real);
     Ui().ReleasePlayingFiles();
-    OrgFileBlocksToTemp(real);
+    if (!OrgFileBlocksToTemp(real)) return false;   // the user stopped the wait: nothing to say
     if (FileWriteDenied(real)) {
         MsgBox("This file is in use by another program and cannot be replaced:" + CRLF + real, vbOKOnly, title);
         return false;
@@ -517,7 +517,8 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     // Held from here on, as it was read: another program's writing waits for
     // a copy, or the file is copied now.
     const int64_t readsUpTo = data.DataPos - 1 + frames * frameBytes;
-    std::shared_ptr<HeldFile> hold = OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo);
+    std::shared_ptr<HeldFile> hold;
+    if (!OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo, hold)) return false;   // stopped by the user
     // Every check passed: the document is replaced by blocks reading the file in place.
     doc.StorageReset();
     doc.WavFmtFreq = rate;
@@ -600,7 +601,7 @@ bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string&
                      const std::string& shownName, int16_t tag, ReaderRun& run) {
     const std::string errTitle = "Error Loading " + shownName;
     CloseFd(run.Fd);
-    OrgFileBlocksToTemp(FileName1);
+    if (!OrgFileBlocksToTemp(FileName1)) return false;
     struct Intermediate {
         std::string Name;
         bool Keep = false;

@@ -77,12 +77,14 @@ FileStamp StampOf(const struct stat& st) {
 }
 } // namespace
 
-FileStamp::Diff FileStamp::To(const FileStamp& now) const {
+FileStamp::Diff FileStamp::To(const FileStamp& now, bool growing) const {
     if (*this == now) return Diff::None;
+    const bool same = Dev == now.Dev && Ino == now.Ino && now.Size >= 0;
     // The program's own saves link the file and rename over its name, and so
     // may another program's; neither touches a byte of it.
-    if (Dev == now.Dev && Ino == now.Ino && Size == now.Size && MtimeNs == now.MtimeNs && Links != now.Links)
-        return Diff::Names;
+    if (same && Size == now.Size && MtimeNs == now.MtimeNs && Links != now.Links) return Diff::Names;
+    // A recorder adds to its file and writes its header again now and then.
+    if (same && Links == now.Links && (now.Size > Size || (growing && now.Size == Size))) return Diff::Grew;
     return Diff::Bytes;
 }
 
@@ -110,8 +112,58 @@ std::function<bool(int64_t)> g_leaseHeld;
 std::function<void()> g_beforeSwap;
 std::function<void(int64_t)> g_afterPiece;
 std::function<int(const std::string&)> g_unnamedFile;
+std::function<void()> g_readOriginal;
+bool g_copyAside = true;
 std::atomic<uint64_t> g_changed{0};
 std::atomic<int> g_descriptors{0};
+
+// Turns of the copies made aside: a few at a time, first opened first. More
+// at once would only share the same disk, and keep more descriptors open.
+class CopyTurns {
+public:
+    static CopyTurns& Get() {
+        static CopyTurns* t = new CopyTurns;   // copy threads may outlive the statics
+        return *t;
+    }
+    uint64_t Ticket() {
+        std::lock_guard<std::mutex> l(Lock_);
+        Waiting_.push_back(++Last_);
+        return Last_;
+    }
+    // Waits for the ticket's turn; false (the ticket given back) once 'stop' is set.
+    bool Take(uint64_t ticket, const std::atomic<bool>& stop) {
+        std::unique_lock<std::mutex> l(Lock_);
+        Turn_.wait(l, [&] {
+            return stop.load() || (Running_ < CopiesAtOnce && !Waiting_.empty() && Waiting_.front() == ticket);
+        });
+        std::erase(Waiting_, ticket);
+        if (stop.load()) {
+            Turn_.notify_all();
+            return false;
+        }
+        ++Running_;
+        return true;
+    }
+    void GiveBack() {
+        {
+            std::lock_guard<std::mutex> l(Lock_);
+            --Running_;
+        }
+        Turn_.notify_all();
+    }
+    // A stop was asked: whoever waits looks again.
+    void Wake() {
+        { std::lock_guard<std::mutex> l(Lock_); }
+        Turn_.notify_all();
+    }
+
+private:
+    std::mutex Lock_;
+    std::condition_variable Turn_;
+    std::vector<uint64_t> Waiting_;
+    uint64_t Last_ = 0;
+    int Running_ = 0;
+};
 
 // A copy is made in pieces, and after each the hold asks whether it counts
 // (the lease still held, the file unchanged): what a change costs is the
@@ -319,14 +371,26 @@ int UnnamedFileIn(const std::string& folder) {
     return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
-// Room for 'bytes' more in the folder of the file 'fd': 0, or ENOSPC (or
-// what a test's fault says).
-int RoomFor(int fd, const std::string& folder, int64_t bytes) {
+// Room for 'bytes' more in 'folder': 0, or ENOSPC (or what a test's fault says).
+int RoomFor(const std::string& folder, int64_t bytes) {
     if (const int err = WriteFaults().BeforeWrite(folder)) return err;
     struct statvfs v {};
-    if (::fstatvfs(fd, &v) != 0) return 0;   // not known: the copy will tell
+    if (::statvfs(folder.c_str(), &v) != 0) return 0;   // not known: the copy will tell
     const long double free = static_cast<long double>(v.f_bavail) * static_cast<long double>(v.f_frsize);
     return free < static_cast<long double>(bytes) ? ENOSPC : 0;
+}
+
+// n bytes at 'at' (fewer only at the file's end): how many were read, -1 on a fault.
+int64_t ReadFully(int fd, char* buf, size_t n, int64_t at) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, buf + done, n - done, static_cast<off_t>(at) + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
 }
 
 std::string MbText(int64_t bytes) {
@@ -537,13 +601,23 @@ struct HeldFile::SwapLock {
     std::unique_lock<std::shared_mutex> Lock;
 };
 
-HeldFile::Reading::Reading(HeldFile& h) : H_(h) {
+HeldFile::Reading::Reading(HeldFile& h, int64_t offset, int64_t bytes) : H_(h) {
     while (h.SwapsWanted_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Lock_ = std::shared_lock<std::shared_mutex>(h.Swap_);
+    // What the copy holds already is read there: a slow original is left to
+    // the copy, and to the reads only it can serve.
+    if (const int copy = h.CopyFd_.load(); copy >= 0 && offset >= 0 && bytes >= 0 && offset + bytes <= h.Copied_.load()) {
+        Fd_ = copy;
+        FromCopy_ = true;
+        return;
+    }
+    Fd_ = h.Fd_.load();
     ++h.Readings_;
+    if (auto fn = Hook(g_readOriginal)) fn();
 }
 
 HeldFile::Reading::~Reading() {
+    if (FromCopy_) return;
     H_.LastRead_ = std::chrono::steady_clock::now().time_since_epoch().count();
     --H_.Readings_;
 }
@@ -554,12 +628,14 @@ namespace {
 // piece, and FirstWait for the first reads of all.
 constexpr auto QuietTime = std::chrono::milliseconds(30), MostWait = std::chrono::milliseconds(250),
                FirstWait = std::chrono::milliseconds(500);
+// The last bytes read that a growing file must still hold.
+constexpr int64_t LastBytesKept = int64_t(64) << 10;
 } // namespace
 
 void HeldFile::MakeWayForReads(bool first) const {
     using clock = std::chrono::steady_clock;
     const auto until = clock::now() + (first ? FirstWait : MostWait);
-    while (clock::now() < until && !StopCopy_.load()) {
+    while (clock::now() < until && !StopCopy_.load() && !Hurried_.load() && !WakeCopy_.load()) {
         const int64_t lastRead = LastRead_.load();
         const auto last = clock::time_point(clock::duration(lastRead));
         if (Readings_.load() == 0 && (lastRead != 0 || !first) && clock::now() - last >= QuietTime) return;
@@ -576,8 +652,11 @@ void HeldFile::CloseFd() {
 
 void HeldFile::Close() {
     HeldFilesWatcher::Get().Remove(this);
-    // A copy under way stops at its next piece, and leaves nothing.
+    // A copy under way stops at its next piece, and leaves nothing; one
+    // waiting for its turn waits no longer.
     StopCopy_ = true;
+    WakeCopy_ = true;
+    CopyTurns::Get().Wake();
     if (Copier_.joinable() && Copier_.get_id() != std::this_thread::get_id()) Copier_.join();
     std::lock_guard<std::mutex> busy(Busy_);
     SwapLock swap(*this);
@@ -592,13 +671,14 @@ void HeldFile::ChangedWhileOpening() {
                                           CRLF + "Open it again once the other program is done with it.");
 }
 
+// The file as opened: what another program adds to it later is never read.
 int64_t HeldFile::CopyLimit() const {
     const int64_t limit = ReadLimit_.load();
-    return limit < 0 || limit > Stamp_.Size ? Stamp_.Size : limit;
+    return limit < 0 || limit > Opened_.Size ? Opened_.Size : limit;
 }
 
 int64_t HeldFile::ReadableSize() const {
-    return State_.load() == HoldState::Copied ? CopySize_.load() : Stamp_.Size;
+    return State_.load() == HoldState::Copied ? CopySize_.load() : Opened_.Size;
 }
 
 void HeldFile::Protect(const FileStamp* asRead) {
@@ -621,7 +701,8 @@ void HeldFile::Protect(const FileStamp* asRead) {
             leased = TakeLease(noLease);
             if (leased) State_ = HoldState::Leased;
             // A change between the reader's look and the lease broke no lease.
-            changed = leased && !Stamp_.SameBytes(FileStamp::Of(Fd_));
+            const FileStamp::Diff d = Stamp_.To(FileStamp::Of(Fd_));
+            changed = leased && d != FileStamp::Diff::None && d != FileStamp::Diff::Names;
         }
         if (leased) {
             if (changed) ChangedWhileOpening();
@@ -631,11 +712,11 @@ void HeldFile::Protect(const FileStamp* asRead) {
     // No one can write a file system that is read-only itself.
     if (fs.Kind == FsKind::LeaseBinds && SuperblockReadOnly(Fd_)) return;
     NoLease_ = noLease;
+    TakeLastBytes();
     if (!BeginCopy()) return;
     // A small copy is whole before the open goes on, as if read at once; a
     // larger one is news: the user sees it go on.
-    if (CopyLimit() <= CopiedAtOnce) WaitForCopy();
-    else TellNews();
+    if (State_.load() == HoldState::Copying) TellNews();
     if (State_.load() == HoldState::Copied && GoodUpTo_.load() >= 0) ChangedWhileOpening();
 }
 
@@ -738,51 +819,60 @@ void HeldFile::Watch(const std::string& folder, int err) {
 }
 
 bool HeldFile::BeginCopy() {
-    std::string folder, name;
-    const int copy = CopyFile(folder, name);
-    if (copy < 0) {
-        Watch(folder, errno);
-        return false;
+    std::string folder;
+    bool aside = CopyLimit() > CopiedAtOnce;
+    {
+        std::lock_guard<std::mutex> l(g_folderLock);
+        folder = g_copyFolder.empty() ? EnvOr("TMPDIR", "/tmp") : g_copyFolder;
+        // A process whose reads another one's copy serves copies nothing
+        // aside: the file is watched.
+        if (aside && !g_copyAside) {
+            Watch(folder, 0);
+            return false;
+        }
     }
     // No room is told now, at the open, rather than part way.
-    if (const int err = RoomFor(copy, folder, CopyLimit())) {
-        DropCopyFile(copy, name);
+    if (const int err = RoomFor(folder, CopyLimit())) {
         Watch(folder, err);
         return false;
     }
     State_ = HoldState::Copying;
+    if (!aside) return Copy(false);
     try {
-        Copier_ = std::thread([this, copy, folder, name] { CopyOnItsOwn(copy, folder, name); });
+        Copier_ = std::thread([this] {
+            CopyTurns& turns = CopyTurns::Get();
+            if (!turns.Take(turns.Ticket(), WakeCopy_)) {
+                // Stopped, or changed before its turn came: nothing was copied.
+                if (!StopCopy_.load()) {
+                    std::lock_guard<std::mutex> busy(Busy_);
+                    Lose(0, "Another program changed it before any of it could be copied here.");
+                }
+                { std::lock_guard<std::mutex> busy(Busy_); }
+                CopyEnded_.notify_all();
+                return;
+            }
+            Copy(true);
+            turns.GiveBack();
+        });
     } catch (...) {
-        DropCopyFile(copy, name);
         Watch(folder, EAGAIN);
         return false;
     }
     return true;
 }
 
-void HeldFile::CopyOnItsOwn(int copy, const std::string& folder, const std::string& name) {
-    // The document's first reads (its first paint) go first: the copy
-    // begins once they are done, or after FirstWait at most. A copy the open
-    // waits for makes way for nothing.
-    const bool aside = CopyLimit() > CopiedAtOnce;
-    if (aside) MakeWayForReads(true);
-    int64_t copied = 0;
-    bool changed = false;
-    const int err = CopyInPieces(copy, folder, copied, [&](int64_t done) {
-        // A piece counts only when the file is as held after it: a change
-        // keeps what was copied before it.
-        if (!StillAsHeld()) {
-            changed = true;
-            return false;
-        }
-        Copied_ = done;
-        if (auto fn = Hook(g_afterPiece)) fn(done);
-        // The document's reads (a paint, a play) go first: the copy is
-        // no one's wait.
-        if (aside) MakeWayForReads(false);
-        return !StopCopy_.load();
-    });
+int HeldFile::OwnDescription() const {
+    const int fd = ::open(("/proc/self/fd/" + std::to_string(Fd_.load())).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Nothing ahead of the piece under way is read: the document's reads
+    // queue behind that piece at most.
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+    ++g_descriptors;
+    return fd;
+}
+
+bool HeldFile::Copy(bool aside) {
     // However it ends, whoever waits for it hears so.
     struct Ended {
         HeldFile& H;
@@ -791,18 +881,63 @@ void HeldFile::CopyOnItsOwn(int copy, const std::string& folder, const std::stri
             H.CopyEnded_.notify_all();
         }
     } ended{*this};
+    std::string folder, name;
+    const int copy = CopyFile(folder, name);
+    if (copy < 0) {
+        Watch(folder, errno);
+        if (aside) {
+            News = true;
+            TellNews();
+        }
+        return false;
+    }
+    ++g_descriptors;
+    {
+        SwapLock swap(*this);
+        CopyFd_ = copy;
+    }
+    // The document's first reads (its first paint) go first: the copy
+    // begins once they are done, or after FirstWait at most. A copy the open
+    // waits for makes way for nothing.
+    if (aside) MakeWayForReads(true);
+    // Read through a description of its own, so that its pieces are asked of
+    // the disk exactly and the document's reads keep their own read-ahead.
+    const int own = aside ? OwnDescription() : -1;
+    const auto began = std::chrono::steady_clock::now();
+    int64_t copied = 0;
+    bool changed = false;
+    const int err = CopyInPieces(own >= 0 ? own : Fd_.load(), copy, folder, copied, own >= 0, [&](int64_t done) {
+        // A piece counts only when the file is as held after it: a change
+        // keeps what was copied before it.
+        if (!StillAsHeld()) {
+            changed = true;
+            return false;
+        }
+        Copied_ = done;
+        PaceNs_ = (std::chrono::steady_clock::now() - began).count();
+        PaceBytes_ = done;
+        if (auto fn = Hook(g_afterPiece)) fn(done);
+        // The document's reads (a paint, a play) go first: the copy is
+        // no one's wait.
+        if (aside) MakeWayForReads(false);
+        return !StopCopy_.load();
+    });
+    if (own >= 0) {
+        ::close(own);
+        --g_descriptors;
+    }
     if (StopCopy_.load()) {
-        DropCopyFile(copy, name);
-        return;
+        DropCopyUnderWay(copy, name);
+        return true;
     }
     if (err != 0 && StillAsHeld()) {
         // No copy after all (the disk filled up meanwhile): the file is only
         // watched, as if there had been no room at the open, and the user told.
-        DropCopyFile(copy, name);
+        DropCopyUnderWay(copy, name);
         Watch(folder, err);
         News = true;
         TellNews();
-        return;
+        return true;
     }
     {
         std::lock_guard<std::mutex> busy(Busy_);
@@ -813,12 +948,13 @@ void HeldFile::CopyOnItsOwn(int copy, const std::string& folder, const std::stri
                                       " of " + MbText(limit) + "; what was copied by then is kept."
                                 : "Another program changed it before any of it could be copied here.";
         if (auto fn = Hook(g_beforeSwap)) fn();
-        const int swapErr = PutInPlace(copy, copied, limit);
-        DropCopyFile(copy, swapErr != 0 ? name : std::string());
-        if (swapErr != 0) {
+        if (const int swapErr = PutInPlace(copy, copied, limit); swapErr != 0) {
+            DropCopyUnderWay(copy, name);
             Lose(0, std::string("No copy of it could be put in its place (") + std::strerror(swapErr) + ").");
-            return;
+            return true;
         }
+        ::close(copy);
+        --g_descriptors;
         CopyName_ = name;
         if (copied < limit) {
             ++g_changed;
@@ -827,9 +963,10 @@ void HeldFile::CopyOnItsOwn(int copy, const std::string& folder, const std::stri
     }
     // The copy is whole (or what could be kept of it is): its reader may read it by name now.
     TellNews();
+    return true;
 }
 
-int HeldFile::CopyInPieces(int copy, const std::string& folder, int64_t& copied,
+int HeldFile::CopyInPieces(int from, int copy, const std::string& folder, int64_t& copied, bool exact,
                            const std::function<bool(int64_t)>& goOn) {
     copied = 0;
     if (const int err = WriteFaults().BeforeWrite(folder)) return err;
@@ -840,7 +977,9 @@ int HeldFile::CopyInPieces(int copy, const std::string& folder, int64_t& copied,
         if (copied >= limit) return 0;
         const int64_t n = pieces.Next(limit - copied);
         const auto t0 = std::chrono::steady_clock::now();
-        if (const int err = CopyRange(Fd_, copy, copied, n, way)) return err;
+        // The whole piece asked of the disk at once, and nothing past it.
+        if (exact) ::posix_fadvise(from, static_cast<off_t>(copied), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+        if (const int err = CopyRange(from, copy, copied, n, way)) return err;
         pieces.Took(std::chrono::steady_clock::now() - t0);
         if (!goOn(copied + n)) return 0;
         copied += n;
@@ -852,10 +991,21 @@ int HeldFile::PutInPlace(int copy, int64_t size, int64_t limit) {
     // it any lease: a writer goes on, and every read meets the copy.
     SwapLock swap(*this);
     if (::dup3(copy, Fd_, O_CLOEXEC) < 0) return errno;
+    CopyFd_ = -1;
     CopySize_ = size;
     State_ = HoldState::Copied;
     if (size < limit) GoodUpTo_ = size;
     return 0;
+}
+
+void HeldFile::DropCopyUnderWay(int copy, const std::string& name) {
+    {
+        // Once no read meets it any more.
+        SwapLock swap(*this);
+        if (CopyFd_.load() == copy) CopyFd_ = -1;
+    }
+    DropCopyFile(copy, name);
+    --g_descriptors;
 }
 
 void HeldFile::Keep() {
@@ -886,7 +1036,8 @@ void HeldFile::Keep() {
     // still held after it: up to then no writer was let in.
     int64_t kept = 0;
     int gone = 0;
-    const int err = CopyInPieces(copy, folder, kept, [&](int64_t done) { return (gone = LeaseGone(fd, done)) == 0; });
+    const int err =
+        CopyInPieces(fd, copy, folder, kept, false, [&](int64_t done) { return (gone = LeaseGone(fd, done)) == 0; });
     const std::string why = err != 0 ? CopyStoppedText(err, folder, kept, limit) : unsure(gone);
     if (kept == 0 && limit > 0) {
         DropCopyFile(copy, name);
@@ -931,25 +1082,38 @@ void HeldFile::Lose(int64_t good, const std::string& why) {
 bool HeldFile::Reading::Intact(int64_t offset, int64_t bytes) const {
     const int64_t good = H_.GoodUpTo_.load();
     if (good >= 0 && offset + bytes > good) return false;
+    // What the copy holds was seen as held when it was copied.
+    if (FromCopy_) return true;
     const int fd = Fd();
     switch (H_.State_.load()) {
     case HoldState::Plain:
     case HoldState::Copied: return true;
     // No writer was let in: none asked, or the one that asked still waits.
     case HoldState::Leased: return ::fcntl(fd, F_GETLEASE) == F_RDLCK || LeaseGone(fd, -1) == 0;
-    // Only a look that finds the file exactly as held: one that finds its
-    // names changed takes the new look first (Settle).
+    // Only a look that finds the file as held: one that finds its names
+    // changed, or its growth first, takes the new look first (Settle).
     case HoldState::Copying:
-    case HoldState::Watched: return FileStamp::Of(fd) == H_.Stamp_;
+    case HoldState::Watched: return H_.LooksAsHeld(FileStamp::Of(fd), fd);
     default: return false;
     }
 }
 
+bool HeldFile::LooksAsHeld(const FileStamp& now, int fd) const {
+    if (now == Stamp_) return true;
+    // A recording goes on growing between a read and its check.
+    return Growing_.load() && Stamp_.To(now, true) == FileStamp::Diff::Grew && LastBytesStillThere(fd);
+}
+
 void HeldFile::Settle() {
     // A copy under way that a change of names alone met goes on; one that
-    // met a change ends at its next piece.
+    // met a change ends at its next piece, and one still waiting for its
+    // turn ends at once.
     if (State_.load() == HoldState::Copying) {
-        if (!StillAsHeld()) WaitForCopy();
+        if (!StillAsHeld()) {
+            WakeCopy_ = true;
+            CopyTurns::Get().Wake();
+            WaitForCopy();
+        }
         return;
     }
     std::lock_guard<std::mutex> busy(Busy_);
@@ -980,21 +1144,66 @@ double HeldFile::CopyDone() const {
     return limit > 0 ? std::min(1.0, static_cast<double>(Copied_.load()) / static_cast<double>(limit)) : 1.0;
 }
 
+int64_t HeldFile::CopiedUpTo() const { return State_.load() == HoldState::Copying && CopyFd_.load() >= 0 ? Copied_.load() : 0; }
+
+bool HeldFile::CopyEndsWithin(std::chrono::milliseconds within) const {
+    if (State_.load() != HoldState::Copying) return true;
+    const int64_t bytes = PaceBytes_.load(), ns = PaceNs_.load();
+    if (bytes <= 0 || ns <= 0) return true;
+    const double left = static_cast<double>(CopyLimit() - bytes);
+    return left * static_cast<double>(ns) / static_cast<double>(bytes) <=
+           static_cast<double>(std::chrono::nanoseconds(within).count());
+}
+
+void HeldFile::Hurry(bool waited) { Hurried_ = waited; }
+
+void HeldFile::TakeLastBytes() {
+    const int64_t end = CopyLimit(), n = std::min(LastBytesKept, end);
+    LastBytesAt_ = end - n;
+    LastBytes_.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), '\0');
+    if (n <= 0 || ReadFully(Fd_.load(), LastBytes_.data(), LastBytes_.size(), LastBytesAt_) != n) LastBytes_.clear();
+}
+
+bool HeldFile::LastBytesStillThere(int fd) const {
+    if (LastBytes_.empty()) return false;
+    std::string now(LastBytes_.size(), '\0');
+    return ReadFully(fd, now.data(), now.size(), LastBytesAt_) == static_cast<int64_t>(now.size()) && now == LastBytes_;
+}
+
 bool HeldFile::StillAsHeld() {
-    std::lock_guard<std::mutex> l(StampLock_);
-    const FileStamp now = FileStamp::Of(Fd_);
-    switch (Stamp_.To(now)) {
-    case FileStamp::Diff::None: return true;
-    case FileStamp::Diff::Names: {
-        // The new look is the one a later change is told from; no read is
-        // under way while it is taken (its size and times are the same).
-        SwapLock swap(*this);
-        Stamp_.CtimeNs = now.CtimeNs;
-        Stamp_.Links = now.Links;
-        return true;
+    bool grew = false;
+    {
+        std::lock_guard<std::mutex> l(StampLock_);
+        const int fd = Fd_.load();
+        const FileStamp now = FileStamp::Of(fd);
+        switch (Stamp_.To(now, Growing_.load())) {
+        case FileStamp::Diff::None: return true;
+        case FileStamp::Diff::Names: {
+            // The new look is the one a later change is told from; no read is
+            // under way while it is taken (its size and times are the same).
+            SwapLock swap(*this);
+            Stamp_.CtimeNs = now.CtimeNs;
+            Stamp_.Links = now.Links;
+            return true;
+        }
+        case FileStamp::Diff::Grew: {
+            // Added to, as a recording is: what was read at the open is
+            // taken as still there while its last bytes are, and the user
+            // hears once that it cannot be known for sure.
+            if (!LastBytesStillThere(fd)) return false;
+            SwapLock swap(*this);
+            Stamp_ = now;
+            grew = !Growing_.exchange(true);
+            break;
+        }
+        default: return false;
+        }
     }
-    default: return false;
+    if (grew) {
+        News = true;
+        TellNews();
     }
+    return true;
 }
 
 bool HeldFile::LostSome() const { return GoodUpTo_.load() >= 0; }
@@ -1032,16 +1241,21 @@ void HeldFile::LetGoOfDescriptor() {
     CloseFd();
 }
 
-void HeldFilesCopyIn(const std::string& folder, std::function<std::string()> newName) {
+void HeldFilesCopyIn(const std::string& folder, std::function<std::string()> newName, bool aside) {
     std::lock_guard<std::mutex> l(g_folderLock);
     g_copyFolder = folder;
     g_newName = std::move(newName);
+    g_copyAside = aside;
 }
+
+bool HeldFilesRoomForOneMore() { return DescriptorRoom(); }
 
 void HeldFilesOnNews(std::function<void()> fn) {
     std::lock_guard<std::mutex> l(g_hooksLock);
     g_onNews = std::move(fn);
 }
+
+void HeldFilesTellNews() { TellNews(); }
 
 uint64_t HeldFilesChanged() { return g_changed.load(); }
 
@@ -1070,6 +1284,11 @@ void HeldFilesAfterPiece(std::function<void(int64_t)> fn) {
 void HeldFilesUnnamedFileIs(std::function<int(const std::string&)> make) {
     std::lock_guard<std::mutex> l(g_hooksLock);
     g_unnamedFile = std::move(make);
+}
+
+void HeldFilesOriginalReadIs(std::function<void()> fn) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    g_readOriginal = std::move(fn);
 }
 
 } // namespace zv

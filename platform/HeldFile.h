@@ -14,11 +14,16 @@
 // - Copying: where no lease binds every writer (FUSE, overlay and network file
 //   systems, another user's file, a file another program has open for writing,
 //   no descriptor to spare), what is read is copied on a thread of ours from
-//   the moment the file is opened, so the open never waits for it. Until the
-//   copy is whole the file is watched: size and times are compared after each
-//   piece of the copy and after each read. Then the copy takes its place
-//   (Copied), and no read meets the user's file again. A change seen on the
-//   way keeps what was copied before it.
+//   the moment the file is opened, so the open never waits for it. Copies run
+//   a few at a time, in the order their files were opened, and each makes way
+//   for the document's reads of the original; a read of what is copied
+//   already meets the copy. Until the copy is whole the file is watched: size
+//   and times are compared after each piece of the copy and after each read.
+//   Then the copy takes its place (Copied), and no read meets the user's file
+//   again. A change seen on the way keeps what was copied before it. A file
+//   that only grows (a recording still being written) is no change, as long
+//   as the last bytes read at the open are still there as they were: the
+//   document keeps what the file held then.
 // - Plain: a read-only local file system; no one writes there.
 // - Watched: where not even that copy can be made (no room), size and times
 //   are compared around each read and every second, and a change loses what
@@ -60,9 +65,12 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
     // How 'now' differs from this look at the file: not at all; only in its
     // names (a name added, or taken by a rename over it or a delete: its
-    // change time moves, no byte did); or maybe in its bytes.
-    enum class Diff { None, Names, Bytes };
-    Diff To(const FileStamp& now) const;
+    // change time moves, no byte did); it grew (same file, longer: bytes were
+    // added, and maybe others changed); or maybe in its bytes. With
+    // 'growing', a file already seen growing that is as long as it was (a
+    // header written again between two additions) grew too.
+    enum class Diff { None, Names, Grew, Bytes };
+    Diff To(const FileStamp& now, bool growing = false) const;
     // No byte can have changed since.
     bool SameBytes(const FileStamp& now) const { return To(now) != Diff::Bytes; }
 };
@@ -87,13 +95,16 @@ public:
 
     // One read of the file as held. While it lives the copy cannot take the
     // original's place, so the descriptor reads one file from start to end.
+    // Given the bytes it will read (from 'offset', from 0), a read of what
+    // a copy under way holds already meets the copy, not the original.
     class Reading {
     public:
-        explicit Reading(HeldFile& h);
+        explicit Reading(HeldFile& h) : Reading(h, -1, 0) {}
+        Reading(HeldFile& h, int64_t offset, int64_t bytes);
         ~Reading();
         Reading(const Reading&) = delete;
         Reading& operator=(const Reading&) = delete;
-        int Fd() const { return H_.Fd_.load(); }
+        int Fd() const { return Fd_; }
         // The bytes Fd reads from its start: the file's size as held, or the copy's.
         int64_t Size() const { return H_.ReadableSize(); }
         // Asked once the read of 'bytes' from 'offset' (from 0) is done: true
@@ -104,6 +115,8 @@ public:
     private:
         HeldFile& H_;
         std::shared_lock<std::shared_mutex> Lock_;
+        int Fd_ = -1;
+        bool FromCopy_ = false;
     };
     // After a read that was not intact: makes (or waits for) the copy a
     // writer asked for or the copy under way, or sees the change, so the next
@@ -115,6 +128,16 @@ public:
     bool WaitForCopy(std::chrono::milliseconds upTo);
     // Copying: the share of the copy made (0 to 1).
     double CopyDone() const;
+    // Copying: bytes from the start that a Reading of them meets in the copy.
+    int64_t CopiedUpTo() const;
+    // Copying: the copy is about to end (or will be whole within 'within' at
+    // the pace it has gone so far); true until that pace is known.
+    bool CopyEndsWithin(std::chrono::milliseconds within) const;
+    // Someone waits for the copy: it makes way for no read meanwhile.
+    void Hurry(bool waited);
+    // The file grew after it was opened (another program still writes it);
+    // what it held when it was opened is what is read.
+    bool Grew() const { return Growing_.load(); }
     // The file as the hold saw it when it was taken.
     const FileStamp& Stamp() const { return Opened_; }
     // Copied into a named file: its name, handed on once (the hold deletes
@@ -140,9 +163,9 @@ public:
     NoCopy NoCopyMade() const;
     // Why no lease holds it ("" when one does or none is needed).
     std::string NoLeaseWhy() const;
-    // Set once a writer's copy took the file's place, something was lost, or
-    // a copy under way could be made no further; taken (and cleared) by the
-    // one who tells the user.
+    // Set once a writer's copy took the file's place, something was lost, a
+    // copy under way could be made no further, or the file was first seen
+    // growing; taken (and cleared) by the one who tells the user.
     std::atomic<bool> News{false};
     // Only the first 'bytes' of the file are read (a copy takes no more); grows.
     void ReadsUpTo(int64_t bytes);
@@ -161,34 +184,61 @@ private:
     // Copies what is read, now or on a thread of its own; false (NoCopy_
     // says why) where no copy can be begun.
     bool BeginCopy();
-    // The copy thread's body: Copying until it ends.
-    void CopyOnItsOwn(int copy, const std::string& folder, const std::string& name);
+    // Copying until the copy ends: at once, or aside (in its turn, making
+    // way for the document's reads); false where no copy file could be made.
+    bool Copy(bool aside);
     // Where no copy could be made: Watched, asked every second.
     void Watch(const std::string& folder, int err);
+    // A description of the file of its own (-1: none could be had).
+    int OwnDescription() const;
     // A file of the copy folder to copy into ('name' where an unnamed one is
     // refused): its descriptor, or -1 with errno.
     int CopyFile(std::string& folder, std::string& name);
     // A copy's descriptor closes; with a name, the file goes.
     static void DropCopyFile(int copy, const std::string& name);
-    // The first bytes of the file (up to the read limit) into copy, a piece at
-    // a time; after each piece goOn(bytes so far) says whether it counts and
-    // the copy goes on. 'copied' counts the pieces that did. 0 or an errno.
-    int CopyInPieces(int copy, const std::string& folder, int64_t& copied, const std::function<bool(int64_t)>& goOn);
+    // The first bytes of the file (up to the read limit) from 'from' into
+    // copy, a piece at a time (with 'exact', only the piece's own bytes are
+    // asked of the disk, nothing ahead of it); after each piece goOn(bytes so
+    // far) says whether it counts and the copy goes on. 'copied' counts the
+    // pieces that did. 0 or an errno.
+    int CopyInPieces(int from, int copy, const std::string& folder, int64_t& copied, bool exact,
+                     const std::function<bool(int64_t)>& goOn);
     // The copy, 'size' of the 'limit' bytes read, takes the original's place: 0 or an errno.
     int PutInPlace(int copy, int64_t size, int64_t limit);
+    // The copy under way is given up: no read meets it any more.
+    void DropCopyUnderWay(int copy, const std::string& name);
     // A writer waits: copy, then let go. Under Busy_.
     void Keep();
     // Nothing from 'good' on is read any more. Under Busy_.
     void Lose(int64_t good, const std::string& why);
     [[noreturn]] void ChangedWhileOpening();
     // Copying or Watched: no byte of the file changed since it was held (a
-    // change of its names alone becomes the look to compare with). Not while
-    // a Reading of this hold lives on this thread.
+    // change of its names alone, or growth that left the last bytes read as
+    // they were, becomes the look to compare with). Not while a Reading of
+    // this hold lives on this thread.
     bool StillAsHeld();
+    // A look of the file that a read may take as the file as held.
+    bool LooksAsHeld(const FileStamp& now, int fd) const;
+    // The last bytes read, taken when the file was held: a file that grows
+    // must still have them.
+    void TakeLastBytes();
+    bool LastBytesStillThere(int fd) const;
     void CloseFd();
     int64_t ReadableSize() const;
     int64_t CopyLimit() const;
     std::atomic<int> Fd_{-1};
+    // Copying: the copy being made; Readings of what it holds meet it. Set
+    // and cleared under Swap_, exclusively.
+    std::atomic<int> CopyFd_{-1};
+    std::atomic<bool> Growing_{false};
+    std::atomic<bool> Hurried_{false};
+    // The copy waits no longer (for its turn, or making way): stopped, or a
+    // reader saw a change.
+    std::atomic<bool> WakeCopy_{false};
+    // The copy's pace: bytes and steady-clock ns since its first piece began.
+    std::atomic<int64_t> PaceBytes_{0}, PaceNs_{0};
+    int64_t LastBytesAt_ = 0;
+    std::string LastBytes_;
     std::string Path_;
     std::atomic<HoldState> State_{HoldState::Plain};
     std::atomic<int64_t> ReadLimit_{-1};
@@ -206,8 +256,8 @@ private:
     std::condition_variable CopyEnded_;   // with Busy_
     bool CopyOver() const;                // no copy under way (any more)
     std::atomic<bool> Checking_{false};   // a watched file's check is under way
-    // Readings under way, and when the last one ended (steady clock, ns): a
-    // copy from the open makes way for them.
+    // Readings of the original under way, and when the last one ended
+    // (steady clock, ns): a copy from the open makes way for them.
     std::atomic<int> Readings_{0};
     std::atomic<int64_t> LastRead_{0};
     // The copy thread waits while the document reads (the first time, until
@@ -234,10 +284,19 @@ bool HeldByReaders(const std::string& path);
 // Where copies are made: an unnamed file there; where that file system makes
 // none, a file named by newName (a fresh, empty file only its user may read;
 // none: no name is made); where neither can be had, an unnamed file in the
-// system's temporary folder.
-void HeldFilesCopyIn(const std::string& folder, std::function<std::string()> newName = {});
+// system's temporary folder. Without 'aside' no copy goes on aside: a file
+// too long to copy at once is watched (a process whose reads another one's
+// copy serves).
+void HeldFilesCopyIn(const std::string& folder, std::function<std::string()> newName = {}, bool aside = true);
+// Room for the holds to keep one more descriptor open, with enough left for
+// everything else the program opens (saves, copies, the server, the display).
+bool HeldFilesRoomForOneMore();
+// Copies of at most this many at once go on aside; the others wait their turn.
+inline constexpr int CopiesAtOnce = 2;
 // Called on a thread of ours each time a hold turns Copied or loses sound.
 void HeldFilesOnNews(std::function<void()> fn);
+// Called once more: a hold whose copy began is where its reader looks now.
+void HeldFilesTellNews();
 // How many holds have lost sound in this process.
 uint64_t HeldFilesChanged();
 // Descriptors the holds keep open now.
@@ -259,6 +318,9 @@ void HeldFilesAfterPiece(std::function<void(int64_t copied)> fn);
 // Makes the unnamed file of a copy in 'folder' instead of the system: a
 // descriptor, or -1 with errno set (a file system that refuses them).
 void HeldFilesUnnamedFileIs(std::function<int(const std::string& folder)> make);
+// Called whenever a Reading is given the original's descriptor (a test
+// stands in for a disk busy with the copy there).
+void HeldFilesOriginalReadIs(std::function<void()> fn);
 // Copies of at most this many bytes are made before the open returns.
 inline constexpr int64_t CopiedAtOnce = int64_t(4) << 20;
 

@@ -22,6 +22,7 @@ struct Notice {
     std::string Why;
     std::string Lost;     // per document: how much of it is silent now
     std::string NoCopy;   // no copy could be made after all: all there is to say
+    bool Grew = false;    // kept: it only grew since it was opened
 };
 std::vector<Notice> Untold;
 
@@ -68,6 +69,12 @@ std::string LostPerDocument(int32_t slot) {
 
 std::string NoticeText(const Notice& n) {
     if (!n.NoCopy.empty()) return n.NoCopy;
+    if (n.Kept && n.Grew)
+        return "Another program is still writing this file: it has grown since it was opened here." + CRLF + n.Path +
+               CRLF +
+               "The document holds what the file held when it was opened; what the other program adds is not in it. "
+               "Whether that program also changed what was already there cannot be known here (a recorder only adds "
+               "to its file): to see the file as it is then, open it again once the other program is done with it.";
     if (n.Kept)
         return "Another program opened this file for writing while it was open here:" + CRLF + n.Path + CRLF +
                "The sound as it was opened is kept: the program reads its own copy of it now, and your edits stay "
@@ -95,6 +102,7 @@ void NoticeChangedFiles() {
         n.Kept = c.Kept;
         n.Why = c.Why;
         n.NoCopy = c.NoCopy;
+        n.Grew = c.Grew;
         if (!c.Kept) n.Lost = LostPerDocument(c.Slot);
         // One notice a file: a later one says it all.
         std::erase_if(Untold, [&](const Notice& o) { return o.Path == n.Path; });

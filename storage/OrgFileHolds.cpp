@@ -2,6 +2,7 @@
 #include "app/AppGlobals.h"
 #include "app/FileHelpers.h"
 #include "app/ProgressSeam.h"
+#include "app/UserInterface.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
 #include "platform/Dialogs.h"
@@ -40,8 +41,9 @@ int64_t GoodBytes(const OrgFileInfo& f, int64_t pos, int64_t bytes) {
 // Copies go to the run folder: unnamed, or where its file system makes no
 // unnamed file, under a run-folder name (where this process makes names).
 void CopiesInRunFolder() {
-    HeldFilesCopyIn(OwnRunFolder(), StorePolicy.CreatesFiles ? std::function<std::string()>(StoreNewTempName)
-                                                             : std::function<std::string()>());
+    HeldFilesCopyIn(OwnRunFolder(),
+                    StorePolicy.CreatesFiles ? std::function<std::string()>(StoreNewTempName) : std::function<std::string()>(),
+                    StorePolicy.CopiesAside);
 }
 
 // A user's file held by its name from now on.
@@ -64,7 +66,7 @@ HeldFile* HoldToRead(int32_t slot) {
 // what it read is the file as held. A read cut short by the change itself
 // is the change, not a fault.
 bool ReadOnce(HeldFile& h, int64_t pos, int64_t bytes, const std::function<void(int fd)>& read) {
-    HeldFile::Reading r(h);
+    HeldFile::Reading r(h, pos - 1, bytes);
     try {
         int64_t size = r.Size();
         StoreCheckRegion(r.Fd(), pos, bytes, size);
@@ -184,6 +186,7 @@ void CollectNews() {
         c.Slot = slot;
         c.Kept = !f.Hold->LostSome();
         c.Why = f.Hold->Why();
+        c.Grew = f.Hold->Grew();
         // A copy under way that could be made no further: the file is watched.
         if (c.Kept && f.Hold->State() == HoldState::Watched) c.NoCopy = NoCopyText(*f.Hold, true);
         // One notice a file: a later one says it all.
@@ -204,18 +207,69 @@ void SettleHolds(bool orMoveBlocks) {
     }
 }
 
+// A copy at the open that is whole within this is waited for.
+constexpr auto QuickCopy = std::chrono::milliseconds(500);
+
+// The copy under way that was begun first, if any.
+std::shared_ptr<HeldFile> FirstCopyUnderWay() {
+    for (const OrgFileInfo& f : OrgFiles)
+        if (f.Hold && f.UseCount > 0 && f.Hold->State() == HoldState::Copying) return f.Hold;
+    return nullptr;
+}
+
+// Before one more file is held: copies whole by now get their names (their
+// descriptors go), and while the holds keep as many descriptors open as they
+// may, the open waits for the copies under way (files opened in one go, a
+// drop of many), which then get theirs. False when the user stopped it.
+bool MakeRoomForAHold(const std::string& FileName) {
+    auto roomOrNoneToWaitFor = [] {
+        CollectNews();
+        SettleHolds(false);
+        return HeldFilesRoomForOneMore() || !FirstCopyUnderWay();
+    };
+    if (roomOrNoneToWaitFor()) return true;
+    return Ui().WaitWithWindowsAlive(
+        "Copying the files opened before " + NamePart(FileName),
+        "Cancel leaves " + NamePart(FileName) + " unopened.",
+        [&](int ms) {
+            if (std::shared_ptr<HeldFile> first = FirstCopyUnderWay()) first->WaitForCopy(std::chrono::milliseconds(ms));
+            return roomOrNoneToWaitFor();
+        },
+        [] {
+            const std::shared_ptr<HeldFile> first = FirstCopyUnderWay();
+            return first ? first->CopyDone() : 1.0;
+        });
+}
+
 } // namespace
 
-std::shared_ptr<HeldFile> OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead,
-                                            int64_t ReadsUpTo) {
-    if (PathInside(FileName, OwnRunFolder())) return nullptr;
+bool OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead, int64_t ReadsUpTo,
+                       std::shared_ptr<HeldFile>& Hold) {
+    Hold.reset();
+    if (PathInside(FileName, OwnRunFolder())) return true;
     CopiesInRunFolder();
+    if (!MakeRoomForAHold(FileName)) return false;
     std::shared_ptr<HeldFile> hold = HeldFile::Hold(FileName, fdRead, ReadsUpTo, &asRead);
     if (hold->State() == HoldState::Watched) {
         hold->News = false;   // told now
         MsgBox(NoCopyText(*hold, false), vbOKOnly | vbExclamation);
     }
-    return hold;
+    // A copy that will be whole in a moment (a fast disk) is waited for, so
+    // the document is read from it from the start; a slow one goes on aside.
+    if (hold->State() == HoldState::Copying) {
+        hold->Hurry(true);
+        const auto began = std::chrono::steady_clock::now();
+        Ui().WaitWithWindowsAlive({}, {}, [&](int ms) {
+            if (hold->WaitForCopy(std::chrono::milliseconds(ms))) return true;
+            const auto waited = std::chrono::steady_clock::now() - began;
+            // Not begun by now (its turn has not come), or too slow.
+            return (waited >= QuickCopy / 5 && hold->CopyDone() == 0) || !hold->CopyEndsWithin(QuickCopy) ||
+                   waited >= QuickCopy * 2;
+        }, {});
+        hold->Hurry(false);
+    }
+    Hold = std::move(hold);
+    return true;
 }
 
 void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold) {
@@ -227,8 +281,10 @@ void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold) {
     if (!f.Hold) return;
     f.ReadsUpTo = f.Hold->ReadLimit();
     f.Opened = f.Hold->Stamp();
-    // A copy made as the file was opened is read by its name from the start.
+    // A copy made as the file was opened is read by its name from the start;
+    // one still under way is told again, now that it is found here.
     NameCopy(Slot, false);
+    if (f.Hold && f.Hold->State() == HoldState::Copying) HeldFilesTellNews();
 }
 
 void OrgFileLetGoOfHold(int32_t Slot) {
@@ -313,17 +369,32 @@ void OrgFilesReadyForLists() {
     SettleHolds(true);
 }
 
-bool OrgFileLinkIntoRunFolder(int32_t Slot) {
-    OrgFileInfo& f = zv::Slot(Slot);
+RunFolderLink OrgFileLinkIntoRunFolder(int32_t Slot) {
+    std::shared_ptr<HeldFile> hold = zv::Slot(Slot).Hold;
     // Nothing of a file lost whole is read any more: there is nothing to keep.
-    if (f.Hold && f.Hold->Fd() < 0 && f.Hold->GoodUpTo() == 0) return true;
-    // A copy under way is finished first: the file's names are about to
-    // change, which a copy that watches the file would take for a change.
-    if (f.Hold && f.Hold->State() == HoldState::Copying) {
-        ProgressShown progress(ProgressShown::Join, 16711680);
-        while (!f.Hold->WaitForCopy(std::chrono::milliseconds(40))) progress.Set(static_cast<float>(f.Hold->CopyDone()));
+    if (hold && hold->Fd() < 0 && hold->GoodUpTo() == 0) return RunFolderLink::Made;
+    // A copy under way is finished first: only the copy can be given a name
+    // there where the file itself cannot (another user's file, another file
+    // system). The windows stay alive meanwhile, and the user may stop.
+    const std::string before = zv::Slot(Slot).FileName;
+    if (hold && hold->State() == HoldState::Copying) {
+        const std::string name = NamePart(zv::Slot(Slot).OpenedAs());
+        hold->Hurry(true);
+        const bool whole = Ui().WaitWithWindowsAlive(
+            "Copying " + name + " here before it is replaced",
+            "Cancel stops before anything is written; " + name + " stays as it is.",
+            [&](int ms) { return hold->WaitForCopy(std::chrono::milliseconds(ms)); }, [&] { return hold->CopyDone(); });
+        hold->Hurry(false);
+        if (!whole) return RunFolderLink::Cancelled;
     }
-    return LinkIntoRunFolder(Slot);
+    // The news of the copy, when it was told meanwhile, named it already.
+    if (zv::Slot(Slot).FileName != before) return RunFolderLink::Made;
+    return LinkIntoRunFolder(Slot) ? RunFolderLink::Made : RunFolderLink::NotMade;
+}
+
+int64_t OrgFileCopiedUpTo(int32_t Slot) {
+    const OrgFileInfo& f = zv::Slot(Slot);
+    return f.Hold ? f.Hold->CopiedUpTo() : 0;
 }
 
 void OrgFileNamedOutside(const std::string& FileName, const std::string& OutsideName) {

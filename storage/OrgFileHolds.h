@@ -25,13 +25,16 @@ class HeldFile;
 struct FileStamp;
 
 // ---- opening ------------------------------------------------------------------
-// A reader's file held from now on, after the reader read its header through
-// fdRead, which saw the file as 'asRead'. Null for a file of the program's
-// own. Raises (holding nothing) when the file is no longer as it was read. A
-// copy it needs goes on on a thread of its own (OrgFilesBeingCopied); where
-// none can be made the user is told before any edit.
-std::shared_ptr<HeldFile> OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead,
-                                            int64_t ReadsUpTo);
+// A reader's file held from now on (in Hold), after the reader read its
+// header through fdRead, which saw the file as 'asRead'. Null for a file of
+// the program's own. Raises (holding nothing) when the file is no longer as
+// it was read. A copy it needs goes on on a thread of its own
+// (OrgFilesBeingCopied) unless it is whole in a moment; where none can be
+// made the user is told before any edit. Where the holds keep as many
+// descriptors open as they may, the open waits for the copies under way
+// (with the windows alive): false when the user stopped it there.
+bool OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead, int64_t ReadsUpTo,
+                       std::shared_ptr<HeldFile>& Hold);
 // The slot's file is held by Hold (null: the program's own).
 void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold);
 // A block of the slot reads up to byte End (from 1): a copy takes that much.
@@ -54,6 +57,9 @@ int64_t OrgFileRead(int32_t Slot, int64_t pos, int64_t bytes, const OrgRead& rea
 // hold another program's bytes.
 enum class OrgCopy { Whole, NotWhole, Spoiled };
 OrgCopy OrgFileCopyAsOpened(int32_t Slot, int64_t pos, int64_t bytes, const std::function<void(int fd)>& copy);
+// Bytes from the file's start that a copy under way holds already (0: none):
+// a read of them is read there, not from the file.
+int64_t OrgFileCopiedUpTo(int32_t Slot);
 // Samples of the block that could not be kept (read as silence).
 int64_t OrgBlockLostSamples(int32_t Block);
 // The slot's file was lost from some byte on.
@@ -66,10 +72,12 @@ bool OrgFileLostSome(int32_t Slot);
 void OrgFilesReadyForLists();
 // Before FileName is replaced: the blocks reading it read it under a second
 // name in the run folder (a link to the file as held, or to its copy, which
-// a copy under way finishes first, with the progress bar); false where no
-// such link can be made. The hold stays until the file has no other
-// name; our own lock on it goes, so our writer may replace the name.
-bool OrgFileLinkIntoRunFolder(int32_t Slot);
+// a copy under way finishes first, with the windows alive and a window that
+// shows how far it is); NotMade where no such link can be made, Cancelled
+// where the user stopped the wait. The hold stays until the file has no
+// other name; our own lock on it goes, so our writer may replace the name.
+enum class RunFolderLink { Made, NotMade, Cancelled };
+RunFolderLink OrgFileLinkIntoRunFolder(int32_t Slot);
 // A file of the run folder got a name outside it, OutsideName (a save took a
 // result as the user's file): it is held from now on.
 void OrgFileNamedOutside(const std::string& FileName, const std::string& OutsideName);
@@ -85,6 +93,7 @@ struct ChangedOrgFile {
     bool Kept = false;   // its data was copied first: nothing is lost
     std::string Why;     // not kept: why
     std::string NoCopy;  // kept, but a copy under way could go no further: what to tell
+    bool Grew = false;   // kept: it only grew (still being written) since it was opened
 };
 // What the holds have seen since the last call: a copy gets its name, a
 // file the program owns now is let go of. Between commands.

@@ -335,6 +335,7 @@ void UseServerStorePolicy(int32_t memorySizeToUse) {
     StorePolicy.DeletesFiles = false;
     StorePolicy.CreatesFiles = false;
     StorePolicy.FullOperations = false;
+    StorePolicy.CopiesAside = false;
     MemoryBudget = memorySizeToUse;
 }
 
@@ -720,6 +721,18 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out, char* Got = nu
         // One file's samples, in pieces of at most a page each.
         size_t end = first;
         while (end < at.size() && at[end].Table == at[first].Table && at[end].Slot == at[first].Slot) ++end;
+        // Of a file being copied, what the copy holds already is read there
+        // and the rest from the file: two runs, split where the copy ends.
+        if (at[first].Table != 1) {
+            const int64_t copied = OrgFileCopiedUpTo(at[first].Slot);
+            auto inCopy = [&](size_t i) { return at[i].Pos - 1 + at[i].Bytes <= copied; };
+            if (copied > 0)
+                for (size_t k = first + 1; k < end; ++k)
+                    if (inCopy(k) != inCopy(first)) {
+                        end = k;
+                        break;
+                    }
+        }
         const FileSampleAt& f = at[first];
         // The requests whose bytes end before 'stop' (a byte position), read
         // through fd; with 'h' each region is checked against its file first.
@@ -1079,11 +1092,15 @@ void LoadOrgSlotToMemory(int32_t slot) {
 }
 } // namespace
 
-void OrgFileBlocksToTemp(const std::string& FileName) {
+bool OrgFileBlocksToTemp(const std::string& FileName) {
     RequireFullStore("OrgFileBlocksToTemp");
     for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
         if (OrgFiles[slot].FileName.empty() || !SamePath(OrgFiles[slot].FileName, FileName)) continue;
-        if (OrgFiles[slot].UseCount > 0 && OrgFileLinkIntoRunFolder(slot)) continue;
+        if (OrgFiles[slot].UseCount > 0) {
+            const RunFolderLink link = OrgFileLinkIntoRunFolder(slot);
+            if (link == RunFolderLink::Cancelled) return false;
+            if (link == RunFolderLink::Made) continue;
+        }
         LoadOrgSlotToMemory(slot);
     }
     // The file may still be ours under another name: its run-folder link
@@ -1092,9 +1109,10 @@ void OrgFileBlocksToTemp(const std::string& FileName) {
     // lock on it goes (and the cached handle's): it is never another program's.
     CloseHandle(CachedOrgFile);
     struct stat a, b;
-    if (::stat(FileName.c_str(), &a) != 0) return;
+    if (::stat(FileName.c_str(), &a) != 0) return true;
     for (OrgFileInfo& f : OrgFiles)
         if (f.Hold && ::fstat(f.Hold->Fd(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) f.Hold->Unlock();
+    return true;
 }
 
 namespace {

@@ -103,6 +103,10 @@ struct BlockStorePolicy {
     bool DeletesFiles = true;     // server: false
     bool CreatesFiles = true;     // server: false (no temporary names, nothing written out)
     bool FullOperations = true;   // server: false (only the operations the server uses)
+    // Opened files that must be copied are copied aside as they are read.
+    // The server: false; the editor's copy is the one that counts, and a
+    // second one would only slow the disk the document is read from.
+    bool CopiesAside = true;
     // The server: the editor's run folder, whose files only the editor writes
     // (the main program's is SessionTempDir).
     std::string RunFolder;
@@ -173,8 +177,10 @@ void OrgFileRelease(int32_t Slot);
 // reading its data under a second name in the run folder (a hard link), or,
 // where none can be made, move into memory (and on to block files over the
 // budget). A result saved as that file keeps its blocks, and our hold on it
-// goes: the file is only ever replaced by a new one under its name.
-void OrgFileBlocksToTemp(const std::string& FileName);
+// goes: the file is only ever replaced by a new one under its name. False
+// when the user stopped the wait for a copy under way (nothing moved then
+// that was not moved before).
+bool OrgFileBlocksToTemp(const std::string& FileName);
 // Cached handles, by table slot: one open original file (read, writing denied to
 // others through an advisory lock) and one open block file (shared read).
 void OrgFileOpenCached(int32_t FileNo);

@@ -51,6 +51,12 @@ bool QtUserInterface::WaitForProgram(RunningProgram& program, const std::string&
     return WaitForProgramWindow(program, what);
 }
 
+bool QtUserInterface::WaitWithWindowsAlive(const std::string& what, const std::string& cancels,
+                                           const std::function<bool(int ms)>& done,
+                                           const std::function<double()>& progress) {
+    return zv::WaitWithWindowsAlive(what, cancels, done, progress);
+}
+
 SelConfAnswer QtUserInterface::AskSelConf(const SelConfRequest& req) { return AskSelConfWindow(req); }
 int32_t QtUserInterface::AskBookmarkAddOrReplace(const std::string& message) {
     return AskBookmarkAddOrReplaceWindow(message);

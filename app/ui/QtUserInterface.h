@@ -26,6 +26,8 @@ public:
     std::unique_ptr<IKvWavBox> NewViewObject(int32_t FileNo) override;
     void ReleasePlayingFiles() override;
     bool WaitForProgram(RunningProgram& program, const std::string& what) override;
+    bool WaitWithWindowsAlive(const std::string& what, const std::string& cancels,
+                              const std::function<bool(int ms)>& done, const std::function<double()>& progress) override;
 
     SelConfAnswer AskSelConf(const SelConfRequest& req) override;
     int32_t AskBookmarkAddOrReplace(const std::string& message) override;

@@ -1,11 +1,14 @@
 #pragma once
-// " Please wait": shown while an outside program (the MP3 decoder or an
-// encoder) runs for longer than a moment. The windows stay alive meanwhile;
-// Cancel, Escape or the close box ends the program.
+// " Please wait": shown while something the user waits for runs for longer
+// than a moment (an outside program such as the MP3 decoder or an encoder, a
+// copy a command needs whole). The windows stay alive meanwhile; Cancel,
+// Escape or the close box stops the wait.
 #include <QDialog>
+#include <functional>
 #include <string>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace zv {
@@ -15,9 +18,11 @@ class RunningProgram;
 class ProgramWaitFrm : public QDialog {
     Q_OBJECT
 public:
-    explicit ProgramWaitFrm(const std::string& what, QWidget* parent = nullptr);
+    // 'cancels' says what Cancel does; with 'progress' a bar shows how far it is.
+    ProgramWaitFrm(const std::string& what, const std::string& cancels, bool progress, QWidget* parent = nullptr);
 
     QLabel* WhatLbl = nullptr;
+    QProgressBar* DoneBar = nullptr;   // null without progress
     QPushButton* CancelBtn = nullptr;
     bool CancelClicked = false;
 
@@ -27,8 +32,15 @@ protected:
     void reject() override;   // Escape and the close box are Cancel
 };
 
-// Waits for 'program' with the event loop running; the window comes up once
-// it has run for a moment. False when the user cancelled (it is then ended).
+// Waits until done(ms) (which may wait that long itself) says it is over,
+// with the event loop running; the window comes up once it has taken a
+// moment, with a bar filled to progress() when that is given. An empty
+// 'what' shows no window (and so cannot be cancelled). False when the user
+// cancelled.
+bool WaitWithWindowsAlive(const std::string& what, const std::string& cancels, const std::function<bool(int ms)>& done,
+                          const std::function<double()>& progress);
+
+// Waits for 'program' so; false when the user cancelled (it is then ended).
 bool WaitForProgramWindow(RunningProgram& program, const std::string& what);
 
 } // namespace zv

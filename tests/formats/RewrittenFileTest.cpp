@@ -456,3 +456,255 @@ TEST_F(RewrittenFile, ManyDocumentsOpenAndSaveAtALowDescriptorLimit) {
     EXPECT_EQ(held, leased);
     EXPECT_EQ(saved, 150);
 }
+
+// A long file copied as it opens (on FUSE here): what the copy holds already
+// is read from the copy, block by block and sample by sample, so such a read
+// never waits behind the file's own disk, however busy the copy keeps it;
+// only what the copy does not hold yet is read from the file.
+TEST_F(RewrittenFile, WhatTheCopyHoldsAlreadyIsReadFromIt) {
+    const std::vector<int16_t> longer = Wave(3 * Frames, 3);   // 12 MB: copied aside
+    const std::string song = zvtest::WriteBytes(JoinPath(Dir, "long.wav"), WaveOf(longer));
+    FileSystem(FuseMagic);
+    // The copy is held once it holds 4 MB; while 'busy', every read of the
+    // file itself waits (a disk the copy keeps busy), a minute at most.
+    std::atomic<bool> copyGoes{false}, busy{false};
+    std::atomic<int64_t> heldAt{0};
+    std::atomic<int> fileReads{0};
+    struct Gates {
+        std::atomic<bool>& A;
+        std::atomic<bool>& B;
+        ~Gates() {
+            A = true;
+            B = false;
+            HeldFilesAfterPiece({});
+            HeldFilesOriginalReadIs({});
+        }
+    } gates{copyGoes, busy};
+    HeldFilesAfterPiece([&](int64_t copied) {
+        if (copied < (int64_t(4) << 20) || heldAt > 0) return;
+        heldAt = copied;
+        while (!copyGoes) ::usleep(1000);
+    });
+    HeldFilesOriginalReadIs([&] {
+        if (!busy) return;
+        ++fileReads;
+        for (int i = 0; i < 60000 && busy; ++i) ::usleep(1000);
+    });
+    FileMemoClass doc;
+    ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, song)) << testing::PrintToString(Messages());
+    for (int i = 0; i < 60000 && heldAt == 0; ++i) ::usleep(1000);
+    ASSERT_GT(heldAt.load(), 0) << "the copy came as far as the gate";
+    ASSERT_EQ(HoldOf(doc).State(), HoldState::Copying);
+
+    busy = true;
+    // The first block (1 MB of a stereo file), as an edit or a save reads it.
+    const int32_t first = doc.BlockListL()[1];
+    std::vector<int16_t> got;
+    BlockReadRange(first, Blocks[first].WavePos, Blocks[first].WavePos + Blocks[first].Length - 1, got);
+    std::vector<int16_t> want;
+    for (int32_t i = 0; i < Blocks[first].Length; ++i) want.push_back(longer[2 * static_cast<size_t>(i)]);
+    EXPECT_TRUE(got == want) << "the block reads as the file was opened";
+    // Single samples, as the painter reads them, all inside what is copied.
+    std::vector<BlockSampleAt> at;
+    for (int32_t pos = 1; pos < 200000; pos += 997) at.push_back({doc.BlockListR()[1], pos});
+    std::vector<int16_t> samples(at.size());
+    BlockReadSamples(at, samples.data());
+    for (size_t i = 0; i < at.size(); ++i) {
+        EXPECT_EQ(samples[i], longer[2 * static_cast<size_t>(at[i].Pos - 1) + 1]) << at[i].Pos;
+    }
+    EXPECT_EQ(fileReads.load(), 0) << "a read of what the copy holds waited for the file";
+    EXPECT_EQ(HoldOf(doc).State(), HoldState::Copying) << "and the copy is still held";
+
+    // What the copy does not hold yet is read from the file.
+    busy = false;
+    HeldFilesOriginalReadIs([&] { ++fileReads; });
+    EXPECT_EQ(Both(doc), longer);
+    EXPECT_GT(fileReads.load(), 0);
+    copyGoes = true;
+    HoldOf(doc).WaitForCopy();
+    EXPECT_EQ(HoldOf(doc).State(), HoldState::Copied);
+    EXPECT_FALSE(HoldOf(doc).LostSome());
+}
+
+// A file another program is still writing (a recorder adds to it and writes
+// its header again now and then) keeps what it held when it was opened, and
+// the user is told it is still being written. A file only seemingly grown
+// (replaced by a longer one, or changed where it was last read as it grew)
+// keeps only what was copied before, never the other program's sound.
+TEST_F(RewrittenFile, AFileStillBeingRecordedKeepsWhatItHeldWhenOpened) {
+    const std::vector<int16_t> opened = Wave(2 * Frames, 5);   // 8 MB: copied aside
+    const std::vector<int16_t> more = Wave(Frames / 4, 6);
+    const std::string moreBytes = Le16(more);
+    struct Case {
+        const char* Name;
+        std::function<void(int writer, const std::string& song)> Write;
+        bool Kept;
+    };
+    auto append = [&](int writer, const std::string& song) {
+        // Samples added, then the header's sizes written again, three times over.
+        for (int round = 1; round <= 3; ++round) {
+            const int64_t end = static_cast<int64_t>(zvtest::ReadBytes(song).size());
+            ASSERT_EQ(::pwrite(writer, moreBytes.data(), moreBytes.size(), end), static_cast<ssize_t>(moreBytes.size()));
+            const uint32_t data = static_cast<uint32_t>(end + static_cast<int64_t>(moreBytes.size()) - 44);
+            const uint32_t riff = data + 36;
+            ASSERT_EQ(::pwrite(writer, &riff, 4, 4), 4);
+            ASSERT_EQ(::pwrite(writer, &data, 4, 40), 4);
+        }
+    };
+    const Case cases[] = {
+        {"adds to it and writes its header again", append, true},
+        {"replaced by a longer file",
+         [&](int, const std::string& song) {
+             const std::string longerFile =
+                 zvtest::WriteBytes(JoinPath(Dir, "longer.wav"), WaveOf(Wave(2 * Frames + Frames / 2, 7)));
+             EXPECT_EQ(RunProcess({"cp", longerFile, song}).ExitStatus, 0);
+         },
+         false},
+        {"adds to it, and changes the last bytes it held",
+         [&](int writer, const std::string& song) {
+             append(writer, song);
+             const int64_t lastRead = 44 + 4 * int64_t(2 * Frames) - 1000;
+             ASSERT_EQ(::pwrite(writer, moreBytes.data(), 500, lastRead), 500);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshCase();
+        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "take.wav"), WaveOf(opened));
+        // The recorder has it open: no lease can be had, so it is copied aside.
+        const int writer = ::open(song.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        std::atomic<bool> written{false};
+        std::atomic<int64_t> heldAt{-1};
+        HeldFilesAfterPiece([&](int64_t copied) {
+            if (heldAt >= 0) return;
+            heldAt = copied;
+            for (int i = 0; i < 60000 && !written; ++i) ::usleep(1000);
+        });
+        FileMemoClass doc;
+        ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, song)) << testing::PrintToString(Messages());
+        for (int i = 0; i < 60000 && heldAt < 0; ++i) ::usleep(1000);
+        const std::shared_ptr<HeldFile> hold = OrgFiles[doc.OrgRoFileInUse].Hold;
+        ASSERT_EQ(hold->State(), HoldState::Copying);
+        c.Write(writer, song);
+        written = true;
+        ::close(writer);
+        hold->WaitForCopy();
+        HeldFilesAfterPiece({});
+        NoticeChangedFiles();
+        const std::string told = TakeChangedFilesText();
+        const std::vector<int16_t> now = Both(doc);
+        if (c.Kept) {
+            EXPECT_FALSE(hold->LostSome()) << hold->Why();
+            EXPECT_TRUE(now == opened) << "what it held when it was opened";
+            EXPECT_NE(told.find("still writing this file"), std::string::npos) << told;
+        } else {
+            EXPECT_TRUE(hold->LostSome());
+            const size_t kept = static_cast<size_t>(hold->GoodUpTo() - 44) / 2;
+            EXPECT_GE(hold->GoodUpTo(), heldAt.load()) << "kept what was copied before";
+            ASSERT_LE(kept, now.size());
+            EXPECT_TRUE(std::equal(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(kept), opened.begin()));
+            EXPECT_TRUE(std::all_of(now.begin() + static_cast<std::ptrdiff_t>(kept), now.end(), [](int16_t v) { return v == 0; }))
+                << "never the other program's sound";
+            EXPECT_NE(told.find("while it was being copied"), std::string::npos) << told;
+        }
+    }
+}
+
+// Files that must be copied aside, opened in one go (a drop of many) with few
+// descriptors to be had, all open: before one more is held, the copies whole
+// by then get their names (their descriptors go), and while none is left to
+// spare the open waits for the copies under way. Here the copies go on only
+// once an open waits for them, as a slow disk would keep them.
+TEST_F(RewrittenFile, ManyFilesCopiedAsideOpenInOneGoWithFewDescriptors) {
+    FileSystem(FuseMagic);
+    constexpr int Files = 24;
+    const int64_t data = (int64_t(9) << 19);   // 4.5 MB each, too long to copy at once
+    std::vector<std::string> songs;
+    for (int i = 0; i < Files; ++i) {
+        // Sparse: the header, then the file made as long as it says.
+        std::string head = WaveBytes(2, 16, 44100, Chunk("data", std::string(4, '\0'))).substr(0, 44);
+        const uint32_t d = static_cast<uint32_t>(data), riff = d + 36;
+        head.replace(4, 4, reinterpret_cast<const char*>(&riff), 4);
+        head.replace(40, 4, reinterpret_cast<const char*>(&d), 4);
+        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "d" + std::to_string(i) + ".wav"), head);
+        ASSERT_EQ(::truncate(song.c_str(), 44 + data), 0);
+        songs.push_back(song);
+    }
+    std::atomic<bool> flow{false};
+    Ui.WaitBegins = [&](const std::string& what) {
+        if (!what.empty()) flow = true;
+    };
+    HeldFilesAfterPiece([&](int64_t) {
+        for (int i = 0; i < 60000 && !flow; ++i) ::usleep(1000);
+    });
+    struct Flow {
+        std::atomic<bool>& F;
+        zvtest::FakeUserInterface& U;
+        ~Flow() {
+            F = true;
+            HeldFilesAfterPiece({});
+            U.WaitBegins = {};
+        }
+    } letGo{flow, Ui};
+    const int open = static_cast<int>(zvtest::FilesIn("/proc/self/fd").size());
+    zvtest::SoftLimit low(RLIMIT_NOFILE, static_cast<uint64_t>(open + Files / 2));
+    ASSERT_TRUE(low.Set());
+    int opened = 0;
+    for (const std::string& song : songs) {
+        int32_t no = 0;
+        CreateFileRecord(no);
+        if (!OpenSaveClass().FileLoadWave(*FileRecords[no].FileMemo, song)) break;
+        ++opened;
+    }
+    flow = true;
+    low.End();
+    EXPECT_EQ(opened, Files) << testing::PrintToString(Messages());
+    EXPECT_TRUE(std::any_of(Ui.Waits.begin(), Ui.Waits.end(), [](const std::string& w) { return !w.empty(); }))
+        << "the opens waited for the copies";
+    for (int32_t no = 1; no <= FileRecordsMax; ++no)
+        if (const FileRecord* r = OpenFileRecord(no)) {
+            EXPECT_EQ(r->FileMemo->WavWaveINos, data / 4);
+        }
+}
+
+// What the playback server is handed while the editor copies a file names the
+// file itself: the server reads it in place, watched, and makes no copy of its
+// own (a second copy would only slow the disk the document is read from).
+TEST_F(RewrittenFile, TheServerMakesNoCopyOfAFileTheEditorCopies) {
+    const std::vector<int16_t> longer = Wave(3 * Frames, 8);   // 12 MB: copied aside
+    const std::string song = zvtest::WriteBytes(JoinPath(Dir, "played.wav"), WaveOf(longer));
+    FileSystem(FuseMagic);
+    std::atomic<bool> go{false};
+    HeldFilesAfterPiece([&](int64_t) {
+        for (int i = 0; i < 60000 && !go; ++i) ::usleep(1000);
+    });
+    std::vector<int32_t> list;
+    {
+        FileMemoClass doc;
+        ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, song));
+        ASSERT_EQ(HoldOf(doc).State(), HoldState::Copying);
+        BlocksToFileList(doc.BlockListL(), list);
+        go = true;
+    }
+    HeldFilesAfterPiece({});
+    BlockStoreReset();
+    UseServerStorePolicy(Budget);
+    std::vector<int32_t> blocks;
+    BlocksFromFileList(list, blocks, false);
+    ASSERT_GT(blocks.size(), 1u);
+    (void)Read(blocks[1]);   // the server's first read holds the file
+    const OrgFileInfo& f = OrgFiles[Blocks[blocks[1]].FileIndex];
+    ASSERT_TRUE(f.Hold);
+    EXPECT_EQ(f.Hold->State(), HoldState::Watched);
+    EXPECT_EQ(HeldFilesDescriptors(), 1) << "the file itself, and no copy";
+    std::vector<int16_t> left;
+    for (size_t i = 0; i < longer.size(); i += 2) left.push_back(longer[i]);
+    std::vector<int16_t> got;
+    for (size_t i = 1; i < blocks.size(); ++i) {
+        const std::vector<int16_t> part = Read(blocks[i]);
+        got.insert(got.end(), part.begin(), part.end());
+    }
+    EXPECT_TRUE(got == left);
+}

@@ -38,6 +38,8 @@ public:
     std::vector<std::array<std::string, 6>> RecentFiles;
     int Releases = 0;
     std::vector<std::string> ProgramsRun;   // what each outside program waited for was said to do
+    std::vector<std::string> Waits;         // what each wait with the windows alive was said to be for
+    std::function<void(const std::string& what)> WaitBegins;
 
     std::function<std::unique_ptr<zv::IKvWavBox>(int32_t FileNo)> ViewObject;
     std::function<zv::SelConfAnswer(const zv::SelConfRequest&)> SelConf;
@@ -59,6 +61,12 @@ public:
     bool WaitForProgram(zv::RunningProgram& program, const std::string& what) override {
         ProgramsRun.push_back(what);
         return IUserInterface::WaitForProgram(program, what);
+    }
+    bool WaitWithWindowsAlive(const std::string& what, const std::string& cancels,
+                              const std::function<bool(int ms)>& done, const std::function<double()>& progress) override {
+        Waits.push_back(what);
+        if (WaitBegins) WaitBegins(what);
+        return IUserInterface::WaitWithWindowsAlive(what, cancels, done, progress);
     }
 
     zv::SelConfAnswer AskSelConf(const zv::SelConfRequest& req) override {

@@ -13,6 +13,7 @@
 #include "formats/OpenSaveClass.h"
 #include "formats/ui/EncChoseAppFrm.h"
 #include "formats/ui/ID3Frm.h"
+#include "formats/ui/ProgramWaitFrm.h"
 #include "formats/ui/Mp3ParamFrm.h"
 #include "formats/ui/WmaParamFrm.h"
 #include "mainwin/ProgressBarClass.h"
@@ -24,7 +25,10 @@
 #include "tests/support/ProgramRun.h"
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
@@ -1059,4 +1063,72 @@ TEST(SaveUnderALimit, TheProgramIgnoresTheFileSizeSignal) {
     ASSERT_FALSE(ignored.empty()) << "the program did not start";
     const unsigned long long mask = std::stoull(ignored, nullptr, 16);
     EXPECT_TRUE(mask & (1ull << (SIGXFSZ - 1))) << ignored;
+}
+
+// A save over a file whose copy is still under way (on FUSE here) waits for
+// the copy with the windows alive: their timers run, and a window shows how
+// far the copy has come, until it ends; then the save writes. Its Cancel
+// stops the save before anything is written, and the document stays changed.
+TEST_F(FileSave, ASaveWaitsForTheCopyWithTheWindowsAlive) {
+    const std::string song = Sox("long.wav", 8000, 2, 16, 600.0);   // 19.2 MB
+    HeldFilesFileSystemTypeIs([](int) { return FuseMagic; });
+    // The copy is held after its first piece until the test lets it go on (a
+    // minute at most, against a wait that never lets the test's timer run).
+    struct Gate {
+        std::atomic<bool> Open{false};
+        const std::chrono::steady_clock::time_point Until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        ~Gate() {
+            Open = true;
+            HeldFilesAfterPiece({});
+        }
+    } gate;
+    HeldFilesAfterPiece([&](int64_t) {
+        while (!gate.Open && std::chrono::steady_clock::now() < gate.Until) ::usleep(1000);
+    });
+    Choose(song);
+    Click("File Open");
+    ASSERT_EQ(Current().FilePath, song);
+    ASSERT_EQ(OrgFiles[Doc().OrgRoFileInUse].Hold->State(), HoldState::Copying);
+    const std::string opened = zvtest::ReadBytes(song);
+    BlockCarrBuffClass l, r;
+    l.ReDimSize(8000);
+    r.ReDimSize(8000);
+    Doc().WaveDataInsert(1, 0, l, r, "Test edit", true);
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        Script.Clear();
+        int ticks = 0;
+        double barAt = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            ++ticks;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* wait = qobject_cast<ProgramWaitFrm*>(w);
+                if (!wait || !wait->isVisible() || !wait->DoneBar || !wait->DoneBar->isVisible()) continue;
+                barAt = wait->DoneBar->value() / 1000.0;
+                EXPECT_EQ(wait->WhatLbl->text().toStdString(), "Copying long.wav here before it is replaced ...");
+                if (ticks < 10) continue;
+                if (cancel) wait->CancelBtn->click();
+                else gate.Open = true;
+            }
+        });
+        watch.start(20);
+        Click("File Save");
+        watch.stop();
+        EXPECT_GE(ticks, 10) << "the timers ran while the copy was waited for";
+        EXPECT_GT(barAt, 0.0) << "a bar showed how far the copy had come";
+        EXPECT_LT(barAt, 1.0);
+        EXPECT_EQ(Script.Messages(), std::vector<std::string>{});
+        if (cancel) {
+            EXPECT_TRUE(zvtest::ReadBytes(song) == opened) << "nothing was written";
+            EXPECT_TRUE(Doc().DataChanged);
+        } else {
+            EXPECT_FALSE(Doc().DataChanged);
+            EXPECT_EQ(zvtest::SoxInfo("-s", song), std::to_string(Doc().WavWaveINos));
+            const std::string saved = zvtest::ReadBytes(song);
+            // The inserted second of silence, then the sound as it was opened.
+            const size_t was = opened.find("data") + 8, now = saved.find("data") + 8 + 8000 * 4;
+            EXPECT_TRUE(saved.size() > now && saved.compare(now, std::string::npos, opened, was, std::string::npos) == 0);
+        }
+    }
 }
