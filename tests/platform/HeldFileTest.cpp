@@ -712,3 +712,37 @@ TEST_F(HeldFileTest, ACopyThatRunsOutOfRoomPartWayLeavesTheFileWatched) {
     h->Close();
     EXPECT_EQ(zvtest::FilesIn(disk.Path()), std::vector<std::string>{"filler"}) << "the copy is gone";
 }
+
+// Copies go on aside a few at a time, first opened first. A change seen in a
+// file whose copy still waits for its turn ends that wait at once: nothing of
+// it was copied, so all of it is lost and said, and the read that saw the
+// change waits for no other file's copy.
+TEST_F(HeldFileTest, AChangeBeforeACopysTurnCameWaitsForNoOtherCopy) {
+    FileSystem(FuseMagic);
+    // The copies ahead are held after their first piece (a minute at most,
+    // against a read that waits for them).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::atomic<int> held{0};
+    std::atomic<bool> letGo{false};
+    HeldFilesAfterPiece([&](int64_t) {
+        ++held;
+        while (!letGo && std::chrono::steady_clock::now() < until) ::usleep(1000);
+    });
+    std::vector<std::shared_ptr<HeldFile>> ahead;
+    for (int i = 0; i < CopiesAtOnce; ++i)
+        ahead.push_back(HeldFile::Open(zvtest::WriteBytes(Dir + "/a" + std::to_string(i) + ".raw", Bytes(8 << 20, char(i))), -1));
+    while (held < CopiesAtOnce && std::chrono::steady_clock::now() < until) ::usleep(1000);
+    const std::string file = zvtest::WriteBytes(Dir + "/last.raw", Bytes(8 << 20, 9));
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+    ASSERT_EQ(h->State(), HoldState::Copying);
+    EXPECT_EQ(h->CopyDone(), 0.0) << "its turn has not come";
+    ASSERT_EQ(RunWriter({"dd", "if=/dev/zero", "of=" + file, "bs=1k", "count=1", "conv=notrunc", "status=none"}), "");
+    EXPECT_EQ(ReadThrough(*h, 8 << 20), "") << "nothing of it was copied";
+    EXPECT_TRUE(std::chrono::steady_clock::now() < until) << "the read waited for the other copies";
+    EXPECT_EQ(h->GoodUpTo(), 0);
+    EXPECT_NE(h->Why().find("before any of it could be copied"), std::string::npos) << h->Why();
+    for (const std::shared_ptr<HeldFile>& a : ahead) EXPECT_EQ(a->State(), HoldState::Copying);
+    letGo = true;
+    for (const std::shared_ptr<HeldFile>& a : ahead) a->Close();
+    h->Close();
+}
