@@ -329,13 +329,8 @@ int RoomFor(int fd, const std::string& folder, int64_t bytes) {
     return free < static_cast<long double>(bytes) ? ENOSPC : 0;
 }
 
-std::string MbText(int64_t bytes) {
-    std::ostringstream t;
-    t.setf(std::ios::fixed);
-    t.precision(1);
-    t << static_cast<double>(bytes) / 1048576.0 << " MB";
-    return t.str();
-}
+// Worded as every other message words a size.
+std::string MbText(int64_t bytes) { return RoomText(bytes); }
 
 // Why a copy was not whole: the errno that stopped it, where, and how much of
 // it was made first (all of which is kept).
