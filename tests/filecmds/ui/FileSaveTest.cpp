@@ -359,6 +359,11 @@ TEST_F(FileSave, SavingOverAFileWhoseSoundWasLostAsksFirst) {
     EXPECT_EQ(q.Text.rfind(take + "\r\n", 0), 0u) << q.Text;
     EXPECT_NE(q.Text.find(Format(lost, "0.0") + " seconds"), std::string::npos) << q.Text;
     EXPECT_NE(q.Text.find("Save As"), std::string::npos) << q.Text;
+    // The one change that cost those seconds is told once, in one paragraph
+    // between the file's name and the question.
+    EXPECT_EQ(q.Title, "Save over a changed file");
+    EXPECT_EQ(q.Text.find("\r\n", take.size() + 2), q.Text.find("\r\n\r\nReplace the file anyway?")) << q.Text;
+    EXPECT_EQ(q.Text.find("changed this file"), q.Text.rfind("changed this file")) << q.Text;
     EXPECT_EQ(zvtest::ReadBytes(take), written);
     EXPECT_TRUE(Doc().DataChanged);
 
@@ -458,7 +463,11 @@ TEST_F(FileSave, EverySaveOfLostSoundOverAFileAsksFirst) {
             EXPECT_NE(q->Text.find(c.Target == take ? "changed this file while" : "changed " + take + " while"),
                       std::string::npos)
                 << q->Text;
-            EXPECT_NE(q->Text.find(Format(lost, "0.0") + " seconds"), std::string::npos) << q->Text;
+            EXPECT_NE(q->Text.find(Format(lost, "0.0") + " seconds of its sound could not be kept and are silent in "
+                                                         "the document"),
+                      std::string::npos)
+                << q->Text;
+            EXPECT_EQ(q->Text.find("was read"), std::string::npos) << "those seconds were never read: " << q->Text;
             if (answer == vbNo) {
                 // Another name is asked for (cancelled here): the file is left as it was.
                 EXPECT_EQ(Script.Requests.back().Title, "Choose an audio file name to save");
@@ -502,7 +511,9 @@ TEST_F(FileSave, SavingOverAFileAnotherProgramChangedAsksFirst) {
             const ShownDialog& q = Script.Shown[0];
             EXPECT_EQ(q.Title, "Save over a changed file");
             EXPECT_EQ(q.Buttons & 0xF00, vbDefaultButton2);
-            EXPECT_NE(q.Text.find("Another program changed this file after it was opened"), std::string::npos) << q.Text;
+            EXPECT_NE(q.Text.find("Another program changed or touched this file since it was opened"),
+                      std::string::npos)
+                << q.Text;
             if (answer == vbNo) {
                 EXPECT_EQ(zvtest::ReadBytes(take), theirs);
             }
@@ -514,6 +525,52 @@ TEST_F(FileSave, SavingOverAFileAnotherProgramChangedAsksFirst) {
         EXPECT_EQ(Script.Messages(), std::vector<std::string>{});
         Click("File Close");
         Script.Clear();
+    }
+}
+
+// A file whose times or name another program changed, not a byte of it (a
+// touch, a touch to another date, a copy renamed over its name), is still
+// asked about before a save replaces it; the question says what is known:
+// the file was changed or touched, not that a save replaces another
+// program's changes.
+TEST_F(FileSave, ASaveOverATouchedFileSaysWhatIsKnown) {
+    struct Case {
+        const char* Name;
+        std::function<std::vector<std::vector<std::string>>(const std::string&)> Writers;
+    };
+    const Case cases[] = {
+        {"touch", [](const std::string& f) { return std::vector<std::vector<std::string>>{{"touch", f}}; }},
+        {"touch -d", [](const std::string& f) {
+             return std::vector<std::vector<std::string>>{{"touch", "-d", "2001-02-03 04:05:06", f}};
+         }},
+        {"mv over the name", [](const std::string& f) {
+             return std::vector<std::vector<std::string>>{{"cp", "-p", f, f + ".new"}, {"mv", f + ".new", f}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string take = Sox("take.wav", 8000, 1, 16, 2.0);
+        const std::string bytes = zvtest::ReadBytes(take);
+        // Made long ago, so that a touch now is a change of its time.
+        ASSERT_EQ(RunProcess({"touch", "-d", "2000-01-01", take}).ExitStatus, 0);
+        Choose(take);
+        Click("File Open");
+        for (const std::vector<std::string>& w : c.Writers(take)) ASSERT_EQ(RunProcess(w).ExitStatus, 0);
+        Doc().DataChanged = true;
+        Script.Clear();
+        Script.MsgAnswers = {vbCancel};
+        Click("File Save");
+        ASSERT_EQ(Script.Shown.size(), 1u) << testing::PrintToString(Script.Messages());
+        const ShownDialog& q = Script.Shown[0];
+        EXPECT_EQ(q.Title, "Save over a changed file");
+        EXPECT_EQ(q.Text, take + "\r\nAnother program changed or touched this file since it was opened or last saved "
+                                 "here. Saving over it replaces what it holds now with the sound as it is here.\r\n\r\n"
+                                 "Replace the file anyway?\r\n\r\nYes: replace it.\r\nNo: save under another name "
+                                 "(Save As).\r\nCancel: save nothing.");
+        EXPECT_EQ(zvtest::ReadBytes(take), bytes);
+        EXPECT_TRUE(Doc().DataChanged);
+        Doc().DataChanged = false;
+        Click("File Close");
     }
 }
 
