@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -73,6 +75,15 @@ protected:
                       .ExitStatus,
                   0);
         return zvtest::ReadBytes(file);
+    }
+    // sox's view of a file: 16-bit samples, channels interleaved.
+    static std::vector<int16_t> Samples(const std::string& path) {
+        const ProcessResult p = RunProcess({"sox", "-V1", path, "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"});
+        EXPECT_EQ(p.ExitStatus, 0) << p.Output;
+        std::vector<int16_t> v(p.Output.size() / 2);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = static_cast<int16_t>(uint8_t(p.Output[2 * i]) | uint8_t(p.Output[2 * i + 1]) << 8);
+        return v;
     }
     void TearDown() override {
         HeldFilesFileSystemTypeIs({});
@@ -411,6 +422,7 @@ TEST_F(FileSave, EverySaveOfLostSoundOverAFileAsksFirst) {
     SaveAs("x.wav");
     ASSERT_EQ(Current().FilePath, saved);
     const std::string whole = zvtest::ReadBytes(saved), otherBytes = zvtest::ReadBytes(other);
+    const std::vector<int16_t> sound = Samples(saved);
     ASSERT_EQ(RunProcess({"dd", "if=/dev/urandom", "of=" + take, "bs=4096", "seek=20", "count=4", "conv=notrunc", "status=none"})
                   .ExitStatus,
               0);
@@ -474,9 +486,16 @@ TEST_F(FileSave, EverySaveOfLostSoundOverAFileAsksFirst) {
                 EXPECT_EQ(zvtest::ReadBytes(c.Target), c.Bytes);
                 EXPECT_TRUE(Doc().DataChanged);
             } else {
-                EXPECT_NE(zvtest::ReadBytes(c.Target), c.Bytes);
                 EXPECT_EQ(Current().FilePath, c.Target);
                 EXPECT_FALSE(Doc().DataChanged);
+                // The document's sound up to where it was lost, then silence
+                // for the seconds lost: never the other program's bytes.
+                const std::vector<int16_t> written = Samples(c.Target);
+                ASSERT_EQ(written.size(), sound.size());
+                const size_t kept = sound.size() - 2 * static_cast<size_t>(std::llround(lost * 44100));
+                EXPECT_TRUE(std::equal(sound.begin(), sound.begin() + static_cast<ptrdiff_t>(kept), written.begin()));
+                EXPECT_TRUE(std::all_of(written.begin() + static_cast<ptrdiff_t>(kept), written.end(),
+                                        [](int16_t v) { return v == 0; }));
             }
         }
     }
