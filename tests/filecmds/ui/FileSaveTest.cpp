@@ -234,20 +234,19 @@ TEST_F(FileSave, AFailedSaveLeavesTheFileChanged) {
     EXPECT_TRUE(zvtest::FilesIn(Home).size() > 0);
     for (const std::string& f : zvtest::FilesIn(Home)) EXPECT_NE(f[0], '.') << "no temporary file left: " << f;
 
-    // A folder where nothing can be written.
+    // A folder where nothing can be written: one no one writes, and a
+    // read-only one (for root too).
     Script.Clear();
     Choose("/proc/zv-target.wav");
     Click("File Save As");
     unchanged("/proc/zv-target.wav");
-    if (geteuid() != 0) {
-        const std::string ro = zvtest::FreshFolder("ro");
-        ::chmod(ro.c_str(), 0555);
-        Script.Clear();
-        Choose(ro + "/x.wav");
-        Click("File Save As");
-        unchanged(ro + "/x.wav");
-        ::chmod(ro.c_str(), 0755);
-    }
+    zvtest::UnwritableFolder ro;
+    if (ro.Path().empty()) GTEST_SKIP() << "no folder can be made that this user cannot write";
+    Script.Clear();
+    Choose(ro.Path() + "/x.wav");
+    Click("File Save As");
+    unchanged(ro.Path() + "/x.wav");
+    EXPECT_EQ(zvtest::FilesIn(ro.Path()), std::vector<std::string>{});
 }
 
 // Save As onto a link that another user planted in a shared sticky folder (a
