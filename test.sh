@@ -14,7 +14,11 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}"
 # named at the end of the run, however it ends.
 RETRIED_LIST="$(mktemp)"
 export RETRIED_LIST
-trap 'report_retried; rm -f "$RETRIED_LIST"' EXIT
+# The temporary folder of the tests running now, removed however the run ends
+# (the exit status stays the run's). Not across file systems: one a failed
+# test left mounted there keeps its files.
+RUN_TMP=""
+trap 'report_retried; rm -f "$RETRIED_LIST"; [ -z "$RUN_TMP" ] || rm -rf --one-file-system "$RUN_TMP"' EXIT
 
 # The user's own file-dialog history, which Qt writes; the tests keep theirs
 # in a home of their own.
@@ -25,21 +29,22 @@ qt_conf_stamp() { stat -c '%i %y' "$QT_CONF" 2>/dev/null || echo none; }
 # empty afterwards. Shared like /tmp, so the test that runs a second user works.
 tests_in() {
     local dir="$1"; shift
-    local tmp conf
-    tmp="$(mktemp -d)"
-    chmod 1777 "$tmp"
+    local conf
+    RUN_TMP="$(mktemp -d)"
+    chmod 1777 "$RUN_TMP"
     conf="$(qt_conf_stamp)"
-    (cd "$dir" && TMPDIR="$tmp" ctest_retrying --output-on-failure -j"$(jobs)" "$@")
+    (cd "$dir" && TMPDIR="$RUN_TMP" ctest_retrying --output-on-failure -j"$(jobs)" "$@")
     if [ "$(qt_conf_stamp)" != "$conf" ]; then
         echo "The tests wrote the user's $QT_CONF"
         exit 1
     fi
-    if [ -n "$(ls -A "$tmp")" ]; then
+    if [ -n "$(ls -A "$RUN_TMP")" ]; then
         echo "The tests left files in the temporary folder:"
-        find "$tmp" | head -20
+        find "$RUN_TMP" | head -20
         exit 1
     fi
-    rmdir "$tmp"
+    rmdir "$RUN_TMP"
+    RUN_TMP=""
 }
 
 build "$ROOT/build"

@@ -7,7 +7,6 @@
 #include "platform/TempNames.h"
 #include "platform/Text.h"
 #include "platform/VbNum.h"
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,14 +19,6 @@ int32_t TempFileCounter = 0;
 int64_t GetFreeDiskSpace() {
     int64_t f = FreeSpace().FreeBytes(TempRoot.empty() ? SysTempDir : TempRoot);
     return f < 0 ? 0 : f;
-}
-
-std::string RoomText(int64_t bytes) {
-    const double mb = static_cast<double>(bytes) / 1048576.0;
-    // Rounded up, so the room named is never less than the room needed.
-    const double tenths = std::ceil(mb * 10.0);
-    if (tenths < 10240.0) return Format(tenths / 10.0, "0.0") + " MB";
-    return Format(std::ceil(mb / 1024.0 * 100.0) / 100.0, "0.00") + " GB";
 }
 
 std::string TempDiskFaultText(int err, int64_t needed) {

@@ -18,8 +18,6 @@ inline constexpr const char* TempFolderCaption = "Path for temporary files:";
 // not known) and where another folder is chosen. The run folder's own files
 // mean nothing to the user.
 std::string TempDiskFaultText(int err, int64_t needed);
-// A size as a user reads it, rounded up: "12.4 MB", "1.25 GB".
-std::string RoomText(int64_t bytes);
 bool WarnIfDiskSpaceLow(int64_t neededBytes); // true when free > needed, else warns
 bool FileExists(const std::string& name);
 bool DeleteFileIfExists(const std::string& name);

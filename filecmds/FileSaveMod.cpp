@@ -156,22 +156,24 @@ int AskSaveOverChanged(const FileRecord& r, int32_t from, int32_t to, const std:
     const bool heldAlready = known && !changed && LostSecondsIn(*r.FileMemo) <= r.DiskLostSeconds;
     if (!heldAlready) lost = LostSecondsBySource(*r.FileMemo, from, to);
     if (!changed && lost.empty()) return vbYes;
-    std::string text = target;
-    bool source = changed;
-    if (changed)
-        text += CRLF + "Another program changed this file after it was opened or last saved here. Saving over it "
-                       "replaces that program's changes with the sound as it is here.";
-    for (const LostFromFile& l : lost) {
-        source = source || SamePath(l.File, target);
-        text += CRLF + "Another program changed " + (SamePath(l.File, target) ? std::string("this file") : l.File) +
-                " while it was open here, and " + Format(l.Seconds, "0.0") +
-                " seconds of what was read from it could not be kept: they are silent in what this save writes.";
-    }
-    if (!lost.empty()) text += CRLF + "Saving over the file writes those seconds as silence in place of what it holds now.";
-    return MsgBox(text + CRLF + CRLF + "Replace the file anyway?" + CRLF + CRLF + "Yes: replace it." + CRLF + "No: " +
-                      no + "." + CRLF + "Cancel: save nothing.",
+    // One paragraph: the target's own change is told once, what it cost with it.
+    // Its stamp tells only that the file is no longer as it was here (a touch
+    // or a rename over its name is enough), not that a byte changed.
+    const bool own =
+        std::any_of(lost.begin(), lost.end(), [&](const LostFromFile& l) { return SamePath(l.File, target); });
+    std::string told = changed && !own ? "Another program changed or touched this file since it was opened or last "
+                                         "saved here."
+                                       : "";
+    for (const LostFromFile& l : lost)
+        told += std::string(told.empty() ? "" : " ") + "Another program changed " +
+                (SamePath(l.File, target) ? std::string("this file") : l.File) + " while it was open here: " +
+                Format(l.Seconds, "0.0") + " seconds of its sound could not be kept and are silent in the document.";
+    told += lost.empty() ? " Saving over it replaces what it holds now with the sound as it is here."
+                         : " Saving over this file writes those seconds as silence in place of what it holds now.";
+    return MsgBox(target + CRLF + told + CRLF + CRLF + "Replace the file anyway?" + CRLF + CRLF + "Yes: replace it." +
+                      CRLF + "No: " + no + "." + CRLF + "Cancel: save nothing.",
                   vbYesNoCancel | vbExclamation | vbDefaultButton2,
-                  source ? "Save over a changed file" : "Save silence over a file");
+                  changed || own ? "Save over a changed file" : "Save silence over a file");
 }
 
 void SaveRecord(int32_t& Mode, int32_t FileNo) {

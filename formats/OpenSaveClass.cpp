@@ -482,7 +482,6 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
         MsgBox("This wav file is too large" + CRLF + "Only about 2GB will be opened", vbOKOnly);
         len = WaveMaxLen;
     }
-    WarnIfDiskSpaceLow(2 * len);
     RiffChunk data = OpenSaveClass::FindRiffChunk("DATA", fd, len, 13, regionEnd);
     if (data.DataPos == 0) return run.Fail(Why("Data chunk is not found in this file", data.Walk), errTitle);
     int32_t rate = ReadLe32(fd, fmt.DataPos + 4);
@@ -519,6 +518,7 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     const int64_t readsUpTo = data.DataPos - 1 + frames * frameBytes;
     std::shared_ptr<HeldFile> hold;
     if (!OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo, hold)) return false;   // stopped by the user
+    const bool toldNoRoom = hold && OrgFileHadNoRoom(*hold);
     // Every check passed: the document is replaced by blocks reading the file in place.
     doc.StorageReset();
     doc.WavFmtFreq = rate;
@@ -567,6 +567,10 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
                 OrgBlockPairAdd(L[i], R[i]);
         }
     }
+    // Told once the file is held where its news are heard (a copy under way
+    // may stop meanwhile); where there was no room for a copy, that box said
+    // it all.
+    if (!toldNoRoom) WarnIfDiskSpaceLow(2 * len);
     return true;
 }
 } // namespace

@@ -257,8 +257,12 @@ void MotherFrm::SetObjectColors() {
     QPalette p = StatusFramePic->palette();
     p.setColor(QPalette::Window, WinColorToQColor(SchemeColors[12]));
     StatusFramePic->setPalette(p);
-    ColourLabel(StatusGuidsLbl, -1, SchemeColors[11]);
-    ColourLabel(ProgressLbl, -1, SchemeColors[11]);
+    // The strip's texts (tips, the copies under way, the bar's label) are read
+    // in every scheme: a scheme's text colour that stands too little apart
+    // from its background is taken lighter or darker.
+    const int32_t stripText = ReadableOn(SchemeColors[11], SchemeColors[12]);
+    ColourLabel(StatusGuidsLbl, -1, stripText);
+    ColourLabel(ProgressLbl, -1, stripText);
     DispFrqVolPic->SetBackColor(SchemeColors[4]);
 }
 

@@ -393,13 +393,8 @@ int64_t ReadFully(int fd, char* buf, size_t n, int64_t at) {
     return static_cast<int64_t>(done);
 }
 
-std::string MbText(int64_t bytes) {
-    std::ostringstream t;
-    t.setf(std::ios::fixed);
-    t.precision(1);
-    t << static_cast<double>(bytes) / 1048576.0 << " MB";
-    return t.str();
-}
+// Worded as every other message words a size.
+std::string MbText(int64_t bytes) { return RoomText(bytes); }
 
 // Why a copy was not whole: the errno that stopped it, where, and how much of
 // it was made first (all of which is kept).

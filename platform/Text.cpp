@@ -1,4 +1,6 @@
 #include "platform/Text.h"
+#include "platform/VbNum.h"
+#include <cmath>
 #include <cstdint>
 
 namespace zv {
@@ -59,6 +61,13 @@ std::string Cp1252ToUtf8(const std::string& s) {
 
 std::string DecodeStoredText(const std::string& bytes) {
     return IsValidUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes);
+}
+
+std::string RoomText(int64_t bytes) {
+    const double mb = static_cast<double>(bytes) / 1048576.0;
+    const double tenths = std::ceil(mb * 10.0);
+    if (tenths < 10240.0) return Format(tenths / 10.0, "0.0") + " MB";
+    return Format(std::ceil(mb / 1024.0 * 100.0) / 100.0, "0.00") + " GB";
 }
 
 } // namespace zv

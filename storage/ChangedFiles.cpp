@@ -123,8 +123,13 @@ std::string TakeChangedFilesText() {
 
 void TellChangedFiles() {
     NoticeChangedFiles();
+    auto noCopy = [](const Notice& n) { return !n.NoCopy.empty(); };
+    const bool copies = std::any_of(Untold.begin(), Untold.end(), noCopy);
+    const bool changes = !std::all_of(Untold.begin(), Untold.end(), noCopy);
     const std::string text = TakeChangedFilesText();
-    if (!text.empty()) MsgBox(text, vbOKOnly | vbExclamation, ChangedFilesTitle);
+    if (text.empty()) return;
+    MsgBox(text, vbOKOnly | vbExclamation,
+           !copies ? ChangedFilesTitle : changes ? ChangedAndCopyStoppedTitle : CopyStoppedTitle);
 }
 
 void RefuseSaveOverChangedFiles(uint64_t changedAt) {

@@ -10,7 +10,11 @@ namespace zv {
 
 class FileMemoClass;
 
+// The titles of the box: a change, a copy that could go no further (nothing
+// changed the file), or both.
 inline constexpr const char* ChangedFilesTitle = "File changed by another program";
+inline constexpr const char* CopyStoppedTitle = "Copy of an open file stopped";
+inline constexpr const char* ChangedAndCopyStoppedTitle = "File changed by another program; copy stopped";
 
 // Acts on what the store's holds have seen (TakeChangedOrgFiles) and keeps it
 // until told; documents that lost sound redraw. Between commands.
@@ -19,8 +23,8 @@ void NoticeChangedFiles();
 bool SoundLostUntold();
 // What every change not yet told says ("" for none); they count as told.
 std::string TakeChangedFilesText();
-// Both, and the text in a box when there is one: what the program does when a
-// hold has news.
+// Both, and the text in a box when there is one, titled for what it tells:
+// what the program does when a hold has news.
 void TellChangedFiles();
 // Raises, naming the files, when a file a save reads was changed by another
 // program before it began (not told yet) or while it ran (since 'changedAt',

@@ -154,7 +154,7 @@ bool OwnedNow(const OrgFileInfo& f) {
 std::string NoCopyText(const HeldFile& h, bool later) {
     const HeldFile::NoCopy n = h.NoCopyMade();
     std::string why;
-    if (n.Err == ENOSPC || n.Err == EDQUOT) {
+    if (OrgFileHadNoRoom(h)) {
         const int64_t free = FreeSpace().FreeBytes(n.Folder);
         why = "there is no room for it in the temporary folder " + (TempRoot.empty() ? n.Folder : TempRoot) +
               ": it needs " + RoomText(n.Needed) + (free >= 0 ? ", and " + RoomText(free) + " are free." : ".");
@@ -270,6 +270,11 @@ bool OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp&
     }
     Hold = std::move(hold);
     return true;
+}
+
+bool OrgFileHadNoRoom(const HeldFile& Hold) {
+    const int err = Hold.NoCopyMade().Err;
+    return err == ENOSPC || err == EDQUOT;
 }
 
 void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold) {

@@ -35,6 +35,9 @@ struct FileStamp;
 // (with the windows alive): false when the user stopped it there.
 bool OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead, int64_t ReadsUpTo,
                        std::shared_ptr<HeldFile>& Hold);
+// The hold found no room for a copy of its file: the box that tells so names
+// the room needed and the room free, which says more than a warning of low room.
+bool OrgFileHadNoRoom(const HeldFile& Hold);
 // The slot's file is held by Hold (null: the program's own).
 void OrgFileTakeHold(int32_t Slot, std::shared_ptr<HeldFile> Hold);
 // A block of the slot reads up to byte End (from 1): a copy takes that much.

@@ -1,6 +1,8 @@
 #include "platform/qt/WinColor.h"
 #include <QGuiApplication>
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 
 namespace zv {
 
@@ -64,5 +66,35 @@ int32_t QRgbToWinColor(QRgb rgb) { return VbRGB(qRed(rgb), qGreen(rgb), qBlue(rg
 int32_t QColorToWinColor(const QColor& c) { return QRgbToWinColor(c.rgb()); }
 
 int32_t ResolveWinColor(int32_t winColor) { return QRgbToWinColor(WinColorToQRgb(winColor)); }
+
+namespace {
+double Luminance(int32_t winColor) {
+    const QRgb rgb = WinColorToQRgb(winColor);
+    auto linear = [](int c) {
+        const double v = c / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+}
+} // namespace
+
+double ContrastRatio(int32_t a, int32_t b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+int32_t ReadableOn(int32_t fore, int32_t back, double ratio) {
+    if (ContrastRatio(fore, back) >= ratio) return fore;
+    const int32_t toward = ContrastRatio(vbWhite, back) >= ContrastRatio(vbBlack, back) ? vbWhite : vbBlack;
+    const QRgb from = WinColorToQRgb(fore), to = WinColorToQRgb(toward);
+    // In twentieths: the colour keeps as much of its own hue as it can.
+    for (int step = 1; step < 20; ++step) {
+        auto part = [&](int a, int b) { return a + static_cast<int>(std::lround((b - a) * step / 20.0)); };
+        const int32_t mixed =
+            VbRGB(part(qRed(from), qRed(to)), part(qGreen(from), qGreen(to)), part(qBlue(from), qBlue(to)));
+        if (ContrastRatio(mixed, back) >= ratio) return mixed;
+    }
+    return toward;
+}
 
 } // namespace zv

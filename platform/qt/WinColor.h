@@ -41,4 +41,12 @@ QRgb WinColorToQRgb(int32_t winColor);            // opaque
 int32_t QColorToWinColor(const QColor& c);        // alpha dropped
 int32_t QRgbToWinColor(QRgb rgb);
 
+// How two colours stand apart as WCAG 2 measures it: (L1 + 0.05) / (L2 + 0.05)
+// of their relative luminances, the lighter first; 1 (alike) to 21.
+double ContrastRatio(int32_t a, int32_t b);
+// 'fore' where it stands apart from 'back' by 'ratio' (4.5: WCAG's least for
+// text); else 'fore' mixed with white or black, whichever 'back' sets off
+// better, no more than it takes. Up to 4.58 every background has such a colour.
+int32_t ReadableOn(int32_t fore, int32_t back, double ratio = 4.5);
+
 } // namespace zv

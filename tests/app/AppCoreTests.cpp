@@ -340,18 +340,6 @@ TEST(FileHelpers, ExtensionsAndValidNames) {
     for (auto& c : names) EXPECT_EQ(MakeValidFileName(c.in), c.out) << c.in;
 }
 
-// Room is told rounded up: never less than needed.
-TEST(FileHelpers, RoomText) {
-    const int64_t MB = 1048576, GB = 1024 * MB;
-    struct {
-        int64_t bytes;
-        const char* text;
-    } cases[] = {{1, "0.1 MB"},           {MB, "1.0 MB"},          {MB + 1, "1.1 MB"},
-                 {3 * MB + MB / 2, "3.5 MB"}, {1023 * MB + MB / 2, "1023.5 MB"}, {GB - 1, "1.00 GB"},
-                 {GB, "1.00 GB"},         {GB + 1, "1.01 GB"},     {25 * GB / 2, "12.50 GB"}};
-    for (auto& c : cases) EXPECT_EQ(RoomText(c.bytes), c.text) << c.bytes;
-}
-
 TEST_F(AppFixture, DiskSpaceTempNamesAndDeletion) {
     FixedFree f;
     f.Bytes = 1000;

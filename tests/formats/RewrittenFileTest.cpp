@@ -13,6 +13,7 @@
 #include "tests/formats/FormatsTestSupport.h"
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -340,6 +341,61 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         EXPECT_TRUE(SoxSamples({out}) == want);
         EXPECT_TRUE(Both(*doc) == want);
         EXPECT_NEAR(LostSecondsIn(*doc), static_cast<double>(silent) / 44100, 0.5);
+    }
+}
+
+// The box that tells the news is titled for what it tells: a copy from the
+// open that a full disk stopped part way is no change (nothing touched the
+// file, nothing is lost), a change that cost sound is one, and a box that
+// tells of both says both.
+TEST_F(RewrittenFile, TheNewsBoxIsTitledForWhatItTells) {
+    struct Case {
+        const char* Name;
+        bool CopyStopped, Changed;
+        const char* Title;
+    };
+    const Case cases[] = {
+        {"a copy stopped by a full disk", true, false, CopyStoppedTitle},
+        {"a change that cost sound", false, true, ChangedFilesTitle},
+        {"both", true, true, ChangedAndCopyStoppedTitle},
+    };
+    FileSystem(FuseMagic);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshCase();
+        FileMemoClass* doc = nullptr;
+        if (c.CopyStopped) {
+            // Long enough to be copied aside; the disk is full once a piece is made.
+            const std::string song =
+                zvtest::WriteBytes(JoinPath(Dir, "t" + std::to_string(++n) + ".wav"), WaveOf(Wave(10000000, 4)));
+            std::optional<zvtest::FileSizeLimit> full;
+            HeldFilesAfterPiece([&](int64_t copied) {
+                if (!full) full.emplace(copied);
+            });
+            OpenAndEdit(doc, song, Wave(10000000, 4));
+            HoldOf(*doc).WaitForCopy();
+            HeldFilesAfterPiece({});
+            full.reset();
+            ASSERT_EQ(HoldOf(*doc).State(), HoldState::Watched);
+            EXPECT_FALSE(HoldOf(*doc).LostSome());
+        }
+        if (c.Changed) {
+            const std::string song =
+                zvtest::WriteBytes(JoinPath(Dir, "t" + std::to_string(++n) + ".wav"), WaveOf(Original));
+            {
+                zvtest::DiskFull full;
+                OpenAndEdit(doc, song);
+            }
+            ASSERT_EQ(RunProcess({"dd", "if=" + OtherFile, "of=" + song, "conv=notrunc", "status=none"}).ExitStatus, 0);
+        }
+        Script.Clear();
+        TellChangedFiles();
+        ASSERT_EQ(Script.Shown.size(), 1u) << testing::PrintToString(Messages());
+        EXPECT_EQ(Script.Shown[0].Title, c.Title);
+        const std::string& told = Script.Shown[0].Text;
+        EXPECT_EQ(told.find("was copying it") != std::string::npos, c.CopyStopped) << told;
+        EXPECT_EQ(told.find("Another program changed this file") != std::string::npos, c.Changed) << told;
     }
 }
 

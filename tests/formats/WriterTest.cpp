@@ -156,17 +156,16 @@ TEST_F(Writers, RefusalsAndFailuresLeaveTheTarget) {
     // No temporary file is left beside it.
     EXPECT_EQ(ListFiles(Home).size(), 1u);
 
-    // A folder that cannot be written: the error exit, target untouched.
+    // A folder that cannot be written (for root too): the error exit, target untouched.
     Script.Clear();
-    std::string ro = zvtest::FreshFolder("ro");
-    zvtest::WriteBytes(ro + "/x.wav", "old");
-    chmod(ro.c_str(), 0555);
+    const std::vector<std::pair<std::string, std::string>> old{{"x.wav", "old"}};
+    zvtest::UnwritableFolder ro(old);
+    if (ro.Path().empty()) GTEST_SKIP() << "no folder can be made that this user cannot write";
     Fill(Doc, 8000, 16, {1, 2, 3});
-    if (geteuid() != 0) {
-        EXPECT_FALSE(Os.FileWriteWave(Doc, ro + "/x.wav"));
-        EXPECT_EQ(zvtest::ReadBytes(ro + "/x.wav"), "old");
-    }
-    chmod(ro.c_str(), 0755);
+    EXPECT_FALSE(Os.FileWriteWave(Doc, ro.Path() + "/x.wav"));
+    EXPECT_EQ(Messages().size(), 1u) << "the failure is told";
+    EXPECT_EQ(zvtest::ReadBytes(ro.Path() + "/x.wav"), "old");
+    EXPECT_EQ(zvtest::FilesIn(ro.Path()), std::vector<std::string>{"x.wav"});
 }
 
 // A document too long for the format's 32-bit sizes is refused before the

@@ -5,6 +5,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Env.h"
 #include "platform/HeldFile.h"
+#include "platform/Text.h"
 #include "platform/VbError.h"
 #include "tests/support/TestSupport.h"
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -745,4 +747,53 @@ TEST_F(HeldFileTest, AChangeBeforeACopysTurnCameWaitsForNoOtherCopy) {
     letGo = true;
     for (const std::shared_ptr<HeldFile>& a : ahead) a->Close();
     h->Close();
+}
+
+// Why a copy is not whole names its sizes as every other message does (the
+// room a copy needs, say): one size is worded one way in every box.
+TEST_F(HeldFileTest, ACopyCutShortWordsItsSizesAsEveryMessageDoes) {
+    const std::string original = Bytes((24 << 20) + 12345, 5), other = Bytes(1 << 20, 2);
+    const std::string otherFile = zvtest::WriteBytes(Dir + "/other.raw", other);
+    const std::string file = Dir + "/song.raw";
+    struct Case {
+        const char* Name;
+        long FileSystem;
+        const char* Said;
+    };
+    const Case cases[] = {
+        {"a writer's copy met a full disk", Ext4Magic, "Its copy stopped after "},
+        {"a change met the copy from the open", FuseMagic, "while it was being copied here, after "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileSystem(c.FileSystem);
+        zvtest::WriteBytes(file, original);
+        std::optional<zvtest::FileSizeLimit> full;
+        std::atomic<bool> wrote{false};
+        // Once 8 MB are copied the disk is full, or the other program writes.
+        HeldFilesLeaseStillHeldIs([&](int64_t copied) {
+            if (copied >= (int64_t(8) << 20) && !full) full.emplace(copied);
+            return true;
+        });
+        HeldFilesAfterPiece([&](int64_t copied) {
+            if (copied < (int64_t(8) << 20) || wrote.exchange(true)) return;
+            EXPECT_EQ(RunWriter({"dd", "if=" + otherFile, "of=" + file, "conv=notrunc", "status=none"}), "");
+        });
+        std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+        if (c.FileSystem == Ext4Magic) {
+            ASSERT_EQ(h->State(), HoldState::Leased);
+            ASSERT_EQ(RunWriter({"dd", "if=" + otherFile, "of=" + file, "conv=notrunc", "status=none"}), "");
+            // The break is answered on a thread of its own (a minute only against hanging).
+            for (int i = 0; i < 12000 && h->State() == HoldState::Leased; ++i) ::usleep(5000);
+        } else {
+            h->WaitForCopy();
+        }
+        full.reset();
+        HeldFilesLeaseStillHeldIs({});
+        HeldFilesAfterPiece({});
+        ASSERT_TRUE(h->LostSome());
+        const std::string sizes = RoomText(h->GoodUpTo()) + " of " + RoomText(static_cast<int64_t>(original.size()));
+        EXPECT_NE(h->Why().find(c.Said + sizes), std::string::npos) << h->Why();
+        h->Close();
+    }
 }

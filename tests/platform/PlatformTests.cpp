@@ -120,6 +120,18 @@ TEST_F(IniTest, OldFilesInWindows1252AreReadAsText) {
     EXPECT_FALSE(IsValidUtf8("\xC0\x80"));
 }
 
+// A size is told rounded up: the room named is never less than the room needed.
+TEST(Text, RoomText) {
+    const int64_t MB = 1048576, GB = 1024 * MB;
+    struct {
+        int64_t bytes;
+        const char* text;
+    } cases[] = {{1, "0.1 MB"},           {MB, "1.0 MB"},          {MB + 1, "1.1 MB"},
+                 {3 * MB + MB / 2, "3.5 MB"}, {1023 * MB + MB / 2, "1023.5 MB"}, {GB - 1, "1.00 GB"},
+                 {GB, "1.00 GB"},         {GB + 1, "1.01 GB"},     {25 * GB / 2, "12.50 GB"}};
+    for (auto& c : cases) EXPECT_EQ(RoomText(c.bytes), c.text) << c.bytes;
+}
+
 // An entry whose text holds a line break is never written: its lines would be
 // read back as sections and keys of their own (a file named with the lines
 // "song", "[General]", "UndoOptionON=0" and "x.wav" turned undo off).

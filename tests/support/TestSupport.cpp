@@ -334,14 +334,21 @@ SmallDisk::~SmallDisk() {
     if (!Path_.empty()) ::umount2(Path_.c_str(), MNT_DETACH);
 }
 
-UnwritableFolder::UnwritableFolder() {
+UnwritableFolder::UnwritableFolder(const std::vector<std::pair<std::string, std::string>>& files) {
     const std::string p = FreshFolder("unwritable");
-    if (::geteuid() != 0) {
-        if (::chmod(p.c_str(), 0555) == 0) Path_ = p;
-        return;
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        Mounted_ = ::mount("tmpfs", p.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
+        if (!Mounted_) return;
     }
-    Mounted_ = ::mount("tmpfs", p.c_str(), "tmpfs", MS_RDONLY, "size=16k,mode=0755") == 0;
-    if (Mounted_) Path_ = p;
+    for (const auto& [name, bytes] : files) WriteBytes(p + "/" + name, bytes);
+    if (root ? ::mount(nullptr, p.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0
+             : ::chmod(p.c_str(), 0555) == 0) {
+        Path_ = p;
+    } else if (Mounted_) {
+        ::umount2(p.c_str(), MNT_DETACH);
+        Mounted_ = false;
+    }
 }
 
 UnwritableFolder::~UnwritableFolder() {

@@ -136,12 +136,13 @@ private:
     bool Full_;
 };
 
-// A fresh folder in which this process can make no file: of mode 0555 for a
-// user; for root, whom no mode stops, an empty file system mounted there
-// read-only. Path() is empty where neither can be had.
+// A fresh folder in which this process can make no file, holding the files
+// given (name, bytes): of mode 0555 for a user; for root, whom no mode stops,
+// a small file system of its own mounted there and made read-only once they
+// are written. Path() is empty where neither can be had.
 class UnwritableFolder {
 public:
-    UnwritableFolder();
+    explicit UnwritableFolder(const std::vector<std::pair<std::string, std::string>>& files = {});
     ~UnwritableFolder();
     UnwritableFolder(const UnwritableFolder&) = delete;
     UnwritableFolder& operator=(const UnwritableFolder&) = delete;

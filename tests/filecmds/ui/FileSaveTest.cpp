@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QApplication>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -77,6 +79,15 @@ protected:
                       .ExitStatus,
                   0);
         return zvtest::ReadBytes(file);
+    }
+    // sox's view of a file: 16-bit samples, channels interleaved.
+    static std::vector<int16_t> Samples(const std::string& path) {
+        const ProcessResult p = RunProcess({"sox", "-V1", path, "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"});
+        EXPECT_EQ(p.ExitStatus, 0) << p.Output;
+        std::vector<int16_t> v(p.Output.size() / 2);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = static_cast<int16_t>(uint8_t(p.Output[2 * i]) | uint8_t(p.Output[2 * i + 1]) << 8);
+        return v;
     }
     void TearDown() override {
         HeldFilesFileSystemTypeIs({});
@@ -227,20 +238,19 @@ TEST_F(FileSave, AFailedSaveLeavesTheFileChanged) {
     EXPECT_TRUE(zvtest::FilesIn(Home).size() > 0);
     for (const std::string& f : zvtest::FilesIn(Home)) EXPECT_NE(f[0], '.') << "no temporary file left: " << f;
 
-    // A folder where nothing can be written.
+    // A folder where nothing can be written: one no one writes, and a
+    // read-only one (for root too).
     Script.Clear();
     Choose("/proc/zv-target.wav");
     Click("File Save As");
     unchanged("/proc/zv-target.wav");
-    if (geteuid() != 0) {
-        const std::string ro = zvtest::FreshFolder("ro");
-        ::chmod(ro.c_str(), 0555);
-        Script.Clear();
-        Choose(ro + "/x.wav");
-        Click("File Save As");
-        unchanged(ro + "/x.wav");
-        ::chmod(ro.c_str(), 0755);
-    }
+    zvtest::UnwritableFolder ro;
+    if (ro.Path().empty()) GTEST_SKIP() << "no folder can be made that this user cannot write";
+    Script.Clear();
+    Choose(ro.Path() + "/x.wav");
+    Click("File Save As");
+    unchanged(ro.Path() + "/x.wav");
+    EXPECT_EQ(zvtest::FilesIn(ro.Path()), std::vector<std::string>{});
 }
 
 // Save As onto a link that another user planted in a shared sticky folder (a
@@ -363,6 +373,11 @@ TEST_F(FileSave, SavingOverAFileWhoseSoundWasLostAsksFirst) {
     EXPECT_EQ(q.Text.rfind(take + "\r\n", 0), 0u) << q.Text;
     EXPECT_NE(q.Text.find(Format(lost, "0.0") + " seconds"), std::string::npos) << q.Text;
     EXPECT_NE(q.Text.find("Save As"), std::string::npos) << q.Text;
+    // The one change that cost those seconds is told once, in one paragraph
+    // between the file's name and the question.
+    EXPECT_EQ(q.Title, "Save over a changed file");
+    EXPECT_EQ(q.Text.find("\r\n", take.size() + 2), q.Text.find("\r\n\r\nReplace the file anyway?")) << q.Text;
+    EXPECT_EQ(q.Text.find("changed this file"), q.Text.rfind("changed this file")) << q.Text;
     EXPECT_EQ(zvtest::ReadBytes(take), written);
     EXPECT_TRUE(Doc().DataChanged);
 
@@ -410,6 +425,7 @@ TEST_F(FileSave, EverySaveOfLostSoundOverAFileAsksFirst) {
     SaveAs("x.wav");
     ASSERT_EQ(Current().FilePath, saved);
     const std::string whole = zvtest::ReadBytes(saved), otherBytes = zvtest::ReadBytes(other);
+    const std::vector<int16_t> sound = Samples(saved);
     ASSERT_EQ(RunProcess({"dd", "if=/dev/urandom", "of=" + take, "bs=4096", "seek=20", "count=4", "conv=notrunc", "status=none"})
                   .ExitStatus,
               0);
@@ -462,16 +478,27 @@ TEST_F(FileSave, EverySaveOfLostSoundOverAFileAsksFirst) {
             EXPECT_NE(q->Text.find(c.Target == take ? "changed this file while" : "changed " + take + " while"),
                       std::string::npos)
                 << q->Text;
-            EXPECT_NE(q->Text.find(Format(lost, "0.0") + " seconds"), std::string::npos) << q->Text;
+            EXPECT_NE(q->Text.find(Format(lost, "0.0") + " seconds of its sound could not be kept and are silent in "
+                                                         "the document"),
+                      std::string::npos)
+                << q->Text;
+            EXPECT_EQ(q->Text.find("was read"), std::string::npos) << "those seconds were never read: " << q->Text;
             if (answer == vbNo) {
                 // Another name is asked for (cancelled here): the file is left as it was.
                 EXPECT_EQ(Script.Requests.back().Title, "Choose an audio file name to save");
                 EXPECT_EQ(zvtest::ReadBytes(c.Target), c.Bytes);
                 EXPECT_TRUE(Doc().DataChanged);
             } else {
-                EXPECT_NE(zvtest::ReadBytes(c.Target), c.Bytes);
                 EXPECT_EQ(Current().FilePath, c.Target);
                 EXPECT_FALSE(Doc().DataChanged);
+                // The document's sound up to where it was lost, then silence
+                // for the seconds lost: never the other program's bytes.
+                const std::vector<int16_t> written = Samples(c.Target);
+                ASSERT_EQ(written.size(), sound.size());
+                const size_t kept = sound.size() - 2 * static_cast<size_t>(std::llround(lost * 44100));
+                EXPECT_TRUE(std::equal(sound.begin(), sound.begin() + static_cast<ptrdiff_t>(kept), written.begin()));
+                EXPECT_TRUE(std::all_of(written.begin() + static_cast<ptrdiff_t>(kept), written.end(),
+                                        [](int16_t v) { return v == 0; }));
             }
         }
     }
@@ -506,7 +533,9 @@ TEST_F(FileSave, SavingOverAFileAnotherProgramChangedAsksFirst) {
             const ShownDialog& q = Script.Shown[0];
             EXPECT_EQ(q.Title, "Save over a changed file");
             EXPECT_EQ(q.Buttons & 0xF00, vbDefaultButton2);
-            EXPECT_NE(q.Text.find("Another program changed this file after it was opened"), std::string::npos) << q.Text;
+            EXPECT_NE(q.Text.find("Another program changed or touched this file since it was opened"),
+                      std::string::npos)
+                << q.Text;
             if (answer == vbNo) {
                 EXPECT_EQ(zvtest::ReadBytes(take), theirs);
             }
@@ -518,6 +547,52 @@ TEST_F(FileSave, SavingOverAFileAnotherProgramChangedAsksFirst) {
         EXPECT_EQ(Script.Messages(), std::vector<std::string>{});
         Click("File Close");
         Script.Clear();
+    }
+}
+
+// A file whose times or name another program changed, not a byte of it (a
+// touch, a touch to another date, a copy renamed over its name), is still
+// asked about before a save replaces it; the question says what is known:
+// the file was changed or touched, not that a save replaces another
+// program's changes.
+TEST_F(FileSave, ASaveOverATouchedFileSaysWhatIsKnown) {
+    struct Case {
+        const char* Name;
+        std::function<std::vector<std::vector<std::string>>(const std::string&)> Writers;
+    };
+    const Case cases[] = {
+        {"touch", [](const std::string& f) { return std::vector<std::vector<std::string>>{{"touch", f}}; }},
+        {"touch -d", [](const std::string& f) {
+             return std::vector<std::vector<std::string>>{{"touch", "-d", "2001-02-03 04:05:06", f}};
+         }},
+        {"mv over the name", [](const std::string& f) {
+             return std::vector<std::vector<std::string>>{{"cp", "-p", f, f + ".new"}, {"mv", f + ".new", f}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string take = Sox("take.wav", 8000, 1, 16, 2.0);
+        const std::string bytes = zvtest::ReadBytes(take);
+        // Made long ago, so that a touch now is a change of its time.
+        ASSERT_EQ(RunProcess({"touch", "-d", "2000-01-01", take}).ExitStatus, 0);
+        Choose(take);
+        Click("File Open");
+        for (const std::vector<std::string>& w : c.Writers(take)) ASSERT_EQ(RunProcess(w).ExitStatus, 0);
+        Doc().DataChanged = true;
+        Script.Clear();
+        Script.MsgAnswers = {vbCancel};
+        Click("File Save");
+        ASSERT_EQ(Script.Shown.size(), 1u) << testing::PrintToString(Script.Messages());
+        const ShownDialog& q = Script.Shown[0];
+        EXPECT_EQ(q.Title, "Save over a changed file");
+        EXPECT_EQ(q.Text, take + "\r\nAnother program changed or touched this file since it was opened or last saved "
+                                 "here. Saving over it replaces what it holds now with the sound as it is here.\r\n\r\n"
+                                 "Replace the file anyway?\r\n\r\nYes: replace it.\r\nNo: save under another name "
+                                 "(Save As).\r\nCancel: save nothing.");
+        EXPECT_EQ(zvtest::ReadBytes(take), bytes);
+        EXPECT_TRUE(Doc().DataChanged);
+        Doc().DataChanged = false;
+        Click("File Close");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "platform/qt/HelpOpener.h"
 #include "platform/qt/PictureBox.h"
 #include "platform/qt/Twips.h"
+#include "platform/qt/WinColor.h"
 #include "tests/support/ProgramRun.h"
 #include "view/KvWavBoxClass.h"
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <tuple>
 
 using namespace zv;
 
@@ -234,6 +236,50 @@ TEST_F(MainWindow, TheStatusStripHoldsGuideLineAndBar) {
     EXPECT_EQ(label.x() + label.width(), bar.x());
     ShowStatusText("Click here");
     EXPECT_EQ(MotherForm->StatusText(), "Click here");
+}
+
+// Every text the status strip shows (tips, the copies under way, the bar's
+// label and its waiting text) stands apart from what it is drawn on by 4.5:1
+// at least, WCAG's least for text, in every built-in scheme and in schemes of
+// the user's own colours, the text's colour the background's among them.
+TEST_F(MainWindow, TheStatusStripIsReadableInEveryScheme) {
+    // The ratio is WCAG's: its known values first.
+    EXPECT_DOUBLE_EQ(ContrastRatio(vbBlack, vbWhite), 21.0);
+    EXPECT_DOUBLE_EQ(ContrastRatio(vbWhite, vbBlack), 21.0);
+    EXPECT_NEAR(ContrastRatio(0x777777, vbWhite), 4.48, 0.005);
+    EXPECT_NEAR(ContrastRatio(0x5353FF, 0x00008C), 3.13, 0.005) << "scheme 2's text on its background";
+    const auto was = SchemeColors;
+    std::vector<std::pair<std::string, std::array<int32_t, 17>>> schemes;
+    for (int n = 0; n <= 9; ++n) schemes.emplace_back("scheme " + std::to_string(n), BuiltInColorScheme(n));
+    for (const auto& [name, text, back] : {std::tuple{"text as its background", 0x808080, 0x808080},
+                                           std::tuple{"grey on grey", 0x777777, 0x999999},
+                                           std::tuple{"dark on dark", 0x400000, 0x000040}}) {
+        auto own = BuiltInColorScheme(8);
+        own[11] = text;
+        own[12] = back;
+        schemes.emplace_back(name, own);
+    }
+    QLabel* guide = MotherForm->findChild<QLabel*>("StatusGuidsLbl");
+    ASSERT_NE(guide, nullptr);
+    QWidget* strip = guide->parentWidget();
+    PictureBox& bar = MotherForm->ProgressPicture();
+    for (const auto& [name, colours] : schemes) {
+        SCOPED_TRACE(name);
+        SchemeColors = colours;
+        MotherForm->SetObjectColors();
+        const int32_t under = QColorToWinColor(strip->palette().color(QPalette::Window));
+        EXPECT_EQ(under, colours[12]) << "the strip keeps the scheme's background";
+        for (QLabel* l : {guide, &MotherForm->ProgressLabel()})
+            EXPECT_GE(ContrastRatio(QColorToWinColor(l->palette().color(QPalette::WindowText)), under), 4.5)
+                << l->objectName().toStdString();
+        EXPECT_GE(ContrastRatio(bar.ForeColor(), bar.BackColor()), 4.5) << "the bar's waiting text";
+    }
+    // A scheme's text colour that reads well is kept as it is.
+    SchemeColors = BuiltInColorScheme(8);
+    MotherForm->SetObjectColors();
+    EXPECT_EQ(QColorToWinColor(guide->palette().color(QPalette::WindowText)), SchemeColors[11]);
+    SchemeColors = was;
+    MotherForm->SetObjectColors();
 }
 
 // The bar: 0 prints the waiting text, other values fill the width measured at
