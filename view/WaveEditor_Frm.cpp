@@ -386,7 +386,7 @@ void WaveEditor_Frm::BuildBottomFrame() {
     const std::pair<const char*, const char*> buttons[3] = {
         {"SelBoth", "SelBothDn"}, {"SelSingle1", "SelLeftUp"}, {"SelSingle2", "SelRightUp"}};
     for (const auto& [key, image] : buttons) {
-        QAction* a = MouseToolbar->addAction(QIcon(QPixmap::fromImage(EditorImages::ChannelButtonImage(image))), "");
+        QAction* a = MouseToolbar->addAction(ChannelIcon(image), "");
         a->setObjectName(key);
         a->setCheckable(true);
         const std::string k = key;
@@ -715,7 +715,13 @@ void WaveEditor_Frm::SetChannelButton(const std::string& key, bool enabled, bool
     if (!a) return;
     a->setEnabled(enabled);
     a->setChecked(pressed);
-    if (image) a->setIcon(QIcon(QPixmap::fromImage(EditorImages::ChannelButtonImage(image))));
+    if (image) a->setIcon(ChannelIcon(image));
+}
+
+const QIcon& WaveEditor_Frm::ChannelIcon(const char* image) {
+    QIcon& icon = ChannelIcons[image];
+    if (icon.isNull()) icon = QIcon(QPixmap::fromImage(EditorImages::ChannelButtonImage(image)));
+    return icon;
 }
 
 void WaveEditor_Frm::MainMenuSetForSelSingleOrBothChan() {

@@ -9,6 +9,7 @@
 #include "view/EditorKeys.h"
 #include "view/ViewControls.h"
 #include <QEvent>
+#include <QIcon>
 #include <QStringList>
 #include <QWidget>
 #include <array>
@@ -257,6 +258,11 @@ private:
     static void PlaceInside(PictureBox* box, QWidget* child, int x, int y);
     void ShowDisplayMenu(int target);
     void SetChannelButton(const std::string& key, bool enabled, bool pressed, const char* image);
+    // The channel buttons' pictures, each made once: Qt keeps what it draws of
+    // an icon in its pixmap cache under that icon, so an icon made anew for
+    // every file shown was kept once more each time.
+    const QIcon& ChannelIcon(const char* image);
+    std::map<std::string, QIcon> ChannelIcons;
     // Mouse events of a picture to a handler taking the element's index first.
     using IndexedMouse = void (WaveEditor_Frm::*)(int, int, int, float, float);
     void RouteMouse(PictureBox* pic, int index, IndexedMouse down, IndexedMouse move, IndexedMouse up);
