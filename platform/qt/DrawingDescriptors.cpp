@@ -25,9 +25,6 @@ xcb_shm_create_segment_reply_t* xcb_shm_create_segment_reply(xcb_connection_t* c
 namespace {
 
 std::atomic<bool> g_guarded{false};
-// One descriptor for the segment, the rest for what the program's threads may
-// open before the server's answer comes.
-constexpr int FreeForASegment = 8;
 // The last request on this thread was not sent; its answer is "none".
 thread_local bool t_refused = false;
 
@@ -44,7 +41,7 @@ extern "C" xcb_shm_create_segment_cookie_t xcb_shm_create_segment(xcb_connection
                                                                   uint32_t size, uint8_t readOnly) {
     using Create = xcb_shm_create_segment_cookie_t (*)(xcb_connection_t*, uint32_t, uint32_t, uint8_t);
     static const auto real = reinterpret_cast<Create>(Real("xcb_shm_create_segment"));
-    t_refused = !real || (g_guarded.load() && !zv::DescriptorsFree(FreeForASegment));
+    t_refused = !real || (g_guarded.load() && !zv::DescriptorsFree(zv::FreeForAWindow));
     // Sequence 0 is what libxcb gives a request it could not send.
     if (t_refused) return {0};
     return real(c, shmseg, size, readOnly);

@@ -7,10 +7,13 @@
 #include "platform/ChildProcess.h"
 #include "platform/Paths.h"
 #include "platform/qt/DrawingDescriptors.h"
+#include "platform/qt/FormSeam.h"
+#include "platform/qt/QtDialogs.h"
 #include "storage/ChangedFiles.h"
 #include "tests/support/TestSupport.h"
 #include <QColor>
 #include <QImage>
+#include <QMessageBox>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
@@ -34,6 +37,20 @@
 
 namespace {
 
+// The lowest free descriptor is the next one opened: while this lives, the
+// soft limit is that number and none is free.
+class NoDescriptorFree : public zvtest::SoftLimit {
+public:
+    NoDescriptorFree() : SoftLimit(RLIMIT_NOFILE, LowestFree()) {}
+
+private:
+    static uint64_t LowestFree() {
+        const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (next >= 0) ::close(next);
+        return static_cast<uint64_t>(std::max(next, 0));
+    }
+};
+
 // Qt converts and fills large pictures on its pool's threads; a thread it
 // had to start with no descriptor free would end the program. Started
 // beforehand, the pool's threads do the work.
@@ -41,16 +58,47 @@ TEST(DrawingDescriptors, LargePicturesAreStillConvertedWithNoDescriptorFree) {
     zv::KeepDrawingWithoutFreeDescriptors();
     QImage picture(2048, 1024, QImage::Format_ARGB32);
     picture.fill(QColor(10, 200, 30));
-    // The lowest free descriptor is the next one opened: none is free once
-    // the limit is that number.
-    const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(next, 0);
-    ::close(next);
-    zvtest::SoftLimit none(RLIMIT_NOFILE, static_cast<uint64_t>(next));
+    NoDescriptorFree none;
     ASSERT_TRUE(none.Set());
     const QImage converted = picture.convertToFormat(QImage::Format_RGB16);
     none.End();
     EXPECT_EQ(converted.pixelColor(2047, 1023), QColor(8, 203, 24));
+}
+
+// Qt's file dialog reads folders on a thread it starts, which would end the
+// program with no descriptor free: a box says what ran out instead, and
+// nothing is chosen.
+TEST(DrawingDescriptors, AFileDialogWithNoDescriptorFreeSaysWhatRanOut) {
+    zv::QtDialogs dialogs;
+    zv::SetDialogs(&dialogs);
+    struct Restore {
+        ~Restore() {
+            zv::SetFormHook({});
+            zv::SetDialogs(nullptr);
+        }
+    } restore;
+    std::vector<std::string> shown;
+    zv::SetFormHook([&](QDialog* d, const std::string& name) {
+        const auto* box = qobject_cast<QMessageBox*>(d);
+        shown.push_back(box ? box->windowTitle().toStdString() + ": " + box->text().toStdString() : name);
+    });
+    zv::FileDialogRequest req;
+    req.InitDir = zvtest::FreshFolder("dialog");
+    req.Filter = "Wave|*.wav";
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "Save" : "Open");
+        shown.clear();
+        req.Title = save ? "Save As" : "Open";
+        zv::FileDialogResult chosen;
+        {
+            NoDescriptorFree none;
+            ASSERT_TRUE(none.Set());
+            chosen = save ? dialogs.SaveFile(req) : dialogs.OpenFile(req);
+        }
+        EXPECT_TRUE(chosen.Files.empty());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].rfind(req.Title + ": Too many files are open: " + req.InitDir, 0), 0u) << shown[0];
+    }
 }
 
 #if ZV_HAVE_XCB
