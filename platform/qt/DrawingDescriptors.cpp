@@ -68,11 +68,14 @@ void KeepDrawingWithoutFreeDescriptors() {
     QThreadPool* pool = QThreadPool::globalInstance();
     pool->setExpiryTimeout(-1);
     // Each task holds its thread until all have one, so the pool starts as
-    // many threads as it may ever run.
-    const auto allStarted = std::make_shared<QSemaphore>();
-    const int threads = pool->maxThreadCount();
-    for (int i = 0; i < threads; ++i) pool->start([allStarted] { allStarted->acquire(); });
-    allStarted->release(threads);
+    // many threads as it may ever run; the first starts the others, away
+    // from the start-up of the windows.
+    pool->start([pool] {
+        const auto allStarted = std::make_shared<QSemaphore>();
+        const int others = pool->maxThreadCount() - 1;
+        for (int i = 0; i < others; ++i) pool->start([allStarted] { allStarted->acquire(); });
+        allStarted->release(others);
+    });
 }
 
 } // namespace zv

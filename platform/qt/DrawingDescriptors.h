@@ -19,9 +19,9 @@
 // - Qt fills and converts large pictures on the threads of its global pool,
 //   and each thread it starts makes a descriptor to wake its event loop; with
 //   none free that start ends the program. So the pool's threads are all
-//   started at once, while descriptors are there, and never end. Qt's file
-//   dialog starts a thread of its own: it is shown only with room for it
-//   (platform/qt/QtDialogs.cpp), else a box says what ran out.
+//   started at start-up, while descriptors are there, and never end. Qt's
+//   file dialog starts a thread of its own: it is shown only with room for
+//   it (platform/qt/QtDialogs.cpp), else a box says what ran out.
 namespace zv {
 
 // The descriptors that must be free for a window to take what it needs of

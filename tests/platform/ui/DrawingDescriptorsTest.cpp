@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QImage>
 #include <QMessageBox>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <chrono>
@@ -37,6 +38,20 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Each wait is for an event; the limit is only against hanging.
+constexpr auto Patience = std::chrono::seconds(60);
+
+bool Eventually(const std::function<bool()>& done) {
+    const auto until = Clock::now() + Patience;
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // The lowest free descriptor is the next one opened: while this lives, the
 // soft limit is that number and none is free.
 class NoDescriptorFree : public zvtest::SoftLimit {
@@ -55,7 +70,11 @@ private:
 // had to start with no descriptor free would end the program. Started
 // beforehand, the pool's threads do the work.
 TEST(DrawingDescriptors, LargePicturesAreStillConvertedWithNoDescriptorFree) {
+    const size_t threadsBefore = zvtest::FilesIn("/proc/self/task").size();
     zv::KeepDrawingWithoutFreeDescriptors();
+    // They are started aside: on once the process has them all.
+    const auto threads = static_cast<size_t>(QThreadPool::globalInstance()->maxThreadCount());
+    Eventually([&] { return zvtest::FilesIn("/proc/self/task").size() >= threadsBefore + threads; });
     QImage picture(2048, 1024, QImage::Format_ARGB32);
     picture.fill(QColor(10, 200, 30));
     NoDescriptorFree none;
@@ -102,20 +121,6 @@ TEST(DrawingDescriptors, AFileDialogWithNoDescriptorFreeSaysWhatRanOut) {
 }
 
 #if ZV_HAVE_XCB
-
-using Clock = std::chrono::steady_clock;
-
-// Each wait is for an event; the limit is only against hanging.
-constexpr auto Patience = std::chrono::seconds(60);
-
-bool Eventually(const std::function<bool()>& done) {
-    const auto until = Clock::now() + Patience;
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 // Ends a child still running when the test ends, however it ends.
 struct EndsWithTheTest {
