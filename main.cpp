@@ -5,6 +5,7 @@
 #include "mainwin/MotherFrm.h"
 #include "platform/Env.h"
 #include "platform/Paths.h"
+#include "platform/qt/DrawingDescriptors.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/TrappingApplication.h"
 #include "storage/FileRecords.h"
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
     ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     zv::TrappingApplication app(argc, argv);
     QApplication::setApplicationName("Zentavo");
+    // Every window is drawn, and the program answers, also once no descriptor is free.
+    zv::KeepDrawingWithoutFreeDescriptors();
     CloseOnSignals(app);
     zv::QtUserInterface ui;
     zv::SetUserInterface(&ui);

@@ -1,10 +1,14 @@
 #include "platform/Env.h"
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
@@ -139,5 +143,24 @@ void RaiseDescriptorLimit() {
 }
 
 uint64_t DescriptorLimitAtStart() { return g_limitAtStart.load(); }
+
+bool DescriptorsFree(int count) {
+    struct rlimit r {};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0) return false;
+    if (r.rlim_cur == RLIM_INFINITY) return true;
+    const int limit = static_cast<int>(std::min<rlim_t>(r.rlim_cur, INT_MAX));
+    // A number no descriptor has polls as invalid; a few hundred at a time
+    // (poll takes no more than the limit at once).
+    std::array<pollfd, 256> slots {};
+    int free = 0;
+    for (int from = 0; from < limit && free < count; from += static_cast<int>(slots.size())) {
+        const int n = std::min(static_cast<int>(slots.size()), limit - from);
+        for (int i = 0; i < n; ++i) slots[static_cast<size_t>(i)] = {from + i, 0, 0};
+        if (::poll(slots.data(), static_cast<nfds_t>(n), 0) < 0) return false;
+        free += static_cast<int>(std::count_if(slots.begin(), slots.begin() + n,
+                                               [](const pollfd& p) { return (p.revents & POLLNVAL) != 0; }));
+    }
+    return free >= count;
+}
 
 } // namespace zv

@@ -89,5 +89,8 @@ std::string EnvOr(const char* name, const std::string& def);
 void RaiseDescriptorLimit();
 // The soft limit as the process found it (0 when it was not raised).
 uint64_t DescriptorLimitAtStart();
+// True when at least 'count' more descriptors could be opened now (free
+// numbers under the soft limit); asked without opening any.
+bool DescriptorsFree(int count);
 
 } // namespace zv

@@ -1,14 +1,17 @@
 #include "platform/qt/QtDialogs.h"
+#include "platform/qt/DrawingDescriptors.h"
 #include "platform/qt/FileFilter.h"
 #include "platform/qt/FormSeam.h"
 #include "platform/qt/Twips.h"
 #include "platform/qt/WinColor.h"
 #include "platform/qt/QtText.h"
+#include "platform/Env.h"
 #include "platform/FileReplacer.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QCursor>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,6 +26,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 namespace zv {
@@ -240,7 +244,16 @@ public:
 FileDialogResult RunFileDialog(const FileDialogRequest& req, bool save) {
     FileDialogResult res;
     res.FilterIndex = req.FilterIndex;
-    SaveableFileDialog dlg(QApplication::activeWindow(), TitleOr(req.Title, save ? "Save As" : "Open"));
+    const QString title = TitleOr(req.Title, save ? "Save As" : "Open");
+    // The dialog reads folders on a thread Qt starts for it, and a thread
+    // started with no descriptor free ends the program: what ran out is told
+    // instead, and nothing is chosen.
+    if (!DescriptorsFree(FreeForAWindow)) {
+        const std::string folder = req.InitDir.empty() ? QDir::currentPath().toStdString() : req.InitDir;
+        zv::MsgBox(FileErrorText(EMFILE, folder), vbOKOnly | vbExclamation, title.toStdString());
+        return res;
+    }
+    SaveableFileDialog dlg(QApplication::activeWindow(), title);
     dlg.setObjectName(save ? QStringLiteral("SaveFile") : QStringLiteral("OpenFile"));
     // Our own dialog, so every run is alike and a test can answer it.
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);

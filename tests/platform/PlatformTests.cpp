@@ -626,6 +626,39 @@ TEST(DescriptorLimit, RaisedForTheSessionAndGivenBackToItsPrograms) {
     EXPECT_EQ(zvtest::MaxOpenFiles(cat.Output).first, "200") << cat.Output;
 }
 
+// The descriptors still to be had are counted under the soft limit, without
+// opening one: a gap among those open counts, one open above the limit (from
+// before the limit came down) does not; far more than one poll's worth too.
+TEST(DescriptorLimit, FreeOnesAreCountedUnderTheSoftLimit) {
+    // Six of the lowest free numbers, the third let go again.
+    int fd[6];
+    for (int& f : fd) {
+        f = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(f, 0);
+    }
+    ::close(fd[2]);
+    // The numbers under 'limit' no descriptor has, asked one by one.
+    const auto freeUnder = [](int limit) {
+        int n = 0;
+        for (int k = 0; k < limit; ++k) n += ::fcntl(k, F_GETFD) == -1 && errno == EBADF;
+        return n;
+    };
+    struct Case {
+        int Limit;
+        int Free;   // -1: as many as are not open
+    };
+    for (const Case c : {Case{fd[0], 0}, Case{fd[2] + 1, 1}, Case{fd[5] + 1, 1}, Case{fd[5] + 700, -1}}) {
+        SCOPED_TRACE("limit " + std::to_string(c.Limit));
+        zvtest::SoftLimit low(RLIMIT_NOFILE, static_cast<uint64_t>(c.Limit));
+        if (!low.Set()) continue;   // above the hard limit
+        const int free = c.Free >= 0 ? c.Free : freeUnder(c.Limit);
+        EXPECT_TRUE(DescriptorsFree(free));
+        EXPECT_FALSE(DescriptorsFree(free + 1));
+    }
+    for (int f : fd)
+        if (f != fd[2]) ::close(f);
+}
+
 // With every descriptor taken, no temporary name is tried a million times:
 // the allocator stops at once and says why, and the text says what ran out
 // and the way out.
