@@ -945,7 +945,7 @@ bool HeldFile::Copy(bool aside) {
         if (auto fn = Hook(g_beforeSwap)) fn();
         if (const int swapErr = PutInPlace(copy, copied, limit); swapErr != 0) {
             DropCopyUnderWay(copy, name);
-            Lose(0, std::string("No copy of it could be put in its place (") + std::strerror(swapErr) + ").");
+            Lose(0, "No copy of it could be put in its place: " + FileErrorText(swapErr, folder));
             return true;
         }
         ::close(copy);
@@ -985,7 +985,9 @@ int HeldFile::PutInPlace(int copy, int64_t size, int64_t limit) {
     // Waits for the reads in the kernel. The original closes here, and with
     // it any lease: a writer goes on, and every read meets the copy.
     SwapLock swap(*this);
-    if (::dup3(copy, Fd_, O_CLOEXEC) < 0) return errno;
+    // Our descriptor's number is past a soft limit lowered since: no number
+    // that high can be made again.
+    if (::dup3(copy, Fd_, O_CLOEXEC) < 0) return errno == EBADF ? EMFILE : errno;
     CopyFd_ = -1;
     CopySize_ = size;
     State_ = HoldState::Copied;
@@ -1044,7 +1046,7 @@ void HeldFile::Keep() {
     DropCopyFile(copy, swapErr != 0 ? name : std::string());
     if (swapErr == 0) CopyName_ = name;
     if (swapErr != 0) {
-        Lose(0, std::string("No copy of it could be put in its place (") + std::strerror(swapErr) + ").");
+        Lose(0, "No copy of it could be put in its place: " + FileErrorText(swapErr, folder));
         return;
     }
     HeldFilesWatcher::Get().Remove(this);
