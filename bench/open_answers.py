@@ -5,9 +5,11 @@ and three things are taken for each launch:
   paint   the time from the launch to the first painted picture of the file's
           wave (the program reports it: ZENTAVO_FIRST_PAINT_MARK);
   gap     the longest the main window left the window system unanswered, from
-          its first answer until the file is kept as opened (or 2 s after the
-          paint): a _NET_WM_PING is sent whenever the last one was answered, as
-          a window manager does to tell a window that hangs;
+          the launch until the file is kept as opened (or 2 s after the paint):
+          one _NET_WM_PING is always outstanding, the next sent as soon as the
+          last is answered, as a window manager does to tell a window that
+          hangs, and each counts from the moment it was sent; the first from
+          the launch, since a window not yet shown answers nothing either;
   kept    the time from the launch until a copy of the file is whole in the
           run folder (a copy gets its name there once whole; none for a file
           that needs no copy).
@@ -17,9 +19,10 @@ With --cold the page cache is dropped before each launch (as root).
 With --dialog the program starts with no file and the file is opened as a
 user opens it: File > Open, its name typed, Return. Then "paint" counts from
 the Return until the window answers a ping sent after its title names the
-file, and the gap and the copy are timed from the Return too. With --sox each
-round also times sox reading the whole file (sox FILE -n), as the same user,
-in the same control group: the same job without a window.
+file, and the gap and the copy are timed from the Return too (the ping
+outstanding then counts from its sending). With --sox each round also times
+sox reading the whole file (sox FILE -n), as the same user, in the same
+control group: the same job without a window.
 
   bench/open_answers.py [-n N] [--cold] [--as USER] [--cgroup DIR] [--dialog] [--sox]
                         PROGRAM[,PROGRAM...] FILE [FILE...]
@@ -40,10 +43,70 @@ import sys
 import tempfile
 import time
 
-if not os.environ.get("DISPLAY"):
-    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24 -ac -noreset", sys.executable] + sys.argv)
+from Xlib import X, display, protocol
 
-from Xlib import X, display, protocol  # noqa: E402
+
+def ensure_display():
+    """Runs this script again on a virtual display when none is set."""
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24 -ac -noreset", sys.executable] +
+                  sys.argv)
+
+
+class Pinger:
+    """Keeps one _NET_WM_PING outstanding to a window and notes each one's
+    (sent, answered) times. Until the window is attached, the ping counts as
+    sent at 'since' (the launch or a key press): a window not shown yet does
+    not answer either."""
+
+    def __init__(self, d, since):
+        self.d = d
+        self.window = None
+        self.serial = 0
+        self.sent_at = since
+        self.spans = []
+        self.protocols = d.intern_atom("WM_PROTOCOLS")
+        self.ping = d.intern_atom("_NET_WM_PING")
+        # The answer goes to the root window, to those that watch its children.
+        d.screen().root.change_attributes(event_mask=X.StructureNotifyMask | X.SubstructureNotifyMask)
+
+    def attach(self, window):
+        self.window = window
+        self._send(self.sent_at)
+
+    def _send(self, at):
+        self.serial += 1
+        ev = protocol.event.ClientMessage(window=self.window, client_type=self.protocols,
+                                          data=(32, [self.ping, self.serial, self.window.id, 0, 0]))
+        self.window.send_event(ev, event_mask=0)
+        self.d.flush()
+        self.sent_at = at
+
+    def poll(self):
+        """Takes the answers that came; the next ping goes at once. Returns
+        the time of the last answer, if one came."""
+        answered = None
+        while self.d.pending_events():
+            e = self.d.next_event()
+            if (self.window is not None and e.type == X.ClientMessage and e.client_type == self.protocols
+                    and e.data[1][0] == self.ping and e.data[1][1] == self.serial):
+                answered = time.monotonic()
+                self.spans.append((self.sent_at, answered))
+                self._send(time.monotonic())
+        return answered
+
+    def longest(self, begin, end=None):
+        """The longest a ping waited that was still unanswered after 'begin',
+        counted from its sending, up to 'end' (default now)."""
+        end = time.monotonic() if end is None else end
+        waits = [min(b, end) - a for a, b in self.spans if b > begin and a < end]
+        if self.sent_at < end:
+            waits.append(end - self.sent_at)
+        return max(waits, default=0.0)
+
+    def answered_since(self, t):
+        """A ping sent at or after t was answered."""
+        return any(a >= t for a, _ in self.spans)
 
 
 def find_window(d, pid):
@@ -76,8 +139,9 @@ def run_folder_sizes(tmp):
             pass
 
 
-def copying(pids, tmp):
-    """A copy is under way: one of the processes has an unnamed file of the run folder open."""
+def copies(pids, tmp):
+    """The copies under way: the unnamed files of the run folder that one of the
+    processes holds open, as paths that open them."""
     for p in pids:
         for fd in glob.glob(f"/proc/{p}/fd/*"):
             try:
@@ -85,8 +149,7 @@ def copying(pids, tmp):
             except OSError:
                 continue
             if target.startswith(tmp) and target.endswith("(deleted)"):
-                return True
-    return False
+                yield fd
 
 
 def drop_caches(cold):
@@ -140,104 +203,138 @@ def open_by_dialog(d, window, file):
     time.sleep(0.5)
 
 
+def settings_without_guide(home, user):
+    """A settings file that keeps the new user's guide (it would hold the menus) away."""
+    ini = os.path.join(home, "Zentavo.ini")
+    with open(ini, "w") as f:
+        f.write("[General]\r\nShowNewUserGuide=0\r\n")
+    if user:
+        shutil.chown(ini, user)
+
+
+class Run:
+    """One launch of the program, pinged from its start on."""
+
+    def __init__(self, d, program, args, tmp, home, user=None, cgroup=None, audio="sim", size=None):
+        self.d = d
+        self.tmp = tmp
+        self.size = size   # of the file whose copy is watched for
+        env = dict(os.environ, ZENTAVO_FIRST_PAINT_MARK="1", ZENTAVO_AUDIO=audio, QT_QPA_PLATFORM="xcb",
+                   ZENTAVO_HOME=home, TMPDIR=tmp)
+        self.out = tempfile.TemporaryFile()
+        self.start = time.monotonic()
+        self.start_real = time.time_ns()
+        self.proc = subprocess.Popen(as_user([program] + args, env, user, cgroup), env=env, stdout=self.out,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        self.pids = [self.proc.pid]
+        self.window = None
+        self.pinger = Pinger(d, self.start)
+        self.painted = None
+        self.kept_at = None
+        self.next_look = 0.0
+
+    def poll(self):
+        """Finds the window once it is shown, takes the answers to pings, the
+        first paint and the moment the copy is whole; call it every few
+        milliseconds."""
+        if self.window is None:
+            # runuser's child is the program: its pid is the one the window names.
+            self.pids[:] = [self.proc.pid] + [int(p) for p in subprocess.run(
+                ["pgrep", "-P", str(self.proc.pid)], capture_output=True, text=True).stdout.split()]
+            for p in self.pids:
+                self.window = find_window(self.d, p)
+                if self.window:
+                    self.pinger.attach(self.window)
+                    break
+        self.pinger.poll()
+        if self.painted is None:
+            self.out.seek(0)
+            for line in self.out.read().decode(errors="replace").splitlines():
+                if line.startswith("first-paint "):
+                    self.painted = self.start + (int(line.split()[1]) - self.start_real) / 1e9
+        if time.monotonic() >= self.next_look:
+            self.next_look = time.monotonic() + 0.02
+            self.look_for_copy()
+
+    def wait(self, seconds=None, until=None, limit=300.0):
+        """Polls for 'seconds', or until 'until()' holds (at most 'limit' s);
+        returns whether 'until' held."""
+        end = time.monotonic() + (seconds if seconds is not None else limit)
+        while time.monotonic() < end:
+            self.poll()
+            if until is not None and until():
+                return True
+            if self.proc.poll() is not None:
+                raise RuntimeError(f"the program ended (status {self.proc.returncode})")
+            time.sleep(0.002)
+        return until is None
+
+    def copying(self):
+        return any(copies(self.pids, self.tmp))
+
+    def look_for_copy(self):
+        """Notes when the copy of the file is whole in the run folder."""
+        if self.size and self.kept_at is None and any(n >= self.size * 0.99 for n in run_folder_sizes(self.tmp)):
+            self.kept_at = time.monotonic()
+
+    def copy_done(self, since, quiet):
+        """The copy is whole, or none is under way 'quiet' seconds after 'since'."""
+        if self.kept_at is None and time.monotonic() - since > quiet and not self.copying():
+            self.look_for_copy()   # it may have been named since the last look
+            return True
+        return self.kept_at is not None
+
+    def stop(self):
+        os.killpg(self.proc.pid, signal.SIGTERM)
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait()
+        while self.d.pending_events():
+            self.d.next_event()
+
+
 def launch(d, program, file, tmp, home, user, cold, cgroup=None, dialog=False):
     size = os.path.getsize(file)
-    env = dict(os.environ, ZENTAVO_FIRST_PAINT_MARK="1", ZENTAVO_AUDIO="sim", QT_QPA_PLATFORM="xcb",
-               ZENTAVO_HOME=home, TMPDIR=tmp)
-    cmd = as_user([program] + ([] if dialog else [file]), env, user, cgroup)
     if dialog:
-        # The new user's guide would hold the menus.
-        ini = os.path.join(home, "Zentavo.ini")
-        with open(ini, "w") as f:
-            f.write("[General]\r\nShowNewUserGuide=0\r\n")
-        if user:
-            shutil.chown(ini, user)
-    if not dialog:
+        settings_without_guide(home, user)
+    else:
         drop_caches(cold)
-    out = tempfile.TemporaryFile()
-    start = time.monotonic()
-    start_real = time.time_ns()
-    proc = subprocess.Popen(cmd, env=env, stdout=out, stderr=subprocess.DEVNULL, start_new_session=True)
-    pid = proc.pid
-    root = d.screen().root
-    root.change_attributes(event_mask=X.StructureNotifyMask)
-    protocols = d.intern_atom("WM_PROTOCOLS")
-    ping_atom = d.intern_atom("_NET_WM_PING")
-    window = None
-    pids = [pid]
-    paint = kept = None
-    gap = 0.0
-    sent_at = None
-    named_at = None
-    serial = 0
-    deadline = start + 300
-    while time.monotonic() < deadline:
-        now = time.monotonic()
-        if window is None:
-            # runuser's child is the program: its pid is the one the window names.
-            pids[:] = [pid] + [int(p) for p in subprocess.run(["pgrep", "-P", str(pid)], capture_output=True,
-                                                              text=True).stdout.split()]
-            for p in pids:
-                window = find_window(d, p)
-                if window:
-                    break
-            if window is None:
-                time.sleep(0.005)
-                continue
-            if dialog:
-                # Settled first (the empty document painted), then the user's part.
-                time.sleep(1.5)
-                open_by_dialog(d, window, file)
-                drop_caches(cold)
-                while d.pending_events():
-                    d.next_event()
-                key("Return")
-                start = time.monotonic()
-                deadline = start + 300
-                sent_at = None
-                gap = 0.0
-        if sent_at is None:
-            serial += 1
-            ev = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                              data=(32, [ping_atom, serial, window.id, 0, 0]))
-            window.send_event(ev, event_mask=0)
-            d.flush()
-            sent_at = time.monotonic()
-        while d.pending_events():
-            e = d.next_event()
-            if e.type == X.ClientMessage and e.client_type == protocols and e.data[1][1] == serial:
-                gap = max(gap, time.monotonic() - sent_at)
-                if dialog and paint is None and named_at is not None and sent_at >= named_at:
-                    paint = time.monotonic() - start
-                sent_at = None
-        if sent_at is not None:
-            gap = max(gap, time.monotonic() - sent_at)
-        if dialog and named_at is None and names_file(d, window, file):
-            named_at = time.monotonic()
-        if paint is None and not dialog:
-            out.seek(0)
-            for line in out.read().decode(errors="replace").splitlines():
-                if line.startswith("first-paint "):
-                    paint = (int(line.split()[1]) - start_real) / 1e9
-        if kept is None and any(n >= size * 0.99 for n in run_folder_sizes(tmp)):
-            kept = time.monotonic() - start
-        if paint is not None and (kept is not None or (time.monotonic() - start > paint + 2.0 and
-                                                       not copying(pids, tmp))):
-            if sent_at is None or time.monotonic() - sent_at > 0.5:
-                break
-        time.sleep(0.002)
-    os.killpg(pid, signal.SIGTERM)
+    run = Run(d, program, [] if dialog else [file], tmp, home, user, cgroup, size=size)
+    start = run.start
+    kept = None
     try:
-        proc.wait(10)
-    except subprocess.TimeoutExpired:
-        os.killpg(pid, signal.SIGKILL)
-        proc.wait()
-    while d.pending_events():
-        d.next_event()
+        if dialog:
+            run.wait(until=lambda: run.window is not None)
+            # Settled first (the empty document painted), then the user's part.
+            run.wait(1.5)
+            open_by_dialog(d, run.window, file)
+            drop_caches(cold)
+            run.poll()
+            start = time.monotonic()
+            key("Return")
+            run.wait(until=lambda: names_file(d, run.window, file))
+            named_at = time.monotonic()
+            run.wait(until=lambda: run.pinger.answered_since(named_at))
+            paint = time.monotonic() - start
+        else:
+            run.wait(until=lambda: run.painted is not None)
+            paint = run.painted - start
+        run.wait(until=lambda: run.copy_done(start + paint, 2.0))
+        if run.kept_at is not None:
+            kept = run.kept_at - start
+        end = time.monotonic()
+        # An answer still outstanding is waited for a moment, so a freeze at the end counts.
+        run.wait(0.5, until=lambda: run.pinger.answered_since(end))
+        gap = run.pinger.longest(start)
+    finally:
+        run.stop()
     return paint, gap, kept
 
 
 def main():
+    ensure_display()
     a = argparse.ArgumentParser()
     a.add_argument("-n", type=int, default=5)
     a.add_argument("--cold", action="store_true")
