@@ -382,8 +382,8 @@ TEST_F(HeldFileTest, WithoutRoomForACopyAChangeIsSeenEvenWithItsTimePutBack) {
     ::close(w);
     const struct timespec t[2] = {st.st_atim, st.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), t, 0), 0);
-    // Seen without a read, and told.
-    for (int i = 0; i < 400 && h->State() == HoldState::Watched; ++i) ::usleep(10000);
+    // Seen without a read, and told: the news comes after the hold is Lost.
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return News.load() > 0; })) << "the change was never told";
     EXPECT_EQ(h->State(), HoldState::Lost);
     EXPECT_EQ(News.load(), 1);
     EXPECT_EQ(ReadThrough(*h, original.size()), "");
