@@ -8,13 +8,12 @@
 
 namespace zv {
 
-namespace {
-int64_t NowMs() {
+int64_t ServerLoop::NowMs() const {
+    if (Clock) return Clock();
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-} // namespace
 
 ServerLoop::TimerId ServerLoop::AddTimer(std::function<void()> handler) {
     TimerId id = NextId++;

@@ -28,6 +28,10 @@ public:
     // Runs every enabled timer now, due or not (for a clock that is not the
     // loop's own, as the simulated device's).
     void FireAllTimers();
+    // The loop's clock in milliseconds: the monotonic clock, unless a test
+    // gives one of its own (a simulated device's, which moves only when told).
+    int64_t NowMs() const;
+    void UseClock(std::function<int64_t()> nowMs) { Clock = std::move(nowMs); }
 
 private:
     void FireTimersDueBy(int64_t due);
@@ -41,6 +45,7 @@ private:
     TimerId NextId = 1;
     int Fd = -1;
     std::function<void()> OnReadable;
+    std::function<int64_t()> Clock;
     bool Quitting = false;
 };
 

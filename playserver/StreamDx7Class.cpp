@@ -85,7 +85,7 @@ void StreamDx7Class::ArmStopTimer(int32_t ms) {
     StopPlayTimer.SetEnabled(false);
     StopPlayTimer.SetInterval(ms);
     StopPlayTimer.SetEnabled(true);
-    StopArmedAt = std::chrono::steady_clock::now();
+    StopArmedAt = Host.Loop->NowMs();
     StopArmedFor = ms;
     StopLeftMs = 0;
 }
@@ -180,8 +180,7 @@ void StreamDx7Class::PlayPause() {
     RunningState = 3;
     if (StopPlayTimer.Enabled()) {
         StopPlayTimer.SetEnabled(false);
-        const auto ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                               StopArmedAt).count();
+        const int64_t ran = Host.Loop->NowMs() - StopArmedAt;
         StopLeftMs = static_cast<int32_t>(std::max<int64_t>(1, StopArmedFor - ran));
     }
 }

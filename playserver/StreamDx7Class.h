@@ -4,7 +4,6 @@
 // half 1, enters half 2 and reaches the ring's end. The half handlers refill
 // the half just left; a stop timer ends the wave once its last part plays.
 #include "playserver/PlayEngine.h"
-#include <chrono>
 #include <memory>
 
 namespace zv {
@@ -66,9 +65,10 @@ private:
     int32_t WrapCount = 0;
     int32_t PendingWraps = 0;     // ring-end notifications since the last wrap was counted
     int32_t LastPlayCursor = 0;
-    // The stop timer's remaining run: armed at StopArmedAt for StopArmedFor ms;
-    // after a pause, StopLeftMs is what it still had to run (0 none).
-    std::chrono::steady_clock::time_point StopArmedAt{};
+    // The stop timer's remaining run: armed at StopArmedAt (the loop's clock,
+    // ms) for StopArmedFor ms; after a pause, StopLeftMs is what it still had
+    // to run (0 none).
+    int64_t StopArmedAt = 0;
     int32_t StopArmedFor = 0;
     int32_t StopLeftMs = 0;
     // How long the stop has waited for a device that started late.

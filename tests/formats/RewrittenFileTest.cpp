@@ -304,7 +304,7 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         const std::vector<char> inPlace = InPlace(*doc);
         if (c.Held) HeldFilesLeaseStillHeldIs(c.Held);
         ASSERT_EQ(RunProcess({"dd", "if=" + OtherFile, "of=" + song, "conv=notrunc", "status=none"}).ExitStatus, 0);
-        for (int i = 0; i < 1000 && OrgFiles[doc->OrgRoFileInUse].Hold->State() == HoldState::Leased; ++i) ::usleep(5000);
+        zvtest::WaitUntil([&] { return OrgFiles[doc->OrgRoFileInUse].Hold->State() != HoldState::Leased; });
         HeldFilesLeaseStillHeldIs({});
         // Kept to within a piece of the copy (8 MB at most).
         const int64_t kept = c.KeptBytes < 0 ? -1 : OrgFiles[doc->OrgRoFileInUse].Hold->GoodUpTo();

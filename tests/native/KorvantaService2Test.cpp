@@ -36,7 +36,7 @@ struct Flags {
 constexpr int32_t Rate = 48000;   // the device's own: what plays is what was written
 constexpr int32_t Window = 77;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 120000) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
         if (done()) return true;

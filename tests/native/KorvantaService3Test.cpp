@@ -279,7 +279,7 @@ TEST_F(Recorder, ATakeAFullDiskEndsReadsEndedOnlyWithItsReason) {
             Halves(3);
         }
         // It ends by itself once it reads the end; one that never does is stopped.
-        for (int i = 0; i < 5000 && !ended.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        zvtest::WaitUntil([&] { return ended.load(); });
         stop = true;
         reader.join();
         EXPECT_EQ(states, std::vector<int32_t>{1}) << "2, then 1 and nothing between";
@@ -347,12 +347,10 @@ TEST(CaptureAlsa, RecordsFromTheNullDevice) {
     ASSERT_EQ(cap::Service04(), 1);
     ASSERT_EQ(cap::Service09(l.c_str(), r.c_str()), 1);
     Status s;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
+    zvtest::WaitUntil([&] {
         s.Result = cap::Service01(&s.State, &s.Captured, &s.WhileArmed, &s.Written);
-        if (s.Written >= 3) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+        return s.Written >= 3;
+    });
     EXPECT_GE(s.Written, 3);
     ASSERT_EQ(cap::Service10(), 1);
     s.Result = cap::Service01(&s.State, &s.Captured, &s.WhileArmed, &s.Written);

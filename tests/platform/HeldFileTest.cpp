@@ -384,8 +384,8 @@ TEST_F(HeldFileTest, WithoutRoomForACopyAChangeIsSeenEvenWithItsTimePutBack) {
     ::close(w);
     const struct timespec t[2] = {st.st_atim, st.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), t, 0), 0);
-    // Seen without a read, and told.
-    for (int i = 0; i < 400 && h->State() == HoldState::Watched; ++i) ::usleep(10000);
+    // Seen without a read, and told: the news comes after the hold is Lost.
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return News.load() > 0; })) << "the change was never told";
     EXPECT_EQ(h->State(), HoldState::Lost);
     EXPECT_EQ(News.load(), 1);
     EXPECT_EQ(ReadThrough(*h, original.size()), "");
@@ -492,7 +492,8 @@ TEST_F(HeldFileTest, ALongCopyGoesOnWhileTheFileIsRead) {
 
 // A change seen while the file is being copied keeps what was copied before
 // it, and the rest is lost and said: never a byte of the other program's. A
-// rename over the file's name changes no byte of it, and costs nothing.
+// rename over the file's name changes no byte of it, and costs nothing: a
+// read then is served while the copy is held back, never after it.
 TEST_F(HeldFileTest, AChangeDuringTheCopyKeepsWhatWasCopiedBeforeIt) {
     const std::string original = Bytes(24 << 20, 8), other = Bytes(1 << 20, 1);
     const std::string otherFile = zvtest::WriteBytes(Dir + "/other.raw", other);
@@ -519,18 +520,17 @@ TEST_F(HeldFileTest, AChangeDuringTheCopyKeepsWhatWasCopiedBeforeIt) {
             if (wroteAt >= 0 || copied < (int64_t(8) << 20)) return;
             EXPECT_EQ(RunWriter(c.Writer), "");
             wroteAt = copied;
-            // A change of names alone: the copy waits (5 s at most) for a read meanwhile.
-            for (int i = 0; i < 5000 && !c.Costs && !readDone; ++i) ::usleep(1000);
+            // A change of names alone: the copy is held here until the read is done.
+            if (!c.Costs && !zvtest::WaitUntil([&] { return readDone.load(); }))
+                ADD_FAILURE() << "the read waited for the copy";
         });
         const uint64_t lost = HeldFilesChanged();
         std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
         if (!c.Costs) {
-            while (wroteAt < 0) ::usleep(1000);
-            const auto t0 = std::chrono::steady_clock::now();
+            ASSERT_TRUE(zvtest::WaitUntil([&] { return wroteAt >= 0 || h->State() != HoldState::Copying; }));
+            ASSERT_GE(wroteAt, 0) << "the copy ended before the file was renamed over";
             EXPECT_TRUE(ReadThrough(*h, original.size()) == original);
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 2.0)
-                << "the read waited for the copy";
-            EXPECT_EQ(h->State(), HoldState::Copying);
+            EXPECT_EQ(h->State(), HoldState::Copying) << "the read was done only once the copy was";
             readDone = true;
         }
         h->WaitForCopy();

@@ -520,7 +520,7 @@ TEST(ChildProcess, AChannelIsTheOnlyDescriptorAChildInherits) {
             if (LinkTarget(fdDir + "/" + fd) == decoy) held.push_back(fd);
         return held;
     };
-    for (int i = 0; i < 200 && !ours().empty(); ++i) ::usleep(10000);
+    zvtest::WaitUntil([&] { return ours().empty(); });
     EXPECT_EQ(ours(), std::vector<std::string>{});
     EXPECT_EQ(LinkTarget(fdDir + "/3"), LinkTarget("/proc/self/fd/" + std::to_string(sv[1])));
     ::kill(pid, SIGKILL);
@@ -549,7 +549,7 @@ TEST(ChildProcess, ASpawnFailsCleanlyAndTakesAChannelAlreadyAtThree) {
     ASSERT_GT(pid, 0);
     const std::string link = "/proc/" + std::to_string(pid) + "/fd/3";
     std::string held;
-    for (int i = 0; i < 200 && (held = LinkTarget(link)) != channel; ++i) ::usleep(10000);
+    zvtest::WaitUntil([&] { return (held = LinkTarget(link)) == channel; });
     EXPECT_EQ(held, channel);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);

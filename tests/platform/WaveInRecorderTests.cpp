@@ -4,10 +4,9 @@
 #include "platform/audio/AlsaAudioDevice.h"
 #include "platform/audio/SimulatedAudioDevice.h"
 #include "platform/audio/WaveInRecorder.h"
+#include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <array>
-#include <chrono>
-#include <thread>
 
 using namespace zv;
 
@@ -131,9 +130,7 @@ TEST(WaveInQueueAlsa, RecordsFromTheNullDevice) {
     ASSERT_TRUE(q->AddBuffer(h.H[0]));
     ASSERT_TRUE(q->AddBuffer(h.H[1]));
     ASSERT_TRUE(q->Start());
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (h.DoneCount() < 2 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    zvtest::WaitUntil([&] { return h.DoneCount() >= 2; });
     ASSERT_TRUE(q->Reset());
     ASSERT_GE(h.DoneCount(), 2u);
     EXPECT_EQ(h.Done[0], &h.H[0]);

@@ -1,9 +1,9 @@
 // The waveOut queue on a simulated device whose clock the test moves.
 #include "platform/audio/SimulatedAudioDevice.h"
 #include "platform/audio/WaveOutPlayer.h"
+#include "tests/support/TestSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,10 +34,7 @@ protected:
     }
     // The device thread opens its stream on its own; the clock waits for it.
     bool WaitStreams(int32_t n) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (Dev.OpenStreams() != n && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return Dev.OpenStreams() == n;
+        return zvtest::WaitUntil([&] { return Dev.OpenStreams() == n; });
     }
     // Moves the clock until the stream has gone (everything played, or paused and drained).
     void PlayOut() {

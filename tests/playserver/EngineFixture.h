@@ -1,9 +1,13 @@
 #pragma once
 // An engine with its own server loop, the way the server class drives it, on
 // the simulated device of this process (clock at 4 times real time), whose
-// output the tests read back from its capture file.
+// output the tests read back from its capture file. With UseVirtualClock
+// the device's clock moves only as the test moves it, so that a loaded
+// machine never lets the device play on past a timer the engine had due.
 #include "playserver/PlayDllMod.h"
 #include "playserver/PlayEngine.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/SimulatedAudioDevice.h"
 #include "playserver/ServerLoop.h"
 #include "storage/WoroFileBlockMod.h"
 #include "tests/playserver/PlayServerTestKit.h"
@@ -47,6 +51,11 @@ protected:
     }
     void TearDown() override {
         Eng.reset();
+        if (Dev) {
+            zv::SetDefaultAudioDevice(nullptr);
+            Dev = nullptr;
+            Loop.UseClock({});
+        }
         zv::PlayStateReset();
         zv::WaveBuffL.reset();
         zv::WaveBuffR.reset();
@@ -93,8 +102,30 @@ protected:
             if (m == "S2") out.push_back(t);
         return out;
     }
-    // Runs the server loop (the engine's timers) until done() holds.
+    // The engine made after this plays on a device of the test's own whose
+    // clock moves only in RunUntil, a millisecond of the loop's clock (four
+    // of the device's, as at speed 4) at a step, each step followed by the
+    // timers then due: the engine is never late, however busy the machine.
+    void UseVirtualClock() {
+        auto dev = std::make_unique<zv::SimulatedAudioDevice>(DevRate);
+        dev->SetCapture(false);
+        ASSERT_TRUE(dev->SetCaptureFile(Capture));
+        Dev = dev.get();
+        zv::SetDefaultAudioDevice(std::move(dev));
+        Loop.UseClock([this] { return Dev->Now() / FramesPerMs; });
+    }
+
+    // Runs the server loop (the engine's timers) until done() holds, for at
+    // most 'ms' of the loop's clock.
     bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
+        if (Dev) {
+            for (const int64_t until = Loop.NowMs() + ms; Loop.NowMs() < until; Dev->Advance(FramesPerMs)) {
+                Loop.FireDueTimers();
+                if (done()) return true;
+            }
+            Loop.FireDueTimers();
+            return done();
+        }
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
             Loop.FireDueTimers();
@@ -129,6 +160,8 @@ protected:
     }
 
     static inline std::string Capture;
+    static constexpr int64_t FramesPerMs = int64_t(DevRate) * 4 / 1000;
+    zv::SimulatedAudioDevice* Dev = nullptr;   // with UseVirtualClock
     zv::ServerLoop Loop;
     zv::EngineHost Host;
     std::unique_ptr<Engine> Eng;

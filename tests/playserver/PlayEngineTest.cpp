@@ -32,6 +32,11 @@ class Dx7AndWaveOut : public zvtest::EngineFixture<IPlayEngine>, public ::testin
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
+        // The DirectX 7 engine's buffer plays on a device whose clock only
+        // the test moves. waveOut opens its stream on a thread of its own,
+        // whenever that runs, and the slots on their library's own device:
+        // theirs keep real time.
+        if (IsDx7()) UseVirtualClock();
         Eng = MakePlayEngine(GetParam(), Host);
         ASSERT_TRUE(Eng);
         ASSERT_TRUE(Eng->PutON(4711));

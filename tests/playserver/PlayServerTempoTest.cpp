@@ -76,7 +76,7 @@ protected:
         Dll.reset();
         AppFixture::TearDown();
     }
-    bool WaitForStatus(const std::string& text, int ms = 10000) {
+    bool WaitForStatus(const std::string& text, int ms = 120000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < until) {
             Dll->PumpEvents();

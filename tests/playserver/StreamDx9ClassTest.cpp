@@ -311,11 +311,10 @@ TEST(StreamSlotEngineOnAlsa, PlaysAndEndsThroughTheNullDevice) {
         eng.PutONDx9Ds(1);
         ASSERT_TRUE(eng.CreateSoundBuffer()) << (statuses.empty() ? "" : statuses.back());
         ASSERT_TRUE(eng.PlayMe()) << (statuses.empty() ? "" : statuses.back());
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < until && statuses.back() != "Play Done") {
+        zvtest::WaitUntil([&] {
             loop.FireDueTimers();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+            return statuses.back() == "Play Done";
+        });
         EXPECT_EQ(statuses, (std::vector<std::string>{"Playing", "Play Done"}));
         eng.UpdatePlayPosition();
         EXPECT_EQ(PlayPosition, n);
@@ -370,14 +369,10 @@ TEST(PlayServerCapture, TheServerPlaysTheSourceForwardsAndReversed) {
         const int64_t mark = zvtest::CapturedFrameCount(raw);
         if (reverse) dll.PlayAgainRev();
         else dll.PlayAgain();
-        bool done = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done && std::chrono::steady_clock::now() < until) {
+        ASSERT_TRUE(zvtest::WaitUntil([&] {
             dll.PumpEvents();
-            for (auto& e : events) done = done || e.second == "Play Done";
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        ASSERT_TRUE(done);
+            return std::any_of(events.begin(), events.end(), [](auto& e) { return e.second == "Play Done"; });
+        }));
         const std::vector<int16_t> want = reverse ? WaveData(rev) : Interleave(l, r);
         ASSERT_EQ(want.size(), 2u * n);
         EXPECT_TRUE(StartsWith(zvtest::CapturedSince(raw, mark), want));

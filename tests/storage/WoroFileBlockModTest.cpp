@@ -458,7 +458,7 @@ TEST_F(BlockStore, ABatchFromAFileCutShortReadsAsItWasOrAsSilence) {
         EXPECT_EQ(out, std::vector<int16_t>(at.size(), 5));
         if (c.RunsOut) HeldFilesLeaseStillHeldIs([](int64_t) { return false; });
         ASSERT_EQ(::truncate(path.c_str(), 4 * 5000), 0);
-        for (int i = 0; i < 1000 && OrgFiles[st].Hold->State() == HoldState::Leased; ++i) ::usleep(5000);
+        zvtest::WaitUntil([&] { return OrgFiles[st].Hold->State() != HoldState::Leased; });
         HeldFilesLeaseStillHeldIs({});
         EXPECT_NO_THROW(BlockAskForSamples(at));
         EXPECT_NO_THROW(BlockReadSamples(at, out.data()));

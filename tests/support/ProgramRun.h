@@ -83,6 +83,9 @@ protected:
         delete zv::MotherForm;
         zv::MotherForm = nullptr;
         zv::WaveEditorForm = nullptr;
+        // Left set, it would hold the next test's own main window to a
+        // least size measured against windows that are not in it.
+        zv::MainWindowLoaded = false;
         delete zv::ProgressBar;
         zv::ProgressBar = nullptr;
         zv::SetFormHook({});

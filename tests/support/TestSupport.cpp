@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <utility>
 #include <dirent.h>
 #include <fcntl.h>
@@ -60,6 +61,15 @@ void RemoveTestRoot() {
 // Only by the process that made it: a forked child shares the name.
 static void RemoveRootAtExit() {
     if (getpid() == g_rootOwner) RemoveTestRoot();
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 std::string FreshFolder(const std::string& tag) {

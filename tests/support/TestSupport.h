@@ -6,6 +6,7 @@
 #include "tests/support/FakeUserInterface.h"
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,6 +28,10 @@ struct SteppedClock : zv::IClock {
     }
     void SleepMs(int ms) override { Now += ms; }
 };
+
+// Waits until done() holds, looking every millisecond: true once it does.
+// The limit is only against hanging: a loaded machine may take its time.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(120));
 
 // Removes this test run's temporary root (called once the tests have run).
 void RemoveTestRoot();

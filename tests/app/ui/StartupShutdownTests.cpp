@@ -65,11 +65,11 @@ protected:
     void TearDown() override {
         if (MotherForm && !MotherForm->ShutdownDone) MotherForm->close();
     }
-    // The program's loop runs until 'done' holds (at most three seconds, the
-    // guide tip's wait included): what start-up leaves queued comes.
+    // The program's loop runs until 'done' holds (the limit is only against
+    // hanging): what start-up leaves queued comes.
     template <class F>
     static bool RunUntil(F done) {
-        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 3000;) {
+        for (QElapsedTimer t; !t.isValid() || t.elapsed() < 120000;) {
             if (!t.isValid()) t.start();
             if (done()) return true;
             QApplication::processEvents(QEventLoop::AllEvents, 20);

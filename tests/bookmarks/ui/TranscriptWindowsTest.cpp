@@ -127,6 +127,9 @@ TEST_F(TranscriptWindows, TheWindowOpensWhollyOnTheScreen) {
             Mother->move(c.main.topLeft());
         }
         QApplication::processEvents();
+        if (!c.main.isEmpty()) {
+            ASSERT_EQ(Mother->frameGeometry(), c.main) << "the main window is where it was put";
+        }
         Select(24001, 32000);
         PressQ();
         ASSERT_NE(QuickTranscriptWindow(false), nullptr);

@@ -240,12 +240,15 @@ TEST_F(ToolPanelLayout, FoldingAFrameWritesItsKeyAndRelaysTheBottomPanel) {
 
 TEST_F(ToolPanelLayout, AResizeBurstRepaintsOnceTheResizingPauses) {
     OpenWindow(1000, 1);
+    // The resizes are delivered but no timer runs: on a slow machine the
+    // pause would otherwise pass while they are, and the test ends it itself.
+    const auto noTimers = QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers;
     Mother->resize(700, 700);
-    QApplication::processEvents();
+    QApplication::processEvents(noTimers);
     EXPECT_TRUE(Area().BtnPosiTimer->isActive()) << "the paint waits for the pause";
     EXPECT_LE(Panel(1).width(), 700);
     Mother->resize(640, 700);
-    QApplication::processEvents();
+    QApplication::processEvents(noTimers);
     EXPECT_TRUE(Area().BtnPosiTimer->isActive());
     Area().BtnPosiTimer_Timer();
     EXPECT_FALSE(Area().BtnPosiTimer->isActive());

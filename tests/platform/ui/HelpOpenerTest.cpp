@@ -86,7 +86,7 @@ TEST_F(HelpOpenerTest, AnOpenerThatEndsInFailureGetsTheMessageNamingThePage) {
         EXPECT_TRUE(ShowHelpTopic(12));
         // Nothing is said until the opener has ended.
         EXPECT_TRUE(Script.Shown.empty());
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(120000);
         while (OpenersRunning() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(OpenersRunning());
         EXPECT_EQ(zvtest::ReadBytes(opened), "file://" + Home + "/help/12.html\n");

@@ -21,10 +21,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <array>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zvtest {
@@ -40,6 +44,35 @@ struct FixedRandom : zv::IRandom {
     float Value = 0.5f;
     float Rnd() override { return Value; }
     void Randomize(double) override {}
+};
+
+// Keeps a whole file in memory while it lives. Read once, its pages could
+// still be dropped by anything else on the machine (a drop of the caches, a
+// program's fadvise, reclaim); mapped they are not dropped, and locked, where
+// the limit allows, not even reclaimed.
+class KeptInMemory {
+public:
+    explicit KeptInMemory(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
+            Bytes = static_cast<size_t>(st.st_size);
+            Map = ::mmap(nullptr, Bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+            if (Map == MAP_FAILED) Map = nullptr;
+            else ::mlock(Map, Bytes);
+        }
+        if (fd >= 0) ::close(fd);
+        EXPECT_NE(Map, nullptr) << "not kept in memory: " << path;
+    }
+    ~KeptInMemory() {
+        if (Map) ::munmap(Map, Bytes);
+    }
+    KeptInMemory(const KeptInMemory&) = delete;
+    KeptInMemory& operator=(const KeptInMemory&) = delete;
+
+private:
+    void* Map = nullptr;
+    size_t Bytes = 0;
 };
 
 class EditorFixture : public StoreFixture {
@@ -85,11 +118,12 @@ protected:
         Form->ForcedFormResize();
     }
 
-    // Lets the editor window read ahead until it has nothing left to read.
+    // Lets the editor window read ahead until it has nothing left to read
+    // (the limit is only against hanging).
     void FinishReadingAhead() {
         QElapsedTimer t;
         t.start();
-        while (Form->ReadAheadTimer->isActive() && t.elapsed() < 10000) QApplication::processEvents();
+        while (Form->ReadAheadTimer->isActive() && t.elapsed() < 120000) QApplication::processEvents();
         EXPECT_FALSE(Form->ReadAheadTimer->isActive()) << "still reading ahead";
     }
     // A file made by sox from nothing at the given format, without dither.

@@ -5,8 +5,6 @@
 #include "platform/qt/KeyCodes.h"
 #include "tests/view/ui/EditorInputSupport.h"
 #include "view/EditorKeys.h"
-#include <fstream>
-#include <limits>
 #include <map>
 
 using namespace zv;
@@ -347,7 +345,7 @@ TEST_F(Keys, EveryKeyRunsItsCommandTableEntry) {
 // view each view key shows next: the key then finds all of them kept.
 TEST_F(Keys, TheViewKeysFindTheirSamplesReadAhead) {
     const std::string path = Sox("keys.wav", 8000, 2, 16, {"synth", "300", "sine", "3", "sine", "7"});
-    std::ifstream(path, std::ios::binary).ignore(std::numeric_limits<std::streamsize>::max());
+    const KeptInMemory kept(path);
     const int32_t no = Open(path);
     FileMemoClass& doc = *Rec(no).FileMemo;
     const int32_t N = doc.WavWaveINos;

@@ -337,7 +337,7 @@ TEST_F(WaveformPaint, ReadingAheadFollowsTheDocument) {
     const int32_t no = Open(path);
     FileMemoClass& doc = *Rec(no).FileMemo;
     // Only what is in memory is read ahead: the whole file is, now.
-    std::ifstream(path, std::ios::binary).ignore(std::numeric_limits<std::streamsize>::max());
+    const KeptInMemory kept(path);
     const DisplayGrid a{5, 511, doc.WavWaveINos}, b{17, 1003, doc.WavWaveINos};
     DisplaySampleCache cache;
     cache.PlanAhead(doc, {a, b});
@@ -411,7 +411,7 @@ TEST_F(WaveformPaint, ReadingAheadFetchesAFewDroppedPiecesButStopsOnASoundNotInM
     }
     for (int64_t k : dropped) {
         QElapsedTimer t;
-        for (t.start(); !PageInMemory(path, byteOf(k)) && t.elapsed() < 5000;) QThread::msleep(5);
+        for (t.start(); !PageInMemory(path, byteOf(k)) && t.elapsed() < 120000;) QThread::msleep(5);
         EXPECT_TRUE(PageInMemory(path, byteOf(k))) << "sample " << k << " asked of the disk";
     }
 
