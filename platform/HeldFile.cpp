@@ -82,7 +82,11 @@ FileStamp::Diff FileStamp::To(const FileStamp& now, bool growing) const {
     const bool same = Dev == now.Dev && Ino == now.Ino && now.Size >= 0;
     // The program's own saves link the file and rename over its name, and so
     // may another program's; neither touches a byte of it.
-    if (same && Size == now.Size && MtimeNs == now.MtimeNs && Links != now.Links) return Diff::Names;
+    // A look taken while a rename is under way may show the new count of
+    // names with the old change time: no byte changed, and that look is not
+    // one to compare with yet.
+    if (same && Size == now.Size && MtimeNs == now.MtimeNs && Links != now.Links)
+        return now.CtimeNs == CtimeNs ? Diff::None : Diff::Names;
     // A recorder adds to its file and writes its header again now and then.
     if (same && Links == now.Links && (now.Size > Size || (growing && now.Size == Size))) return Diff::Grew;
     return Diff::Bytes;

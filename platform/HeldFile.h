@@ -63,9 +63,10 @@ struct FileStamp {
     static FileStamp Of(int fd);   // Size -1 when it cannot be read
     static FileStamp OfPath(const std::string& path);   // the file the name names now
     bool operator==(const FileStamp&) const = default;
-    // How 'now' differs from this look at the file: not at all; only in its
-    // names (a name added, or taken by a rename over it or a delete: its
-    // change time moves, no byte did); it grew (same file, longer: bytes were
+    // How 'now' differs from this look at the file: not at all (nor in a
+    // way to take as the new look: names half changed); only in its names (a
+    // name added, or taken by a rename over it or a delete: its change time
+    // moves, no byte did); it grew (same file, longer: bytes were
     // added, and maybe others changed); or maybe in its bytes. With
     // 'growing', a file already seen growing that is as long as it was (a
     // header written again between two additions) grew too.

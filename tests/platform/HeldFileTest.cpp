@@ -62,7 +62,7 @@ int64_t MtimeOf(const std::string& file) {
 
 // The hold settles on a thread of its own: waits until it has.
 void WaitWhileLeased(HeldFile& h) {
-    for (int i = 0; i < 1000 && h.State() == HoldState::Leased; ++i) ::usleep(5000);
+    zvtest::WaitUntil([&] { return h.State() != HoldState::Leased; });
 }
 
 class HeldFileTest : public ::testing::Test {
@@ -235,7 +235,7 @@ TEST_F(HeldFileTest, AReadInTheKernelIsNeverCrossedByTheCopy) {
         HeldFile::Reading r(*h);
         const int inKernel = ::fcntl(r.Fd(), F_DUPFD_CLOEXEC, 0);
         ASSERT_TRUE(writer.Start({"dd", "if=" + zeroFile, "of=" + file, "conv=notrunc", "status=none"}, true));
-        for (int i = 0; i < 2000 && !copied; ++i) ::usleep(1000);
+        zvtest::WaitUntil([&] { return copied.load(); });
         ASSERT_TRUE(copied) << "the writer came and the copy is whole";
         // Time enough for a copy that did not wait to let the writer in.
         ::usleep(300000);
@@ -277,14 +277,13 @@ TEST_F(HeldFileTest, ARunOfReadsNeverKeepsTheCopyOut) {
     };
     std::thread reader(read), another(read);
     while (reads < 20) ::usleep(1000);
-    const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(RunWriter({"dd", "if=/dev/zero", "of=" + file, "bs=1M", "count=1", "conv=notrunc", "status=none"}), "");
-    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     stop = true;
     reader.join();
     another.join();
     EXPECT_EQ(h->State(), HoldState::Copied);
-    EXPECT_LT(waited, 10.0) << "the writer waited while the reads went on";
+    // A copy the reads kept out would have met the end of the writer's wait.
+    EXPECT_FALSE(h->LostSome()) << "the writer waited while the reads went on: " << h->Why();
     EXPECT_EQ(wrong.load(), 0);
 }
 
@@ -618,23 +617,20 @@ TEST_F(HeldFileTest, ABreakIsAnsweredWhileAWatchedFilesReadIsHeldUp) {
     FileSystem(Ext4Magic);
     std::shared_ptr<HeldFile> leased = HeldFile::Open(leasedFile, -1);
     ASSERT_EQ(leased->State(), HoldState::Leased);
-    double waited = 0;
     {
         // A read of the watched file that does not end, while another
         // program changes it: its check, once a second, waits for the read.
         HeldFile::Reading longRead(*watched);
         ASSERT_EQ(RunWriter({"dd", "if=/dev/zero", "of=" + watchedFile, "bs=1k", "count=1", "conv=notrunc", "status=none"}), "");
         ::usleep(1500000);
-        const auto t0 = std::chrono::steady_clock::now();
         ASSERT_EQ(RunWriter({"dd", "if=/dev/zero", "of=" + leasedFile, "bs=1k", "count=1", "conv=notrunc", "status=none"}), "");
-        waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         WaitWhileLeased(*leased);
         EXPECT_EQ(watched->State(), HoldState::Watched) << "its check still waits";
     }
-    EXPECT_LT(waited, 5.0) << "the writer was answered only when its time ran out";
     EXPECT_EQ(leased->State(), HoldState::Copied);
-    EXPECT_FALSE(leased->LostSome()) << leased->Why();
-    for (int i = 0; i < 200 && watched->State() == HoldState::Watched; ++i) ::usleep(10000);
+    // Answered only when its time ran out, the copy would have kept nothing.
+    EXPECT_FALSE(leased->LostSome()) << "the writer was answered only when its time ran out: " << leased->Why();
+    zvtest::WaitUntil([&] { return watched->State() != HoldState::Watched; });
     EXPECT_EQ(watched->State(), HoldState::Lost) << "seen once the read was done";
 }
 
@@ -795,5 +791,44 @@ TEST_F(HeldFileTest, ACopyCutShortWordsItsSizesAsEveryMessageDoes) {
         const std::string sizes = RoomText(h->GoodUpTo()) + " of " + RoomText(static_cast<int64_t>(original.size()));
         EXPECT_NE(h->Why().find(c.Said + sizes), std::string::npos) << h->Why();
         h->Close();
+    }
+}
+
+// How a later look at a file differs from the one held: a rename or a link
+// changes only names (a look caught half way through one, its count changed
+// but not yet its change time, is no look to take); a recording grows; any
+// other change may be in the bytes.
+TEST(FileStampTest, ALookTellsNamesAndGrowthFromBytes) {
+    FileStamp held;
+    held.Dev = 1;
+    held.Ino = 2;
+    held.Links = 1;
+    held.Size = 1000;
+    held.MtimeNs = 10;
+    held.CtimeNs = 10;
+    using D = FileStamp::Diff;
+    const struct {
+        const char* Name;
+        std::function<void(FileStamp&)> Change;
+        bool Growing;
+        D Is;
+    } cases[] = {
+        {"the same", [](FileStamp&) {}, false, D::None},
+        {"renamed over", [](FileStamp& s) { s.Links = 0, s.CtimeNs = 20; }, false, D::Names},
+        {"caught half way through a rename", [](FileStamp& s) { s.Links = 0; }, false, D::None},
+        {"a second name", [](FileStamp& s) { s.Links = 2, s.CtimeNs = 20; }, false, D::Names},
+        {"added to", [](FileStamp& s) { s.Size = 2000, s.MtimeNs = s.CtimeNs = 20; }, false, D::Grew},
+        {"its header written again, not yet added to", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, false, D::Bytes},
+        {"the same, once seen growing", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, true, D::Grew},
+        {"shorter", [](FileStamp& s) { s.Size = 500, s.MtimeNs = s.CtimeNs = 20; }, true, D::Bytes},
+        {"its times put back after a write", [](FileStamp& s) { s.CtimeNs = 20; }, false, D::Bytes},
+        {"another file", [](FileStamp& s) { s.Ino = 3; }, false, D::Bytes},
+        {"added to and renamed at once", [](FileStamp& s) { s.Size = 2000, s.Links = 2, s.CtimeNs = 20; }, false, D::Bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileStamp now = held;
+        c.Change(now);
+        EXPECT_EQ(held.To(now, c.Growing), c.Is);
     }
 }
