@@ -1,6 +1,7 @@
 #include "app/PlayDllProxy.h"
 #include "platform/ChildProcess.h"
 #include "platform/Env.h"
+#include "platform/HeldFile.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
 #include <csignal>
@@ -77,6 +78,9 @@ bool PlayDllProxy::Running() {
 
 std::vector<ChanValue> PlayDllProxy::Call(int32_t member, const std::vector<ChanValue>& args) {
     ++Calls;
+    // The server may read the document's files for this call: a copy of
+    // them does not stand in its way.
+    HeldFilesReadElsewhere reads;
     try {
         return Client.Call(member, args);
     } catch (const VbError&) {

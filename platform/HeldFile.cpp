@@ -120,6 +120,7 @@ std::function<void()> g_readOriginal;
 bool g_copyAside = true;
 std::atomic<uint64_t> g_changed{0};
 std::atomic<int> g_descriptors{0};
+std::atomic<int> g_readsElsewhere{0};
 
 // Turns of the copies made aside: a few at a time, first opened first. More
 // at once would only share the same disk, and keep more descriptors open.
@@ -172,21 +173,26 @@ private:
 // A copy is made in pieces, and after each the hold asks whether it counts
 // (the lease still held, the file unchanged): what a change costs is the
 // piece under way. Pieces are sized to take about PieceTime each, so a slow
-// disk loses little more than a fast one, within these bounds.
-constexpr int64_t MinPiece = int64_t(64) << 10, FirstPiece = int64_t(1) << 20, MaxPiece = int64_t(8) << 20;
+// disk loses little more than a fast one, within these bounds. A copy aside
+// keeps to smaller ones: every other read of its disk (the document's, the
+// playback server's, any program's) waits behind the piece under way, and a
+// disk that lets a burst through after a pause would otherwise grow them.
+constexpr int64_t MinPiece = int64_t(64) << 10;
 constexpr auto PieceTime = std::chrono::milliseconds(50);
 
 class Pieces {
 public:
+    Pieces(int64_t first, int64_t most) : Size_(first), Most_(most) {}
     int64_t Next(int64_t left) const { return std::min(Size_, left); }
     void Took(std::chrono::steady_clock::duration d) {
-        if (d < PieceTime / 2 && Size_ < MaxPiece) Size_ *= 2;
+        if (d < PieceTime / 2 && Size_ < Most_) Size_ *= 2;
         else if (d > PieceTime * 2 && Size_ > MinPiece) Size_ /= 2;
     }
 
 private:
-    int64_t Size_ = FirstPiece;
+    int64_t Size_, Most_;
 };
+constexpr int64_t MostPiece = int64_t(8) << 20, MostPieceAside = int64_t(1) << 20;
 
 template <class F> F Hook(const F& f) {
     std::lock_guard<std::mutex> l(g_hooksLock);
@@ -634,13 +640,20 @@ constexpr int64_t LastBytesKept = int64_t(64) << 10;
 void HeldFile::MakeWayForReads(bool first) const {
     using clock = std::chrono::steady_clock;
     const auto until = clock::now() + (first ? FirstWait : MostWait);
-    while (clock::now() < until && !StopCopy_.load() && !Hurried_.load() && !WakeCopy_.load()) {
+    auto waitedFor = [&] { return StopCopy_.load() || Hurried_.load() || WakeCopy_.load(); };
+    // Another process's reads for the window: as long as they last (they are
+    // few, and the window waits on them).
+    while (g_readsElsewhere.load() > 0 && !waitedFor()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (clock::now() < until && !waitedFor()) {
         const int64_t lastRead = LastRead_.load();
         const auto last = clock::time_point(clock::duration(lastRead));
         if (Readings_.load() == 0 && (lastRead != 0 || !first) && clock::now() - last >= QuietTime) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
+
+HeldFilesReadElsewhere::HeldFilesReadElsewhere() { ++g_readsElsewhere; }
+HeldFilesReadElsewhere::~HeldFilesReadElsewhere() { --g_readsElsewhere; }
 
 void HeldFile::CloseFd() {
     const int fd = Fd_.exchange(-1);
@@ -969,7 +982,7 @@ int HeldFile::CopyInPieces(int from, int copy, const std::string& folder, int64_
                            const std::function<bool(int64_t)>& goOn) {
     copied = 0;
     if (const int err = WriteFaults().BeforeWrite(folder)) return err;
-    Pieces pieces;
+    Pieces pieces = exact ? Pieces(MostPieceAside / 4, MostPieceAside) : Pieces(int64_t(1) << 20, MostPiece);
     CopyWay way;
     for (;;) {
         const int64_t limit = CopyLimit();

@@ -198,10 +198,10 @@ private:
     // A copy's descriptor closes; with a name, the file goes.
     static void DropCopyFile(int copy, const std::string& name);
     // The first bytes of the file (up to the read limit) from 'from' into
-    // copy, a piece at a time (with 'exact', only the piece's own bytes are
-    // asked of the disk, nothing ahead of it); after each piece goOn(bytes so
-    // far) says whether it counts and the copy goes on. 'copied' counts the
-    // pieces that did. 0 or an errno.
+    // copy, a piece at a time (with 'exact', for a copy aside: small pieces,
+    // each asked of the disk whole and nothing ahead of it); after each piece
+    // goOn(bytes so far) says whether it counts and the copy goes on.
+    // 'copied' counts the pieces that did. 0 or an errno.
     int CopyInPieces(int from, int copy, const std::string& folder, int64_t& copied, bool exact,
                      const std::function<bool(int64_t)>& goOn);
     // The copy, 'size' of the 'limit' bytes read, takes the original's place: 0 or an errno.
@@ -294,6 +294,16 @@ void HeldFilesCopyIn(const std::string& folder, std::function<std::string()> new
 bool HeldFilesRoomForOneMore();
 // Copies of at most this many at once go on aside; the others wait their turn.
 inline constexpr int CopiesAtOnce = 2;
+// While one lives, copies aside pause at their next piece, as for the
+// document's own reads: another process reads the same files for a call
+// the window waits on (the playback server starting to play).
+class HeldFilesReadElsewhere {
+public:
+    HeldFilesReadElsewhere();
+    ~HeldFilesReadElsewhere();
+    HeldFilesReadElsewhere(const HeldFilesReadElsewhere&) = delete;
+    HeldFilesReadElsewhere& operator=(const HeldFilesReadElsewhere&) = delete;
+};
 // Called on a thread of ours each time a hold turns Copied or loses sound.
 void HeldFilesOnNews(std::function<void()> fn);
 // Called once more: a hold whose copy began is where its reader looks now.

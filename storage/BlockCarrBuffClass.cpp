@@ -212,6 +212,8 @@ void BlockCarrBuffClass::WaveLRWrite(int32_t WavPos, int16_t NewVal) {
     if (b.Kind != BlkMemory) return;
     CacheCurrent();
     b.Samples[static_cast<size_t>(WavPos - b.WavePos)] = NewVal;
+    // Written over: what it holds is no loss any more.
+    b.LostSlot = b.LostTail = 0;
 }
 
 void BlockCarrBuffClass::ReadRange(int32_t Start, int32_t Count, int16_t* Out) {
@@ -262,7 +264,10 @@ void BlockCarrBuffClass::WriteRange(int32_t Start, int32_t Count, const int16_t*
         if (Blocks[CurrentBlock].Kind != BlkMemory) BlockMakeMemoryOnly(CurrentBlock);
         BlockInfo& b = Blocks[CurrentBlock];
         int64_t n = std::min<int64_t>(end, int64_t(b.WavePos) + b.Length) - pos;
-        if (b.Kind == BlkMemory) std::copy_n(in, n, b.Samples.begin() + (pos - b.WavePos));
+        if (b.Kind == BlkMemory) {
+            std::copy_n(in, n, b.Samples.begin() + (pos - b.WavePos));
+            b.LostSlot = b.LostTail = 0;
+        }
         in += n;
         pos += n;
     }

@@ -38,8 +38,11 @@ template <class Of> int64_t LostSamples(const FileMemoClass& doc, Of of, int64_t
             if (b < 1 || b > BlocksCount()) continue;
             const int64_t start = at;
             at += Blocks[b].Length;
-            if (Blocks[b].Kind != BlkOrgFile || !of(Blocks[b].FileIndex)) continue;
-            const int64_t lostFrom = at - OrgBlockLostSamples(b);
+            // A block loaded or written out since tells its loss itself.
+            const bool inPlace = Blocks[b].Kind == BlkOrgFile;
+            if (!of(inPlace ? Blocks[b].FileIndex : Blocks[b].LostSlot) || (!inPlace && Blocks[b].LostTail == 0))
+                continue;
+            const int64_t lostFrom = at - (inPlace ? OrgBlockLostSamples(b) : Blocks[b].LostTail);
             samples += std::max<int64_t>(0, std::min(at - 1, to) - std::max({start, lostFrom, from}) + 1);
         }
         most = std::max(most, samples);

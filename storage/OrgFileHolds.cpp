@@ -262,8 +262,10 @@ bool OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp&
         Ui().WaitWithWindowsAlive({}, {}, [&](int ms) {
             if (hold->WaitForCopy(std::chrono::milliseconds(ms))) return true;
             const auto waited = std::chrono::steady_clock::now() - began;
-            // Not begun by now (its turn has not come), or too slow.
-            return (waited >= QuickCopy / 5 && hold->CopyDone() == 0) || !hold->CopyEndsWithin(QuickCopy) ||
+            // Judged by its pace once it has gone a moment (a disk may let a
+            // burst through at first): not begun by then (its turn has not
+            // come), or too slow.
+            return (waited >= QuickCopy / 5 && (hold->CopyDone() == 0 || !hold->CopyEndsWithin(QuickCopy))) ||
                    waited >= QuickCopy * 2;
         }, {});
         hold->Hurry(false);

@@ -224,6 +224,7 @@ void ClearBlockRecord(BlockInfo& b, int32_t slot) {
     b.Length = 0;
     b.FileOffset = 0;
     b.UseStamp = 0;
+    b.LostSlot = b.LostTail = 0;
     Touch();
     if (slot < FreeBlockHint) FreeBlockHint = slot;
 }
@@ -272,6 +273,9 @@ void ForgetOrgSlot(int32_t slot) {
     OrgFileCloseCached(slot);
     if (f.UseCount == 0) OrgFileLetGoOfHold(slot);
     if (f.UseCount == 0 && !f.FileName.empty()) {
+        // Its loss is told no more: the slot may name another file next.
+        for (BlockInfo& b : Blocks)
+            if (b.LostSlot == slot) b.LostSlot = b.LostTail = 0;
         StoreDeleteFile(f.FileName);
         f.FileName.clear();
         f.FormerName.clear();
@@ -467,6 +471,19 @@ int32_t BlockDuplicate(int32_t Block) {
     return n;
 }
 
+namespace {
+// Part 'part' holds the samples of 'whole' from 'from' (0-based) on: of the
+// samples 'whole' could not keep (its end), those in the part.
+void KeepLossOfPart(int32_t whole, int32_t part, int64_t from) {
+    const BlockInfo& w = Blocks[whole];
+    BlockInfo& p = Blocks[part];
+    const int64_t lostFrom = int64_t(w.Length) - w.LostTail;
+    const int64_t lost = w.LostTail > 0 ? std::max<int64_t>(0, from + p.Length - std::max<int64_t>(from, lostFrom)) : 0;
+    p.LostTail = static_cast<int32_t>(std::min<int64_t>(lost, p.Length));
+    p.LostSlot = p.LostTail > 0 ? w.LostSlot : 0;
+}
+} // namespace
+
 int32_t BlockCopyPart(int32_t Block, int32_t FromPos, int32_t ToPos) {
     RequireFullStore("BlockCopyPart");
     B(Block);
@@ -497,6 +514,7 @@ int32_t BlockCopyPart(int32_t Block, int32_t FromPos, int32_t ToPos) {
             BlockFiles[s.FileIndex].UseCount += 1;
         }
         Blocks[n].WavePos = wavePos;
+        KeepLossOfPart(Block, n, d);
         EnforceBudgetOrFree(n);
         return n;
     }
@@ -524,6 +542,7 @@ int32_t BlockCopyPart(int32_t Block, int32_t FromPos, int32_t ToPos) {
         break;
     }
     Blocks[n].WavePos = wavePos;
+    KeepLossOfPart(Block, n, d);
     return n;
 }
 
@@ -571,6 +590,8 @@ void BlockSplit(int32_t Block, int32_t SplitPos, int32_t& First, int32_t& Second
     }
     Blocks[f].WavePos = Blocks[Block].WavePos;
     Blocks[s].WavePos = Narrow32(Blocks[Block].WavePos + a);
+    KeepLossOfPart(Block, f, 0);
+    KeepLossOfPart(Block, s, a);
     // A spill that fails leaves the caller no parts to free: they go here.
     try {
         MemoryBudgetEnforce();
@@ -873,6 +894,17 @@ void BlockLoadToMemory(int32_t Block) {
         int32_t slot = b.FileIndex;
         OrgFileInfo& f = OrgOf(b);
         int32_t pair = f.Channels == 2 ? FindPair(Block) : 0;
+        // What could not be kept loads as silence; it stays told as lost.
+        auto keepLoss = [&](int32_t x) {
+            Blocks[x].LostTail = static_cast<int32_t>(OrgBlockLostSamples(x));
+            Blocks[x].LostSlot = Blocks[x].LostTail > 0 ? slot : 0;
+        };
+        if (pair != 0) {
+            keepLoss(OrgBlockPairs[pair].Left);
+            keepLoss(OrgBlockPairs[pair].Right);
+        } else {
+            keepLoss(Block);
+        }
         if (pair != 0) {
             int32_t l = OrgBlockPairs[pair].Left, r = OrgBlockPairs[pair].Right;
             int64_t L = Blocks[l].Length, RL = Blocks[r].Length;

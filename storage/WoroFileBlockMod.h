@@ -40,6 +40,10 @@ struct BlockInfo {
     std::vector<int16_t> Samples;  // kinds 1 and 2 only, indexed from 0
     int32_t Length = 0;      // samples
     int32_t UseStamp = 0;
+    // Loaded from opened file LostSlot whose copy could not keep its last
+    // LostTail samples: they read silence, and are still told as lost.
+    int32_t LostSlot = 0;
+    int32_t LostTail = 0;
 };
 
 struct BlockFileInfo {

@@ -489,6 +489,30 @@ TEST_F(HeldFileTest, ALongCopyGoesOnWhileTheFileIsRead) {
     }
 }
 
+// The playback server reads the same file for a call the window waits on
+// (play begins): the copy aside holds back until the call is answered.
+TEST_F(HeldFileTest, ACopyAsideHoldsBackWhileAnotherProcessReadsForTheWindow) {
+    const std::string original = Bytes(8 << 20, 7);
+    const std::string file = zvtest::WriteBytes(Dir + "/played.raw", original);
+    FileSystem(FuseMagic);
+    std::atomic<int> pieces{0};
+    HeldFilesAfterPiece([&](int64_t) { ++pieces; });
+    std::shared_ptr<HeldFile> h;
+    {
+        HeldFilesReadElsewhere call;
+        h = HeldFile::Open(file, -1);
+        ASSERT_EQ(h->State(), HoldState::Copying);
+        EXPECT_EQ(ReadThrough(*h, original.size()), original);
+        ::usleep(300000);
+        EXPECT_EQ(pieces.load(), 0) << "the copy went on during the call";
+    }
+    h->WaitForCopy();
+    EXPECT_EQ(h->State(), HoldState::Copied);
+    EXPECT_GT(pieces.load(), 0);
+    EXPECT_EQ(ReadThrough(*h, original.size()), original);
+    h->Close();
+}
+
 // A change seen while the file is being copied keeps what was copied before
 // it, and the rest is lost and said: never a byte of the other program's. A
 // rename over the file's name changes no byte of it, and costs nothing: a
