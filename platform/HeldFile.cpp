@@ -174,9 +174,10 @@ private:
 // (the lease still held, the file unchanged): what a change costs is the
 // piece under way. Pieces are sized to take about PieceTime each, so a slow
 // disk loses little more than a fast one, within these bounds. A copy aside
-// keeps to smaller ones: every other read of its disk (the document's, the
-// playback server's, any program's) waits behind the piece under way, and a
-// disk that lets a burst through after a pause would otherwise grow them.
+// keeps to small ones: every other read of its disk (the document's, the
+// playback server's, the program's own files) waits behind the piece under
+// way, a chain of them (a path looked up, a library loaded) once per read,
+// and a disk that lets a burst through after a pause would grow them.
 constexpr int64_t MinPiece = int64_t(64) << 10;
 constexpr auto PieceTime = std::chrono::milliseconds(50);
 
@@ -192,7 +193,7 @@ public:
 private:
     int64_t Size_, Most_;
 };
-constexpr int64_t MostPiece = int64_t(8) << 20, MostPieceAside = int64_t(1) << 20;
+constexpr int64_t MostPiece = int64_t(8) << 20, MostPieceAside = int64_t(256) << 10;
 
 template <class F> F Hook(const F& f) {
     std::lock_guard<std::mutex> l(g_hooksLock);
@@ -982,7 +983,7 @@ int HeldFile::CopyInPieces(int from, int copy, const std::string& folder, int64_
                            const std::function<bool(int64_t)>& goOn) {
     copied = 0;
     if (const int err = WriteFaults().BeforeWrite(folder)) return err;
-    Pieces pieces = exact ? Pieces(MostPieceAside / 4, MostPieceAside) : Pieces(int64_t(1) << 20, MostPiece);
+    Pieces pieces = exact ? Pieces(MostPieceAside, MostPieceAside) : Pieces(int64_t(1) << 20, MostPiece);
     CopyWay way;
     for (;;) {
         const int64_t limit = CopyLimit();

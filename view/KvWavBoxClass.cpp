@@ -14,6 +14,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QTimer>
+#include <malloc.h>
 
 namespace zv {
 
@@ -380,6 +381,22 @@ bool KvWavBoxClass::OfferBookmarks(int32_t QuestionState) {
     return book.SaveTimeLine(companion, ThisMonkNo);
 }
 
+namespace {
+// The allocator keeps up to its trim threshold free in every arena (one per
+// thread that opened or copied a file), so the memory of closed documents
+// would stay with the process for good: it goes back once the closes of one
+// command are done.
+void GiveClosedDocumentsMemoryBack() {
+    static bool asked = false;
+    if (asked) return;
+    asked = true;
+    QTimer::singleShot(0, [] {
+        asked = false;
+        ::malloc_trim(0);
+    });
+}
+} // namespace
+
 void KvWavBoxClass::Close() {
     FileRecord& r = FileRecords[ThisMonkNo];
     if (WaveEditorForm) {
@@ -394,6 +411,7 @@ void KvWavBoxClass::Close() {
     if (r.FileMemo) r.FileMemo->StorageReset();
     r.FileMemo.reset();
     r.IsFree = true;
+    GiveClosedDocumentsMemoryBack();
     if (CurrentFile > FileRecordsMax) CurrentFile = FileRecordsMax;
     auto inUse = [](int32_t i) { return i >= 1 && i <= FileRecordsMax && !FileRecords[i].IsFree; };
     if (!inUse(CurrentFile)) {
