@@ -115,8 +115,7 @@ void WaveEditor_Frm::ScalePic_MouseDown(int Button, int, float X, float) {
     if (Button == vbLeftButton) {
         ScalePressed = true;
         ScalePressSample = pos;
-        MouseMoveWait = true;
-        MouseMoveWaitTimer->start();
+        StartMoveWait();
     } else if (Button == vbRightButton) {
         if (v.PlayFrom == 0) {
             v.PlayFrom = pos;
@@ -138,7 +137,7 @@ void WaveEditor_Frm::ScalePic_MouseDown(int Button, int, float X, float) {
 
 void WaveEditor_Frm::ScalePic_MouseMove(int, int, float X, float) {
     ShowStatusText("Time scale. Click or select on this scale to play");
-    if (MouseMoveWait) return;
+    if (!MovesCount()) return;
     SetReadOutText(2, "");
     SetReadOutText(4, "");
     FileRecord* r = DrawnFile();

@@ -95,8 +95,20 @@ void RecordView() {
 void WaveEditor_Frm::StartTracking(int32_t sample) {
     MouseButtonDown = true;
     MouseDownSample = sample;
+    StartMoveWait();
+}
+
+void WaveEditor_Frm::StartMoveWait() {
     MouseMoveWait = true;
+    MouseWaitFrom = PictureBox::MouseEventTime();
     MouseMoveWaitTimer->start();
+}
+
+bool WaveEditor_Frm::MovesCount() {
+    const uint64_t now = PictureBox::MouseEventTime();
+    if (MouseMoveWait && MouseWaitFrom != 0 && now >= MouseWaitFrom + uint64_t(MouseMoveWaitTimer->interval()))
+        MouseMoveWaitTimer_Timer();
+    return !MouseMoveWait;
 }
 
 void WaveEditor_Frm::Wave_Pic_MouseDown(int Index, int Button, int, float X, float Y) {
@@ -282,7 +294,7 @@ void WaveEditor_Frm::PencilPress(FileRecord& r, int Index, int Button, float Y, 
 
 void WaveEditor_Frm::Wave_Pic_MouseMove(int Index, int, int, float X, float Y) {
     ShowStatusText("");
-    if (MouseMoveWait) return;
+    if (!MovesCount()) return;
     FileRecord* r = DrawnFile();
     if (!r) return;
     const int32_t N = r->FileMemo->WavWaveINos;

@@ -84,6 +84,12 @@ public:
     // ---- form state -----------------------------------------------------------------------
     bool MouseButtonDown = false;   // a press on a wave picture is being tracked
     bool MouseMoveWait = false;     // moves are ignored until the press wait ends
+    uint64_t MouseWaitFrom = 0;     // the press's own time (window system, ms)
+    void StartMoveWait();
+    // Whether moves count: the wait is over by the timer, or by the events'
+    // own times (a window busy for a while takes the moves made meanwhile
+    // all at once, before its timer can fire).
+    bool MovesCount();
     bool ScrollDragging = false;    // the viewed part of the scroll scale is being dragged
     int32_t MouseDownSample = 0;    // sample under the press (pencil: the stroke's last point; pan: the grab)
     int32_t MouseDownValue = 0;     // value under the press (pencil and pan)

@@ -920,7 +920,14 @@ QPointF PictureBox::ClientPos(const QPointF& p) const {
     return QPointF(PixelToX(c.x()), PixelToY(c.y()));
 }
 
+namespace {
+uint64_t g_mouseEventTime = 0;
+}
+
+uint64_t PictureBox::MouseEventTime() { return g_mouseEventTime; }
+
 void PictureBox::mousePressEvent(QMouseEvent* e) {
+    g_mouseEventTime = e->timestamp();
     if (!OnMouseDown) return QWidget::mousePressEvent(e);
     const QPointF p = ClientPos(e->position());
     OnMouseDown(VbButtonOf(e->button()), VbShiftState(e->modifiers()), static_cast<float>(p.x()),
@@ -928,6 +935,7 @@ void PictureBox::mousePressEvent(QMouseEvent* e) {
 }
 
 void PictureBox::mouseMoveEvent(QMouseEvent* e) {
+    g_mouseEventTime = e->timestamp();
     if (!OnMouseMove) return QWidget::mouseMoveEvent(e);
     const QPointF p = ClientPos(e->position());
     OnMouseMove(VbButtonsOf(e->buttons()), VbShiftState(e->modifiers()), static_cast<float>(p.x()),
@@ -935,6 +943,7 @@ void PictureBox::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void PictureBox::mouseReleaseEvent(QMouseEvent* e) {
+    g_mouseEventTime = e->timestamp();
     if (!OnMouseUp && !OnClick) return QWidget::mouseReleaseEvent(e);
     const QPointF p = ClientPos(e->position());
     if (OnMouseUp)

@@ -199,6 +199,10 @@ public:
     // (DSTINVERT, BLACKNESS, WHITENESS).
     void BlitNoSource(const QRect& r, int32_t rop);
 
+    // The window system's time (ms) of the mouse event being handled; 0 for
+    // none or an event that carries no time.
+    static uint64_t MouseEventTime();
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;

@@ -98,9 +98,12 @@ protected:
     std::string Label(QLabel* l) const { return l->text().toStdString(); }
 
     // Mouse events sent as the window system sends them, at fractional positions.
-    static void Send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+    // 'time': the window system's time of the event (ms), 0 for none.
+    static void Send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held,
+                     quint64 time = 0) {
         QMouseEvent e(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier,
                       QPointingDevice::primaryPointingDevice());
+        if (time != 0) e.setTimestamp(time);
         QSpontaneKeyEvent::setSpontaneous(&e);
         QApplication::instance()->notify(w, &e);
     }

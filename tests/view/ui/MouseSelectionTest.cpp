@@ -69,6 +69,30 @@ TEST_F(MouseSelection, ASecondClickOnTheFirstSampleChangesNothing) {
     EXPECT_EQ(Sel(no), std::make_pair(1006, 1011));
 }
 
+// A window busy when the user pressed (a read of a slow disk) takes the
+// press, the moves and the release all at once, before its 70 ms timer can
+// fire: the events' own times tell a drag from a click.
+TEST_F(MouseSelection, ADragTakenAllAtOnceIsStillADrag) {
+    struct Case {
+        const char* Name;
+        quint64 Move, Release;   // ms after the press
+        std::pair<int32_t, int32_t> Sel;
+    } cases[] = {
+        {"moved after the wait", 150, 200, {1101, 1401}},
+        {"a shake within the wait", 20, 40, {1101, 1101}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int32_t no = OpenAtOnePerPixel();
+        Look(no).SelectMouseMode = SelectMouseMode::Select;
+        const quint64 at = 5000000;
+        Send(&Pic(1), QEvent::MouseButtonPress, {100, 40}, Qt::LeftButton, Qt::LeftButton, at);
+        Send(&Pic(1), QEvent::MouseMove, {400, 40}, Qt::NoButton, Qt::LeftButton, at + c.Move);
+        Send(&Pic(1), QEvent::MouseButtonRelease, {400, 40}, Qt::LeftButton, Qt::NoButton, at + c.Release);
+        EXPECT_EQ(Sel(no), c.Sel);
+    }
+}
+
 // A drag shows the dragged strip inverted over the last drawing and the
 // pending range in the labels; the release makes it the selection, in
 // ascending order, bounded by the file; a drag back to its start changes nothing.
