@@ -35,9 +35,10 @@ of these, right after the first painted wave (paint: from the launch to it):
             sgap   the longest unanswered ping from the Save until it is done
                    (the file replaced and a ping answered after that);
             save   the seconds from the Save until then;
-            bar    from the Save until the progress bar of the status line
-                   was first seen (looked for every 100 ms in the X server's
-                   picture of the window; "-" when never);
+            bar    from the Save until a progress bar was first seen: the
+                   status line's (looked for every 100 ms in the X server's
+                   picture of the window) or the "Please wait" window's, shown
+                   while the save waits for the copy; "-" when never;
             bar%   the share of those looks that saw it;
             at     how far the copy had come at the Save (%).
   record  (no read limit) a recorder appends noise to a WAVE file in real time
@@ -161,6 +162,10 @@ class Hands:
 
     def save_as(self):
         return self.menu("Down", "Down", "Down", "Down", "Down")
+
+
+# The window a save shows while it waits for the copy (with its own bar).
+WAIT_TITLE = "Please wait"
 
 
 def boxes(d, run):
@@ -331,13 +336,15 @@ def save(d, run, file, size, capture):
         if now >= next_look:
             next_look = now + 0.1
             looks += 1
-            if bar_shown(d, run):
+            shown = boxes(d, run)
+            waiting = [b for b in shown if b.strip() == WAIT_TITLE]
+            if bar_shown(d, run) or waiting:
                 shown_bar += 1
                 if bar is None:
                     bar = now - clicked
-            shown = boxes(d, run)
-            if shown:
-                r["error"] = f"the save showed a box titled {shown}"
+            others = [b for b in shown if b.strip() != WAIT_TITLE]
+            if others:
+                r["error"] = f"the save showed a box titled {others}"
                 return r
         if now - clicked > 600:
             r["error"] = "no save seen in 10 minutes"
