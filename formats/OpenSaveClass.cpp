@@ -49,14 +49,7 @@ int OpenRead(const std::string& path) {
 
 // Exactly n bytes at pos (counted from 1); a file that ends early raises.
 void ReadAt(int fd, int64_t pos, void* buf, size_t n) {
-    auto* p = static_cast<char*>(buf);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(pos - 1 + static_cast<int64_t>(done)));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) RaiseVbError(vbErrInputPastEnd);
-        done += static_cast<size_t>(r);
-    }
+    if (ReadAtMost(fd, buf, n, pos - 1) != static_cast<int64_t>(n)) RaiseVbError(vbErrInputPastEnd);
 }
 
 int32_t ReadLe32(int fd, int64_t pos) {

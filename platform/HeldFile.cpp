@@ -1,4 +1,5 @@
 #include "platform/HeldFile.h"
+#include "platform/Paths.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
 #include "platform/Text.h"
@@ -389,19 +390,6 @@ int RoomFor(const std::string& folder, int64_t bytes) {
     if (::statvfs(folder.c_str(), &v) != 0) return 0;   // not known: the copy will tell
     const long double free = static_cast<long double>(v.f_bavail) * static_cast<long double>(v.f_frsize);
     return free < static_cast<long double>(bytes) ? ENOSPC : 0;
-}
-
-// n bytes at 'at' (fewer only at the file's end): how many were read, -1 on a fault.
-int64_t ReadFully(int fd, char* buf, size_t n, int64_t at) {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(fd, buf + done, n - done, static_cast<off_t>(at) + static_cast<off_t>(done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
-        done += static_cast<size_t>(r);
-    }
-    return static_cast<int64_t>(done);
 }
 
 // Worded as every other message words a size.
@@ -1176,13 +1164,13 @@ void HeldFile::TakeLastBytes() {
     const int64_t end = CopyLimit(), n = std::min(LastBytesKept, end);
     LastBytesAt_ = end - n;
     LastBytes_.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), '\0');
-    if (n <= 0 || ReadFully(Fd_.load(), LastBytes_.data(), LastBytes_.size(), LastBytesAt_) != n) LastBytes_.clear();
+    if (n <= 0 || ReadAtMost(Fd_.load(), LastBytes_.data(), LastBytes_.size(), LastBytesAt_) != n) LastBytes_.clear();
 }
 
 bool HeldFile::LastBytesStillThere(int fd) const {
     if (LastBytes_.empty()) return false;
     std::string now(LastBytes_.size(), '\0');
-    return ReadFully(fd, now.data(), now.size(), LastBytesAt_) == static_cast<int64_t>(now.size()) && now == LastBytes_;
+    return ReadAtMost(fd, now.data(), now.size(), LastBytesAt_) == static_cast<int64_t>(now.size()) && now == LastBytes_;
 }
 
 bool HeldFile::StillAsHeld() {

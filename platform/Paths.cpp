@@ -161,6 +161,19 @@ bool ReadWholeFile(const std::string& path, std::string& out, int* err) {
     return ReadWholeFileUpTo(path, out, -1, err);
 }
 
+int64_t ReadAtMost(int fd, void* buf, size_t n, int64_t offset) {
+    auto* p = static_cast<char*>(buf);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, p + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<int64_t>(done);
+}
+
 bool ReadWholeFileUpTo(const std::string& path, std::string& out, int64_t limit, int* err) {
     out.clear();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -63,6 +63,9 @@ bool WriteFileAtomic(const std::string& path, const std::string& data, int* err 
 // ReadWholeFile for a file of at most 'limit' bytes (none when negative): a
 // larger one, or one that grows past it while it is read, is not read (EFBIG).
 bool ReadWholeFileUpTo(const std::string& path, std::string& out, int64_t limit, int* err = nullptr);
+// n bytes of fd from 'offset' (counted from 0), fewer only at the file's end:
+// how many were read, or -1 with errno on a fault.
+int64_t ReadAtMost(int fd, void* buf, size_t n, int64_t offset);
 
 // Creates a new empty file with a name no one has; false when it existed.
 bool CreateFileExclusive(const std::string& path);

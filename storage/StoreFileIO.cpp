@@ -2,6 +2,7 @@
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
 #include "platform/HeldFile.h"
+#include "platform/Paths.h"
 #include "platform/VbError.h"
 #include <cerrno>
 #include <cstring>
@@ -43,19 +44,9 @@ int StoreOpenForRead(const std::string& path, bool denyWrite) { return OpenFileT
 
 void StoreReadAt(int fd, int64_t pos, void* buf, size_t n) {
     if (pos < 1) RaiseVbError(vbErrBadFileMode, "Bad file position");
-    auto* p = static_cast<char*>(buf);
-    off_t off = static_cast<off_t>(pos - 1);
-    while (n > 0) {
-        ssize_t r = ::pread(fd, p, n, off);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            RaiseVbError(vbErrDeviceIO);
-        }
-        if (r == 0) RaiseVbError(vbErrInputPastEnd);
-        p += r;
-        off += r;
-        n -= static_cast<size_t>(r);
-    }
+    const int64_t got = ReadAtMost(fd, buf, n, pos - 1);
+    if (got < 0) RaiseVbError(vbErrDeviceIO);
+    if (got < static_cast<int64_t>(n)) RaiseVbError(vbErrInputPastEnd);
 }
 
 void StoreCheckRegion(int fd, int64_t pos, int64_t n, int64_t& knownSize) {
