@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/DirectXMod.h"
 #include "platform/VbNum.h"
+#include "platform/qt/WinColor.h"
 #include "storage/FileRecords.h"
 #include "view/DisplayMod.h"
 #include "view/WaveEditor_Frm.h"
@@ -133,7 +134,12 @@ void PrintHelp(WaveEditor_Frm& f, std::initializer_list<const char*> lines) {
     PictureBox& pic = *f.Wave_Pic[1];
     pic.CurrentX = 0;
     pic.CurrentY = FrqScaleVisible ? 21 : 0;
+    // The scheme's text colour goes with its text background; the guide is
+    // written over the wave's background, which a light scheme makes pale.
+    const int32_t was = pic.ForeColor();
+    pic.SetForeColor(ReadableOn(was, SchemeColors[4]));
     for (const char* line : lines) pic.Print(line);
+    pic.SetForeColor(was);
 }
 
 // The channel choice of the markers: 0 both pictures, 1 or 2 one of them.

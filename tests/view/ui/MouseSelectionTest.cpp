@@ -3,6 +3,7 @@
 // the start and end stages of the select commands, and the channel chosen by
 // the picture pressed.
 #include "tests/view/ui/EditorInputSupport.h"
+#include "platform/qt/WinColor.h"
 
 using namespace zv;
 using namespace zvtest;
@@ -91,6 +92,35 @@ TEST_F(MouseSelection, ADragTakenAllAtOnceIsStillADrag) {
         Send(&Pic(1), QEvent::MouseButtonRelease, {400, 40}, Qt::LeftButton, Qt::NoButton, at + c.Release);
         EXPECT_EQ(Sel(no), c.Sel);
     }
+}
+
+// The selection guide is written over the wave's background: in a light
+// scheme whose text colour is pale (built-in scheme 5: yellow on light grey)
+// it is still drawn readable.
+TEST_F(MouseSelection, TheGuideReadsOnALightBackground) {
+    const auto scheme = SchemeColors;
+    struct Restore {
+        decltype(SchemeColors)& S;
+        decltype(SchemeColors) Was;
+        ~Restore() { S = Was; }
+    } restore{SchemeColors, scheme};
+    SchemeColors[4] = 14076104;   // light grey
+    SchemeColors[11] = 2489569;   // yellow
+    OpenAtOnePerPixel();
+    for (int i = 1; i <= 2; ++i) Pic(i).SetForeColor(SchemeColors[11]);
+    Form->Paint.SelectionGuideCount = 0;
+    DrawSelectionGuideText(*Form);
+    const QImage& img = Pic(1).Image();
+    ASSERT_GT(img.width(), 100);
+    // The best contrast of any pixel of the text's lines with the background
+    // of its own row (the picture's right end, where no text goes).
+    double best = 0;
+    for (int y = 0; y < std::min(img.height(), 40); ++y) {
+        const int32_t back = QRgbToWinColor(img.pixel(img.width() - 3, y));
+        for (int x = 0; x < img.width() / 3; ++x)
+            best = std::max(best, ContrastRatio(QRgbToWinColor(img.pixel(x, y)), back));
+    }
+    EXPECT_GE(best, 3.0);
 }
 
 // A drag shows the dragged strip inverted over the last drawing and the
