@@ -12,12 +12,10 @@
 #include "view/DisplayMod.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <malloc.h>
 #include <ctime>
 #include <string>
@@ -26,31 +24,6 @@
 #include <unistd.h>
 
 namespace {
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminate(int) {
-    char c = 1;
-    ssize_t n = ::write(g_signalPipe[1], &c, 1);
-    (void)n;
-}
-
-// A terminate or interrupt signal runs the shutdown order, so the run folder
-// goes, and ends the program, whatever window is open (see EndOnSignal).
-void CloseOnSignals(QApplication& app) {
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* n = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(n, &QSocketNotifier::activated, [] {
-        char buf[16];
-        while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {}
-        zv::EndOnSignal();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = OnTerminate;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-}
-
 // With ZENTAVO_FIRST_PAINT_MARK set, one line on standard output once the
 // wave picture has first been painted and handed to the display showing the
 // file named on the command line (or, without one, anything; the empty new
@@ -125,7 +98,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Zentavo");
     // Every window is drawn, and the program answers, also once no descriptor is free.
     zv::KeepDrawingWithoutFreeDescriptors();
-    CloseOnSignals(app);
+    zv::CloseOnSignals();
     zv::QtUserInterface ui;
     zv::SetUserInterface(&ui);
     zv::InstallQtClipboard();

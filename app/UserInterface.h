@@ -103,7 +103,8 @@ public:
     // system is answered. When it takes a moment a window says 'what', with a
     // bar at progress() when given and a Cancel button ('cancels' says what
     // Cancel does); an empty 'what' shows none. False when the user
-    // cancelled. None: waits until done.
+    // cancelled, or the program's close was asked for meanwhile (it comes
+    // once the command has returned). None: waits until done.
     virtual bool WaitWithWindowsAlive(const std::string& what, const std::string& cancels,
                                       const std::function<bool(int ms)>& done, const std::function<double()>& progress);
 

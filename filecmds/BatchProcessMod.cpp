@@ -84,9 +84,14 @@ public:
     BatchWatch(const BatchWatch&) = delete;
     BatchWatch& operator=(const BatchWatch&) = delete;
 
+    // The program's close asked for meanwhile (a signal) stops the batch as
+    // Escape does, and comes once the batch has returned.
     bool StopAsked() {
-        QCoreApplication::processEvents();
-        return Stop;
+        {
+            LoopInCommand loop;
+            QCoreApplication::processEvents();
+        }
+        return Stop || CloseAskedDuringCommand();
     }
     void ShowCounter(int32_t i, int32_t n) {
         Caption = QString::fromStdString(AppTitle + " <Batch Processing file " + std::to_string(i) + "/" +

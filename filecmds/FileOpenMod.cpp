@@ -145,10 +145,12 @@ void OpenDroppedFile(const std::string& FileName, int32_t& Effect) {
     if (NamePart(FileName).empty() || !IsRegularFile(FileName) || !IsOpenableAudioExtension(FileName)) return;
     Effect = 1;
     // A message or a question of the reader shown inside the drop would keep
-    // the program the file came from waiting for its answer.
-    QObject* context = MotherForm ? static_cast<QObject*>(MotherForm) : qApp;
-    QMetaObject::invokeMethod(
-        context, [FileName] { TrapCommand("Open", [&] { OpenDropped(FileName); }); }, Qt::QueuedConnection);
+    // the program the file came from waiting for its answer; a drop while a
+    // command waits (a save for a copy) opens once that has returned, as the
+    // open may replace the document the command uses.
+    AfterCommand([FileName] {
+        if (MotherForm && !MotherForm->ShutdownDone) TrapCommand("Open", [&] { OpenDropped(FileName); });
+    });
 }
 
 // ---- new ----------------------------------------------------------------------------------------

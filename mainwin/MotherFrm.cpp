@@ -1,4 +1,5 @@
 #include "mainwin/MotherFrm.h"
+#include "platform/CommandTrap.h"
 #include "app/AppGlobals.h"
 #include "app/DirectXMod.h"
 #include "app/RecentFilesMod.h"
@@ -372,6 +373,15 @@ bool MotherFrm::QueryUnloadFiles() {
 
 void MotherFrm::closeEvent(QCloseEvent* e) {
     if (!ShutdownDone) {
+        // A close from the window manager while a command waits with the
+        // windows alive: what the command uses stays until it has returned.
+        if (LoopRunsInCommand()) {
+            e->ignore();
+            CloseAfterCommand([] {
+                if (MotherForm) MotherForm->close();
+            });
+            return;
+        }
         if (!QueryUnloadFiles()) {
             e->ignore();
             return;

@@ -258,10 +258,10 @@ bool OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp&
     // the document is read from it from the start; a slow one goes on aside.
     if (hold->State() == HoldState::Copying) {
         hold->Hurry(true);
-        const auto began = std::chrono::steady_clock::now();
+        const int64_t began = Clock().MonotonicMs();
         Ui().WaitWithWindowsAlive({}, {}, [&](int ms) {
             if (hold->WaitForCopy(std::chrono::milliseconds(ms))) return true;
-            const auto waited = std::chrono::steady_clock::now() - began;
+            const auto waited = std::chrono::milliseconds(Clock().MonotonicMs() - began);
             // Judged by its pace once it has gone a moment (a disk may let a
             // burst through at first): not begun by then (its turn has not
             // come), or too slow.

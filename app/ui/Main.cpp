@@ -36,11 +36,15 @@
 #include "view/KvWavBoxClass.h"
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 namespace zv {
 
@@ -150,12 +154,16 @@ bool Main(const std::string& commandLine) {
         RunCoreStartupSteps();
         // Another program's change to a file read in place is told as soon
         // as the program is free to (it is seen on a thread of its own).
+        // Its box waits for a command under way to return (a save waiting
+        // for a copy), as it might close or change what that command uses.
         HeldFilesOnNews([] {
             QMetaObject::invokeMethod(
                 qApp,
                 [] {
-                    TrapCommand({}, [] { TellChangedFiles(); });
                     if (MotherForm) MotherForm->ShowCopiesUnderWay();
+                    AfterCommand([] {
+                        if (MotherForm && !MotherForm->ShutdownDone) TrapCommand({}, [] { TellChangedFiles(); });
+                    });
                 },
                 Qt::QueuedConnection);
         });
@@ -210,6 +218,8 @@ bool Main(const std::string& commandLine) {
 }
 
 bool MainLoopRunning = false;
+int MainLoopLevel = 1;
+void (*EndProcessNow)(int) = [](int status) { std::_Exit(status); };
 
 std::function<void()>& ProgramUser() {
     static std::function<void()> user;
@@ -224,8 +234,11 @@ void CloseOnSignal() {
 }
 
 void EndOnSignal() {
-    if (MainLoopRunning && QThread::currentThread()->loopLevel() == 1 && MotherForm) {
-        CloseOnSignal();
+    if (MainLoopRunning && QThread::currentThread()->loopLevel() == MainLoopLevel && MotherForm) {
+        // No box waits for an answer. Its own delivery counts as one command:
+        // any more is a command whose wait let the signal in.
+        if (CommandsUnderWay() > 1) CloseAfterCommand(CloseOnSignal);
+        else CloseOnSignal();
         return;
     }
     if (!MotherForm || !MotherForm->ShutdownDone) {
@@ -238,7 +251,35 @@ void EndOnSignal() {
     }
     FlushSettings();
     std::fflush(nullptr);
-    std::_Exit(0);
+    EndProcessNow(0);
+}
+
+namespace {
+int SignalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    char c = 1;
+    ssize_t n = ::write(SignalPipe[1], &c, 1);
+    (void)n;
+}
+} // namespace
+
+void CloseOnSignals() {
+    if (SignalPipe[0] < 0) {
+        if (::pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        auto* n = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, qApp);
+        QObject::connect(n, &QSocketNotifier::activated, [] {
+            char buf[16];
+            while (::read(SignalPipe[0], buf, sizeof buf) > 0) {
+            }
+            EndOnSignal();
+        });
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminate;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
 }
 
 void ShutdownSteps() {

@@ -1,5 +1,6 @@
 #include "formats/ui/ProgramWaitFrm.h"
 #include "platform/ChildProcess.h"
+#include "platform/CommandTrap.h"
 #include "platform/qt/MousePointer.h"
 #include "platform/qt/Named.h"
 #include <QCoreApplication>
@@ -55,6 +56,9 @@ void ProgramWaitFrm::reject() { CancelBtn_Click(); }
 
 bool WaitWithWindowsAlive(const std::string& what, const std::string& cancels, const std::function<bool(int ms)>& done,
                           const std::function<double()>& progress) {
+    // The program's close, asked for meanwhile, ends the wait as Cancel does
+    // and comes once the command has returned.
+    LoopInCommand loop;
     QElapsedTimer since;
     since.start();
     std::unique_ptr<ProgramWaitFrm> window;
@@ -74,7 +78,7 @@ bool WaitWithWindowsAlive(const std::string& what, const std::string& cancels, c
         // window (modal) is up they take no clicks or keys, as a command is
         // under way.
         QCoreApplication::processEvents(window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-        if (window && window->CancelClicked) {
+        if ((window && window->CancelClicked) || CloseAskedDuringCommand()) {
             cancelled = true;
             break;
         }

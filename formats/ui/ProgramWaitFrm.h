@@ -35,8 +35,9 @@ protected:
 // Waits until done(ms) (which may wait that long itself) says it is over,
 // with the event loop running; the window comes up once it has taken a
 // moment, with a bar filled to progress() when that is given. An empty
-// 'what' shows no window (and so cannot be cancelled). False when the user
-// cancelled.
+// 'what' shows no window (and so cannot be cancelled by the user). False
+// when the user cancelled, or when the program's close was asked for
+// meanwhile (it comes once the command has returned).
 bool WaitWithWindowsAlive(const std::string& what, const std::string& cancels, const std::function<bool(int ms)>& done,
                           const std::function<double()>& progress);
 

@@ -20,7 +20,14 @@ void ShowPaintFaultLater(QObject* receiver, std::exception_ptr fault) {
 
 } // namespace
 
-TrappingApplication::TrappingApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TrappingApplication::TrappingApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // What a command put off reaches the loop as a call of its own.
+    SetAfterCommandPost([](std::function<void()> fn) {
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    });
+}
+
+TrappingApplication::~TrappingApplication() { SetAfterCommandPost({}); }
 
 bool TrappingApplication::notify(QObject* receiver, QEvent* e) {
     if (e->type() == QEvent::Paint) {

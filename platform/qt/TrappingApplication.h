@@ -12,6 +12,7 @@ namespace zv {
 class TrappingApplication : public QApplication {
 public:
     TrappingApplication(int& argc, char** argv);
+    ~TrappingApplication() override;
     bool notify(QObject* receiver, QEvent* e) override;
 };
 
