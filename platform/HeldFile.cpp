@@ -599,11 +599,18 @@ HeldFile::Reading::Reading(HeldFile& h, int64_t offset, int64_t bytes) : H_(h) {
     while (h.SwapsWanted_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Lock_ = std::shared_lock<std::shared_mutex>(h.Swap_);
     // What the copy holds already is read there: a slow original is left to
-    // the copy, and to the reads only it can serve.
-    if (const int copy = h.CopyFd_.load(); copy >= 0 && offset >= 0 && bytes >= 0 && offset + bytes <= h.Copied_.load()) {
-        Fd_ = copy;
-        FromCopy_ = true;
-        return;
+    // the copy, and to the reads only it can serve. Once the file has grown,
+    // only the copy holds its start as it was opened: a read that begins
+    // there is read there whole, the rest of it brought from the file first.
+    if (const int copy = h.CopyFd_.load(); copy >= 0 && offset >= 0 && bytes >= 0) {
+        const int64_t copied = h.Copied_.load();
+        const bool whole = offset + bytes <= copied;
+        if (whole || (h.Grew() && offset < copied && h.BringIntoCopy(copy, copied, offset + bytes))) {
+            Fd_ = copy;
+            FromCopy_ = true;
+            Brought_ = !whole;
+            return;
+        }
     }
     Fd_ = h.Fd_.load();
     ++h.Readings_;
@@ -931,9 +938,11 @@ bool HeldFile::Copy(bool aside) {
         DropCopyUnderWay(copy, name);
         return true;
     }
-    if (err != 0 && StillAsHeld()) {
+    if (err != 0 && !Grew() && StillAsHeld()) {
         // No copy after all (the disk filled up meanwhile): the file is only
         // watched, as if there had been no room at the open, and the user told.
+        // A file that has grown keeps what was copied instead: read in place,
+        // nothing of it would be sure.
         DropCopyUnderWay(copy, name);
         Watch(folder, err);
         News = true;
@@ -1086,17 +1095,21 @@ bool HeldFile::Reading::Intact(int64_t offset, int64_t bytes) const {
     const int64_t good = H_.GoodUpTo_.load();
     if (good >= 0 && offset + bytes > good) return false;
     // What the copy holds was seen as held when it was copied.
-    if (FromCopy_) return true;
-    const int fd = Fd();
+    if (FromCopy_ && !Brought_) return true;
+    const int fd = H_.Fd_.load();
     switch (H_.State_.load()) {
     case HoldState::Plain:
     case HoldState::Copied: return true;
     // No writer was let in: none asked, or the one that asked still waits.
     case HoldState::Leased: return ::fcntl(fd, F_GETLEASE) == F_RDLCK || LeaseGone(fd, -1) == 0;
     // Only a look that finds the file as held: one that finds its names
-    // changed, or its growth first, takes the new look first (Settle).
+    // changed, or its growth first, takes the new look first (Settle). Once
+    // the file has grown, what it held when it was opened is only in the
+    // copy: a read of that from the file may hold the other program's bytes.
     case HoldState::Copying:
-    case HoldState::Watched: return H_.LooksAsHeld(FileStamp::Of(fd), fd);
+    case HoldState::Watched:
+        if (!FromCopy_ && H_.Grew() && offset < H_.AsOpenedUpTo()) return false;
+        return H_.LooksAsHeld(FileStamp::Of(fd), fd);
     default: return false;
     }
 }
@@ -1104,7 +1117,7 @@ bool HeldFile::Reading::Intact(int64_t offset, int64_t bytes) const {
 bool HeldFile::LooksAsHeld(const FileStamp& now, int fd) const {
     if (now == Stamp_) return true;
     // A recording goes on growing between a read and its check.
-    return Growing_.load() && Stamp_.To(now, true) == FileStamp::Diff::Grew && LastBytesStillThere(fd);
+    return Grew() && Stamp_.To(now, true) == FileStamp::Diff::Grew && LastBytesStillThere(fd);
 }
 
 void HeldFile::Settle() {
@@ -1123,8 +1136,10 @@ void HeldFile::Settle() {
     switch (State_.load()) {
     case HoldState::Leased: Keep(); break;
     case HoldState::Watched:
-        if (!StillAsHeld())
-            Lose(0, "No copy of it could be made when it was opened, so the change was only seen afterwards.");
+        if (bool grew = false; !StillAsHeld(&grew))
+            Lose(0, grew ? "Another program is still writing it: it has grown since it was opened. With no copy of it "
+                           "made when it was opened, what it held then cannot be told from what that program wrote."
+                         : "No copy of it could be made when it was opened, so the change was only seen afterwards.");
         break;
     default: break;
     }
@@ -1173,13 +1188,37 @@ bool HeldFile::LastBytesStillThere(int fd) const {
     return ReadAtMost(fd, now.data(), now.size(), LastBytesAt_) == static_cast<int64_t>(now.size()) && now == LastBytes_;
 }
 
-bool HeldFile::StillAsHeld() {
-    bool grew = false;
+bool HeldFile::BringIntoCopy(int copy, int64_t from, int64_t to) {
+    if (to > CopyLimit()) return false;
+    // A read of the file on the document's behalf: the copy makes way for it.
+    ++Readings_;
+    if (auto fn = Hook(g_readOriginal)) fn();
+    std::vector<char> buf(static_cast<size_t>(std::min<int64_t>(to - from, int64_t(1) << 20)));
+    bool whole = true;
+    for (int64_t at = from; whole && at < to;) {
+        const int64_t n = std::min<int64_t>(static_cast<int64_t>(buf.size()), to - at);
+        whole = ReadAtMost(Fd_.load(), buf.data(), static_cast<size_t>(n), at) == n;
+        // At its own places, whatever the copy's thread writes meanwhile.
+        for (int64_t done = 0; whole && done < n;) {
+            const ssize_t w = ::pwrite(copy, buf.data() + done, static_cast<size_t>(n - done), at + done);
+            if (w < 0 && errno == EINTR) continue;
+            whole = w > 0;
+            done += std::max<ssize_t>(w, 0);
+        }
+        at += n;
+    }
+    LastRead_ = std::chrono::steady_clock::now().time_since_epoch().count();
+    --Readings_;
+    return whole;
+}
+
+bool HeldFile::StillAsHeld(bool* grew) {
+    bool first = false;
     {
         std::lock_guard<std::mutex> l(StampLock_);
         const int fd = Fd_.load();
         const FileStamp now = FileStamp::Of(fd);
-        switch (Stamp_.To(now, Growing_.load())) {
+        switch (Stamp_.To(now, Grew())) {
         case FileStamp::Diff::None: return true;
         case FileStamp::Diff::Names: {
             // The new look is the one a later change is told from; no read is
@@ -1190,19 +1229,25 @@ bool HeldFile::StillAsHeld() {
             return true;
         }
         case FileStamp::Diff::Grew: {
-            // Added to, as a recording is: what was read at the open is
-            // taken as still there while its last bytes are, and the user
-            // hears once that it cannot be known for sure.
-            if (!LastBytesStillThere(fd)) return false;
+            // Added to, as a recording is, while its last bytes read at the
+            // open are still there. What else the writer did meanwhile cannot
+            // be seen: only what was copied before is sure from now on, and
+            // the user hears once from where it is not. A watched file has
+            // no copy to be sure of.
+            if (grew) *grew = true;
+            if (State_.load() != HoldState::Copying || !LastBytesStillThere(fd)) return false;
             SwapLock swap(*this);
             Stamp_ = now;
-            grew = !Growing_.exchange(true);
+            if (AsOpenedUpTo_.load() < 0) {
+                AsOpenedUpTo_ = Copied_.load();
+                first = true;
+            }
             break;
         }
         default: return false;
         }
     }
-    if (grew) {
+    if (first) {
         News = true;
         TellNews();
     }

@@ -21,13 +21,17 @@
 //   and times are compared after each piece of the copy and after each read.
 //   Then the copy takes its place (Copied), and no read meets the user's file
 //   again. A change seen on the way keeps what was copied before it. A file
-//   that only grows (a recording still being written) is no change, as long
-//   as the last bytes read at the open are still there as they were: the
-//   document keeps what the file held then.
+//   that grows (a recording still being written) is no change while the last
+//   bytes read at the open are still there as they were; but whatever else
+//   the writer did at the same time cannot be seen, so from then on only
+//   what was copied before it grew is the file as it was opened (AsOpenedUpTo),
+//   and the rest is what the file held when it was copied or read. Once it
+//   has grown, a write that leaves it as long (a header written again) is
+//   more of the same; one that leaves it shorter is a change.
 // - Plain: a read-only local file system; no one writes there.
 // - Watched: where not even that copy can be made (no room), size and times
 //   are compared around each read and every second, and a change loses what
-//   is still unread.
+//   is still unread. Growth is a change here: nothing holds what it held.
 // What could not be kept (a copy the lease ran out on, that met a full disk
 // or a change; a watched file's change) is lost from GoodUpTo on: nothing
 // there is read any more, the reader gives silence instead.
@@ -118,6 +122,10 @@ public:
         std::shared_lock<std::shared_mutex> Lock_;
         int Fd_ = -1;
         bool FromCopy_ = false;
+        // Read from the copy, part of it brought there from the file for
+        // this read (the file has grown): what came from the file is checked
+        // as a read of the file is.
+        bool Brought_ = false;
     };
     // After a read that was not intact: makes (or waits for) the copy a
     // writer asked for or the copy under way, or sees the change, so the next
@@ -136,9 +144,13 @@ public:
     bool CopyEndsWithin(std::chrono::milliseconds within) const;
     // Someone waits for the copy: it makes way for no read meanwhile.
     void Hurry(bool waited);
-    // The file grew after it was opened (another program still writes it);
-    // what it held when it was opened is what is read.
-    bool Grew() const { return Growing_.load(); }
+    // The file grew after it was opened (another program still writes it).
+    bool Grew() const { return AsOpenedUpTo_.load() >= 0; }
+    // Once it grew: the bytes from the start that were copied before, which
+    // read as the file was opened; past them a read gives what the file held
+    // when that part was copied or read, which the other program may have
+    // changed. -1 while it has not grown.
+    int64_t AsOpenedUpTo() const { return AsOpenedUpTo_.load(); }
     // The file as the hold saw it when it was taken.
     const FileStamp& Stamp() const { return Opened_; }
     // Copied into a named file: its name, handed on once (the hold deletes
@@ -214,16 +226,20 @@ private:
     void Lose(int64_t good, const std::string& why);
     [[noreturn]] void ChangedWhileOpening();
     // Copying or Watched: no byte of the file changed since it was held (a
-    // change of its names alone, or growth that left the last bytes read as
-    // they were, becomes the look to compare with). Not while a Reading of
-    // this hold lives on this thread.
-    bool StillAsHeld();
+    // change of its names alone, or growth of a file being copied that left
+    // the last bytes read as they were, becomes the look to compare with).
+    // 'grew' tells a change that was growth. Not while a Reading of this hold
+    // lives on this thread.
+    bool StillAsHeld(bool* grew = nullptr);
     // A look of the file that a read may take as the file as held.
     bool LooksAsHeld(const FileStamp& now, int fd) const;
     // The last bytes read, taken when the file was held: a file that grows
     // must still have them.
     void TakeLastBytes();
     bool LastBytesStillThere(int fd) const;
+    // Bytes [from, to) of the file, read now, into the copy under way: false
+    // where not all of them could be read or written.
+    bool BringIntoCopy(int copy, int64_t from, int64_t to);
     void CloseFd();
     int64_t ReadableSize() const;
     int64_t CopyLimit() const;
@@ -231,7 +247,8 @@ private:
     // Copying: the copy being made; Readings of what it holds meet it. Set
     // and cleared under Swap_, exclusively.
     std::atomic<int> CopyFd_{-1};
-    std::atomic<bool> Growing_{false};
+    // Set (once) under StampLock_ and Swap_, exclusively.
+    std::atomic<int64_t> AsOpenedUpTo_{-1};
     std::atomic<bool> Hurried_{false};
     // The copy waits no longer (for its turn, or making way): stopped, or a
     // reader saw a change.

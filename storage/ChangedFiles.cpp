@@ -1,4 +1,5 @@
 #include "storage/ChangedFiles.h"
+#include "app/TimeText.h"
 #include "platform/Dialogs.h"
 #include "platform/HeldFile.h"
 #include "platform/Paths.h"
@@ -22,7 +23,8 @@ struct Notice {
     std::string Why;
     std::string Lost;     // per document: how much of it is silent now
     std::string NoCopy;   // no copy could be made after all: all there is to say
-    bool Grew = false;    // kept: it only grew since it was opened
+    int64_t GrewAfter = -1;   // it grew: bytes copied before, as opened (-1: it did not)
+    std::string GrewFrom;     // per document: where what was copied after begins
 };
 std::vector<Notice> Untold;
 
@@ -70,14 +72,55 @@ std::string LostPerDocument(int32_t slot) {
     return text;
 }
 
+// "title: from 1:23.45 on" for each open document that reads the slot's file
+// past its first 'bytes': from its first frame that does.
+std::string FromPerDocument(int32_t slot, int64_t bytes) {
+    std::string text;
+    for (int32_t n = 1; n <= FileRecordsMax; ++n) {
+        const FileRecord* r = OpenFileRecord(n);
+        if (!r || r->FileMemo->WavFmtFreq <= 0) continue;
+        const FileMemoClass& doc = *r->FileMemo;
+        int64_t first = INT64_MAX;
+        for (const std::vector<int32_t>* list : {&doc.BlockListL(), &doc.BlockListR()}) {
+            int64_t at = 1;
+            for (size_t i = 1; i < list->size(); ++i) {
+                const int32_t b = (*list)[i];
+                if (b < 1 || b > BlocksCount()) continue;
+                const int64_t start = at;
+                at += Blocks[b].Length;
+                if (Blocks[b].Kind != BlkOrgFile || Blocks[b].FileIndex != slot) continue;
+                if (const int64_t past = OrgBlockSamplesPast(b, bytes); past > 0)
+                    first = std::min(first, start + Blocks[b].Length - past);
+            }
+        }
+        if (first == INT64_MAX) continue;
+        text += CRLF + "    " + ShownFileName(*r) + ": from " +
+                SecondsToTimeText(static_cast<float>(static_cast<double>(first - 1) / doc.WavFmtFreq)) + " on";
+    }
+    return text;
+}
+
+// What is sure of a file that grew while it was copied, and from where on
+// it is not.
+std::string GrewText(const Notice& n) {
+    std::string t = n.GrewAfter > 0
+                        ? "Up to " + RoomText(n.GrewAfter) +
+                              " into the file (what was copied here before it grew), the document holds what the file "
+                              "held when it was opened. From there on it holds"
+                        : "None of it was copied here before it grew: the document holds";
+    t += " what the file held when it was copied or read here, which the other program may have changed since the "
+         "open: that cannot be known here.";
+    if (!n.GrewFrom.empty()) t += CRLF + "In the documents open here, that is:" + n.GrewFrom;
+    return t;
+}
+
 std::string NoticeText(const Notice& n) {
     if (!n.NoCopy.empty()) return n.NoCopy;
-    if (n.Kept && n.Grew)
+    if (n.Kept && n.GrewAfter >= 0)
         return "Another program is still writing this file: it has grown since it was opened here." + CRLF + n.Path +
-               CRLF +
-               "The document holds what the file held when it was opened; what the other program adds is not in it. "
-               "Whether that program also changed what was already there cannot be known here (a recorder only adds "
-               "to its file): to see the file as it is then, open it again once the other program is done with it.";
+               CRLF + GrewText(n) + CRLF +
+               "What the other program adds is not in the document. To see the file as it is then, open it again "
+               "once the other program is done with it.";
     if (n.Kept)
         return "Another program opened this file for writing while it was open here:" + CRLF + n.Path + CRLF +
                "The sound as it was opened is kept: the program reads its own copy of it now, and your edits stay "
@@ -85,6 +128,7 @@ std::string NoticeText(const Notice& n) {
                "keeps both.";
     std::string t = "Another program changed this file while it was open here:" + CRLF + n.Path + CRLF;
     if (!n.Why.empty()) t += n.Why + CRLF;
+    if (n.GrewAfter >= 0) t += "It had grown before that (another program is still writing it). " + GrewText(n) + CRLF;
     t += "What was still to be read from it could not be kept";
     t += n.Lost.empty() ? " and is silent now (only in what Undo or the clip kept)."
                         : ". It is silent now in these documents open here (no file on disk was changed by this):" +
@@ -105,7 +149,8 @@ void NoticeChangedFiles() {
         n.Kept = c.Kept;
         n.Why = c.Why;
         n.NoCopy = c.NoCopy;
-        n.Grew = c.Grew;
+        n.GrewAfter = c.GrewAfter;
+        if (c.GrewAfter >= 0) n.GrewFrom = FromPerDocument(c.Slot, c.GrewAfter);
         if (!c.Kept) n.Lost = LostPerDocument(c.Slot);
         // One notice a file: a later one says it all.
         std::erase_if(Untold, [&](const Notice& o) { return o.Path == n.Path; });
@@ -127,12 +172,17 @@ std::string TakeChangedFilesText() {
 void TellChangedFiles() {
     NoticeChangedFiles();
     auto noCopy = [](const Notice& n) { return !n.NoCopy.empty(); };
+    auto stillWritten = [](const Notice& n) { return n.Kept && n.GrewAfter >= 0 && n.NoCopy.empty(); };
     const bool copies = std::any_of(Untold.begin(), Untold.end(), noCopy);
     const bool changes = !std::all_of(Untold.begin(), Untold.end(), noCopy);
+    const bool onlyWritten = std::all_of(Untold.begin(), Untold.end(), stillWritten);
     const std::string text = TakeChangedFilesText();
     if (text.empty()) return;
     MsgBox(text, vbOKOnly | vbExclamation,
-           !copies ? ChangedFilesTitle : changes ? ChangedAndCopyStoppedTitle : CopyStoppedTitle);
+           onlyWritten ? StillWrittenTitle
+           : !copies   ? ChangedFilesTitle
+           : changes   ? ChangedAndCopyStoppedTitle
+                       : CopyStoppedTitle);
 }
 
 void RefuseSaveOverChangedFiles(uint64_t changedAt) {

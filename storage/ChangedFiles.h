@@ -11,8 +11,9 @@ namespace zv {
 class FileMemoClass;
 
 // The titles of the box: a change, a copy that could go no further (nothing
-// changed the file), or both.
+// changed the file), or both; a file only still being written.
 inline constexpr const char* ChangedFilesTitle = "File changed by another program";
+inline constexpr const char* StillWrittenTitle = "File still being written by another program";
 inline constexpr const char* CopyStoppedTitle = "Copy of an open file stopped";
 inline constexpr const char* ChangedAndCopyStoppedTitle = "File changed by another program; copy stopped";
 

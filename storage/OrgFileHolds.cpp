@@ -186,7 +186,7 @@ void CollectNews() {
         c.Slot = slot;
         c.Kept = !f.Hold->LostSome();
         c.Why = f.Hold->Why();
-        c.Grew = f.Hold->Grew();
+        c.GrewAfter = f.Hold->AsOpenedUpTo();
         // A copy under way that could be made no further: the file is watched.
         if (c.Kept && f.Hold->State() == HoldState::Watched) c.NoCopy = NoCopyText(*f.Hold, true);
         // One notice a file: a later one says it all.
@@ -352,18 +352,24 @@ OrgCopy OrgFileCopyAsOpened(int32_t Slot, int64_t pos, int64_t bytes, const std:
     return OrgCopy::Spoiled;
 }
 
+int64_t OrgBlockSamplesPast(int32_t Block, int64_t bytes) {
+    if (Block < 1 || Block >= static_cast<int32_t>(Blocks.size()) || bytes < 0) return 0;
+    const BlockInfo& b = Blocks[Block];
+    if (b.Kind != BlkOrgFile || b.FileIndex < 1 || b.FileIndex >= static_cast<int32_t>(OrgFiles.size())) return 0;
+    const OrgFileInfo& f = OrgFiles[b.FileIndex];
+    // Sample i lies at FileOffset - 1 + i x frame, 'sample' bytes long.
+    const int64_t sample = f.Bits == 8 ? 1 : 2, frame = sample * (f.Channels == 2 ? 2 : 1);
+    const int64_t room = bytes - (b.FileOffset - 1) - sample;
+    const int64_t within = room < 0 ? 0 : std::min<int64_t>(room / frame + 1, b.Length);
+    return b.Length - within;
+}
+
 int64_t OrgBlockLostSamples(int32_t Block) {
     if (Block < 1 || Block >= static_cast<int32_t>(Blocks.size())) return 0;
     const BlockInfo& b = Blocks[Block];
     if (b.Kind != BlkOrgFile || b.FileIndex < 1 || b.FileIndex >= static_cast<int32_t>(OrgFiles.size())) return 0;
     const OrgFileInfo& f = OrgFiles[b.FileIndex];
-    const int64_t good = f.Hold ? f.Hold->GoodUpTo() : -1;
-    if (good < 0) return 0;
-    // Sample i lies at FileOffset - 1 + i x frame, 'sample' bytes long.
-    const int64_t sample = f.Bits == 8 ? 1 : 2, frame = sample * (f.Channels == 2 ? 2 : 1);
-    const int64_t room = good - (b.FileOffset - 1) - sample;
-    const int64_t kept = room < 0 ? 0 : std::min<int64_t>(room / frame + 1, b.Length);
-    return b.Length - kept;
+    return f.Hold ? OrgBlockSamplesPast(Block, f.Hold->GoodUpTo()) : 0;
 }
 
 bool OrgFileLostSome(int32_t Slot) {

@@ -65,6 +65,9 @@ OrgCopy OrgFileCopyAsOpened(int32_t Slot, int64_t pos, int64_t bytes, const std:
 int64_t OrgFileCopiedUpTo(int32_t Slot);
 // Samples of the block that could not be kept (read as silence).
 int64_t OrgBlockLostSamples(int32_t Block);
+// Samples of the block (its last ones) that lie, whole or in part, past the
+// first 'bytes' of its file.
+int64_t OrgBlockSamplesPast(int32_t Block, int64_t bytes);
 // The slot's file was lost from some byte on.
 bool OrgFileLostSome(int32_t Slot);
 
@@ -96,7 +99,9 @@ struct ChangedOrgFile {
     bool Kept = false;   // its data was copied first: nothing is lost
     std::string Why;     // not kept: why
     std::string NoCopy;  // kept, but a copy under way could go no further: what to tell
-    bool Grew = false;   // kept: it only grew (still being written) since it was opened
+    // It grew since it was opened (still being written): the bytes from its
+    // start copied before, known to be as it was opened; -1: it did not grow.
+    int64_t GrewAfter = -1;
 };
 // What the holds have seen since the last call: a copy gets its name, a
 // file the program owns now is let go of. Between commands.

@@ -5,10 +5,12 @@
 // copied when it is opened; where not even that copy can be made, or the
 // writer's wait ran out, the change is seen, said, and what was still read
 // from the file is silent.
+#include "app/TimeText.h"
 #include "formats/OpenSaveClass.h"
 #include "platform/ChildProcess.h"
 #include "platform/HeldFile.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "storage/ChangedFiles.h"
 #include "tests/formats/FormatsTestSupport.h"
 #include <algorithm>
@@ -665,6 +667,100 @@ TEST_F(RewrittenFile, AFileStillBeingRecordedKeepsWhatItHeldWhenOpened) {
                 << "never the other program's sound";
             EXPECT_NE(told.find("while it was being copied"), std::string::npos) << told;
         }
+    }
+}
+
+// Another program rewrites a MiB of a file being copied and adds two to it,
+// in either order, as it opens in a document (a file of a FUSE mount). The
+// growth hides the rewrite, so the document is sure of only what was copied
+// before it: a Save As during the copy holds that as it was opened, never a
+// frame the other program wrote there, and the box, titled for a file still
+// being written, says from where on it holds what the file held when copied.
+TEST_F(RewrittenFile, AFileRewrittenAsItGrowsIsToldFromWhereItIsNotSure) {
+    const std::vector<int16_t> opened = Wave(2 * Frames, 5);   // 8 MB: copied aside
+    const std::string openedBytes = WaveOf(opened);
+    const std::string foreign = Le16(Wave(1 << 18, 9));        // 1 MiB
+    FileSystem(FuseMagic);
+    struct Case {
+        const char* Name;
+        int64_t RewriteAt;   // a byte of the file
+        bool AddFirst;       // the copy looks at the file between the two
+    };
+    const Case cases[] = {
+        {"rewrites the middle not yet copied, then adds to it", int64_t(5) << 20, false},
+        {"adds to it, then rewrites the middle not yet copied", int64_t(5) << 20, true},
+        {"rewrites what was copied, then adds to it", int64_t(1) << 20, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshCase();
+        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "take" + std::to_string(++n) + ".wav"), openedBytes);
+        auto rewrite = [&] {
+            const int w = ::open(song.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(w, 0);
+            EXPECT_EQ(::pwrite(w, foreign.data(), foreign.size(), c.RewriteAt), static_cast<ssize_t>(foreign.size()));
+            ::close(w);
+        };
+        auto add = [&] {
+            const int w = ::open(song.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            ASSERT_GE(w, 0);
+            const std::string more = Le16(Wave(1 << 19, 6));   // 2 MiB
+            EXPECT_EQ(::write(w, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+            ::close(w);
+        };
+        using Steps = std::vector<std::function<void()>>;
+        const Steps steps = c.AddFirst ? Steps{add, rewrite} : Steps{[&] { rewrite(), add(); }};
+        std::atomic<size_t> step{0};
+        std::atomic<int64_t> heldAt{-1};
+        std::atomic<bool> written{false}, saved{false};
+        // From 2 MB on, a step after each piece of the copy; then the copy is
+        // held until the Save As is done.
+        HeldFilesAfterPiece([&](int64_t copied) {
+            if (copied < (int64_t(2) << 20) || step >= steps.size()) return;
+            if (heldAt < 0 && !zvtest::WaitPastLastChange(song)) ADD_FAILURE() << "the clock stood still";
+            if (heldAt < 0) heldAt = copied;
+            steps[step++]();
+            if (step < steps.size()) return;
+            written = true;
+            if (!zvtest::WaitUntil([&] { return saved.load(); })) ADD_FAILURE() << "never saved";
+        });
+        int32_t no = 0;
+        CreateFileRecord(no);
+        FileRecords[no].FileName = "take.wav";
+        FileMemoClass& doc = *FileRecords[no].FileMemo;
+        ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, song)) << testing::PrintToString(Messages());
+        ASSERT_EQ(HoldOf(doc).State(), HoldState::Copying);
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return written.load(); }));
+        const std::string out = JoinPath(Dir, "saved" + std::to_string(n) + ".wav");
+        const bool wrote = OpenSaveClass().FileWriteWave(doc, out);
+        saved = true;
+        std::shared_ptr<HeldFile> hold = OrgFiles[doc.OrgRoFileInUse].Hold;
+        hold->WaitForCopy();
+        HeldFilesAfterPiece({});
+        ASSERT_TRUE(wrote) << testing::PrintToString(Messages());
+        EXPECT_FALSE(hold->LostSome()) << hold->Why();
+        EXPECT_EQ(hold->AsOpenedUpTo(), heldAt.load()) << "sure up to what was copied before it grew";
+        // Frames wholly in what was copied before are as opened, sample by sample.
+        const size_t sure = static_cast<size_t>((heldAt - 44) / 4);
+        const std::vector<int16_t> got = SoxSamples({out});
+        ASSERT_EQ(got.size(), opened.size());
+        size_t foreignFrames = 0;
+        for (size_t i = 0; i < sure; ++i)
+            foreignFrames += got[2 * i] != opened[2 * i] || got[2 * i + 1] != opened[2 * i + 1];
+        EXPECT_EQ(foreignFrames, 0u) << "of " << sure << " frames copied before it grew";
+        if (c.RewriteAt < heldAt) {
+            EXPECT_TRUE(got == opened) << "what was rewritten was copied before";
+        }
+        Script.Clear();
+        TellChangedFiles();
+        ASSERT_EQ(Script.Shown.size(), 1u) << testing::PrintToString(Messages());
+        EXPECT_EQ(Script.Shown[0].Title, std::string(StillWrittenTitle));
+        const std::string& told = Script.Shown[0].Text;
+        EXPECT_NE(told.find("Another program is still writing this file"), std::string::npos) << told;
+        EXPECT_NE(told.find("Up to " + RoomText(heldAt) + " into the file"), std::string::npos) << told;
+        const std::string from = SecondsToTimeText(static_cast<float>(static_cast<double>(sure) / 44100));
+        EXPECT_NE(told.find("take.wav: from " + from + " on"), std::string::npos) << told;
     }
 }
 

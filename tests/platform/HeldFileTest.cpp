@@ -36,7 +36,7 @@ std::string ReadThrough(HeldFile& h, size_t n) {
         std::string s(static_cast<size_t>(good), 0);
         bool intact = false;
         {
-            HeldFile::Reading r(h);
+            HeldFile::Reading r(h, 0, good);
             const ssize_t got = ::pread(r.Fd(), s.data(), s.size(), 0);
             s.resize(got < 0 ? 0 : static_cast<size_t>(got));
             intact = r.Intact(0, good);
@@ -571,6 +571,130 @@ TEST_F(HeldFileTest, AChangeDuringTheCopyKeepsWhatWasCopiedBeforeIt) {
             EXPECT_FALSE(h->LostSome()) << h->Why();
             EXPECT_TRUE(read == original);
             EXPECT_EQ(HeldFilesChanged(), lost);
+        }
+        h->Close();
+    }
+}
+
+// Another program writes the file while it is copied. What the holds can see
+// it do is a change, which keeps only what was copied before: a write that
+// leaves the file as long as it was, or shorter, or its last bytes read at
+// the open changed. Growth hides whatever else came with it (the file cut
+// short and made longer again in one go, its middle rewritten), so once it
+// has grown only what was copied before is vouched for as the file was
+// opened, and the hold says up to where; the rest reads as the file held it
+// when it was copied or read. Never is a byte the other program wrote read
+// where the hold vouches for the file as opened, during the copy or after.
+TEST_F(HeldFileTest, GrowthLeavesSureOnlyWhatWasCopiedBeforeIt) {
+    constexpr int64_t Size = int64_t(24) << 20, At = int64_t(8) << 20;   // copied when the other program comes
+    // The file ends in silence, as a recording often does: cut short and
+    // made longer again, it ends in the same zeros.
+    std::string original = Bytes(static_cast<size_t>(Size), 3);
+    std::fill(original.end() - (128 << 10), original.end(), '\0');
+    const std::string file = Dir + "/take.raw", other = Dir + "/other.raw";
+    FileSystem(FuseMagic);
+    auto write = [&](const std::string& bytes, int64_t at) {
+        const int w = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(w, 0);
+        EXPECT_EQ(::pwrite(w, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+        ::close(w);
+    };
+    const std::string foreign = Bytes(1 << 20, 9);
+    auto append = [&] { write(Bytes(2 << 20, 5), static_cast<int64_t>(std::filesystem::file_size(file))); };
+    auto middle = [&] { write(foreign, int64_t(16) << 20); };   // not copied yet
+    auto start = [&] { write(foreign, int64_t(2) << 20); };     // copied already
+    auto cut = [&](int64_t size) { ASSERT_EQ(::truncate(file.c_str(), size), 0); };
+    enum class Then { Changed, Grew, Nothing };
+    struct Case {
+        const char* Name;
+        // One after each piece of the copy from At on: the copy looks at the file between them.
+        std::vector<std::function<void()>> Steps;
+        Then Is;
+        bool OnlyAdded = false;   // what it held at the open is all still there
+    };
+    const Case cases[] = {
+        {"rewrites the middle not yet copied and adds to it", {[&] { middle(), append(); }}, Then::Grew},
+        {"adds to it, then rewrites the middle not yet copied", {append, middle}, Then::Grew},
+        {"rewrites what was copied and adds to it", {[&] { start(), append(); }}, Then::Grew},
+        {"cut short and made longer than it was in one go", {[&] { cut(1 << 20), cut(Size + (1 << 20)); }}, Then::Grew},
+        {"only adds to it (a recording)", {append, append}, Then::Grew, true},
+        {"cut short, then made longer than it was",
+         {[&] { cut(1 << 20); }, [&] { cut(Size + (1 << 20)); }},
+         Then::Changed},
+        {"rewrites the middle, as long as it was", {middle}, Then::Changed},
+        {"rewrites the middle and puts its times back",
+         {[&] {
+             struct stat st {};
+             ASSERT_EQ(::stat(file.c_str(), &st), 0);
+             middle();
+             const struct timespec t[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), t, 0), 0);
+         }},
+         Then::Changed},
+        {"adds to it and rewrites the last bytes read at the open", {[&] { append(), write(foreign, Size - 4096); }},
+         Then::Changed},
+        {"adds to it, then cuts it shorter than it had grown", {append, [&] { cut(Size + (1 << 20)); }}, Then::Changed},
+        {"renamed over", {[&] { EXPECT_EQ(RunWriter({"mv", other, file}), ""); }}, Then::Nothing, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        zvtest::WriteBytes(file, original);
+        zvtest::WriteBytes(other, foreign);
+        std::atomic<size_t> step{0};
+        std::atomic<int64_t> heldAt{-1}, lastAt{-1};
+        std::atomic<bool> written{false}, readDone{false};
+        HeldFilesAfterPiece([&](int64_t copied) {
+            if (copied < At || step >= c.Steps.size()) return;
+            if (heldAt < 0 && !zvtest::WaitPastLastChange(file)) ADD_FAILURE() << "the clock stood still";
+            if (heldAt < 0) heldAt = copied;
+            lastAt = copied;
+            c.Steps[step++]();
+            if (step < c.Steps.size()) return;
+            written = true;
+            // Held here while the file is read: what is not copied yet is read then.
+            if (c.Is == Then::Grew && !zvtest::WaitUntil([&] { return readDone.load(); }))
+                ADD_FAILURE() << "never read";
+        });
+        std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+        // What the hold vouches for as the file was opened is the file as opened.
+        auto vouched = [&](const std::string& read) {
+            int64_t sure = h->GoodUpTo() < 0 ? Size : h->GoodUpTo();
+            if (h->Grew()) sure = std::min(sure, h->AsOpenedUpTo());
+            sure = std::min<int64_t>(sure, static_cast<int64_t>(read.size()));
+            return read.compare(0, static_cast<size_t>(sure), original, 0, static_cast<size_t>(sure)) == 0;
+        };
+        if (c.Is == Then::Grew) {
+            ASSERT_TRUE(zvtest::WaitUntil([&] { return written.load(); }));
+            const std::string during = ReadThrough(*h, original.size());
+            readDone = true;
+            EXPECT_EQ(during.size(), original.size());
+            EXPECT_TRUE(vouched(during)) << "read during the copy";
+        }
+        h->WaitForCopy();
+        HeldFilesAfterPiece({});
+        ASSERT_GE(heldAt, 0);
+        EXPECT_EQ(h->State(), HoldState::Copied);
+        const std::string read = ReadThrough(*h, original.size());
+        EXPECT_TRUE(vouched(read)) << "read after the copy";
+        switch (c.Is) {
+        case Then::Changed:
+            EXPECT_EQ(h->GoodUpTo(), lastAt) << "kept what was copied before the change";
+            EXPECT_TRUE(read == original.substr(0, static_cast<size_t>(lastAt)));
+            EXPECT_NE(h->Why().find("changed it while it was being copied"), std::string::npos) << h->Why();
+            break;
+        case Then::Grew:
+            EXPECT_FALSE(h->LostSome()) << h->Why();
+            EXPECT_EQ(h->AsOpenedUpTo(), heldAt) << "sure only up to what was copied before it grew";
+            EXPECT_EQ(read.size(), original.size());
+            EXPECT_TRUE(h->News.load());
+            break;
+        case Then::Nothing:
+            EXPECT_FALSE(h->LostSome()) << h->Why();
+            EXPECT_FALSE(h->Grew());
+            break;
+        }
+        if (c.OnlyAdded) {
+            EXPECT_TRUE(read == original) << "all it held when it was opened";
         }
         h->Close();
     }

@@ -63,6 +63,9 @@ protected:
 // Writes bytes to a file; returns its path.
 std::string WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
+// Waits until the clock file times are taken from has passed the file's last
+// change: a write made then moves its times (they move a clock tick at a time).
+bool WaitPastLastChange(const std::string& path);
 // The names of everything in a folder, sorted (empty when it is missing).
 std::vector<std::string> FilesIn(const std::string& folder);
 // How many leases the processes we may look into hold on the file (-1 when
