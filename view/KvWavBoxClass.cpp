@@ -5,12 +5,14 @@
 #include "filecmds/SaveDialogFrm.h"
 #include "formats/OpenSaveBookClass.h"
 #include "mainwin/MotherFrm.h"
+#include "platform/CommandTrap.h"
 #include "platform/Dialogs.h"
 #include "platform/Env.h"
 #include "platform/VbError.h"
 #include "platform/VbNum.h"
 #include "view/DisplayMod.h"
 #include "view/WaveEditor_Frm.h"
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QTimer>
@@ -384,18 +386,34 @@ bool KvWavBoxClass::OfferBookmarks(int32_t QuestionState) {
 namespace {
 // The allocator keeps up to its trim threshold free in every arena (one per
 // thread that opened or copied a file), so the memory of closed documents
-// would stay with the process for good: it goes back once the closes of one
-// command are done.
+// would stay with the process for good. It goes back once the program has
+// been left alone a moment after the closes: a trim costs more than a close
+// (the next pictures drawn come from the system again, page by page), so a
+// run of closes makes one, and none comes while the user drags or a command
+// runs.
+constexpr int GiveBackAfterMs = 1500;
+QTimer* GiveBackTimer = nullptr;
+
+void GiveBackWhenIdle() {
+    if (QApplication::mouseButtons() != Qt::NoButton || CommandsUnderWay() > 1) {
+        GiveBackTimer->start();
+        return;
+    }
+    ::malloc_trim(0);
+}
+
 void GiveClosedDocumentsMemoryBack() {
-    static bool asked = false;
-    if (asked) return;
-    asked = true;
-    QTimer::singleShot(0, [] {
-        asked = false;
-        ::malloc_trim(0);
-    });
+    if (!GiveBackTimer) {
+        GiveBackTimer = new QTimer(qApp);
+        GiveBackTimer->setSingleShot(true);
+        GiveBackTimer->setInterval(GiveBackAfterMs);
+        QObject::connect(GiveBackTimer, &QTimer::timeout, qApp, [] { GiveBackWhenIdle(); });
+    }
+    GiveBackTimer->start();
 }
 } // namespace
+
+bool ClosedDocumentsMemoryToGiveBack() { return GiveBackTimer && GiveBackTimer->isActive(); }
 
 void KvWavBoxClass::Close() {
     FileRecord& r = FileRecords[ThisMonkNo];

@@ -90,4 +90,8 @@ private:
     bool Ended = false;
 };
 
+// Closed documents' memory goes back to the system once the program has been
+// left alone a moment after the closes; true while that is still to come.
+bool ClosedDocumentsMemoryToGiveBack();
+
 } // namespace zv
