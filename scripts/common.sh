@@ -11,7 +11,8 @@ install_missing() {  # install_missing [more packages...]
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=""
+    # apt-get asks nothing; the setting goes through sudo, which would drop it.
+    local as=(env DEBIAN_FRONTEND=noninteractive)
     if [ "$(id -u)" -ne 0 ]; then
         # A Debian installed with a root password has no sudo.
         if ! command -v sudo >/dev/null; then
@@ -20,11 +21,11 @@ install_missing() {  # install_missing [more packages...]
             echo "or install them as root yourself: apt-get install ${missing[*]}" >&2
             return 1
         fi
-        sudo="sudo"
+        as=(sudo "${as[@]}")
     fi
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    "${as[@]}" apt-get update
+    "${as[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
