@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Missing packages are installed as root, or through sudo for a user; apt-get
-# is told to ask nothing, also through sudo (which drops the caller's
-# environment). A user with no sudo (a Debian installed with a root password)
-# is told what is needed and which packages are missing, and nothing is run.
+# Missing packages are installed as root, or through sudo for a user whose
+# sudo lets them; apt-get is told to ask nothing, also through sudo (which
+# drops the caller's environment). A user with no sudo (a Debian installed
+# with a root password), or whose sudo is not set up for them, is told in
+# the script's words what is needed and which packages are missing, and
+# apt-get is never run.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 dir="$(mktemp -d)"
@@ -49,8 +51,9 @@ while IFS='|' read -r name uid sudo setup missing status calls says; do
     fi
 done <<'END'
 root|0|no|no|all|0|apt-get update (DEBIAN_FRONTEND=noninteractive);apt-get install (DEBIAN_FRONTEND=noninteractive);|Installing: cmake g++
-a user with sudo|1000|yes|yes|all|0|sudo env DEBIAN_FRONTEND=noninteractive apt-get update;apt-get update (DEBIAN_FRONTEND=noninteractive);sudo env DEBIAN_FRONTEND=noninteractive apt-get install *;apt-get install (DEBIAN_FRONTEND=noninteractive);|Installing: cmake g++
-a user without sudo|1000|no|no|all|1||needs root;set up sudo;apt-get install cmake g++
+a user with sudo|1000|yes|yes|all|0|sudo -n true;sudo env DEBIAN_FRONTEND=noninteractive apt-get update;apt-get update (DEBIAN_FRONTEND=noninteractive);sudo env DEBIAN_FRONTEND=noninteractive apt-get install *;apt-get install (DEBIAN_FRONTEND=noninteractive);|Installing: cmake g++
+a user whose sudo is not set up|1000|yes|no|all|1|sudo -n true;|needs root;sudo is not set up;no terminal;set up sudo;apt-get install cmake g++
+a user without sudo|1000|no|no|all|1||needs root;no sudo here;set up sudo;apt-get install cmake g++
 a user without sudo, nothing missing|1000|no|no|none|0||
 END
-echo "install_missing: root, sudo and neither as designed"
+echo "install_missing: root, sudo set up or not, and no sudo as designed"
