@@ -18,7 +18,9 @@ inline constexpr const char* TempFolderCaption = "Path for temporary files:";
 // not known) and where another folder is chosen. The run folder's own files
 // mean nothing to the user.
 std::string TempDiskFaultText(int err, int64_t needed);
-bool WarnIfDiskSpaceLow(int64_t neededBytes); // true when free > needed, else warns
+// True when the temporary folder's disk has more than neededBytes free; else
+// false, after a box that names the folder, the room free and the room needed.
+bool WarnIfDiskSpaceLow(int64_t neededBytes);
 bool FileExists(const std::string& name);
 bool DeleteFileIfExists(const std::string& name);
 // The question before a save replaces a file: Yes, No (choose another name) or Cancel.

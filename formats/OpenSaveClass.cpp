@@ -511,7 +511,6 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     const int64_t readsUpTo = data.DataPos - 1 + frames * frameBytes;
     std::shared_ptr<HeldFile> hold;
     if (!OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo, hold)) return false;   // stopped by the user
-    const bool toldNoRoom = hold && OrgFileHadNoRoom(*hold);
     // Every check passed: the document is replaced by blocks reading the file in place.
     doc.StorageReset();
     doc.WavFmtFreq = rate;
@@ -519,7 +518,7 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     BlockCarrBuffClass left, right;
     AuSndEncoding = 0;
     int32_t org = OrgFileAdd(readName, channels, bits);
-    OrgFileTakeHold(org, std::move(hold));
+    OrgFileTakeHold(org, hold);
     doc.OrgRoFileInUse = org;
     doc.WavFmtBits = bits;
     int64_t perChunk = int64_t(BlockLength) * 2 / frameBytes;
@@ -561,9 +560,10 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
         }
     }
     // Told once the file is held where its news are heard (a copy under way
-    // may stop meanwhile); where there was no room for a copy, that box said
-    // it all.
-    if (!toldNoRoom) WarnIfDiskSpaceLow(2 * len);
+    // may stop meanwhile). Where the copy found no room, at the open or
+    // since (the disk filled meanwhile), its own box says it all: asked
+    // after the room is looked at, so a stop that left the disk short is seen.
+    if (GetFreeDiskSpace() <= 2 * len && !(hold && OrgFileHadNoRoom(*hold))) WarnIfDiskSpaceLow(2 * len);
     return true;
 }
 } // namespace

@@ -348,7 +348,11 @@ TEST_F(AppFixture, DiskSpaceTempNamesAndDeletion) {
     EXPECT_FALSE(WarnIfDiskSpaceLow(1000)) << "equal counts as short";
     SetFreeSpace(nullptr);
     ASSERT_EQ(Script.Messages().size(), 1u);
-    EXPECT_EQ(Script.Messages()[0], "Free disk space for this is low.");
+    EXPECT_EQ(Script.Messages()[0], "Free disk space for this is low.\r\nThe temporary folder " + TempRoot +
+                                        " has 0.1 MB free, and work on this may need about 0.1 MB there.\r\n"
+                                        "Free some room on that disk, or choose another temporary folder: Tools > "
+                                        "Options, page File/Folder, \"Path for temporary files:\" (used from the "
+                                        "next start).");
 
     zvtest::WriteBytes(RunDir + "/tm1.tmp", "old");
     EXPECT_EQ(NewTempFileName(), RunDir + "/tm2.tmp");
