@@ -34,6 +34,8 @@ std::string OtherTempFolderText() {
 } // namespace
 
 std::string TempDiskFaultText(int err, int64_t needed) {
+    // No descriptor free is no fault of the disk.
+    if (NoDescriptorFree(err)) return TooManyFilesText(err) + " Your file is as it was.";
     const bool full = FileErrorNumber(err) == vbErrDiskFull;
     const std::string folder = TempFolderShown();
     std::string text = full ? "The disk of the temporary folder is full:"
@@ -112,8 +114,11 @@ std::string NewTempFileName(const std::string& ext) {
 }
 
 void RaiseNoTempName() {
+    const int err = TempNameError();
+    // No descriptor free: the run folder is not where anything ran out.
+    if (NoDescriptorFree(err)) RaiseVbError(vbErrBadFileName, "No temporary file could be made. " + TooManyFilesText(err));
     RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder: " +
-                                       FileErrorText(TempNameError(), SessionTempDir));
+                                       FileErrorText(err, SessionTempDir));
 }
 
 void TruncateFile(const std::string& name, int32_t length) {

@@ -16,7 +16,8 @@ inline constexpr const char* TempFolderCaption = "Path for temporary files:";
 // the temporary folder's disk is full (or failed), which folder (TempRoot, as
 // the Options window shows it), the room the command needs there (needed <= 0:
 // not known) and where another folder is chosen. The run folder's own files
-// mean nothing to the user.
+// mean nothing to the user. With no descriptor free (no fault of the disk):
+// what ran out and what frees some.
 std::string TempDiskFaultText(int err, int64_t needed);
 // True when the temporary folder's disk has more than neededBytes free; else
 // false, after a box that names the folder, the room free and the room needed.
