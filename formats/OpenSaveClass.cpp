@@ -613,7 +613,7 @@ bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string&
     if (decoded == 0) return CodecExit(run, tag, decoderSaid);
     if (!IsRegularFile(tmp.Name)) {
         MsgBox("There was some problem opening this compressed wave file." + CRLF +
-                   "The decodeing was started but could not continue." + CRLF +
+                   "The decoding was started but could not continue." + CRLF +
                    "If the free space in the disk is low, you can try again by freeing up the space.",
                vbOKOnly);
         return CodecExit(run, tag, decoderSaid);
@@ -628,7 +628,7 @@ bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string&
     int64_t tEnd = int64_t(tRiff) - 12 > 0 ? int64_t(tRiff) + 8 : INT64_MAX / 2;
     RiffChunk tfmt = OpenSaveClass::FindRiffChunk("fmt ", run.Fd, tlen, 13, tEnd);
     if (tfmt.DataPos == 0) return run.Fail(Why("Format chunk is not found in the decoded file", tfmt.Walk), errTitle);
-    if (tfmt.DataLen < 16) return run.Fail("Format chunk is smaller then required in the decoded file", errTitle);
+    if (tfmt.DataLen < 16) return run.Fail("Format chunk is smaller than required in the decoded file", errTitle);
     tmp.Keep = LoadWavePcm(BlockLength, doc, shownName, tmp.Name, run.Fd, tlen, tEnd, tfmt, run);
     return tmp.Keep;
 }
@@ -663,8 +663,8 @@ bool OpenSaveClass::FileLoadDecodedWave(FileMemoClass& FilMemOb, const std::stri
         if (int64_t(riffSize) - 12 > 0) {
             regionEnd = int64_t(riffSize) + 8;
             if (len < riffSize)
-                MsgBox("\"RIFF\" chunk is shown as bigger then the file size." + CRLF +
-                           "If loading this file failes you can try renaming it to .raw file",
+                MsgBox("\"RIFF\" chunk is shown as bigger than the file size." + CRLF +
+                           "If loading this file fails you can try renaming it to .raw file",
                        vbOKOnly, errTitle);
         }
         const std::string wave = ReadText(run.Fd, 9, 4);
@@ -675,7 +675,7 @@ bool OpenSaveClass::FileLoadDecodedWave(FileMemoClass& FilMemOb, const std::stri
         RiffChunk fmt = FindRiffChunk("fmt ", run.Fd, len, 13, regionEnd);
         if (fmt.DataPos == 0) return run.Fail(Why("Format chunk is not found in this file", fmt.Walk), errTitle);
         if (fmt.DataLen < 16)
-            return run.Fail(Why("Format chunk is smaller then required in this file",
+            return run.Fail(Why("Format chunk is smaller than required in this file",
                                 "It holds " + NumText(fmt.DataLen) + " bytes; 16 are needed."),
                             errTitle);
         int16_t tag = ReadLe16(run.Fd, fmt.DataPos);

@@ -640,7 +640,7 @@ TEST_F(FileSave, SaveSelectedWritesTheSelection) {
         if (c.header) EXPECT_EQ(zvtest::SoxInfo("-s", path), "2000");
         else EXPECT_EQ(Size(path), 4000);
     }
-    EXPECT_EQ(Script.Requests.back().Title, "Select file name to to save selected");
+    EXPECT_EQ(Script.Requests.back().Title, "Select file name to save selected");
     EXPECT_EQ(LastPartSaveDir, Home);
     EXPECT_EQ(Current().FileName, "take.wav");
     EXPECT_TRUE(Doc().DataChanged);
