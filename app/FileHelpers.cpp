@@ -21,11 +21,9 @@ int64_t GetFreeDiskSpace() {
     return f < 0 ? 0 : f;
 }
 
-namespace {
-// The temporary folder as the Options window shows it; the run folder inside
-// it means nothing to the user.
 std::string TempFolderShown() { return TempRoot.empty() ? FolderPart(SessionTempDir) : TempRoot; }
 
+namespace {
 // Where another temporary folder is chosen.
 std::string OtherTempFolderText() {
     return std::string("choose another temporary folder: Tools > Options, page File/Folder, \"") + TempFolderCaption +

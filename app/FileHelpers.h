@@ -12,6 +12,9 @@ extern int32_t TempFileCounter;   // the number in the last temporary name
 int64_t GetFreeDiskSpace();                  // bytes free on TempRoot's drive; 0 on failure
 // The Options window's field for the temporary folder, captioned as the user sees it.
 inline constexpr const char* TempFolderCaption = "Path for temporary files:";
+// The temporary folder as the Options window shows it (TempRoot); the run
+// folder inside it means nothing to the user.
+std::string TempFolderShown();
 // What a command says when a write into the run folder failed with err: that
 // the temporary folder's disk is full (or failed), which folder (TempRoot, as
 // the Options window shows it), the room the command needs there (needed <= 0:

@@ -395,7 +395,7 @@ RunFolderLink OrgFileLinkIntoRunFolder(int32_t Slot) {
         const std::string name = NamePart(zv::Slot(Slot).OpenedAs());
         hold->Hurry(true);
         const bool whole = Ui().WaitWithWindowsAlive(
-            "Copying " + name + " here before it is replaced",
+            "Copying " + name + " into the temporary folder " + TempFolderShown() + " before it is replaced",
             "Cancel stops before anything is written; " + name + " stays as it is.",
             [&](int ms) { return hold->WaitForCopy(std::chrono::milliseconds(ms)); }, [&] { return hold->CopyDone(); });
         hold->Hurry(false);
