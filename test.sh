@@ -14,11 +14,29 @@ FUZZ_SECONDS="${FUZZ_SECONDS:-10}"
 # named at the end of the run, however it ends.
 RETRIED_LIST="$(mktemp)"
 export RETRIED_LIST
-# The temporary folder of the tests running now, removed however the run ends
-# (the exit status stays the run's). Not across file systems: one a failed
-# test left mounted there keeps its files.
+# The temporary folder of the tests running now, removed however the run ends,
+# also where a failed test left a folder it had made unwritable (which a
+# user, unlike root, cannot empty as it is); the exit status stays the run's.
+# Not across file systems: one a failed test left mounted there keeps its
+# files, and its modes.
 RUN_TMP=""
-trap 'report_retried; rm -f "$RETRIED_LIST"; [ -z "$RUN_TMP" ] || rm -rf --one-file-system "$RUN_TMP"' EXIT
+remove_run_tmp() {
+    local dev
+    dev="$(stat -c %d "$RUN_TMP")" || return 1
+    find "$RUN_TMP" -xdev -type d ! -perm -u=rwx \
+        -exec sh -c '[ "$(stat -c %d "$1")" != "$0" ] || chmod u+rwx "$1"' "$dev" {} \; 2>/dev/null || true
+    rm -rf --one-file-system "$RUN_TMP"
+}
+on_exit() {
+    local status=$?
+    report_retried
+    rm -f "$RETRIED_LIST"
+    if [ -n "$RUN_TMP" ] && ! remove_run_tmp; then
+        echo "The tests' temporary folder could not be removed whole: $RUN_TMP" >&2
+    fi
+    exit "$status"
+}
+trap on_exit EXIT
 
 # The user's own file-dialog history, which Qt writes; the tests keep theirs
 # in a home of their own.

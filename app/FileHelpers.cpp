@@ -21,22 +21,37 @@ int64_t GetFreeDiskSpace() {
     return f < 0 ? 0 : f;
 }
 
+std::string TempFolderShown() { return TempRoot.empty() ? FolderPart(SessionTempDir) : TempRoot; }
+
+namespace {
+// Where another temporary folder is chosen.
+std::string OtherTempFolderText() {
+    return std::string("choose another temporary folder: Tools > Options, page File/Folder, \"") + TempFolderCaption +
+           "\" (used from the next start)";
+}
+} // namespace
+
 std::string TempDiskFaultText(int err, int64_t needed) {
+    // No descriptor free is no fault of the disk.
+    if (NoDescriptorFree(err)) return TooManyFilesText(err) + " Your file is as it was.";
     const bool full = FileErrorNumber(err) == vbErrDiskFull;
-    const std::string folder = TempRoot.empty() ? FolderPart(SessionTempDir) : TempRoot;
+    const std::string folder = TempFolderShown();
     std::string text = full ? "The disk of the temporary folder is full:"
                             : "The disk of the temporary folder failed (" + std::string(std::strerror(err)) + "):";
     text += CRLF + folder;
     if (needed > 0) text += CRLF + "This command needs about " + RoomText(needed) + " free there.";
-    text += CRLF + "Your file is as it was. " + (full ? "Free some room on that disk" : "Check that disk") +
-            ", or choose another temporary folder: Tools > Options, page File/Folder, \"" + TempFolderCaption +
-            "\" (used from the next start).";
+    text += CRLF + "Your file is as it was. " + (full ? "Free some room on that disk" : "Check that disk") + ", or " +
+            OtherTempFolderText() + ".";
     return text;
 }
 
 bool WarnIfDiskSpaceLow(int64_t neededBytes) {
-    if (GetFreeDiskSpace() > neededBytes) return true;
-    MsgBox("Free disk space for this is low.", vbOKOnly);
+    const int64_t free = GetFreeDiskSpace();
+    if (free > neededBytes) return true;
+    MsgBox("Free disk space for this is low." + CRLF + "The temporary folder " + TempFolderShown() + " has " +
+               RoomText(free) + " free, and work on this may need about " + RoomText(neededBytes) + " there." +
+               CRLF + "Free some room on that disk, or " + OtherTempFolderText() + ".",
+           vbOKOnly);
     return false;
 }
 
@@ -97,8 +112,11 @@ std::string NewTempFileName(const std::string& ext) {
 }
 
 void RaiseNoTempName() {
+    const int err = TempNameError();
+    // No descriptor free: the run folder is not where anything ran out.
+    if (NoDescriptorFree(err)) RaiseVbError(vbErrBadFileName, "No temporary file could be made. " + TooManyFilesText(err));
     RaiseVbError(vbErrBadFileName, "No temporary file name could be made in the run folder: " +
-                                       FileErrorText(TempNameError(), SessionTempDir));
+                                       FileErrorText(err, SessionTempDir));
 }
 
 void TruncateFile(const std::string& name, int32_t length) {

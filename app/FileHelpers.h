@@ -12,13 +12,19 @@ extern int32_t TempFileCounter;   // the number in the last temporary name
 int64_t GetFreeDiskSpace();                  // bytes free on TempRoot's drive; 0 on failure
 // The Options window's field for the temporary folder, captioned as the user sees it.
 inline constexpr const char* TempFolderCaption = "Path for temporary files:";
+// The temporary folder as the Options window shows it (TempRoot); the run
+// folder inside it means nothing to the user.
+std::string TempFolderShown();
 // What a command says when a write into the run folder failed with err: that
 // the temporary folder's disk is full (or failed), which folder (TempRoot, as
 // the Options window shows it), the room the command needs there (needed <= 0:
 // not known) and where another folder is chosen. The run folder's own files
-// mean nothing to the user.
+// mean nothing to the user. With no descriptor free (no fault of the disk):
+// what ran out and what frees some.
 std::string TempDiskFaultText(int err, int64_t needed);
-bool WarnIfDiskSpaceLow(int64_t neededBytes); // true when free > needed, else warns
+// True when the temporary folder's disk has more than neededBytes free; else
+// false, after a box that names the folder, the room free and the room needed.
+bool WarnIfDiskSpaceLow(int64_t neededBytes);
 bool FileExists(const std::string& name);
 bool DeleteFileIfExists(const std::string& name);
 // The question before a save replaces a file: Yes, No (choose another name) or Cancel.

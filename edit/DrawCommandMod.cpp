@@ -16,7 +16,7 @@ void DrawWithMouseCommand(int16_t Index) {
         // Every sample must be wide enough for the mouse to reach it.
         const double seconds = r->FileMemo->WavFmtFreq > 0 ? double(v.ViewLength) / r->FileMemo->WavFmtFreq : 0;
         if (seconds > 1.0) {
-            MsgBox("Zoom in (+) to draw with mouse.\r\nView less then one second duration\r\n"
+            MsgBox("Zoom in (+) to draw with mouse.\r\nView less than one second duration\r\n"
                    "on screen and try again to draw\r\n\r\nIt is better to draw viewing 1:1",
                    vbOKOnly, "Draw with mouse failed");
             return;

@@ -268,17 +268,17 @@ std::string SilenceRefusal(const SilenceValues& v) {
     if (v.Vol < 0 || v.Vol > 100) return "Volume threshold percentage should be between 0 and 100";
     if (v.Dur < 0.005 || v.Dur > 100) return "Duration threshold should be between 0.005 and 100 seconds";
     if (v.Style == 1) {
-        if (v.BalDur < 0) return "Balance duration can not be less then zero";
-        if (v.BalDur > 100) return "Balance duration can not be more then 100 seconds";
+        if (v.BalDur < 0) return "Balance duration can not be less than zero";
+        if (v.BalDur > 100) return "Balance duration can not be more than 100 seconds";
     } else if (v.Style == 2) {
-        if (v.BalPer < 0) return "Balance duration % can not be less then 0%";
-        if (v.BalPer > 100) return "Balance duration % can not be more then 100%";
-        if (v.BalMin < 0) return "Balance Min. duration can not be less then zero";
-        if (v.BalMin > 100) return "Balance Min. duration can not be more then 100 seconds";
+        if (v.BalPer < 0) return "Balance duration % can not be less than 0%";
+        if (v.BalPer > 100) return "Balance duration % can not be more than 100%";
+        if (v.BalMin < 0) return "Balance Min. duration can not be less than zero";
+        if (v.BalMin > 100) return "Balance Min. duration can not be more than 100 seconds";
         // The window flags a maximum below 0.025 s too: one bound, named as it is.
-        if (v.BalMax < 0.025) return "Balance Max. duration can not be less then 0.025 seconds";
-        if (v.BalMax > 100) return "Balance Max. duration can not be more then 100 seconds";
-        if (v.BalMin >= v.BalMax) return "Balance Min. duration can not be more then (or equal to) Max. duration";
+        if (v.BalMax < 0.025) return "Balance Max. duration can not be less than 0.025 seconds";
+        if (v.BalMax > 100) return "Balance Max. duration can not be more than 100 seconds";
+        if (v.BalMin >= v.BalMax) return "Balance Min. duration can not be more than (or equal to) Max. duration";
     }
     return {};
 }

@@ -216,7 +216,7 @@ void DynamicCompressCommand() {
 void EqualizeCommand(int16_t Mode) {
     const bool bandPass = Mode == 1;
     EditFrame frame(bandPass ? "Band Pass Filter" : "Equalize",
-                    {.ErrorTitle = bandPass ? "Band Pass Filter Error" : "Equalizier Error"});
+                    {.ErrorTitle = bandPass ? "Band Pass Filter Error" : "Equalizer Error"});
     frame.Run([&](EditFrame& f) {
         if (!f.Confirm(SelRange) || !CheckDiskShort(f)) return false;
         LongList levels;

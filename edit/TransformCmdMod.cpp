@@ -227,7 +227,7 @@ void EditLapCommand() {
         const int64_t region = type == 2 ? int64_t(f.Start) - n : f.Start;
         const char* title = " Lap failed";
         if (type == 1 && int64_t(f.Doc->WavWaveINos) - f.End < n) {
-            MsgBox("If the current selection is the first part:\nAvailable duration after the selection is smaller then "
+            MsgBox("If the current selection is the first part:\nAvailable duration after the selection is smaller than "
                    "this selection\n(not sufficient to lap on this selection).\nMake smaller selection or add silence at "
                    "the end and try again.",
                    vbOKOnly, title);

@@ -23,7 +23,7 @@ const int FixedPercents[8] = {0, 200, 160, 120, 85, 70, 50, 25};   // modes 11..
 bool AskPercentEntry(std::string& remembered, const char* of, float& start, float& end) {
     if (remembered.empty()) remembered = "100";
     const std::string prompt = std::string("Enter new volume as percentage of ") + of +
-                               " Volume.\r\n\r\nYou can enter two values (Start and End values) using ~ to seperate, "
+                               " Volume.\r\n\r\nYou can enter two values (Start and End values) using ~ to separate, "
                                "(i.e.: 120~10)";
     const std::optional<std::string> answer = InputBox(prompt, "", remembered, 100, -1);
     if (!answer || answer->empty()) return false;

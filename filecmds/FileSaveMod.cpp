@@ -284,7 +284,7 @@ void SaveSelectedCommand() {
         int32_t from = 0, to = 0, channel = 0;
         if (!ConfirmSelection(from, to, channel, SelRange, "Save Selected")) return;
         FileDialogRequest req;
-        req.Title = "Select file name to to save selected";
+        req.Title = "Select file name to save selected";
         req.Filter = AudioFilter;
         req.InitDir = LastPartSaveDir;
         req.DefaultExt = "wav";

@@ -511,7 +511,6 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     const int64_t readsUpTo = data.DataPos - 1 + frames * frameBytes;
     std::shared_ptr<HeldFile> hold;
     if (!OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo, hold)) return false;   // stopped by the user
-    const bool toldNoRoom = hold && OrgFileHadNoRoom(*hold);
     // Every check passed: the document is replaced by blocks reading the file in place.
     doc.StorageReset();
     doc.WavFmtFreq = rate;
@@ -519,7 +518,7 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     BlockCarrBuffClass left, right;
     AuSndEncoding = 0;
     int32_t org = OrgFileAdd(readName, channels, bits);
-    OrgFileTakeHold(org, std::move(hold));
+    OrgFileTakeHold(org, hold);
     doc.OrgRoFileInUse = org;
     doc.WavFmtBits = bits;
     int64_t perChunk = int64_t(BlockLength) * 2 / frameBytes;
@@ -561,9 +560,10 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
         }
     }
     // Told once the file is held where its news are heard (a copy under way
-    // may stop meanwhile); where there was no room for a copy, that box said
-    // it all.
-    if (!toldNoRoom) WarnIfDiskSpaceLow(2 * len);
+    // may stop meanwhile). Where the copy found no room, at the open or
+    // since (the disk filled meanwhile), its own box says it all: asked
+    // after the room is looked at, so a stop that left the disk short is seen.
+    if (GetFreeDiskSpace() <= 2 * len && !(hold && OrgFileHadNoRoom(*hold))) WarnIfDiskSpaceLow(2 * len);
     return true;
 }
 } // namespace
@@ -613,7 +613,7 @@ bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string&
     if (decoded == 0) return CodecExit(run, tag, decoderSaid);
     if (!IsRegularFile(tmp.Name)) {
         MsgBox("There was some problem opening this compressed wave file." + CRLF +
-                   "The decodeing was started but could not continue." + CRLF +
+                   "The decoding was started but could not continue." + CRLF +
                    "If the free space in the disk is low, you can try again by freeing up the space.",
                vbOKOnly);
         return CodecExit(run, tag, decoderSaid);
@@ -628,7 +628,7 @@ bool LoadDecodedWave(int32_t BlockLength, FileMemoClass& doc, const std::string&
     int64_t tEnd = int64_t(tRiff) - 12 > 0 ? int64_t(tRiff) + 8 : INT64_MAX / 2;
     RiffChunk tfmt = OpenSaveClass::FindRiffChunk("fmt ", run.Fd, tlen, 13, tEnd);
     if (tfmt.DataPos == 0) return run.Fail(Why("Format chunk is not found in the decoded file", tfmt.Walk), errTitle);
-    if (tfmt.DataLen < 16) return run.Fail("Format chunk is smaller then required in the decoded file", errTitle);
+    if (tfmt.DataLen < 16) return run.Fail("Format chunk is smaller than required in the decoded file", errTitle);
     tmp.Keep = LoadWavePcm(BlockLength, doc, shownName, tmp.Name, run.Fd, tlen, tEnd, tfmt, run);
     return tmp.Keep;
 }
@@ -663,8 +663,8 @@ bool OpenSaveClass::FileLoadDecodedWave(FileMemoClass& FilMemOb, const std::stri
         if (int64_t(riffSize) - 12 > 0) {
             regionEnd = int64_t(riffSize) + 8;
             if (len < riffSize)
-                MsgBox("\"RIFF\" chunk is shown as bigger then the file size." + CRLF +
-                           "If loading this file failes you can try renaming it to .raw file",
+                MsgBox("\"RIFF\" chunk is shown as bigger than the file size." + CRLF +
+                           "If loading this file fails you can try renaming it to .raw file",
                        vbOKOnly, errTitle);
         }
         const std::string wave = ReadText(run.Fd, 9, 4);
@@ -675,7 +675,7 @@ bool OpenSaveClass::FileLoadDecodedWave(FileMemoClass& FilMemOb, const std::stri
         RiffChunk fmt = FindRiffChunk("fmt ", run.Fd, len, 13, regionEnd);
         if (fmt.DataPos == 0) return run.Fail(Why("Format chunk is not found in this file", fmt.Walk), errTitle);
         if (fmt.DataLen < 16)
-            return run.Fail(Why("Format chunk is smaller then required in this file",
+            return run.Fail(Why("Format chunk is smaller than required in this file",
                                 "It holds " + NumText(fmt.DataLen) + " bytes; 16 are needed."),
                             errTitle);
         int16_t tag = ReadLe16(run.Fd, fmt.DataPos);

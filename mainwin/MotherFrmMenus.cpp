@@ -591,7 +591,7 @@ void MotherFrm::SelectPlay_Mnu_Click() {
     if (!r) return;
     if (r->View.PlayFrom == 0) {
         MsgBox(std::string("No play selection exists") + CRLF + "Make a selection on the scale to play," + CRLF +
-                   "that can be transfered to waveform selection with this command",
+                   "that can be transferred to waveform selection with this command",
                vbOKOnly);
         return;
     }

@@ -46,7 +46,7 @@ const std::vector<ToolButtonSpec>& ToolButtonSpecs() {
          "Use this button to cut the selected audio/waveform (Delete and copy to clip board)."},
         {2, cmd::EditDelete, "Delete", "Use this button to delete the selected audio/waveform."},
         {2, cmd::EditTrim, "Trim (keep selected, delete the rest)",
-         "Use this button to keep the audio/waveform only in the selected range and delete the ramaining."},
+         "Use this button to keep the audio/waveform only in the selected range and delete the remaining."},
         {2, cmd::EditOverlap, "Lap (Overlap/Transition)",
          "Cut and overlap the audio/waveform in the selected range (used to reduce the duration with out loosing "
          "audio)."},
@@ -60,7 +60,7 @@ const std::vector<ToolButtonSpec>& ToolButtonSpecs() {
         {2, cmd::EditPasteMix, "Paste - Mix", "Mix the copied audio/waveform at the selected location with the original audio."},
         {2, cmd::EditPasteModulate, "Paste - Modulate",
          "Merge the copied audio/waveform at the selected location modulating with the original audio (This will "
-         "creat special sound)."},
+         "create special sound)."},
         {2, cmd::EditPasteCrossFade, "Paste - Cross-Fade",
          "Mix the copied audio/waveform at the selected location with the original audio with a gradual volume "
          "change."},

@@ -251,22 +251,44 @@ int FileErrorNumber(int err) {
 }
 
 namespace {
-// What ran out, and the way out.
-std::string TooManyFilesText(int err, const std::string& path) {
+// How many files the program may keep open at once, as the user is told.
+std::string OpenFilesLimit() {
+    struct rlimit r {};
+    const bool known = ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY;
+    return known ? std::to_string(r.rlim_cur) : std::string("only so many");
+}
+
+// What ran out at the path, and the way out.
+std::string TooManyFilesAt(int err, const std::string& path) {
     if (err == ENFILE)
         return "Too many files are open on this computer: " + path + CRLF +
                "Close programs or documents you no longer need, then try again.";
-    struct rlimit r {};
-    const bool known = ::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur != RLIM_INFINITY;
-    return "Too many files are open: " + path + CRLF + "The program may keep " +
-           (known ? std::to_string(r.rlim_cur) : std::string("only so many")) +
+    return "Too many files are open: " + path + CRLF + "The program may keep " + OpenFilesLimit() +
            " files open at once and has used them all. Close documents you no longer need, then try again.";
 }
 } // namespace
 
+bool NoDescriptorFree(int err) { return err == EMFILE || err == ENFILE; }
+
+std::string TooManyFilesWhy(int err) {
+    if (err == ENFILE) return "too many files are open on this computer";
+    return "too many files are open: the program may keep " + OpenFilesLimit() +
+           " files open at once and has used them all";
+}
+
+std::string TooManyFilesRemedy(int err) {
+    return err == ENFILE ? "Close programs or documents you no longer need" : "Close documents you no longer need";
+}
+
+std::string TooManyFilesText(int err) {
+    std::string why = TooManyFilesWhy(err);
+    why[0] = 'T';
+    return why + ". " + TooManyFilesRemedy(err) + ".";
+}
+
 std::string FileErrorText(int err, const std::string& path) {
     if (err == NotAFileError) return NotAFileText(path);
-    if (err == EMFILE || err == ENFILE) return TooManyFilesText(err, path);
+    if (NoDescriptorFree(err)) return TooManyFilesAt(err, path);
     const int no = FileErrorNumber(err);
     std::string text = VbErrorText(no) + ": " + path;
     // The general number says little on its own: add what the system said.

@@ -123,6 +123,17 @@ std::string NotAFileText(const std::string& path);
 [[noreturn]] void RaiseFileError(int err, const std::string& path);
 // Its text, for a writer that reports rather than raises.
 std::string FileErrorText(int err, const std::string& path);
+// True for the errors of a process (EMFILE) or a computer (ENFILE) that has
+// no file descriptor left.
+bool NoDescriptorFree(int err);
+// What ran out then, for a file of the program's own (a copy, a temporary
+// file) whose path would tell the user nothing: "too many files are open:
+// the program may keep 1024 files open at once and has used them all".
+std::string TooManyFilesWhy(int err);
+// What frees some: "Close documents you no longer need".
+std::string TooManyFilesRemedy(int err);
+// Both, as sentences: "Too many files are open: ... Close documents you no longer need."
+std::string TooManyFilesText(int err);
 int FileErrorNumber(int err);
 // Writes a whole file through a FileReplacer: 0 or errno.
 int ReplaceFileWith(const std::string& path, const std::string& data, FileAccess access = FileAccess::LikeTarget);

@@ -395,10 +395,18 @@ int RoomFor(const std::string& folder, int64_t bytes) {
 // Worded as every other message words a size.
 std::string MbText(int64_t bytes) { return RoomText(bytes); }
 
+// A fault met at a place of the program's own: the folder of a copy (the
+// run folder, or the system's temporary folder), the kernel's descriptor
+// table. Where no descriptor was free the place is not named: nothing ran
+// out there, and its path tells the user nothing.
+std::string OwnFaultText(int err, const std::string& where) {
+    return NoDescriptorFree(err) ? TooManyFilesText(err) : FileErrorText(err, where);
+}
+
 // Why a copy was not whole: the errno that stopped it, where, and how much of
 // it was made first (all of which is kept).
 std::string CopyStoppedText(int err, const std::string& folder, int64_t kept, int64_t limit) {
-    const std::string fault = FileErrorText(err, folder);
+    const std::string fault = OwnFaultText(err, folder);
     if (kept <= 0) return "No copy of it could be made: " + fault;
     return "Its copy stopped after " + MbText(kept) + " of " + MbText(limit) + " (" + fault +
            "); what was copied by then is kept.";
@@ -960,7 +968,7 @@ bool HeldFile::Copy(bool aside) {
         if (auto fn = Hook(g_beforeSwap)) fn();
         if (const int swapErr = PutInPlace(copy, copied, limit); swapErr != 0) {
             DropCopyUnderWay(copy, name);
-            Lose(0, "No copy of it could be put in its place: " + FileErrorText(swapErr, folder));
+            Lose(0, "No copy of it could be put in its place: " + OwnFaultText(swapErr, folder));
             return true;
         }
         ::close(copy);
@@ -1031,7 +1039,7 @@ void HeldFile::Keep() {
     auto unsure = [&](int gone) {
         return gone == ETIME ? std::string(RanOutText)
                              : "Whether the other program still waited for a copy could not be asked: " +
-                                   FileErrorText(gone, "/proc/self/fdinfo");
+                                   OwnFaultText(gone, "/proc/self/fdinfo");
     };
     // Not asked: a copy is tried all the same (it says what ran out).
     if (const int gone = LeaseGone(fd, 0); gone == ETIME) {
@@ -1041,7 +1049,7 @@ void HeldFile::Keep() {
     std::string folder, name;
     const int copy = CopyFile(folder, name);
     if (copy < 0) {
-        Lose(0, "No copy of it could be made: " + FileErrorText(errno, folder));
+        Lose(0, "No copy of it could be made: " + OwnFaultText(errno, folder));
         return;
     }
     // Only what is read is copied. A piece counts once the lease is seen
@@ -1061,7 +1069,7 @@ void HeldFile::Keep() {
     DropCopyFile(copy, swapErr != 0 ? name : std::string());
     if (swapErr == 0) CopyName_ = name;
     if (swapErr != 0) {
-        Lose(0, "No copy of it could be put in its place: " + FileErrorText(swapErr, folder));
+        Lose(0, "No copy of it could be put in its place: " + OwnFaultText(swapErr, folder));
         return;
     }
     HeldFilesWatcher::Get().Remove(this);

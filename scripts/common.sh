@@ -11,20 +11,32 @@ install_missing() {  # install_missing [more packages...]
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=""
+    # apt-get asks nothing; the setting goes through sudo, which would drop it.
+    local as=(env DEBIAN_FRONTEND=noninteractive)
     if [ "$(id -u)" -ne 0 ]; then
-        # A Debian installed with a root password has no sudo.
+        # A Debian installed with a root password has no sudo; one that has
+        # it may not let this user use it, or ask a password no one can type
+        # here (no terminal): sudo is tried without asking first, and only
+        # where a terminal is asks once.
+        local why=""
         if ! command -v sudo >/dev/null; then
+            why="there is no sudo here"
+        elif ! sudo -n true 2>/dev/null && ! { [ -t 0 ] && sudo -v; }; then
+            why="sudo is not set up to let this user install packages here"
+            [ -t 0 ] || why="$why (it may ask a password, and there is no terminal to type it in)"
+        fi
+        if [ -n "$why" ]; then
             echo "These packages are missing: ${missing[*]}" >&2
-            echo "Installing them needs root: run this again as root, or set up sudo for this user," >&2
+            echo "Installing them needs root, and $why." >&2
+            echo "Run this again as root, or set up sudo for this user," >&2
             echo "or install them as root yourself: apt-get install ${missing[*]}" >&2
             return 1
         fi
-        sudo="sudo"
+        as=(sudo "${as[@]}")
     fi
     echo "Installing: ${missing[*]}"
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    "${as[@]}" apt-get update
+    "${as[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }

@@ -158,20 +158,27 @@ std::string NoCopyText(const HeldFile& h, bool later) {
         const int64_t free = FreeSpace().FreeBytes(n.Folder);
         why = "there is no room for it in the temporary folder " + (TempRoot.empty() ? n.Folder : TempRoot) +
               ": it needs " + RoomText(n.Needed) + (free >= 0 ? ", and " + RoomText(free) + " are free." : ".");
+    } else if (NoDescriptorFree(n.Err)) {
+        // The copy's folder is not where anything ran out.
+        why = TooManyFilesWhy(n.Err) + ".";
     } else {
         why = "no copy of it could be made: " + FileErrorText(n.Err, n.Folder) + ".";
     }
     const std::string instead = later ? "was copying it, to read its own copy instead, but "
                                       : "reads its own copy of it instead, but ";
+    std::string remedy = TooManyFilesRemedy(n.Err);
+    remedy[0] = 'c';
     return "Other programs cannot be kept from writing this file while it is open here:" + CRLF + h.Path() + CRLF +
            h.NoLeaseWhy() + CRLF + "So the program " + instead + why + CRLF + CRLF + "The file is " +
            (later ? "read" : "opened") +
            " as it is. Should another program change it while it is open here, what is still to be read from it "
            "will be silent, and you will be told." +
-           CRLF +
-           "To have it copied, make room there (or choose another temporary folder: Tools > Options, page "
-           "File/Folder, \"" +
-           TempFolderCaption + "\", used from the next start) and open the file again.";
+           CRLF + "To have it copied, " +
+           (NoDescriptorFree(n.Err) ? remedy
+                                    : "make room there (or choose another temporary folder: Tools > Options, page "
+                                      "File/Folder, \"" +
+                                          std::string(TempFolderCaption) + "\", used from the next start)") +
+           " and open the file again.";
 }
 
 // News of every hold into Pending: a watched file is asked first, as a read would.
@@ -394,7 +401,7 @@ RunFolderLink OrgFileLinkIntoRunFolder(int32_t Slot) {
         const std::string name = NamePart(zv::Slot(Slot).OpenedAs());
         hold->Hurry(true);
         const bool whole = Ui().WaitWithWindowsAlive(
-            "Copying " + name + " here before it is replaced",
+            "Copying " + name + " into the temporary folder " + TempFolderShown() + " before it is replaced",
             "Cancel stops before anything is written; " + name + " stays as it is.",
             [&](int ms) { return hold->WaitForCopy(std::chrono::milliseconds(ms)); }, [&] { return hold->CopyDone(); });
         hold->Hurry(false);

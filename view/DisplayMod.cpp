@@ -189,6 +189,7 @@ void RefreshWaveView(WaveEditor_Frm& f) {
     ++f.Paint.WaveRepaints;
 
     r.Bookmarks.CurrentItem = 0;
+    f.Paint.SelectionShown = {};
     PrepareWaveBackground(f);
     const QImage& back = f.BackGroundProcessPic->Image();
     f.Wave_Pic[1]->SetPicture(back);
@@ -295,6 +296,18 @@ void ReadAheadSlice(WaveEditor_Frm& f) {
     if (r && StateOf(*r).DrawnSamples.ReadAhead(*r->FileMemo, Slice)) f.ReadAheadTimer->start(0);
 }
 
+int32_t WaveBackgroundRow(int32_t y, int32_t h) {
+    const int32_t c = SchemeColors[4];
+    const int32_t R = c % 256;
+    const int32_t G = ((c - R) / 256) % 256;
+    const int32_t B = (c - R - G * 256) / 65536;
+    auto part = [](double v) { return std::min<int32_t>(CLng(v), 255); };
+    const double r = R * (1 - std::abs(y - h / 2.0) * 0.2 / h);
+    const double g = G * (1 - 0.1 * y / h);
+    const double b = B * (0.9 + 0.1 * y / h);
+    return VbRGB(part(r), part(g), part(b));
+}
+
 void PrepareWaveBackground(WaveEditor_Frm& f) {
     PictureBox& bg = *f.BackGroundProcessPic;
     const int w = f.Wave_Pic[1]->width(), h = f.Wave_Pic[1]->height();
@@ -303,16 +316,7 @@ void PrepareWaveBackground(WaveEditor_Frm& f) {
     bg.resize(w, h);
     bg.SetBackColor(c);
     bg.Cls();
-    const int32_t R = c % 256;
-    const int32_t G = ((c - R) / 256) % 256;
-    const int32_t B = (c - R - G * 256) / 65536;
-    auto part = [](double v) { return std::min<int32_t>(CLng(v), 255); };
-    for (int y = 0; y < h; ++y) {
-        const double r = R * (1 - std::abs(y - h / 2.0) * 0.2 / h);
-        const double g = G * (1 - 0.1 * y / h);
-        const double b = B * (0.9 + 0.1 * y / h);
-        bg.Line(0, y, w, y, VbRGB(part(r), part(g), part(b)));
-    }
+    for (int y = 0; y < h; ++y) bg.Line(0, y, w, y, WaveBackgroundRow(y, h));
 }
 
 // The back picture shares the picture's pixels: the next repaint starts the

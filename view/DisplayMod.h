@@ -6,6 +6,7 @@
 // (PaintState), draws the file at DisplayedFileNo() and reads only the samples
 // the view shows, so a repaint costs the same however long the file is.
 #include "view/ViewState.h"
+#include <QRegion>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,9 @@ struct PaintState {
     int32_t BookmarkHelpCount = 0;
     // Calls of DrawSelectionGuideText this run, counted up to 15.
     int32_t SelectionGuideCount = 0;
+    // The selected area the last repaint drew on the first wave picture, in
+    // its pixels: the help written there reads on its colour.
+    QRegion SelectionShown;
     // Elements 0, 20, 40, 60, 80 (multiples of FreqDispSpacing): the computation
     // passes started since the last repaint.
     std::array<bool, 101> FreqPassDone{};
@@ -80,6 +84,9 @@ void ReadAheadSlice(WaveEditor_Frm& f);
 // The background gradient for the wave pictures' size and background colour,
 // rendered only when either changed.
 void PrepareWaveBackground(WaveEditor_Frm& f);
+// The colour of row y of that background, in a picture h pixels high: the
+// scheme's background, shaded a little from row to row.
+int32_t WaveBackgroundRow(int32_t y, int32_t h);
 // Copies the finished channel pictures into the back pictures.
 void SaveWaveBackPictures(WaveEditor_Frm& f);
 

@@ -129,16 +129,46 @@ void DrawDottedLines(WaveEditor_Frm& f, FileRecord& r) {
     }
 }
 
+// The text colour 'fore', or the nearest to it that reads at 4.5:1 at least
+// on each of 'backs' (alike colours: the rows of a shaded background).
+int32_t ReadableOnEach(int32_t fore, std::initializer_list<int32_t> backs) {
+    int32_t c = fore;
+    for (int round = 0; round < 3; ++round) {
+        bool all = true;
+        for (int32_t back : backs) {
+            if (ContrastRatio(c, back) >= 4.5) continue;
+            c = ReadableOn(c, back);
+            all = false;
+        }
+        if (all) break;
+    }
+    return c;
+}
+
 // Lines printed one under another from the help corner of picture 1.
 void PrintHelp(WaveEditor_Frm& f, std::initializer_list<const char*> lines) {
     PictureBox& pic = *f.Wave_Pic[1];
-    pic.CurrentX = 0;
-    pic.CurrentY = FrqScaleVisible ? 21 : 0;
     // The scheme's text colour goes with its text background; the guide is
-    // written over the wave's background, which a light scheme makes pale.
+    // written over the wave's background, which a light scheme makes pale
+    // (and which is shaded from row to row), and over the selected area,
+    // which may be darker or lighter than that: each part of it in a colour
+    // that reads on what lies under it.
     const int32_t was = pic.ForeColor();
-    pic.SetForeColor(ReadableOn(was, SchemeColors[4]));
-    for (const char* line : lines) pic.Print(line);
+    const double top = FrqScaleVisible ? 21 : 0;
+    const int32_t firstRow = CLng(pic.YToPixel(top));
+    const int32_t lastRow = CLng(pic.YToPixel(top + pic.TextHeight() * static_cast<double>(lines.size())));
+    const int32_t h = pic.height();
+    const int32_t onBack = ReadableOnEach(was, {WaveBackgroundRow(firstRow, h), WaveBackgroundRow(lastRow, h)});
+    const int32_t onSelected = ReadableOnEach(was, {SchemeColors[5]});
+    const QRegion selected = f.Paint.SelectionShown;
+    auto print = [&](int32_t color, const QRegion& within) {
+        pic.CurrentX = 0;
+        pic.CurrentY = top;
+        pic.SetForeColor(color);
+        for (const char* line : lines) pic.Print(line, within);
+    };
+    print(onBack, QRegion(0, 0, pic.ClientWidth(), pic.ClientHeight()) - selected);
+    if (!selected.isEmpty()) print(onSelected, selected);
     pic.SetForeColor(was);
 }
 
@@ -222,7 +252,10 @@ void DrawSelectionMarks(WaveEditor_Frm& f, int32_t Mode) {
     if (!shown) return;
     const double xs = (double(std::max(v.SelStart, v.ViewStart)) - v.ViewStart) * vs.PixelsPerSample;
     const double xe = (double(std::min(v.SelEnd, viewEnd)) - v.ViewStart) * vs.PixelsPerSample;
-    each([&](PictureBox& pic) { pic.Line(xs, yTop, xe, yBot, SchemeColors[5], LineBox::BF); });
+    each([&](PictureBox& pic) {
+        pic.Line(xs, yTop, xe, yBot, SchemeColors[5], LineBox::BF);
+        if (&pic == f.Wave_Pic[1]) f.Paint.SelectionShown += pic.BoxPixels(xs, yTop, xe, yBot);
+    });
 }
 
 void DrawSelectionGuideText(WaveEditor_Frm& f) {

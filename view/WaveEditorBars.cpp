@@ -473,7 +473,7 @@ void WaveEditor_Frm::DisplayDurTimLbl_MouseMove(int Index) {
     ShowStatusText(Index == 1 ? "Shows the duration of this file (hh:mm:ss). Right click for menu." : "");
 }
 void WaveEditor_Frm::DisplayFmtBitsLbl_MouseMove(int Index) {
-    ShowStatusText(Index == 1 ? "Shows the frmat bits of this file. Right click for menu." : "");
+    ShowStatusText(Index == 1 ? "Shows the format bits of this file. Right click for menu." : "");
 }
 void WaveEditor_Frm::DisplayFmtSmpLbl_MouseMove(int Index) {
     ShowStatusText(Index == 1 ? "Shows the sampling rate of this file. Right click for menu." : "");

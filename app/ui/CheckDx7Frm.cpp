@@ -9,7 +9,7 @@ namespace zv {
 
 CheckDx7Frm::CheckDx7Frm(QWidget* parent) : ModalForm(parent) {
     setObjectName("CheckDx7Frm");
-    setWindowTitle(" DirectX7 or higher is recommended for better Play/Record managemant:");
+    setWindowTitle(" DirectX7 or higher is recommended for better Play/Record management:");
     auto* lay = new QVBoxLayout(this);
     Msg1Lbl[1] = new QLabel("A higher version of DirectX is found in your PC. So it is fine.", this);
     Msg1Lbl[1]->setObjectName("Msg1Lbl");

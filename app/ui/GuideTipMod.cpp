@@ -15,7 +15,7 @@ int32_t GuideTipsAckInRow = 0;
 namespace {
 const char* const kSection = "I Know";
 const char* const kReminder =
-    "If you dont like to see this guide message at all, go to Options through menu and put this off.";
+    "If you don't like to see this guide message at all, go to Options through menu and put this off.";
 } // namespace
 
 std::string UserGuideIniPath() { return JoinPath(AppPath, "UserGuide.ini"); }

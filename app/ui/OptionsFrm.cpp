@@ -175,7 +175,7 @@ OptionsFrm::OptionsFrm(QWidget* parent) : ModalForm(parent) {
     GuidOpnFrame = new QGroupBox("Guide Option:", TabFramePic[4]);
     GuidOpnFrame->setObjectName("GuidOpnFrame");
     auto* g = new QVBoxLayout(GuidOpnFrame);
-    const char* guideCaps[3] = {"I am experienced / dont like that (Don't show me any guide)",
+    const char* guideCaps[3] = {"I am experienced / don't like that (Don't show me any guide)",
                                 "I am normal (Show me only that i don't know)",
                                 "I am new user / learning (Show me all guides once again)"};
     for (int i : {2, 0, 1}) {
@@ -371,8 +371,8 @@ bool OptionsFrm::eventFilter(QObject* o, QEvent* e) {
         else if (o == ColorPresetBtn[2]) ShowStatusText("Click to set this (one) color to current color");
         else if (o == Guide_Option[0] || o == Guide_Option[1] || o == Guide_Option[2])
             ShowStatusText("Choose your option. Better to leave it as normal. New user should get more guide "
-                           "boxes, which is unnessory for experienced user.");
-        else if (o == LoopPlay_Chk) ShowStatusText("Check \"ON\" to keep playing the sound contionously");
+                           "boxes, which is unnecessary for experienced user.");
+        else if (o == LoopPlay_Chk) ShowStatusText("Check \"ON\" to keep playing the sound continuously");
         else if (o == this || o == Frame1[0] || o == Frame1[1] || o == TabStrip1 || qobject_cast<QLabel*>(o) ||
                  std::find(TabFramePic.begin() + 1, TabFramePic.end(), o) != TabFramePic.end())
             ShowStatusText("");

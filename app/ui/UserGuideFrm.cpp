@@ -29,7 +29,7 @@ int32_t PlaceOne(int32_t v, int32_t inner, int32_t screen, int32_t mainEdge, int
 }
 
 const char* const kWindowHint =
-    "Optional guide text message. If you dont want to see any guide message, check \"Don't show this "
+    "Optional guide text message. If you don't want to see any guide message, check \"Don't show this "
     "window\", to see again set that option in options.";
 
 } // namespace
@@ -126,9 +126,9 @@ void UserGuideFrm::ApplyDontShow() {
 
 bool UserGuideFrm::eventFilter(QObject* o, QEvent* e) {
     if (e->type() == QEvent::Enter) {
-        if (o == DontShowChk) ShowStatusText("Check this ON if you dont want to see any guide message");
+        if (o == DontShowChk) ShowStatusText("Check this ON if you don't want to see any guide message");
         else if (MainWindowLoaded && o == IKnowChk)
-            ShowStatusText("Check this ON if you dont want to see this particular message again.");
+            ShowStatusText("Check this ON if you don't want to see this particular message again.");
         else if (MainWindowLoaded) ShowStatusText(kWindowHint);
     }
     return ModalForm::eventFilter(o, e);

@@ -25,7 +25,7 @@ namespace {
 
 const char* const WrongForm = "Please select a rich text file (rtf) or a text file (txt)";
 const char* const MarkerHelp = "If this is simply a bookmark file with out Transcripts\r\n"
-                               "you can load them in Managae Bookmark box";
+                               "you can load them in Manage Bookmark box";
 
 FileRecord* InUse(int32_t fileNo) {
     FileRecord* r = FileRecordAt(fileNo);

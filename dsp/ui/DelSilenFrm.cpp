@@ -62,12 +62,12 @@ DelSilenFrm::DelSilenFrm(QWidget* parent) : EntryForm(parent) {
     t->addWidget(NamedLabel("Volume threshold :"), 0, 0);
     t->addWidget(VolTxt, 0, 1);
     t->addWidget(NamedLabel("(% of total waveform height)"), 0, 2);
-    t->addWidget(NamedLabel("Less then this will be considered as silence "), 1, 1, 1, 2);
+    t->addWidget(NamedLabel("Less than this will be considered as silence "), 1, 1, 1, 2);
     t->addWidget(Err1Lbl, 2, 1, 1, 2);
     t->addWidget(NamedLabel("Duration threshold :"), 3, 0);
     t->addWidget(DurTxt, 3, 1);
     t->addWidget(NamedLabel("(Seconds)"), 3, 2);
-    t->addWidget(NamedLabel("More then this will be taken for processing"), 4, 1, 1, 2);
+    t->addWidget(NamedLabel("More than this will be taken for processing"), 4, 1, 1, 2);
     t->addWidget(Err2Lbl, 5, 0, 1, 3);
 
     StyleFrame = new QGroupBox("Delete style :");

@@ -270,6 +270,11 @@ double PictureBox::PixelToY(double py) const {
 double PictureBox::WidthToPixels(double w) const { return w * ClientWidth() / ScaleWidth(); }
 double PictureBox::HeightToPixels(double h) const { return h * ClientHeight() / ScaleHeight(); }
 
+QRect PictureBox::BoxPixels(double x1, double y1, double x2, double y2) const {
+    return QRect(QPoint(std::min(Px(x1), Px(x2)), std::min(Py(y1), Py(y2))),
+                 QPoint(std::max(Px(x1), Px(x2)), std::max(Py(y1), Py(y2))));
+}
+
 int PictureBox::Px(double x) const { return ToPixel(XToPixel(x)); }
 int PictureBox::Py(double y) const { return ToPixel(YToPixel(y)); }
 
@@ -691,7 +696,13 @@ void PictureBox::Circle(double x, double y, double radius, std::optional<int32_t
     Changed();
 }
 
-void PictureBox::Print(const std::string& text, bool newLine) {
+void PictureBox::Print(const std::string& text, bool newLine) { PrintWithin(text, newLine, nullptr); }
+
+void PictureBox::Print(const std::string& text, const QRegion& within, bool newLine) {
+    PrintWithin(text, newLine, &within);
+}
+
+void PictureBox::PrintWithin(const std::string& text, bool newLine, const QRegion* within) {
     const QStringList lines = SplitLines(text);
     const QFontMetrics fm(drawFont_, &MetricsDevice());
     const bool canDraw = Painter().isActive();
@@ -700,6 +711,7 @@ void PictureBox::Print(const std::string& text, bool newLine) {
         painter_.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter_.setFont(drawFont_);
         painter_.setPen(WinColorToQColor(foreColor_));
+        if (within) painter_.setClipRegion(*within);
     }
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& line = lines[i];
@@ -717,7 +729,10 @@ void PictureBox::Print(const std::string& text, bool newLine) {
             CurrentY += fm.height() * ScaleHeight() / std::max(1, ClientHeight());
         }
     }
-    if (canDraw) Changed();
+    if (canDraw) {
+        if (within) painter_.setClipping(false);
+        Changed();
+    }
 }
 
 double PictureBox::TextWidth(const std::string& text) const {

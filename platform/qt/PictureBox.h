@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMargins>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -137,12 +138,17 @@ public:
     void PSet(double x, double y, std::optional<int32_t> color = std::nullopt);
     // Colour of the pixel under (x, y), -1 outside the picture.
     int32_t Point(double x, double y);
+    // The pixels Line (x1, y1)-(x2, y2), , BF fills (before the picture's edges cut it).
+    QRect BoxPixels(double x1, double y1, double x2, double y2) const;
     // Circle outline (FillStyle fills it); the radius is in horizontal units.
     void Circle(double x, double y, double radius, std::optional<int32_t> color = std::nullopt);
     // Prints at the pen position (top left of the text). With newLine the pen goes
     // to the start of the next line, else it stays after the text (Print s;).
     // Line breaks in the text start new lines.
     void Print(const std::string& text, bool newLine = true);
+    // The same, the text reaching only the pixels 'within' (the rest of it
+    // is not drawn): text written across two backgrounds takes a colour for each.
+    void Print(const std::string& text, const QRegion& within, bool newLine = true);
     double TextWidth(const std::string& text) const;
     double TextHeight(const std::string& text = "Ag") const;
 
@@ -243,6 +249,7 @@ private:
     void DrawLines(const std::vector<LineEnds>& lines, const int32_t* colors, bool colorEach);
     void ThinBox(int l, int t, int r, int b, QRgb c, int style);
     QPointF ClientPos(const QPointF& widgetPos) const;
+    void PrintWithin(const std::string& text, bool newLine, const QRegion* within);
     int Px(double x) const;
     int Py(double y) const;
 

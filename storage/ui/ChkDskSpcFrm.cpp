@@ -38,7 +38,7 @@ ChkDskSpcFrm::ChkDskSpcFrm(QWidget* parent) : EntryForm(parent) {
     Msg1Lbl->setWordWrap(true);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(Fixed("Required for transfering memory and original files:"), 0, 0);
+    grid->addWidget(Fixed("Required for transferring memory and original files:"), 0, 0);
     grid->addWidget(DskSpcNeedLbl1, 0, 1);
     grid->addWidget(Fixed("Additional requirement for this operation:"), 1, 0);
     grid->addWidget(DskSpcNeedLbl2, 1, 1);
@@ -53,7 +53,7 @@ ChkDskSpcFrm::ChkDskSpcFrm(QWidget* parent) : EntryForm(parent) {
     auto* box = new QVBoxLayout(this);
     box->addWidget(Msg1Lbl);
     box->addLayout(grid);
-    box->addWidget(Fixed("If you have more then one hard disk, you can change the temp. folder location to a bigger "
+    box->addWidget(Fixed("If you have more than one hard disk, you can change the temp. folder location to a bigger "
                          "hard disk. (See menu Tools - Options - Disk Usage.)"));
     box->addWidget(Fixed("If you are editing a large file, you can reduce the disk space requirement by keeping the "
                          "Undo \"Off\". (See menu Edit ...)"));

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/StartupMod.h"
 #include "app/TimeText.h"
+#include "platform/CommandTrap.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
 #include "platform/Paths.h"
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -348,7 +351,11 @@ TEST_F(AppFixture, DiskSpaceTempNamesAndDeletion) {
     EXPECT_FALSE(WarnIfDiskSpaceLow(1000)) << "equal counts as short";
     SetFreeSpace(nullptr);
     ASSERT_EQ(Script.Messages().size(), 1u);
-    EXPECT_EQ(Script.Messages()[0], "Free disk space for this is low.");
+    EXPECT_EQ(Script.Messages()[0], "Free disk space for this is low.\r\nThe temporary folder " + TempRoot +
+                                        " has 0.1 MB free, and work on this may need about 0.1 MB there.\r\n"
+                                        "Free some room on that disk, or choose another temporary folder: Tools > "
+                                        "Options, page File/Folder, \"Path for temporary files:\" (used from the "
+                                        "next start).");
 
     zvtest::WriteBytes(RunDir + "/tm1.tmp", "old");
     EXPECT_EQ(NewTempFileName(), RunDir + "/tm2.tmp");
@@ -375,6 +382,47 @@ TEST_F(AppFixture, DiskSpaceTempNamesAndDeletion) {
     EXPECT_EQ(FileLength(t), 10);
     TruncateFile(t, -1);
     EXPECT_EQ(FileLength(t), 10);
+}
+
+// A command that could have no temporary file because no descriptor was
+// free says what ran out and what frees some, in the user's terms: not the
+// run folder's path, where nothing ran out, nor a disk that is not at fault.
+TEST_F(AppFixture, NoDescriptorForATemporaryFileIsToldInTheUsersTerms) {
+    struct Case {
+        const char* Name;
+        std::function<void()> Command;
+    };
+    const Case cases[] = {
+        {"no name could be made",
+         [] {
+             // None free: the lowest free descriptor is the limit.
+             const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+             ASSERT_GE(next, 0);
+             ::close(next);
+             std::string name;
+             {
+                 zvtest::SoftLimit none(RLIMIT_NOFILE, static_cast<uint64_t>(next));
+                 ASSERT_TRUE(none.Set());
+                 name = NewTempFileName();
+             }
+             ASSERT_EQ(name, "");
+             RaiseNoTempName();
+         }},
+        {"a temporary file could not be opened",
+         [&] { TellTempDiskFaults([&] { RaiseFileError(EMFILE, RunDir + "/tm7.tmp"); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Script.Clear();
+        TrapCommand("Amplify", c.Command);
+        ASSERT_EQ(Script.Messages().size(), 1u);
+        const std::string told = Script.Messages()[0];
+        for (const char* part : {"Too many files are open: the program may keep ",
+                                 " files open at once and has used them all. Close documents you no longer need."})
+            EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
+        EXPECT_EQ(told.find(RunDir), std::string::npos) << told;
+        EXPECT_EQ(told.find("disk"), std::string::npos) << told;
+    }
 }
 
 TEST_F(AppFixture, CommandLineNamesOneAudioFile) {

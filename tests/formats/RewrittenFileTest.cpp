@@ -401,6 +401,61 @@ TEST_F(RewrittenFile, TheNewsBoxIsTitledForWhatItTells) {
     }
 }
 
+// With no descriptor free a copy cannot be made, and the box says so in the
+// user's terms: which file was not copied (named), what ran out (the
+// program's own limit, or the computer's) and what frees some. The folder
+// the copy would have gone to is not where anything ran out: it is not
+// named. At the open of a file that must be copied to be kept (on FUSE), and
+// when a writer's break (a leased file) finds no copy can be made.
+TEST_F(RewrittenFile, NoDescriptorForACopyIsToldInTheUsersTerms) {
+    struct Case {
+        const char* Name;
+        long FileSystem;
+        int Err;
+        std::vector<std::string> Says;
+    };
+    const Case cases[] = {
+        {"at the open, the program's own limit", FuseMagic, EMFILE,
+         {"reads its own copy of it instead, but too many files are open: the program may keep ",
+          " files open at once and has used them all.",
+          "To have it copied, close documents you no longer need and open the file again."}},
+        {"at the open, the computer's", FuseMagic, ENFILE,
+         {"reads its own copy of it instead, but too many files are open on this computer.",
+          "To have it copied, close programs or documents you no longer need and open the file again."}},
+        {"at a writer's break", Ext4Magic, EMFILE,
+         {"Another program changed this file while it was open here:",
+          "No copy of it could be made: Too many files are open: the program may keep ",
+          " files open at once and has used them all. Close documents you no longer need."}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FreshCase();
+        FileSystem(c.FileSystem);
+        const int err = c.Err;
+        HeldFilesUnnamedFileIs([err](const std::string&) {
+            errno = err;
+            return -1;
+        });
+        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "d" + std::to_string(++n) + ".wav"), WaveOf(Original));
+        FileMemoClass* doc = nullptr;
+        OpenAndEdit(doc, song);
+        if (c.FileSystem == Ext4Magic) {
+            ASSERT_EQ(HoldOf(*doc).State(), HoldState::Leased);
+            ASSERT_EQ(RunProcess({"dd", "if=" + OtherFile, "of=" + song, "conv=notrunc", "status=none"}).ExitStatus, 0);
+            zvtest::WaitUntil([&] { return HoldOf(*doc).State() != HoldState::Leased; });
+            TellChangedFiles();
+        }
+        HeldFilesUnnamedFileIs({});
+        ASSERT_EQ(Script.Shown.size(), 1u) << testing::PrintToString(Messages());
+        const std::string& told = Script.Shown[0].Text;
+        EXPECT_NE(told.find(song), std::string::npos) << told;
+        for (const std::string& part : c.Says) EXPECT_NE(told.find(part), std::string::npos) << part << " in " << told;
+        EXPECT_EQ(told.find(RunDir), std::string::npos) << told;
+        EXPECT_EQ(told.find("make room"), std::string::npos) << told;
+    }
+}
+
 // A save over the opened file itself costs no sample however the file is
 // held: the save's own link to it and its rename over its name change no
 // byte of it, which a watched file or a copy under way must not take for

@@ -91,7 +91,7 @@ TEST_F(WaveReader, DamagedHeadersAreRefusedAndChangeNothing) {
         {"no fmt", with(12, "fmx "),
          "Format chunk is not found in this file\r\nChunks found: \"fmx \" at byte 13, \"data\" at byte 37.", true},
         {"fmt 14", Fix(WaveBytes(1, 16, 8000, Chunk("data", Le16(Ramp(20)))).replace(16, 4, Le32(14)).replace(34, 2, "")),
-         "Format chunk is smaller then required in this file\r\nIt holds 14 bytes; 16 are needed.", true},
+         "Format chunk is smaller than required in this file\r\nIt holds 14 bytes; 16 are needed.", true},
         {"no data", with(36, "dat "),
          "Data chunk is not found in this file\r\nChunks found: \"fmt \" at byte 13, \"dat \" at byte 37.", true},
         {"data past the end", with(36, "dat ").replace(40, 4, Le32(5000)),
@@ -164,8 +164,8 @@ TEST_F(WaveReader, SizesAreCheckedAgainstTheFile) {
     ASSERT_TRUE(Load(UserFile("big.wav", big)));
     EXPECT_EQ(Doc.WavWaveINos, 10);
     ASSERT_FALSE(Messages().empty());
-    EXPECT_EQ(Messages()[0], "\"RIFF\" chunk is shown as bigger then the file size.\r\n"
-                             "If loading this file failes you can try renaming it to .raw file");
+    EXPECT_EQ(Messages()[0], "\"RIFF\" chunk is shown as bigger than the file size.\r\n"
+                             "If loading this file fails you can try renaming it to .raw file");
 
     // A short canonical file (one 16-bit frame) opens.
     Script.Clear();

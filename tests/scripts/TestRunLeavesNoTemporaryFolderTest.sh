@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # test.sh gives the tests a temporary folder of their own and removes it
-# however the run ends: after a failed test (the run still fails), after
-# tests that left files there (which still fails the run), and after a run
-# that passed.
+# however the run ends: after a failed test (the run ends with the tests'
+# status), also one that left a folder it could not write (a user's rm
+# cannot empty it as it is), after tests that left files there (which still
+# fails the run), and after a run that passed. As root the runs are a second
+# user's, for whom modes count as they do for every user.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
+trap 'chmod -R u+rwx "$dir" 2>/dev/null; rm -rf "$dir"' EXIT
+as=()
+if [ "$(id -u)" = 0 ]; then
+    command -v setpriv >/dev/null || { echo "setpriv is needed to run test.sh as a second user"; exit 1; }
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
 
 # test.sh in a tree of its own, with stand-ins for dpkg (nothing missing),
 # cmake (builds nothing) and ctest (as the case says).
@@ -19,28 +26,31 @@ cat >"$dir/stubs/ctest" <<'END'
 #!/bin/sh
 case "$CTEST_CASE" in
 failed) touch "$TMPDIR/left-by-a-test"; exit 8 ;;
+unwritable) mkdir -p "$TMPDIR/song/inner"; touch "$TMPDIR/song/inner/take.wav"; chmod 0555 "$TMPDIR/song/inner" "$TMPDIR/song"; exit 8 ;;
 left) touch "$TMPDIR/left-by-a-test" ;;
 esac
 exit 0
 END
 chmod +x "$dir/stubs/"*
+chmod -R a+rwX "$dir"
 
-# case, whether the run passes, what it says
-while IFS='|' read -r name ctest passes says; do
+# case, the run's exit status (or "failed": not 0), what it says
+while IFS='|' read -r name ctest status says; do
     got=0
     out="$(env PATH="$dir/stubs:$PATH" TMPDIR="$dir/tmp" XDG_CONFIG_HOME="$dir/config" CTEST_CASE="$ctest" \
-        FUZZ_SECONDS=0 bash "$dir/repo/test.sh" 2>&1)" || got=$?
-    if [ "$passes" = yes ]; then
-        [ "$got" = 0 ] || { echo "$name: the run failed ($got): $out"; exit 1; }
-    else
+        FUZZ_SECONDS=0 ${as[@]+"${as[@]}"} bash "$dir/repo/test.sh" 2>&1)" || got=$?
+    if [ "$status" = failed ]; then
         [ "$got" != 0 ] || { echo "$name: the run passed"; exit 1; }
+    else
+        [ "$got" = "$status" ] || { echo "$name: the run ended with $got, not $status: $out"; exit 1; }
     fi
     [ -z "$says" ] || grep -qF "$says" <<<"$out" || { echo "$name: '$says' is not said: $out"; exit 1; }
     left="$(ls -A "$dir/tmp")"
     [ -z "$left" ] || { echo "$name: left in the temporary folder: $left"; exit 1; }
 done <<'END'
-a test failed|failed|no|
-a test left a file|left|no|The tests left files in the temporary folder
-every test passed|passed|yes|
+a test failed|failed|8|
+a failed test left a folder it could not write|unwritable|8|
+a test left a file|left|failed|The tests left files in the temporary folder
+every test passed|passed|0|
 END
 echo "test.sh: its temporary folder goes however the run ends"

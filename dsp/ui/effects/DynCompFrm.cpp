@@ -18,9 +18,9 @@ DynCompFrm::DynCompFrm(QWidget* parent) : EntryForm(parent) {
              "Average volume for this much of audio samples will be checked to adjust a sample at the center that "
              "region."},
             {"Target Volume (%) :", TargetVolTxt, "Use range 10 to 200",
-             "This will be the final volume. Use less then 100 to compress, more then 100 to expand."},
+             "This will be the final volume. Use less than 100 to compress, more than 100 to expand."},
             {"Cut off Volume (%) :", CutOffVolTxt, "Use range 0 to 10",
-             "If the original volume is found less then this, the audio in that region will not be changed. Use it "
+             "If the original volume is found less than this, the audio in that region will not be changed. Use it "
              "to avoid processing silence region so that, the noise is not amplified."}},
            ButtonRow(true));
     const char* key = "DynamicCE";

@@ -203,7 +203,7 @@ void EqlizFrm::LoadModeSettings() {
     }
     TakeExcerpt();
     BandsPrepared = WholePrepared = false;
-    ShowStripText(" Click here to play short preview of each band seperatly.");
+    ShowStripText(" Click here to play short preview of each band separately.");
 }
 
 // Levels and stop flags for N bands: the first ones kept, new ones at 7 and passed.

@@ -146,7 +146,7 @@ TEST_F(GuideTipTest, DontShowTakesEffectByEitherWayOut) {
 
 TEST_F(GuideTipTest, FiveAcknowledgedInARowBringOneReminder) {
     const std::string reminder =
-        "If you dont like to see this guide message at all, go to Options through menu and put this off.";
+        "If you don't like to see this guide message at all, go to Options through menu and put this off.";
     Answer(true);
     for (int i = 1; i <= 4; ++i) ShowUserGuideTip("Tip", "K" + std::to_string(i), false);
     EXPECT_EQ(Shown.size(), 4u);
@@ -174,12 +174,12 @@ TEST_F(GuideTipTest, MouseOverTextsWaitForTheEndOfStartUp) {
         QCoreApplication::sendEvent(o, &enter);
         return mother.StatusText();
     };
-    EXPECT_EQ(hover(f.DontShowChk), "Check this ON if you dont want to see any guide message");
+    EXPECT_EQ(hover(f.DontShowChk), "Check this ON if you don't want to see any guide message");
     EXPECT_EQ(hover(f.IKnowChk), "-");
     EXPECT_EQ(hover(f.GuideLbl), "-");
     MainWindowLoaded = true;
-    EXPECT_EQ(hover(f.IKnowChk), "Check this ON if you dont want to see this particular message again.");
-    EXPECT_EQ(hover(f.ShowFrame).rfind("Optional guide text message. If you dont want", 0), 0u);
+    EXPECT_EQ(hover(f.IKnowChk), "Check this ON if you don't want to see this particular message again.");
+    EXPECT_EQ(hover(f.ShowFrame).rfind("Optional guide text message. If you don't want", 0), 0u);
     MainWindowLoaded = false;
     MotherForm = nullptr;
 }

@@ -444,7 +444,7 @@ TEST_F(EffectCommands, DeleteSilenceShortensPausesSilentInEveryChosenChannel) {
     Script.Clear();
     NoStepMade(no, "Effects Delete Silence");
     EXPECT_EQ(Script.Messages(),
-              std::vector<std::string>{"Balance Min. duration can not be more then (or equal to) Max. duration"});
+              std::vector<std::string>{"Balance Min. duration can not be more than (or equal to) Max. duration"});
     EXPECT_EQ(Forms.back(), "DelSilenFrm");
 
     // In two channels a pause silent in one of them only stays; in that channel alone it goes.

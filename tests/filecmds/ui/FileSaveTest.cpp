@@ -640,7 +640,7 @@ TEST_F(FileSave, SaveSelectedWritesTheSelection) {
         if (c.header) EXPECT_EQ(zvtest::SoxInfo("-s", path), "2000");
         else EXPECT_EQ(Size(path), 4000);
     }
-    EXPECT_EQ(Script.Requests.back().Title, "Select file name to to save selected");
+    EXPECT_EQ(Script.Requests.back().Title, "Select file name to save selected");
     EXPECT_EQ(LastPartSaveDir, Home);
     EXPECT_EQ(Current().FileName, "take.wav");
     EXPECT_TRUE(Doc().DataChanged);
@@ -1181,7 +1181,8 @@ TEST_F(FileSave, ASaveWaitsForTheCopyWithTheWindowsAlive) {
                 auto* wait = qobject_cast<ProgramWaitFrm*>(w);
                 if (!wait || !wait->isVisible() || !wait->DoneBar || !wait->DoneBar->isVisible()) continue;
                 barAt = wait->DoneBar->value() / 1000.0;
-                EXPECT_EQ(wait->WhatLbl->text().toStdString(), "Copying long.wav here before it is replaced ...");
+                EXPECT_EQ(wait->WhatLbl->text().toStdString(),
+                          "Copying long.wav into the temporary folder " + TempRoot + " before it is replaced ...");
                 if (ticks < 10) continue;
                 if (cancel) wait->CancelBtn->click();
                 else gate.Open = true;

@@ -533,7 +533,7 @@ TEST_F(MainWindow, SelectionsFromViewAndPlayRange) {
     Script.Clear();
     Click("Select Playing Area");
     EXPECT_EQ(Script.Messages(), std::vector<std::string>{"No play selection exists\r\nMake a selection on the scale "
-                                                          "to play,\r\nthat can be transfered to waveform selection "
+                                                          "to play,\r\nthat can be transferred to waveform selection "
                                                           "with this command"});
     EXPECT_EQ(v.SelStart, L - 10) << "unchanged";
     v.PlayFrom = 200;
@@ -714,7 +714,7 @@ TEST_F(MainWindow, DrawSaveCloseAndReopenWithTheMenus) {
     zv::ViewState& vs = zv::StateOf(Current());
     Script.Clear();
     Click("Draw with Pencil");
-    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Zoom in (+) to draw with mouse.\r\nView less then one second "
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Zoom in (+) to draw with mouse.\r\nView less than one second "
                                                           "duration\r\non screen and try again to draw\r\n\r\nIt is "
                                                           "better to draw viewing 1:1"});
     EXPECT_EQ(Script.Shown.back().Title, "Draw with mouse failed");

@@ -3,6 +3,7 @@
 // the start and end stages of the select commands, and the channel chosen by
 // the picture pressed.
 #include "tests/view/ui/EditorInputSupport.h"
+#include "app/DirectXMod.h"
 #include "platform/qt/WinColor.h"
 
 using namespace zv;
@@ -94,33 +95,57 @@ TEST_F(MouseSelection, ADragTakenAllAtOnceIsStillADrag) {
     }
 }
 
-// The selection guide is written over the wave's background: in a light
-// scheme whose text colour is pale (built-in scheme 5: yellow on light grey)
-// it is still drawn readable.
-TEST_F(MouseSelection, TheGuideReadsOnALightBackground) {
+// The selection guide is written over the wave's background and, where the
+// selection lies under it, over the selected area, which a scheme colours
+// darker or lighter than the background (built-in scheme 5: its pale yellow
+// text over light grey, and over mid grey). In every built-in scheme each
+// part of it reads at 4.5:1 at least on what lies under it, as the status
+// strip does.
+TEST_F(MouseSelection, TheGuideReadsOnTheBackgroundAndOnTheSelection) {
     const auto scheme = SchemeColors;
     struct Restore {
         decltype(SchemeColors)& S;
         decltype(SchemeColors) Was;
         ~Restore() { S = Was; }
     } restore{SchemeColors, scheme};
-    SchemeColors[4] = 14076104;   // light grey
-    SchemeColors[11] = 2489569;   // yellow
-    OpenAtOnePerPixel();
-    for (int i = 1; i <= 2; ++i) Pic(i).SetForeColor(SchemeColors[11]);
-    Form->Paint.SelectionGuideCount = 0;
-    DrawSelectionGuideText(*Form);
-    const QImage& img = Pic(1).Image();
-    ASSERT_GT(img.width(), 100);
-    // The best contrast of any pixel of the text's lines with the background
-    // of its own row (the picture's right end, where no text goes).
-    double best = 0;
-    for (int y = 0; y < std::min(img.height(), 40); ++y) {
-        const int32_t back = QRgbToWinColor(img.pixel(img.width() - 3, y));
-        for (int x = 0; x < img.width() / 3; ++x)
-            best = std::max(best, ContrastRatio(QRgbToWinColor(img.pixel(x, y)), back));
+    const int32_t no = OpenAtOnePerPixel();
+    for (int32_t s = 0; s <= 9; ++s) {
+        SCOPED_TRACE("colour scheme " + std::to_string(s));
+        SchemeColors = BuiltInColorScheme(s);
+        for (int i = 1; i <= 2; ++i) Pic(i).SetForeColor(SchemeColors[11]);
+        // A range under the middle of the guide's lines.
+        View(no).SelStart = 1061;
+        View(no).SelEnd = 1251;
+        // Drawn without the guide, then with it: the guide is what changed.
+        Form->Paint.SelectionGuideCount = 15;
+        RefreshWaveView();
+        const QImage under = Pic(1).Image().copy();
+        Form->Paint.SelectionGuideCount = 0;
+        RefreshWaveView();
+        const QImage& shown = Pic(1).Image();
+        ASSERT_EQ(shown.size(), under.size());
+        // The best contrast of the guide's pixels with what lies under them,
+        // where that is the background (of their row: it is shaded from row
+        // to row; the picture's right end, where no text goes) or the
+        // selected area, not the wave.
+        const int32_t selected = ResolveWinColor(SchemeColors[5]);
+        double best[2] = {0, 0};
+        int pixels[2] = {0, 0};
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.pixel(x, y) == under.pixel(x, y)) continue;
+                const int32_t below = QRgbToWinColor(under.pixel(x, y));
+                const int32_t back = QRgbToWinColor(under.pixel(under.width() - 3, y));
+                const int k = below == selected ? 1 : below == back ? 0 : -1;
+                if (k < 0) continue;
+                ++pixels[k];
+                best[k] = std::max(best[k], ContrastRatio(QRgbToWinColor(shown.pixel(x, y)), below));
+            }
+        ASSERT_GT(pixels[0], 0) << "the guide is written on the background";
+        ASSERT_GT(pixels[1], 0) << "the guide runs over the selection";
+        EXPECT_GE(best[0], 4.5) << "on the background";
+        EXPECT_GE(best[1], 4.5) << "on the selection";
     }
-    EXPECT_GE(best, 3.0);
 }
 
 // A drag shows the dragged strip inverted over the last drawing and the

@@ -205,7 +205,7 @@ TEST_F(ToolBars, TheStatusLabels) {
     } cases[] = {
         {Form->DisplayDurSmpLbl[1], "Shows the number of samples of this file. Right click for menu."},
         {Form->DisplayDurTimLbl[1], "Shows the duration of this file (hh:mm:ss). Right click for menu."},
-        {Form->DisplayFmtBitsLbl[1], "Shows the frmat bits of this file. Right click for menu."},
+        {Form->DisplayFmtBitsLbl[1], "Shows the format bits of this file. Right click for menu."},
         {Form->DisplayFmtSmpLbl[1], "Shows the sampling rate of this file. Right click for menu."},
         {Form->DisplayFmtSmpLbl[0], ""},
         {Form->DisplayPosLbl[1], "Current X Position of mouse. hh.mm.ss.ss."},
