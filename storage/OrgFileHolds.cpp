@@ -161,6 +161,10 @@ std::string NoCopyText(const HeldFile& h, bool later) {
     } else if (NoDescriptorFree(n.Err)) {
         // The copy's folder is not where anything ran out.
         why = TooManyFilesWhy(n.Err) + ".";
+    } else if (n.Err == EFBIG) {
+        // Nor here: a limit set for the program, not the disk.
+        why = "no copy of it could be made: it is larger than the files the program may write (a file-size limit "
+              "is set for it).";
     } else {
         why = "no copy of it could be made: " + FileErrorText(n.Err, n.Folder) + ".";
     }
@@ -174,7 +178,8 @@ std::string NoCopyText(const HeldFile& h, bool later) {
            " as it is. Should another program change it while it is open here, what is still to be read from it "
            "will be silent, and you will be told." +
            CRLF + "To have it copied, " +
-           (NoDescriptorFree(n.Err) ? remedy
+           (n.Err == EFBIG          ? std::string("start the program without that limit")
+            : NoDescriptorFree(n.Err) ? remedy
                                     : "make room there (or choose another temporary folder: Tools > Options, page "
                                       "File/Folder, \"" +
                                           std::string(TempFolderCaption) + "\", used from the next start)") +

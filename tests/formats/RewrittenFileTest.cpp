@@ -401,13 +401,14 @@ TEST_F(RewrittenFile, TheNewsBoxIsTitledForWhatItTells) {
     }
 }
 
-// With no descriptor free a copy cannot be made, and the box says so in the
-// user's terms: which file was not copied (named), what ran out (the
-// program's own limit, or the computer's) and what frees some. The folder
-// the copy would have gone to is not where anything ran out: it is not
-// named. At the open of a file that must be copied to be kept (on FUSE), and
-// when a writer's break (a leased file) finds no copy can be made.
-TEST_F(RewrittenFile, NoDescriptorForACopyIsToldInTheUsersTerms) {
+// With no descriptor free, or under a file-size limit, a copy cannot be
+// made, and the box says so in the user's terms: which file was not copied
+// (named), what ran out (the program's own limit, or the computer's, or the
+// size the program may write) and what helps. The folder the copy would have
+// gone to is not where anything ran out: it is not named. At the open of a
+// file that must be copied to be kept (on FUSE), and when a writer's break (a
+// leased file) finds no copy can be made.
+TEST_F(RewrittenFile, ACopyThatCannotBeMadeIsToldInTheUsersTerms) {
     struct Case {
         const char* Name;
         long FileSystem;
@@ -422,6 +423,10 @@ TEST_F(RewrittenFile, NoDescriptorForACopyIsToldInTheUsersTerms) {
         {"at the open, the computer's", FuseMagic, ENFILE,
          {"reads its own copy of it instead, but too many files are open on this computer.",
           "To have it copied, close programs or documents you no longer need and open the file again."}},
+        {"under way, a file-size limit", FuseMagic, EFBIG,
+         {"was copying it, to read its own copy instead, but no copy of it could be made: it is larger than the "
+          "files the program may write (a file-size limit is set for it).",
+          "To have it copied, start the program without that limit and open the file again."}},
         {"at a writer's break", Ext4Magic, EMFILE,
          {"Another program changed this file while it was open here:",
           "No copy of it could be made: Too many files are open: the program may keep ",
@@ -432,14 +437,29 @@ TEST_F(RewrittenFile, NoDescriptorForACopyIsToldInTheUsersTerms) {
         SCOPED_TRACE(c.Name);
         FreshCase();
         FileSystem(c.FileSystem);
-        const int err = c.Err;
-        HeldFilesUnnamedFileIs([err](const std::string&) {
-            errno = err;
-            return -1;
-        });
-        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "d" + std::to_string(++n) + ".wav"), WaveOf(Original));
+        const std::string song = JoinPath(Dir, "d" + std::to_string(++n) + ".wav");
         FileMemoClass* doc = nullptr;
-        OpenAndEdit(doc, song);
+        if (c.Err == EFBIG) {
+            // Long enough to be copied aside; a write past the first piece meets the limit.
+            zvtest::WriteBytes(song, WaveOf(Wave(10000000, 4)));
+            std::optional<zvtest::FileSizeLimit> limit;
+            HeldFilesAfterPiece([&](int64_t copied) {
+                if (!limit) limit.emplace(copied);
+            });
+            OpenAndEdit(doc, song, Wave(10000000, 4));
+            HoldOf(*doc).WaitForCopy();
+            HeldFilesAfterPiece({});
+            limit.reset();
+            TellChangedFiles();
+        } else {
+            const int err = c.Err;
+            HeldFilesUnnamedFileIs([err](const std::string&) {
+                errno = err;
+                return -1;
+            });
+            zvtest::WriteBytes(song, WaveOf(Original));
+            OpenAndEdit(doc, song);
+        }
         if (c.FileSystem == Ext4Magic) {
             ASSERT_EQ(HoldOf(*doc).State(), HoldState::Leased);
             ASSERT_EQ(RunProcess({"dd", "if=" + OtherFile, "of=" + song, "conv=notrunc", "status=none"}).ExitStatus, 0);
