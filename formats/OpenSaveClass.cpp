@@ -647,7 +647,9 @@ bool OpenSaveClass::FileLoadDecodedWave(FileMemoClass& FilMemOb, const std::stri
         if (!NameUsable(FileName1)) return run.Fail();
         int64_t len = FileLength(FileName1);
         run.Fd = OpenRead(FileName1);
-        run.Opened = FileStamp::Of(run.Fd);
+        // Before anything is read: a file changed in the clock's current tick
+        // is looked at again once it is past, so a write in that tick shows.
+        run.Opened = FileStamp::Settled(run.Fd);
         if (len < 45)
             return run.Fail(Why("No wave Data found in file",
                                 decoded ? "The decoder made only " + NumText(len) + " bytes of it."

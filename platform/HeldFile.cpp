@@ -66,6 +66,18 @@ bool HeldByReaders(const std::string& path) {
 }
 
 namespace {
+std::mutex g_timesLock;
+std::atomic<bool> g_timesSet{false};
+std::function<int64_t()> g_fileClock;
+std::function<void(int64_t)> g_waitForFileClock;
+std::function<void(FileStamp&)> g_timesKept;
+
+template <class F> F TimesHook(const F& f) {
+    if (!g_timesSet.load(std::memory_order_relaxed)) return {};
+    std::lock_guard<std::mutex> l(g_timesLock);
+    return f;
+}
+
 FileStamp StampOf(const struct stat& st) {
     FileStamp s;
     s.Dev = st.st_dev;
@@ -74,9 +86,78 @@ FileStamp StampOf(const struct stat& st) {
     s.MtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.CtimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     s.Links = st.st_nlink;
+    if (auto fn = TimesHook(g_timesKept)) fn(s);
     return s;
 }
+
+constexpr int64_t Second = 1000000000;
+// A change time further ahead of the clock than any grain explains is not
+// this clock's (another machine's, or the clock was set back since): it can
+// tell nothing, and the look is taken as it is, as before.
+constexpr int64_t MostAhead = 2 * Second + Second / 10;
+
+// The grain a time is kept to, as far as its digits tell: a file system that
+// keeps nanoseconds gives a coarse clock's tick, one that keeps whole seconds
+// gives no digit below them, and FAT keeps even seconds only.
+int64_t GrainOf(int64_t ns) {
+    const int64_t within = ((ns % Second) + Second) % Second;
+    if (within == 0) return (ns / Second) % 2 == 0 ? 2 * Second : Second;
+    int64_t grain = 1;
+    while (within % (grain * 10) == 0) grain *= 10;
+    return grain;
+}
 } // namespace
+
+int64_t FileStamp::Clock() {
+    if (auto fn = TimesHook(g_fileClock)) return fn();
+    // The clock the kernel stamps file times with.
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return int64_t(t.tv_sec) * Second + t.tv_nsec;
+}
+
+int64_t FileStamp::SureFrom() const {
+    const int64_t grain = GrainOf(CtimeNs);
+    return CtimeNs - ((CtimeNs % grain) + grain) % grain + grain;
+}
+
+bool FileStamp::RacyAt(int64_t clockNs) const {
+    const int64_t sure = SureFrom();
+    return Size >= 0 && clockNs < sure && sure - clockNs <= MostAhead;
+}
+
+void FileStamp::WaitForClock(int64_t ns, const std::atomic<bool>* stop) {
+    if (auto fn = TimesHook(g_waitForFileClock)) {
+        fn(ns);
+        return;
+    }
+    for (;;) {
+        const int64_t now = Clock();
+        if (now >= ns || ns - now > MostAhead || (stop && stop->load())) return;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<int64_t>(ns - now, 5000000)));
+    }
+}
+
+FileStamp FileStamp::Settled(int fd) {
+    const int64_t at = Clock();
+    const FileStamp first = Of(fd);
+    if (!first.RacyAt(at)) return first;
+    WaitForClock(first.SureFrom());
+    return Of(fd);
+}
+
+void FileTimesClockIs(std::function<int64_t()> now, std::function<void(int64_t)> waitFor) {
+    std::lock_guard<std::mutex> l(g_timesLock);
+    g_fileClock = std::move(now);
+    g_waitForFileClock = std::move(waitFor);
+    g_timesSet = g_fileClock || g_waitForFileClock || g_timesKept;
+}
+
+void FileTimesAre(std::function<void(FileStamp&)> kept) {
+    std::lock_guard<std::mutex> l(g_timesLock);
+    g_timesKept = std::move(kept);
+    g_timesSet = g_fileClock || g_waitForFileClock || g_timesKept;
+}
 
 FileStamp::Diff FileStamp::To(const FileStamp& now, bool growing) const {
     if (*this == now) return Diff::None;
@@ -606,6 +687,8 @@ struct HeldFile::SwapLock {
 HeldFile::Reading::Reading(HeldFile& h, int64_t offset, int64_t bytes) : H_(h) {
     while (h.SwapsWanted_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Lock_ = std::shared_lock<std::shared_mutex>(h.Swap_);
+    // Once it has grown, a read past what is sure is the file as it is then.
+    Vouched_ = h.Settled_.load() || h.Grew();
     // What the copy holds already is read there: a slow original is left to
     // the copy, and to the reads only it can serve. Once the file has grown,
     // only the copy holds its start as it was opened: a read that begins
@@ -639,6 +722,8 @@ constexpr auto QuietTime = std::chrono::milliseconds(30), MostWait = std::chrono
                FirstWait = std::chrono::milliseconds(500);
 // The last bytes read that a growing file must still hold.
 constexpr int64_t LastBytesKept = int64_t(64) << 10;
+// Looks a file's names may change on before it is taken as changed.
+constexpr int MostLooks = 4;
 } // namespace
 
 void HeldFile::MakeWayForReads(bool first) const {
@@ -698,9 +783,13 @@ int64_t HeldFile::ReadableSize() const {
 }
 
 void HeldFile::Protect(const FileStamp* asRead) {
+    const int64_t at = FileStamp::Clock();
     Stamp_ = Opened_ = FileStamp::Of(Fd_);
     if (Stamp_.Size < 0) RaiseFileError(errno, Path_);
     if (asRead && !asRead->SameBytes(Stamp_)) ChangedWhileOpening();
+    // Changed in the clock's current tick: nothing read or copied is vouched
+    // for until a look once the clock is past finds it the same.
+    Settled_ = !Stamp_.RacyAt(at);
     const FsType fs = FileSystemOf(Fd_);
     if (fs.Kind == FsKind::ReadOnly) return;   // Plain: no one writes there
     std::string noLease;
@@ -921,8 +1010,10 @@ bool HeldFile::Copy(bool aside) {
     const int own = aside ? OwnDescription() : -1;
     const auto began = std::chrono::steady_clock::now();
     int64_t copied = 0;
-    bool changed = false;
-    const int err = CopyInPieces(own >= 0 ? own : Fd_.load(), copy, folder, copied, own >= 0, [&](int64_t done) {
+    // The look after a piece vouches for it only where the look before it
+    // could: a file changed in the clock's current tick waits for it first.
+    bool changed = !Settled_.load() && !StillAsHeld();
+    const int err = changed ? 0 : CopyInPieces(own >= 0 ? own : Fd_.load(), copy, folder, copied, own >= 0, [&](int64_t done) {
         // A piece counts only when the file is as held after it: a change
         // keeps what was copied before it.
         if (!StillAsHeld()) {
@@ -1117,13 +1208,18 @@ bool HeldFile::Reading::Intact(int64_t offset, int64_t bytes) const {
     case HoldState::Copying:
     case HoldState::Watched:
         if (!FromCopy_ && H_.Grew() && offset < H_.AsOpenedUpTo()) return false;
+        // Read while the look to compare with could not vouch yet (the file
+        // changed in the clock's tick): read again once it can.
+        if (!Vouched_) return false;
         return H_.LooksAsHeld(FileStamp::Of(fd), fd);
     default: return false;
     }
 }
 
 bool HeldFile::LooksAsHeld(const FileStamp& now, int fd) const {
-    if (now == Stamp_) return true;
+    // A rename caught half way, or one whose change time stayed in the tick
+    // of the look held, changed no byte: as StillAsHeld takes it.
+    if (Stamp_.To(now) == FileStamp::Diff::None) return true;
     // A recording goes on growing between a read and its check.
     return Grew() && Stamp_.To(now, true) == FileStamp::Diff::Grew && LastBytesStillThere(fd);
 }
@@ -1225,34 +1321,49 @@ bool HeldFile::StillAsHeld(bool* grew) {
     {
         std::lock_guard<std::mutex> l(StampLock_);
         const int fd = Fd_.load();
-        const FileStamp now = FileStamp::Of(fd);
-        switch (Stamp_.To(now, Grew())) {
-        case FileStamp::Diff::None: return true;
-        case FileStamp::Diff::Names: {
-            // The new look is the one a later change is told from; no read is
-            // under way while it is taken (its size and times are the same).
-            SwapLock swap(*this);
-            Stamp_.CtimeNs = now.CtimeNs;
-            Stamp_.Links = now.Links;
-            return true;
-        }
-        case FileStamp::Diff::Grew: {
-            // Added to, as a recording is, while its last bytes read at the
-            // open are still there. What else the writer did meanwhile cannot
-            // be seen: only what was copied before is sure from now on, and
-            // the user hears once from where it is not. A watched file has
-            // no copy to be sure of.
-            if (grew) *grew = true;
-            if (State_.load() != HoldState::Copying || !LastBytesStillThere(fd)) return false;
-            SwapLock swap(*this);
-            Stamp_ = now;
-            if (AsOpenedUpTo_.load() < 0) {
-                AsOpenedUpTo_ = Copied_.load();
-                first = true;
+        for (int looks = 1;; ++looks) {
+            const int64_t at = FileStamp::Clock();
+            const FileStamp now = FileStamp::Of(fd);
+            const FileStamp::Diff diff = Stamp_.To(now, Grew());
+            if (diff == FileStamp::Diff::None) {
+                if (Settled_.load() || Grew()) return true;
+                if (!Stamp_.RacyAt(at)) {
+                    Settled_ = true;
+                    return true;
+                }
+            } else if (diff == FileStamp::Diff::Names) {
+                // The new look is the one a later change is told from; no read is
+                // under way while it is taken (its size and times are the same).
+                SwapLock swap(*this);
+                Stamp_.CtimeNs = now.CtimeNs;
+                Stamp_.Links = now.Links;
+                Settled_ = Grew() || !Stamp_.RacyAt(at);
+                if (Settled_.load()) return true;
+            } else if (diff == FileStamp::Diff::Grew) {
+                // Added to, as a recording is, while its last bytes read at the
+                // open are still there. What else the writer did meanwhile cannot
+                // be seen: only what was copied before is sure from now on, and
+                // the user hears once from where it is not. A watched file has
+                // no copy to be sure of.
+                if (grew) *grew = true;
+                if (State_.load() != HoldState::Copying || !LastBytesStillThere(fd)) return false;
+                SwapLock swap(*this);
+                Stamp_ = now;
+                if (AsOpenedUpTo_.load() < 0) {
+                    AsOpenedUpTo_ = Copied_.load();
+                    first = true;
+                }
+                break;
+            } else {
+                return false;
             }
-            break;
-        }
-        default: return false;
+            // Changed in the clock's current tick: a write in that same tick
+            // would not show. Looked at again once the clock is past it; a file
+            // whose names change on and on is taken as changed. A hold let go
+            // of meanwhile reads nothing more.
+            if (StopCopy_.load()) return true;
+            if (looks >= MostLooks) return false;
+            FileStamp::WaitForClock(Stamp_.SureFrom(), &StopCopy_);
         }
     }
     if (first) {

@@ -78,13 +78,34 @@ struct FileStamp {
     Diff To(const FileStamp& now, bool growing = false) const;
     // No byte can have changed since.
     bool SameBytes(const FileStamp& now) const { return To(now) != Diff::Bytes; }
+
+    // File times move a tick of a coarse clock at a time (a few ms; a whole
+    // second or two on some file systems): a write in the same tick as the
+    // file's last change leaves size and both times as they were. So a look
+    // taken before that clock has moved past the last change ("racy") cannot
+    // vouch for what is read after it: only a later look, once the clock is
+    // past, that finds the file the same can.
+    // The clock file times are taken from (ns, as the times are).
+    static int64_t Clock();
+    // The clock from which on a write can no longer leave this look's times as
+    // they are: past its change time by the grain its times are kept to.
+    int64_t SureFrom() const;
+    // A look taken with the clock at 'clockNs' (read before it) is racy.
+    bool RacyAt(int64_t clockNs) const;
+    // Waits until the clock is at 'ns' (or 'stop' is set).
+    static void WaitForClock(int64_t ns, const std::atomic<bool>* stop = nullptr);
+    // A look at fd that vouches for what is read after it: where the file
+    // changed in the clock's current tick, taken again once the clock is past
+    // (a file still being written is taken as it is then).
+    static FileStamp Settled(int fd);
 };
 
 class HeldFile {
 public:
     // Holds the file a reader opened as fd (a regular file, opened for
     // reading; the hold takes a descriptor of its own), of which the first
-    // 'readsUpTo' bytes are read (below 0: all). With 'asRead' the file must
+    // 'readsUpTo' bytes are read (below 0: all). With 'asRead' (the reader's
+    // FileStamp::Settled look, taken before it read anything) the file must
     // still be as the reader saw it, else this raises ("changed while it was
     // being opened"). A copy it needs is begun, and a small one made, before
     // it returns.
@@ -126,6 +147,8 @@ public:
         // this read (the file has grown): what came from the file is checked
         // as a read of the file is.
         bool Brought_ = false;
+        // Begun while the look a change is told from could vouch for it.
+        bool Vouched_ = true;
     };
     // After a read that was not intact: makes (or waits for) the copy a
     // writer asked for or the copy under way, or sees the change, so the next
@@ -228,8 +251,10 @@ private:
     // Copying or Watched: no byte of the file changed since it was held (a
     // change of its names alone, or growth of a file being copied that left
     // the last bytes read as they were, becomes the look to compare with).
-    // 'grew' tells a change that was growth. Not while a Reading of this hold
-    // lives on this thread.
+    // 'grew' tells a change that was growth. A look that cannot vouch yet (the
+    // clock is not past the file's last change) is taken again once it is, so
+    // what is read after this returned true is vouched for. Not while a
+    // Reading of this hold lives on this thread.
     bool StillAsHeld(bool* grew = nullptr);
     // A look of the file that a read may take as the file as held.
     bool LooksAsHeld(const FileStamp& now, int fd) const;
@@ -266,6 +291,10 @@ private:
     // The look a change is told from: written only under StampLock_ and
     // Swap_ (exclusively), so a Reading may read it.
     FileStamp Stamp_, Opened_;
+    // Stamp_ vouches for what is read from now on: a look taken once the
+    // clock was past its change time found it. Written only under
+    // StampLock_; made false only under Swap_ too, exclusively.
+    std::atomic<bool> Settled_{true};
     std::mutex StampLock_;
     std::string Why_, NoLease_, CopyName_;
     NoCopy NoCopy_;
@@ -351,6 +380,12 @@ void HeldFilesUnnamedFileIs(std::function<int(const std::string& folder)> make);
 void HeldFilesOriginalReadIs(std::function<void()> fn);
 // Copies of at most this many bytes are made before the open returns.
 inline constexpr int64_t CopiedAtOnce = int64_t(4) << 20;
+// The clock file times are taken from, and a wait until it is at a time (a
+// test moves its own clock there); null: the kernel's coarse clock and a sleep.
+void FileTimesClockIs(std::function<int64_t()> now, std::function<void(int64_t ns)> waitFor);
+// Every look's times as a test's file system keeps them (to a coarser grain,
+// say); null: as the kernel gives them.
+void FileTimesAre(std::function<void(FileStamp&)> kept);
 
 // Known file system types (statfs f_type).
 inline constexpr long Ext4Magic = 0xEF53, TmpfsMagic = 0x01021994, FuseMagic = 0x65735546,

@@ -793,7 +793,6 @@ TEST_F(RewrittenFile, AFileRewrittenAsItGrowsIsToldFromWhereItIsNotSure) {
         // held until the Save As is done.
         HeldFilesAfterPiece([&](int64_t copied) {
             if (copied < (int64_t(2) << 20) || step >= steps.size()) return;
-            if (heldAt < 0 && !zvtest::WaitPastLastChange(song)) ADD_FAILURE() << "the clock stood still";
             if (heldAt < 0) heldAt = copied;
             steps[step++]();
             if (step < steps.size()) return;

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unistd.h>
@@ -60,6 +62,67 @@ int64_t MtimeOf(const std::string& file) {
     return t;
 }
 
+// A file system that keeps its times to whole ticks of a clock the test
+// moves (a coarse clock's tick on a file system that keeps nanoseconds, or
+// whole seconds as ext3 and FAT keep them): every change made within a tick
+// leaves the file's times as they were. A hold that waits for the clock moves
+// it on, as time would. Changes are the test's own, each told here once made.
+class CoarseTimes {
+public:
+    CoarseTimes(int64_t tick, int64_t first) : Tick_(tick), Now_(first) {
+        FileTimesClockIs([this] { return Now_.load(); },
+                         [this](int64_t ns) {
+                             std::lock_guard<std::mutex> l(Lock_);
+                             while (Now_.load() < ns) Now_ += Tick_;
+                         });
+        FileTimesAre([this](FileStamp& s) {
+            std::lock_guard<std::mutex> l(Lock_);
+            s.MtimeNs = Kept(Mtimes_, s.MtimeNs);
+            s.CtimeNs = Kept(Ctimes_, s.CtimeNs);
+        });
+    }
+    ~CoarseTimes() {
+        FileTimesClockIs({}, {});
+        FileTimesAre({});
+    }
+    CoarseTimes(const CoarseTimes&) = delete;
+    CoarseTimes& operator=(const CoarseTimes&) = delete;
+    // Makes a change (through the file fd is open on) in the clock's current
+    // tick. The real clock is past the last change first, so that each
+    // change has real times of its own to tell it by.
+    void Change(int fd, const std::function<void()>& change) {
+        zvtest::WaitUntil([&] { return Real() > LastReal_; });
+        change();
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd, &st), 0);
+        const int64_t m = NsOf(st.st_mtim), c = NsOf(st.st_ctim);
+        std::lock_guard<std::mutex> l(Lock_);
+        // A modification time put back is the one it had.
+        Mtimes_.emplace(m, Now_.load());
+        Ctimes_[c] = Now_.load();
+        LastReal_ = std::max(m, c);
+    }
+    int64_t Now() const { return Now_.load(); }
+
+private:
+    static int64_t NsOf(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+    static int64_t Real() {
+        timespec t {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+        return NsOf(t);
+    }
+    // Times from before (the real ones) lie long before the test's clock.
+    static int64_t Kept(const std::map<int64_t, int64_t>& m, int64_t real) {
+        const auto it = m.find(real);
+        return it == m.end() ? real : it->second;
+    }
+    std::mutex Lock_;
+    const int64_t Tick_;
+    std::atomic<int64_t> Now_;
+    std::map<int64_t, int64_t> Mtimes_, Ctimes_;
+    int64_t LastReal_ = 0;
+};
+
 // The hold settles on a thread of its own: waits until it has.
 void WaitWhileLeased(HeldFile& h) {
     zvtest::WaitUntil([&] { return h.State() != HoldState::Leased; });
@@ -83,6 +146,8 @@ protected:
         HeldFilesBeforeSwap({});
         HeldFilesAfterPiece({});
         HeldFilesUnnamedFileIs({});
+        FileTimesClockIs({}, {});
+        FileTimesAre({});
     }
     static void FileSystem(long magic) {
         HeldFilesFileSystemTypeIs([magic](int) { return magic; });
@@ -645,7 +710,6 @@ TEST_F(HeldFileTest, GrowthLeavesSureOnlyWhatWasCopiedBeforeIt) {
         std::atomic<bool> written{false}, readDone{false};
         HeldFilesAfterPiece([&](int64_t copied) {
             if (copied < At || step >= c.Steps.size()) return;
-            if (heldAt < 0 && !zvtest::WaitPastLastChange(file)) ADD_FAILURE() << "the clock stood still";
             if (heldAt < 0) heldAt = copied;
             lastAt = copied;
             c.Steps[step++]();
@@ -978,5 +1042,176 @@ TEST(FileStampTest, ALookTellsNamesAndGrowthFromBytes) {
         FileStamp now = held;
         c.Change(now);
         EXPECT_EQ(held.To(now, c.Growing), c.Is);
+    }
+}
+
+// A write in the same tick of the clock as the file's last change leaves its
+// size and times as they were, so a look taken in that tick cannot vouch for
+// the file: not the reader's at the open, not the hold's, not the one after a
+// piece of the copy. The file system here keeps its times to ticks of the
+// test's own clock, and every change below lands in the tick of the file's
+// last change unless a hold waited for the clock to move on first. However
+// the change comes, nothing of it is read or copied as what the file held:
+// the change is seen (and what it reached is lost, or the open refused), or
+// it changed no byte (a rename) and costs nothing.
+TEST_F(HeldFileTest, AChangeInTheTickOfTheLastOneIsNeverTakenForTheFile) {
+    constexpr int64_t Size = int64_t(8) << 20, Middle = int64_t(4) << 20, Header = 4096;
+    const std::string original = Bytes(static_cast<size_t>(Size), 3), foreign = Bytes(1 << 20, 9);
+    const std::string file = Dir + "/song.raw", other = Dir + "/other.raw";
+    constexpr int64_t Ms = 1000000, Sec = 1000 * Ms, In2100 = int64_t(4102444800) * Sec;
+    const struct {
+        const char* Name;
+        int64_t Tick, First;
+    } grains[] = {
+        {"a 4 ms clock tick, times kept to the ns", 4 * Ms, In2100 + 1},
+        {"times kept to whole seconds (ext3)", Sec, In2100 + Sec},
+        {"times kept to two seconds (FAT)", 2 * Sec, In2100},
+    };
+    enum class Held { Watched, Copying, Reader };
+    enum class Then { Seen, AsOpened };
+    struct Case {
+        const char* Name;
+        Held How;
+        // The change, made through the file's descriptor w.
+        std::function<void(int w)> Change;
+        Then Is;
+    };
+    auto middle = [&](int w) { ASSERT_EQ(::pwrite(w, foreign.data(), foreign.size(), Middle), ssize_t(foreign.size())); };
+    const Case cases[] = {
+        {"same length, in the tick of the open's look", Held::Watched, middle, Then::Seen},
+        {"same length, its times put back",
+         Held::Watched,
+         [&](int w) {
+             struct stat st {};
+             ASSERT_EQ(::fstat(w, &st), 0);
+             middle(w);
+             const struct timespec t[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::futimens(w, t), 0);
+         },
+         Then::Seen},
+        {"same length, in the tick of a piece's check, where it is not copied yet", Held::Copying, middle, Then::Seen},
+        {"same length, between the reader's look and the hold", Held::Reader, middle, Then::Seen},
+        {"renamed over, in the tick of the open's look",
+         Held::Watched,
+         [&](int) { ASSERT_EQ(std::rename(other.c_str(), file.c_str()), 0); },
+         Then::AsOpened},
+    };
+    FileSystem(FuseMagic);
+    for (const auto& g : grains) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + g.Name);
+            zvtest::WriteBytes(file, original);
+            zvtest::WriteBytes(other, foreign);
+            int w = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(w, 0);
+            CoarseTimes times(g.Tick, g.First);
+            // The file is made in the tick the test's clock begins with.
+            times.Change(w, [] {});
+            auto change = [&] { times.Change(w, [&] { c.Change(w); }); };
+            std::shared_ptr<HeldFile> h;
+            std::string header;
+            bool refused = false;
+            std::atomic<bool> changed{false};
+            switch (c.How) {
+            case Held::Watched: {
+                {
+                    zvtest::DiskFull full;
+                    h = HeldFile::Open(file, -1);
+                }
+                ASSERT_EQ(h->State(), HoldState::Watched);
+                // A rename is seen only in the tick of the look held; the
+                // writes come after a read, which they must not join.
+                if (c.Is == Then::AsOpened) change();
+                else EXPECT_TRUE(ReadThrough(*h, original.size()) == original);
+                if (c.Is != Then::AsOpened) change();
+                break;
+            }
+            case Held::Copying:
+                // After the first piece is copied and checked.
+                HeldFilesAfterPiece([&](int64_t) {
+                    if (!changed.exchange(true)) change();
+                });
+                h = HeldFile::Open(file, -1);
+                ASSERT_EQ(h->State(), HoldState::Copying);
+                h->WaitForCopy();
+                HeldFilesAfterPiece({});
+                ASSERT_TRUE(changed);
+                break;
+            case Held::Reader: {
+                // As a reader opens a file: its look, then its header read,
+                // then the hold, which the file must still be as it looked.
+                FileSystem(Ext4Magic);
+                const int fd = OpenFileToRead(file, false);
+                const FileStamp seen = FileStamp::Settled(fd);
+                header.resize(Header);
+                ASSERT_EQ(::pread(fd, header.data(), header.size(), 0), ssize_t(Header));
+                change();
+                // No writer is left: a lease can be had.
+                ::close(w);
+                w = -1;
+                try {
+                    h = HeldFile::Hold(file, fd, -1, &seen);
+                } catch (const VbError& e) {
+                    refused = true;
+                    EXPECT_NE(e.Description.find("changed this file while it was being opened"), std::string::npos);
+                }
+                ::close(fd);
+                FileSystem(FuseMagic);
+                break;
+            }
+            }
+            if (w >= 0) ::close(w);
+            if (refused) {
+                EXPECT_EQ(c.Is, Then::Seen);
+                continue;
+            }
+            ASSERT_TRUE(h);
+            const std::string read = ReadThrough(*h, original.size());
+            // What the hold vouches for is what the file held, all of it where
+            // the change touched no byte.
+            const size_t sure = h->GoodUpTo() < 0 ? read.size() : std::min(read.size(), size_t(h->GoodUpTo()));
+            EXPECT_TRUE(read.compare(0, sure, original, 0, sure) == 0) << "read another program's bytes";
+            EXPECT_TRUE(header.empty() || read.size() < Header || read.compare(0, Header, header) == 0);
+            if (c.Is == Then::AsOpened) {
+                EXPECT_TRUE(read == original) << "read " << read.size() << " bytes";
+                EXPECT_FALSE(h->LostSome()) << h->Why();
+            } else {
+                EXPECT_TRUE(h->LostSome()) << "the change was never seen";
+                EXPECT_LE(h->GoodUpTo(), Middle) << "kept what the change reached";
+            }
+            h->Close();
+        }
+    }
+}
+
+// How long a look cannot vouch for the file: until the clock is past its
+// change time by the grain its file system keeps times to, as far as the
+// time's digits tell (a time in whole seconds may be FAT's, which keeps even
+// ones). A change time far ahead of the clock is no tick of it and tells
+// nothing.
+TEST(FileStampTest, ALookIsRacyUntilTheClockIsPastTheGrainOfItsChangeTime) {
+    constexpr int64_t Ms = 1000000, Sec = 1000 * Ms, T = int64_t(1700000000) * Sec;
+    const struct {
+        const char* Name;
+        int64_t Ctime, Clock;
+        bool Racy;
+    } cases[] = {
+        {"kept to the ns, the clock in its tick", T + 123456789, T + 123456789, true},
+        {"kept to the ns, the clock a tick on", T + 123456789, T + 127456789, false},
+        {"the ns, the clock behind it (a fine time in a coarse tick)", T + 123456789, T + 120000000, true},
+        {"kept to 10 ms, within them", T + 120 * Ms, T + 125 * Ms, true},
+        {"kept to 10 ms, past them", T + 120 * Ms, T + 130 * Ms, false},
+        {"an even second (FAT), the next second", T, T + Sec + 999 * Ms, true},
+        {"an even second (FAT), two seconds on", T, T + 2 * Sec, false},
+        {"an odd second (whole seconds), the next", T + Sec, T + 2 * Sec, false},
+        {"an odd second, within it", T + Sec, T + Sec + 500 * Ms, true},
+        {"far ahead of the clock", T + 60 * Sec + 5, T, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileStamp s;
+        s.Size = 1;
+        s.MtimeNs = s.CtimeNs = c.Ctime;
+        EXPECT_EQ(s.RacyAt(c.Clock), c.Racy);
     }
 }

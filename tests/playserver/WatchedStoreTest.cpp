@@ -115,7 +115,6 @@ TEST_F(WatchedStore, AnotherProgramsSoundIsNeverPlayedAsTheFiles) {
         const OrgFileInfo& f = OrgFiles[Blocks[blocks[1]].FileIndex];
         ASSERT_TRUE(f.Hold);
         ASSERT_EQ(f.Hold->State(), HoldState::Watched);
-        ASSERT_TRUE(zvtest::WaitPastLastChange(file));
         c.Write();
         for (int32_t i = 0; i < BlockCount; ++i) {
             SCOPED_TRACE("block " + std::to_string(i + 1));
