@@ -8,6 +8,7 @@
 #include "playserver/PlayEngine.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/SimulatedAudioDevice.h"
+#include "playserver/Dx9CallBackMod.h"
 #include "playserver/ServerLoop.h"
 #include "storage/WoroFileBlockMod.h"
 #include "tests/playserver/PlayServerTestKit.h"
@@ -51,6 +52,7 @@ protected:
     }
     void TearDown() override {
         Eng.reset();
+        zv::UseSlotExports(nullptr);
         if (Dev) {
             zv::SetDefaultAudioDevice(nullptr);
             Dev = nullptr;
@@ -114,6 +116,11 @@ protected:
         zv::SetDefaultAudioDevice(std::move(dev));
         Loop.UseClock([this] { return Dev->Now() / FramesPerMs; });
     }
+
+    // The streaming-slot engine's calls go to the slots built into this
+    // process, which play on its default device (with UseVirtualClock, the
+    // test's own).
+    void UseInProcessSlots() { zv::UseSlotExports(&InProcessSlots); }
 
     // Runs the server loop (the engine's timers) until done() holds, for at
     // most 'ms' of the loop's clock.
