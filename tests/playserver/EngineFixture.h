@@ -122,8 +122,10 @@ protected:
     // test's own).
     void UseInProcessSlots() { zv::UseSlotExports(&InProcessSlots); }
 
-    // Runs the server loop (the engine's timers) until done() holds, for at
-    // most 'ms' of the loop's clock.
+    // Runs the server loop (the engine's timers) until done() holds: for at
+    // most 'ms' of the loop's clock on the test's own device; on the slot
+    // library's own device, which keeps real time, with the common limit
+    // against hanging only.
     bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
         if (Dev) {
             for (const int64_t until = Loop.NowMs() + ms; Loop.NowMs() < until; Dev->Advance(FramesPerMs)) {
@@ -133,13 +135,10 @@ protected:
             Loop.FireDueTimers();
             return done();
         }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
+        return WaitUntil([&] {
             Loop.FireDueTimers();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+            return done();
+        });
     }
     bool RunUntilStatus(const std::string& text, int ms = 10000) {
         return RunUntil([&] {
@@ -147,7 +146,18 @@ protected:
             return std::find(s.begin(), s.end(), text) != s.end();
         }, ms);
     }
-    void RunFor(int ms) { RunUntil([] { return false; }, ms); }
+    // Runs the server loop for 'ms' of its clock.
+    void RunFor(int ms) {
+        if (Dev) {
+            RunUntil([] { return false; }, ms);
+            return;
+        }
+        for (const int64_t until = Loop.NowMs() + ms; Loop.NowMs() < until;) {
+            Loop.FireDueTimers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Loop.FireDueTimers();
+    }
     int32_t Position() {
         Eng->UpdatePlayPosition();
         return zv::PlayPosition;
