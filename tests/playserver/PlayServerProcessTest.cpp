@@ -35,6 +35,9 @@ protected:
         unsetenv("ZENTAVO_PLAY_ENGINE");
         Dll = std::make_unique<PlayDllProxy>([this](const std::string& m, const std::string& t) { Events.emplace_back(m, t); });
         ASSERT_TRUE(Dll->Running()) << "ZentavoDll beside the tests";
+        // The editor takes a server silent for 3 s for hung; here the wait
+        // is only against hanging, as a loaded machine may start it slower.
+        Dll->SetReplyTimeoutMs(120000);
         Dll->MemorySizeToUse(Budget);
         Dll->AppTmpDir(RunDir);
         Dll->LoopPlayON(false);
@@ -180,6 +183,7 @@ TEST_F(PlayServerProcess, DamagedCallsAreAnsweredWithAFaultAndTheServerGoesOn) {
     ::close(sv[1]);
     ASSERT_GT(pid, 0);
     ServerClient client(sv[0], {});
+    client.ReplyTimeoutMs = 120000;
     struct Case {
         int32_t Member;
         std::vector<ChanValue> Args;
@@ -224,6 +228,7 @@ TEST_F(PlayServerProcess, StartsWithTheMostDescriptorsItMayHave) {
     PlayDllProxy server([](const std::string&, const std::string&) {});
     low.End();
     ASSERT_TRUE(server.Running());
+    server.SetReplyTimeoutMs(120000);
     server.MemorySizeToUse(Budget);   // answered: the server has started
     const auto [soft, hard] =
         zvtest::MaxOpenFiles(zvtest::ReadBytes("/proc/" + std::to_string(server.ServerPid()) + "/limits"));
