@@ -13,9 +13,11 @@
 #include "view/WaveEditor_Frm.h"
 #include <QApplication>
 #include <QTimer>
+#include <QWidget>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <malloc.h>
 #include <ctime>
 #include <string>
@@ -68,6 +70,40 @@ void MarkFirstPaint(QApplication& app, const std::string& commandLine) {
     }
     app.installEventFilter(new FirstPaintMark(&app, name));
 }
+
+// With ZENTAVO_BOX_MARK naming a file, a line "box <name>" is added to it
+// once each modal window (a message box, a form) has its own loop running,
+// so that a test outside can act while a box stands (a signal during a
+// start-up box).
+class BoxMark : public QObject {
+public:
+    BoxMark(QObject* parent, std::string path) : QObject(parent), Path(std::move(path)) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!w->isWindow() || !w->isModal()) return false;
+        std::string line = "box " + w->objectName().toStdString();
+        if (w->objectName().isEmpty()) line += w->metaObject()->className();
+        line += "\n";
+        // Posted now, so it is written from the loop that the box runs.
+        QTimer::singleShot(0, w, [path = Path, line] {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) return;
+            ssize_t n = ::write(fd, line.data(), line.size());
+            (void)n;
+            ::close(fd);
+        });
+        return false;
+    }
+
+private:
+    std::string Path;
+};
+
+void MarkBoxes(QApplication& app) {
+    const char* path = std::getenv("ZENTAVO_BOX_MARK");
+    if (path && *path) app.installEventFilter(new BoxMark(&app, path));
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,6 +140,7 @@ int main(int argc, char** argv) {
     zv::InstallQtClipboard();
     std::string commandLine = argc > 1 ? argv[1] : "";
     MarkFirstPaint(app, commandLine);
+    MarkBoxes(app);
     const bool started = zv::Main(commandLine);
     int status = 0;
     if (started) {

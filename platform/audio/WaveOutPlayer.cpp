@@ -56,7 +56,7 @@ public:
             Entries.push_back({&header, Queued, frames});
             Queued += frames;
         }
-        Cv.notify_all();
+        WaitTakenUp();
         return true;
     }
 
@@ -72,7 +72,7 @@ public:
             std::lock_guard<std::mutex> lk(M);
             Paused = false;
         }
-        Cv.notify_all();
+        WaitTakenUp();
         return true;
     }
 
@@ -96,6 +96,19 @@ public:
     }
 
 private:
+    // Returns once the device thread holds a stream for everything queued
+    // (or has found that nothing can play). A thread draining its stream is
+    // woken to see the new work before it lets the stream go.
+    void WaitTakenUp() {
+        std::unique_lock<std::mutex> lk(M);
+        const int64_t asked = ++Asked;
+        Cv.notify_all();
+        if (Streaming) return;
+        if (Cur) Cur->Interrupt();
+        // A callback on the device thread would wait for itself.
+        if (std::this_thread::get_id() == Thread.get_id()) return;
+        Cv.wait(lk, [&] { return Streaming || TakenUp >= asked || Quit || ResetRequested || Paused || ReadU >= Queued; });
+    }
     void DeviceThreadMain();
     // Stereo device frame of queued frame f; silence where nothing is queued. Under M.
     void FrameAt(int64_t f, int32_t& l, int32_t& r) const;
@@ -129,6 +142,9 @@ private:
     bool Quit = false;
     bool ResetRequested = false;
     IAudioOutputStream* Cur = nullptr;
+    int64_t Asked = 0;        // WaitTakenUp calls so far
+    int64_t TakenUp = 0;      // the last of them the thread has seen with its stream open
+    bool Streaming = false;   // the thread holds a stream and has queued frames to render
 
     std::thread Thread;
 };
@@ -193,6 +209,7 @@ void WaveOutPlayer::DeviceThreadMain() {
         {
             std::lock_guard<std::mutex> lk(M);
             Cur = nullptr;
+            Streaming = false;
         }
         out.reset();
         segs.clear();
@@ -215,6 +232,7 @@ void WaveOutPlayer::DeviceThreadMain() {
             }
             ReadU = PlayedU;
         }
+        Cv.notify_all();
         Deliver(done);
     };
 
@@ -226,6 +244,12 @@ void WaveOutPlayer::DeviceThreadMain() {
             quit = Quit;
             reset = ResetRequested;
             want = !Paused && ReadU < Queued;
+            if (out) {
+                // With a stream open, what is queued now is rendered before the stream can go.
+                Streaming = want;
+                TakenUp = Asked;
+                Cv.notify_all();
+            }
         }
         if (quit) break;
         if (reset) {
@@ -252,6 +276,9 @@ void WaveOutPlayer::DeviceThreadMain() {
             Cur = out.get();
             period = std::max<int32_t>(1, out->PeriodFrames());
             buf.assign(2 * static_cast<size_t>(period), 0);
+            Streaming = !Paused && ReadU < Queued;
+            TakenUp = Asked;
+            Cv.notify_all();
         }
 
         // Where the device is.

@@ -4,7 +4,9 @@
 // device's stereo rate and marks each done once the device has really played
 // its last frame; the completion callback runs on that thread. The thread
 // holds a device stream only while it has something to play, so a paused or
-// drained queue leaves the device (and a simulated clock) alone.
+// drained queue leaves the device (and a simulated clock) alone. Write and
+// Restart return once the thread holds a stream for what is queued (or has
+// found that nothing can play), so a simulated clock moved next plays it.
 #include "platform/audio/WaveQueue.h"
 #include <string>
 

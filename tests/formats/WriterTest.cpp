@@ -1,6 +1,7 @@
 #include "app/FileHelpers.h"
 #include "formats/OpenSaveClass.h"
 #include "app/ProgressSeam.h"
+#include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "storage/StoreFileIO.h"
 #include <unistd.h>
@@ -156,12 +157,15 @@ TEST_F(Writers, RefusalsAndFailuresLeaveTheTarget) {
     // No temporary file is left beside it.
     EXPECT_EQ(ListFiles(Home).size(), 1u);
 
-    // A folder that cannot be written (for root too): the error exit, target untouched.
+    // A folder that takes no new file (for root too) over an old file that
+    // could be written: the writer meets the folder's refusal itself and
+    // takes the error exit, the old file untouched.
     Script.Clear();
     const std::vector<std::pair<std::string, std::string>> old{{"x.wav", "old"}};
-    zvtest::UnwritableFolder ro(old);
+    zvtest::UnwritableFolder ro(old, zvtest::UnwritableFolder::FilesStay::Writable);
     if (ro.Path().empty()) GTEST_SKIP() << "no folder can be made that this user cannot write";
     Fill(Doc, 8000, 16, {1, 2, 3});
+    ASSERT_FALSE(IsReadOnlyFile(ro.Path() + "/x.wav")) << "the old file itself takes writes";
     EXPECT_FALSE(Os.FileWriteWave(Doc, ro.Path() + "/x.wav"));
     EXPECT_EQ(Messages().size(), 1u) << "the failure is told";
     EXPECT_EQ(zvtest::ReadBytes(ro.Path() + "/x.wav"), "old");

@@ -38,14 +38,10 @@ protected:
         ASSERT_TRUE(Create && Destroy && NumDrivers && Percent && Decode && Error && Version);
         for (FnText f : Texts) ASSERT_TRUE(f);
     }
-    // Polls as the program does until 100 or -1.
+    // Polls as the program does until 100 or -1 (-2: it hangs).
     int32_t Finish(int32_t h) {
-        for (int i = 0; i < 2000; ++i) {
-            int32_t p = Percent(h);
-            if (p == 100 || p < 0) return p;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -2;
+        int32_t p = 0;
+        return zvtest::WaitUntil([&] { return (p = Percent(h)) == 100 || p < 0; }) ? p : -2;
     }
     std::string ErrorText(int32_t h) {
         char buf[512];

@@ -84,7 +84,7 @@ struct NotifyLog {
     // hanging the run.
     bool WaitFor(int32_t index) {
         std::unique_lock<std::mutex> lk(M);
-        return Cv.wait_for(lk, std::chrono::seconds(20), [&] {
+        return Cv.wait_for(lk, std::chrono::seconds(120), [&] {
             for (auto& e : Events)
                 if (e.first == index) return true;
             return false;

@@ -157,6 +157,36 @@ TEST_F(WaveOutOnSim, PauseKeepsThePlaceAndRestartLosesNothing) {
     EXPECT_EQ(NonZero(Left(Dev.Captured())), src) << "every frame once, in order";
 }
 
+// Write and Restart return with the device holding what is queued, so the
+// clock moved at once plays it: after a first header, after the queue ran dry
+// and after a pause. (Engines on a clock the test moves depend on it.)
+TEST_F(WaveOutOnSim, WhatIsQueuedPlaysAsSoonAsTheClockMoves) {
+    auto q = OpenWaveOutQueue(Dev, PcmFormat{1, DeviceRateHz, 16}, Recorder());
+    ASSERT_TRUE(q);
+    auto a = MakeBlock(Le16(Ramp(1000)), 1), b = MakeBlock(Le16(Ramp(1000)), 2), c = MakeBlock(Le16(Ramp(4800)), 3);
+    // The frames heard while the clock moves on by 'frames' and the device's two periods.
+    auto heardAtOnce = [&](int64_t frames) {
+        Dev.ClearCaptured();
+        Dev.Advance(frames + 2 * Period);
+        return static_cast<int64_t>(NonZero(Left(Dev.Captured())).size());
+    };
+    ASSERT_TRUE(q->Write(a->H));
+    EXPECT_EQ(heardAtOnce(1000), 1000) << "a first header";
+    PlayOut();
+    ASSERT_TRUE(q->Write(b->H));
+    EXPECT_EQ(heardAtOnce(1000), 1000) << "a header after the queue ran dry";
+    PlayOut();
+    ASSERT_TRUE(q->Write(c->H));
+    Dev.Advance(1000);
+    ASSERT_TRUE(q->Pause());
+    PlayOut();
+    const int64_t left = 1000 + 1000 + 4800 - q->PositionBytes() / 2;   // the position counts from the open
+    ASSERT_GT(left, 0);
+    ASSERT_TRUE(q->Restart());
+    EXPECT_EQ(heardAtOnce(left), left) << "a restart after a pause";
+    EXPECT_EQ(Done(), (std::vector<intptr_t>{1, 2, 3}));
+}
+
 TEST_F(WaveOutOnSim, ResetReturnsEveryHeaderAndCountsFromZeroAgain) {
     auto a = MakeBlock(Le16(Ramp(4800)), 1), b = MakeBlock(Le16(Ramp(4800)), 2);
     auto q = OpenWaveOutQueue(Dev, PcmFormat{1, DeviceRateHz, 16}, Recorder());

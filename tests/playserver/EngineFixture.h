@@ -8,6 +8,7 @@
 #include "playserver/PlayEngine.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/SimulatedAudioDevice.h"
+#include "playserver/Dx9CallBackMod.h"
 #include "playserver/ServerLoop.h"
 #include "storage/WoroFileBlockMod.h"
 #include "tests/playserver/PlayServerTestKit.h"
@@ -51,6 +52,7 @@ protected:
     }
     void TearDown() override {
         Eng.reset();
+        zv::UseSlotExports(nullptr);
         if (Dev) {
             zv::SetDefaultAudioDevice(nullptr);
             Dev = nullptr;
@@ -115,8 +117,15 @@ protected:
         Loop.UseClock([this] { return Dev->Now() / FramesPerMs; });
     }
 
-    // Runs the server loop (the engine's timers) until done() holds, for at
-    // most 'ms' of the loop's clock.
+    // The streaming-slot engine's calls go to the slots built into this
+    // process, which play on its default device (with UseVirtualClock, the
+    // test's own).
+    void UseInProcessSlots() { zv::UseSlotExports(&InProcessSlots); }
+
+    // Runs the server loop (the engine's timers) until done() holds: for at
+    // most 'ms' of the loop's clock on the test's own device; on the slot
+    // library's own device, which keeps real time, with the common limit
+    // against hanging only.
     bool RunUntil(const std::function<bool()>& done, int ms = 10000) {
         if (Dev) {
             for (const int64_t until = Loop.NowMs() + ms; Loop.NowMs() < until; Dev->Advance(FramesPerMs)) {
@@ -126,13 +135,10 @@ protected:
             Loop.FireDueTimers();
             return done();
         }
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
+        return WaitUntil([&] {
             Loop.FireDueTimers();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+            return done();
+        });
     }
     bool RunUntilStatus(const std::string& text, int ms = 10000) {
         return RunUntil([&] {
@@ -140,7 +146,18 @@ protected:
             return std::find(s.begin(), s.end(), text) != s.end();
         }, ms);
     }
-    void RunFor(int ms) { RunUntil([] { return false; }, ms); }
+    // Runs the server loop for 'ms' of its clock.
+    void RunFor(int ms) {
+        if (Dev) {
+            RunUntil([] { return false; }, ms);
+            return;
+        }
+        for (const int64_t until = Loop.NowMs() + ms; Loop.NowMs() < until;) {
+            Loop.FireDueTimers();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Loop.FireDueTimers();
+    }
     int32_t Position() {
         Eng->UpdatePlayPosition();
         return zv::PlayPosition;

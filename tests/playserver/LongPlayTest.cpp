@@ -34,10 +34,6 @@ constexpr int32_t Window = 480;   // output frames matched at a time
 // A correlation this high places a stretch within about half a frame.
 constexpr double Matches = 0.95;
 
-const SlotExports InProcessSlots{&StreamSlots::Service02, &StreamSlots::Service03, &StreamSlots::Service04,
-                                 &StreamSlots::Service05, &StreamSlots::Service06, &StreamSlots::Service07,
-                                 &StreamSlots::Service08};
-
 // From device frame D0 on, device frame D0 + j plays wave position U0 + j x Step
 // (frames from 0; Step is negative in reverse).
 struct Piece {
@@ -56,7 +52,7 @@ protected:
         auto dev = std::make_unique<SimulatedAudioDevice>(DevRate, Period);
         Dev = dev.get();
         SetDefaultAudioDevice(std::move(dev));
-        UseSlotExports(&InProcessSlots);
+        UseSlotExports(&zvtest::InProcessSlots);
         BlockStoreReset();
         PlayStateReset();
         UseServerStorePolicy(Budget);

@@ -1,6 +1,6 @@
-// The play engines, each made as the server makes it, on
-// the simulated device of this process (clock at 4 times real time), whose
-// output the tests read back from its capture file.
+// The play engines, each made as the server makes it, on a simulated device
+// whose clock the test moves (at 4 device milliseconds a loop millisecond, as
+// at 4 times real time), whose output the tests read back from its capture file.
 #include "playserver/PlayApiClass.h"
 #include "playserver/PlayDllClass.h"
 #include "playserver/PlayDllMod.h"
@@ -32,11 +32,11 @@ class Dx7AndWaveOut : public zvtest::EngineFixture<IPlayEngine>, public ::testin
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        // The DirectX 7 engine's buffer plays on a device whose clock only
-        // the test moves. waveOut opens its stream on a thread of its own,
-        // whenever that runs, and the slots on their library's own device:
-        // theirs keep real time.
-        if (IsDx7()) UseVirtualClock();
+        // Every engine plays on a device whose clock only the test moves (the
+        // slots built into this process, so that they play on it too): what
+        // is heard and when the timers run never depend on the scheduler.
+        UseVirtualClock();
+        if (GetParam() == EngineSlots) UseInProcessSlots();
         Eng = MakePlayEngine(GetParam(), Host);
         ASSERT_TRUE(Eng);
         ASSERT_TRUE(Eng->PutON(4711));

@@ -35,6 +35,9 @@ protected:
         unsetenv("ZENTAVO_PLAY_ENGINE");
         Dll = std::make_unique<PlayDllProxy>([this](const std::string& m, const std::string& t) { Events.emplace_back(m, t); });
         ASSERT_TRUE(Dll->Running()) << "ZentavoDll beside the tests";
+        // The editor takes a server silent for 3 s for hung; here the wait
+        // is only against hanging, as a loaded machine may start it slower.
+        Dll->SetReplyTimeoutMs(120000);
         Dll->MemorySizeToUse(Budget);
         Dll->AppTmpDir(RunDir);
         Dll->LoopPlayON(false);
@@ -49,17 +52,20 @@ protected:
             if (m == "S2") out.push_back(t);
         return out;
     }
-    // Pumps events until the status arrives (the server's own timer sends it).
-    bool WaitForStatus(const std::string& text, int ms = 4000) {
-        for (int waited = 0; waited < ms; waited += 10) {
+    // Pumps events until the status arrives (the server's own timer sends
+    // it); the limit is only against hanging.
+    bool WaitForStatus(const std::string& text) {
+        return zvtest::WaitUntil([&] {
             Dll->PumpEvents();
-            for (auto& [m, t] : Events)
-                if (m == "S2" && t == text) return true;
-            Clock().SleepMs(10);
-        }
-        return false;
+            return std::find(Events.begin(), Events.end(), Shown("S2", text)) != Events.end();
+        });
     }
-    static bool Ended(pid_t pid, int ms = 3000) { return WaitChild(pid, ms) != -1; }
+    // Its exit status once it has ended (-1: it hangs).
+    static int EndOf(pid_t pid) {
+        int status = -1;
+        zvtest::WaitUntil([&] { return (status = WaitChild(pid, 0)) != -1; });
+        return status;
+    }
 
     std::unique_ptr<PlayDllProxy> Dll;
     std::vector<Shown> Events;
@@ -140,7 +146,7 @@ TEST_F(PlayServerProcess, NothingLoadedAndSoundOffAreReportedNotPlayed) {
 TEST_F(PlayServerProcess, TheServerEndsWhenReleasedOrWhenTheChannelCloses) {
     pid_t pid = Dll->ServerPid();
     Dll->Release();
-    EXPECT_TRUE(Ended(pid) || ::kill(pid, 0) != 0);
+    EXPECT_NE(EndOf(pid), -1);
     EXPECT_THROW(Dll->StopPlay(), VbError);
 
     // The channel closing alone ends it too, after its short wait.
@@ -150,7 +156,7 @@ TEST_F(PlayServerProcess, TheServerEndsWhenReleasedOrWhenTheChannelCloses) {
     ::close(sv[1]);
     ASSERT_GT(raw, 0);
     ::close(sv[0]);
-    int status = WaitChild(raw, 3000);
+    const int status = EndOf(raw);
     if (status == -1) ::kill(raw, SIGKILL);
     EXPECT_EQ(status, 0) << "the server ended with its channel, cleanly";
 }
@@ -177,6 +183,7 @@ TEST_F(PlayServerProcess, DamagedCallsAreAnsweredWithAFaultAndTheServerGoesOn) {
     ::close(sv[1]);
     ASSERT_GT(pid, 0);
     ServerClient client(sv[0], {});
+    client.ReplyTimeoutMs = 120000;
     struct Case {
         int32_t Member;
         std::vector<ChanValue> Args;
@@ -208,7 +215,7 @@ TEST_F(PlayServerProcess, DamagedCallsAreAnsweredWithAFaultAndTheServerGoesOn) {
     // A length that cannot be right ends it.
     uint8_t huge[] = {0xff, 0xff, 0xff, 0x7f};
     ASSERT_EQ(::write(client.Fd(), huge, sizeof huge), static_cast<ssize_t>(sizeof huge));
-    EXPECT_TRUE(Ended(pid));
+    EXPECT_NE(EndOf(pid), -1);
 }
 
 // The server holds a descriptor for each user's file it plays from: it starts
@@ -221,6 +228,7 @@ TEST_F(PlayServerProcess, StartsWithTheMostDescriptorsItMayHave) {
     PlayDllProxy server([](const std::string&, const std::string&) {});
     low.End();
     ASSERT_TRUE(server.Running());
+    server.SetReplyTimeoutMs(120000);
     server.MemorySizeToUse(Budget);   // answered: the server has started
     const auto [soft, hard] =
         zvtest::MaxOpenFiles(zvtest::ReadBytes("/proc/" + std::to_string(server.ServerPid()) + "/limits"));

@@ -1,7 +1,9 @@
 #pragma once
 // Block lists and source files for the playback server's tests.
 #include "app/BookmarkIni.h"
+#include "native/dsstream/StreamSlots.h"
 #include "platform/ChildProcess.h"
+#include "playserver/Dx9CallBackMod.h"
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -12,6 +14,12 @@ namespace zvtest {
 
 // The simulated sound device's own rate.
 inline constexpr int32_t DevRate = 48000;
+
+// The slot library's exports as built into the test (zv::UseSlotExports): the
+// slots then play on this process's default device, whose clock a test moves.
+inline const zv::SlotExports InProcessSlots{&zv::StreamSlots::Service02, &zv::StreamSlots::Service03, &zv::StreamSlots::Service04,
+                                            &zv::StreamSlots::Service05, &zv::StreamSlots::Service06, &zv::StreamSlots::Service07,
+                                            &zv::StreamSlots::Service08};
 
 struct ListItem {
     std::string Name;

@@ -205,7 +205,7 @@ TEST_F(StreamSlotEngine, TheSlotStopsAtTheMarkWhereTheWaveEnds) {
         EXPECT_LE(at, c.Frames);
         // Later polls find nothing to report.
         Events.clear();
-        RunUntil([] { return false; }, 60);
+        RunFor(60);
         EXPECT_TRUE(Events.empty());
     }
 }

@@ -4,6 +4,7 @@
 #include "app/ui/DsPlayClass.h"
 #include "mainwin/MotherFrm.h"
 #include "platform/Env.h"
+#include "tests/support/TestSupport.h"
 #include <QApplication>
 #include <string>
 #include <vector>
@@ -26,13 +27,13 @@ inline const std::vector<std::string>& TwoToneWalk() {
     return effects;
 }
 
-// Waits until the server reports the end of play through its event.
+// Runs the window's loop until the server reports the end of play through
+// its event; the limit is only against hanging.
 inline bool PlayedToTheEnd(const zv::MotherFrm& mother) {
-    for (int i = 0; i < 1000 && mother.PlayStatusText() != "Play Done"; ++i) {
+    return WaitUntil([&] {
         QApplication::processEvents();
-        zv::Clock().SleepMs(5);
-    }
-    return mother.PlayStatusText() == "Play Done";
+        return mother.PlayStatusText() == "Play Done";
+    });
 }
 
 } // namespace zvtest

@@ -355,7 +355,7 @@ SmallDisk::~SmallDisk() {
     if (!Path_.empty()) ::umount2(Path_.c_str(), MNT_DETACH);
 }
 
-UnwritableFolder::UnwritableFolder(const std::vector<std::pair<std::string, std::string>>& files) {
+UnwritableFolder::UnwritableFolder(const std::vector<std::pair<std::string, std::string>>& files, FilesStay stay) {
     const std::string p = FreshFolder("unwritable");
     const bool root = ::geteuid() == 0;
     if (root) {
@@ -363,8 +363,17 @@ UnwritableFolder::UnwritableFolder(const std::vector<std::pair<std::string, std:
         if (!Mounted_) return;
     }
     for (const auto& [name, bytes] : files) WriteBytes(p + "/" + name, bytes);
-    if (root ? ::mount(nullptr, p.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0
-             : ::chmod(p.c_str(), 0555) == 0) {
+    bool made = root ? ::mount(nullptr, p.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0
+                     : ::chmod(p.c_str(), 0555) == 0;
+    if (made && root && stay == FilesStay::Writable) {
+        // The folder's own file system is read-only; each name is bound to a
+        // file of a writable one, with the same bytes (unmounted with the folder).
+        const std::string outside = FreshFolder("writablefiles");
+        for (const auto& [name, bytes] : files)
+            made = made && ::mount(WriteBytes(outside + "/" + name, bytes).c_str(), (p + "/" + name).c_str(), nullptr,
+                                   MS_BIND, nullptr) == 0;
+    }
+    if (made) {
         Path_ = p;
     } else if (Mounted_) {
         ::umount2(p.c_str(), MNT_DETACH);

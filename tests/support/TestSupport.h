@@ -147,10 +147,15 @@ private:
 // A fresh folder in which this process can make no file, holding the files
 // given (name, bytes): of mode 0555 for a user; for root, whom no mode stops,
 // a small file system of its own mounted there and made read-only once they
-// are written. Path() is empty where neither can be had.
+// are written. With FilesStay::Writable only the folder refuses: its files
+// can still be written (for root each is a file of a writable file system
+// bound over its name), so a writer meets the folder's refusal itself.
+// Path() is empty where neither can be had.
 class UnwritableFolder {
 public:
-    explicit UnwritableFolder(const std::vector<std::pair<std::string, std::string>>& files = {});
+    enum class FilesStay { ReadOnly, Writable };
+    explicit UnwritableFolder(const std::vector<std::pair<std::string, std::string>>& files = {},
+                              FilesStay stay = FilesStay::ReadOnly);
     ~UnwritableFolder();
     UnwritableFolder(const UnwritableFolder&) = delete;
     UnwritableFolder& operator=(const UnwritableFolder&) = delete;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <chrono>
+#include <functional>
 #include <csignal>
 
 using namespace zv;
@@ -79,9 +80,13 @@ protected:
         return out;
     }
     // Until the server killed by the test is seen to have ended.
-    static void WaitUntilGone() {
-        for (int i = 0; i < 500 && !PlayObj->ServerGone(); ++i) Clock().SleepMs(2);
-        ASSERT_TRUE(PlayObj->ServerGone());
+    static void WaitUntilGone() { ASSERT_TRUE(zvtest::WaitUntil([] { return PlayObj->ServerGone(); })); }
+    // Runs the window's loop until done() holds; the limit is only against hanging.
+    static bool RunUntil(const std::function<bool()>& done) {
+        return zvtest::WaitUntil([&] {
+            QApplication::processEvents();
+            return done();
+        });
     }
     FakeDll* Fake = nullptr;
     std::unique_ptr<MotherFrm> Mother;
@@ -440,15 +445,9 @@ TEST_F(PlayCommandTest, TheRealServerPlaysAndAfterItDiesTheNextPlayStartsANewOne
     PlayCommand(PlayAction::PlaySelectionReversed, 0);
     EXPECT_EQ(Mother->PlayStatusText(), "Playing");
     EXPECT_TRUE(Mother->PlayPosTimerRunning());
-    for (int i = 0; i < 400 && Mother->PlayStatusText() != "Play Done"; ++i) {
-        QApplication::processEvents();
-        Clock().SleepMs(10);
-    }
+    RunUntil([&] { return Mother->PlayStatusText() == "Play Done"; });
     EXPECT_EQ(Mother->PlayStatusText(), "Play Done") << "the end of play arrives through the event watch";
-    for (int i = 0; i < 50 && Mother->PlayPosTimerRunning(); ++i) {
-        QApplication::processEvents();
-        Clock().SleepMs(10);
-    }
+    RunUntil([&] { return !Mother->PlayPosTimerRunning(); });
     EXPECT_FALSE(Mother->PlayPosTimerRunning()) << "the position display stops with play";
 
     const pid_t first = PlayObj->ServerPid();

@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
+#include <sstream>
 
 using namespace zv;
 
@@ -233,14 +234,17 @@ TEST(RecentFilesMenu, MirrorsTheStoredEntries) {
 namespace {
 // The real program started headless in its own program folder and temporary
 // root; 'user' 0 is ourselves, else the program runs as that user (as root).
+// It notes each box it shows in a file (ZENTAVO_BOX_MARK). Every wait is for
+// an event; its limit is only against hanging.
 struct RealProgram {
-    std::string Home, Tmp, RunRoot;
+    std::string Home, Tmp, RunRoot, BoxMarks;
     pid_t Pid = -1;
     RealProgram(const std::string& tmp, uid_t user, const std::string& settings, const std::string& arg = "",
                 const std::vector<std::string>& moreEnv = {})
         : Tmp(tmp) {
         std::string exe = JoinPath(ExecutableFolder(), "Zentavo");
         Home = zvtest::FreshFolder("e2ehome");
+        BoxMarks = Home + "/boxes";
         std::string runtime = zvtest::FreshFolder("e2eruntime");
         ::chmod(runtime.c_str(), 0700);
         zvtest::WriteBytes(Home + "/Zentavo.ini", settings);
@@ -252,7 +256,7 @@ struct RealProgram {
         std::vector<std::string> args;
         if (user) args = {"setpriv", "--reuid", std::to_string(user), "--regid", std::to_string(user), "--clear-groups"};
         std::vector<std::string> env = {"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "ZENTAVO_HOME=" + Home, "TMPDIR=" + Tmp,
-                                        "XDG_RUNTIME_DIR=" + runtime, "ZENTAVO_AUDIO=sim"};
+                                        "XDG_RUNTIME_DIR=" + runtime, "ZENTAVO_AUDIO=sim", "ZENTAVO_BOX_MARK=" + BoxMarks};
         env.insert(env.end(), moreEnv.begin(), moreEnv.end());
         env.push_back(exe);
         args.insert(args.end(), env.begin(), env.end());
@@ -262,7 +266,7 @@ struct RealProgram {
     ~RealProgram() {
         if (Pid > 0 && WaitChild(Pid, 0) == -1) {
             ::kill(Pid, SIGKILL);
-            WaitChild(Pid, 5000);
+            WaitChild(Pid, 120000);
         }
     }
     std::vector<std::string> RunFolders() const {
@@ -271,25 +275,40 @@ struct RealProgram {
             if (IsDirectory(JoinPath(RunRoot, f))) v.push_back(f);
         return v;
     }
+    // The names of the boxes it has shown, in order.
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> v;
+        std::istringstream lines(IsRegularFile(BoxMarks) ? zvtest::ReadBytes(BoxMarks) : "");
+        for (std::string l; std::getline(lines, l);)
+            if (l.rfind("box ", 0) == 0) v.push_back(l.substr(4));
+        return v;
+    }
+    bool Ended() {
+        if (Pid <= 0) return true;
+        const int status = WaitChild(Pid, 0);
+        if (status == -1) return false;
+        Pid = -1;
+        Status = status;
+        return true;
+    }
     // Up once its run folder exists (the signal handlers are in place before it).
     bool WaitUntilUp() {
-        for (int i = 0; i < 600; ++i) {
-            if (!RunFolders().empty()) {
-                Clock().SleepMs(300);   // on into its first box
-                return true;
-            }
-            if (WaitChild(Pid, 0) != -1) return false;
-            Clock().SleepMs(25);
-        }
-        return false;
+        return zvtest::WaitUntil([&] { return !RunFolders().empty() || Ended(); }) && Pid > 0;
     }
-    // The exit status, or -1 when it has not ended within timeoutMs.
-    int Stop(int sig, int timeoutMs) {
+    // The first box it shows, once that box runs its loop; "" when it ended first.
+    std::string WaitForABox() {
+        zvtest::WaitUntil([&] { return !Boxes().empty() || Ended(); });
+        const auto boxes = Boxes();
+        return Pid > 0 && !boxes.empty() ? boxes[0] : "";
+    }
+    // Sends the signal; the exit status once it has ended (-1: it hangs).
+    int Stop(int sig) {
+        if (Pid <= 0) return -1;
         ::kill(Pid, sig);
-        int status = WaitChild(Pid, timeoutMs);
-        if (status != -1) Pid = -1;
-        return status;
+        zvtest::WaitUntil([&] { return Ended(); });
+        return Pid > 0 ? -1 : Status;
     }
+    int Status = -1;
 };
 } // namespace
 
@@ -298,7 +317,7 @@ TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
     // Nobody can answer the first guide tip of a headless program.
     RealProgram p(zvtest::FreshFolder("e2etmp"), 0, "[General]\r\nShowNewUserGuide=0\r\n");
     ASSERT_TRUE(p.WaitUntilUp()) << "the program did not start";
-    EXPECT_EQ(p.Stop(SIGTERM, 15000), 0) << "a normal shutdown exits with status 0";
+    EXPECT_EQ(p.Stop(SIGTERM), 0) << "a normal shutdown exits with status 0";
     EXPECT_TRUE(p.RunFolders().empty()) << "the run folder was removed";
     AppPath = p.Home;   // ReadSetting below reads the child's settings file
     EXPECT_EQ(ReadSetting("General", "BmStyle", ""), "2") << "exit settings were written";
@@ -307,7 +326,8 @@ TEST(StartupShutdown, TheRealProgramStartsAndClosesCleanly) {
 
 
 // A session manager's SIGTERM (or Ctrl+C) while a box of the start-up is open
-// ends the program at once with status 0, its run folder removed.
+// ends the program with status 0, its run folder removed, and no other box
+// comes.
 TEST(StartupShutdown, ASignalDuringAStartUpBoxEndsTheProgram) {
     if (!IsRegularFile(JoinPath(ExecutableFolder(), "Zentavo"))) GTEST_SKIP() << "program not built";
     struct Case {
@@ -316,12 +336,13 @@ TEST(StartupShutdown, ASignalDuringAStartUpBoxEndsTheProgram) {
         bool badFile;
         int sig;
         std::vector<std::string> env;
+        const char* shown;   // the box's name
     } cases[] = {
-        {"the first guide tip", "", false, SIGTERM, {}},
-        {"the command line's file message", "[General]\r\nShowNewUserGuide=0\r\n", true, SIGINT, {}},
+        {"the first guide tip", "", false, SIGTERM, {}, "UserGuideFrm"},
+        {"the command line's file message", "[General]\r\nShowNewUserGuide=0\r\n", true, SIGINT, {}, "MsgBox"},
         // Sound is off then: the shutdown's play stop must not ask for it.
         {"the sound driver's error, the playback server missing", "[General]\r\nShowNewUserGuide=0\r\n", false,
-         SIGTERM, {"ZENTAVO_LIBDIR=/no/such/folder"}},
+         SIGTERM, {"ZENTAVO_LIBDIR=/no/such/folder"}, "MsgBox"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box);
@@ -329,9 +350,11 @@ TEST(StartupShutdown, ASignalDuringAStartUpBoxEndsTheProgram) {
         std::string notes = zvtest::WriteBytes(tmp + "/notes.txt", "not audio");
         RealProgram p(tmp, 0, c.settings, c.badFile ? notes : "", c.env);
         ASSERT_GT(p.Pid, 0);
-        ASSERT_TRUE(p.WaitUntilUp()) << "the program did not start";
-        EXPECT_EQ(p.Stop(c.sig, 2000), 0) << "ended with status 0 within 2 s";
+        ASSERT_EQ(p.WaitForABox(), c.shown) << "the box is up, the program still running";
+        ASSERT_FALSE(p.RunFolders().empty());
+        EXPECT_EQ(p.Stop(c.sig), 0) << "ended with status 0";
         EXPECT_TRUE(p.RunFolders().empty()) << "the run folder was removed";
+        EXPECT_EQ(p.Boxes(), std::vector<std::string>{c.shown}) << "no box came after the signal";
     }
 }
 
@@ -387,8 +410,8 @@ TEST(StartupShutdown, TwoUsersRunAtOnce) {
     }
     std::string seen = zvtest::RunUnprivileged([&] { return zvtest::FilesIn(first.RunRoot).empty() ? "nothing" : "entered"; });
     EXPECT_EQ(seen, "nothing") << "the other user cannot look into the first one's folder";
-    EXPECT_EQ(first.Stop(SIGTERM, 5000), 0);
-    EXPECT_EQ(second.Stop(SIGTERM, 5000), 0);
+    EXPECT_EQ(first.Stop(SIGTERM), 0);
+    EXPECT_EQ(second.Stop(SIGTERM), 0);
     EXPECT_TRUE(first.RunFolders().empty());
     EXPECT_TRUE(second.RunFolders().empty());
 }

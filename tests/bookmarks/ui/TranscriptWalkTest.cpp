@@ -26,7 +26,12 @@ protected:
     // Marks a range while the file plays and names it through the bookmark editor.
     void MarkWhilePlaying(const std::string& name) {
         Key('\\');
-        for (int i = 0; i < 20; ++i) QApplication::processEvents(), Clock().SleepMs(5);
+        // The range closes once the play has moved on.
+        const std::string opened = MotherForm->PlayPositionText();
+        EXPECT_TRUE(WaitUntil([&] {
+            QApplication::processEvents();
+            return MotherForm->PlayPositionText() != opened;
+        }));
         Key('\\');
         Forms["BokMrkEdtFrm"] = [name](QDialog* d) {
             auto* f = dynamic_cast<BokMrkEdtFrm*>(d);

@@ -1126,13 +1126,13 @@ TEST(SaveUnderALimit, TheProgramIgnoresTheFileSizeSignal) {
     ASSERT_GT(pid, 0);
     // Once its window is up (its settings written), its signals are set.
     std::string ignored;
-    for (int i = 0; i < 800 && ignored.empty(); ++i) {
-        Clock().SleepMs(25);
+    zvtest::WaitUntil([&] {
         std::string status = zvtest::ReadBytes("/proc/" + std::to_string(pid) + "/status");
         const size_t at = status.find("SigIgn:");
         if (at != std::string::npos && zvtest::FilesIn(tmp).size() > 0 && FileLength(home + "/Zentavo.ini") > 40)
             ignored = status.substr(at + 7, status.find('\n', at) - at - 7);
-    }
+        return !ignored.empty() || WaitChild(pid, 0) != -1;
+    });
     ::kill(pid, SIGKILL);
     WaitChild(pid, 5000);
     ASSERT_FALSE(ignored.empty()) << "the program did not start";

@@ -101,6 +101,12 @@ TEST(DrawingDescriptors, AFileDialogWithNoDescriptorFreeSaysWhatRanOut) {
         const auto* box = qobject_cast<QMessageBox*>(d);
         shown.push_back(box ? box->windowTitle().toStdString() + ": " + box->text().toStdString() : name);
     });
+    // A program has drawn its windows, and a box's fonts (the bold of a title
+    // too) are loaded, long before descriptors can run out: so here. A font
+    // first loaded with none free would stay missing for the whole process.
+    QMessageBox drawnBefore(QMessageBox::Critical, "Open", "Too many files are open");
+    drawnBefore.adjustSize();
+    ASSERT_GT(zv::TitleBarWidth(drawnBefore.windowTitle(), &drawnBefore), 0);
     zv::FileDialogRequest req;
     req.InitDir = zvtest::FreshFolder("dialog");
     req.Filter = "Wave|*.wav";

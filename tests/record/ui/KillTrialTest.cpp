@@ -137,11 +137,10 @@ TEST_F(KillTrials, ATakeEndedAtAnyMomentIsOfferedExactlyAtTheNextStart) {
         ASSERT_GT(pid, 0);
         // Once it records, a moment later it ends.
         std::string seen;
-        for (int i = 0; i < 1200 && seen.rfind("2 ", 0) != 0 && seen.rfind("failed", 0) != 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        zvtest::WaitUntil([&] {
             seen = Progress(progress);
-            if (zv::WaitChild(pid, 0) != -1) break;
-        }
+            return seen.rfind("2 ", 0) == 0 || seen.rfind("failed", 0) == 0 || zv::WaitChild(pid, 0) != -1;
+        });
         if (seen.rfind("2 ", 0) != 0) {
             ::kill(pid, SIGKILL);
             zv::WaitChild(pid, 10000);
@@ -151,7 +150,8 @@ TEST_F(KillTrials, ATakeEndedAtAnyMomentIsOfferedExactlyAtTheNextStart) {
         const std::string last = Progress(progress);
         const int64_t shown = std::atoll(last.substr(last.find(' ') + 1).c_str());
         ::kill(pid, t.Signal);
-        const int status = zv::WaitChild(pid, 30000);
+        int status = -1;
+        zvtest::WaitUntil([&] { return (status = zv::WaitChild(pid, 0)) != -1; });
         if (status == -1) {
             ::kill(pid, SIGKILL);
             zv::WaitChild(pid, 10000);

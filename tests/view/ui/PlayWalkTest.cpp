@@ -68,15 +68,17 @@ TEST_F(PlayWalk, WhatIsSelectedIsWhatIsHeard) {
 }
 
 TEST_F(PlayWalk, AHotKeyMarksABookmarkWhileThePlayGoesOn) {
-    No = Open(Sox("long.wav", 48000, 2, 16, {"synth", "4", "sine", "300", "sine", "470"}));   // 1 s of play
+    No = Open(Sox("long.wav", 48000, 2, 16, {"synth", "60", "sine", "300", "sine", "470"}));   // 15 s of play
     Mother->SetPlayStatusText("");
     QTest::keyClick(Form.get(), '`');   // with no selection: the whole file
     ASSERT_EQ(PlayStatus(), "Playing");
     QTest::keyClick(Form.get(), '\\');
-    for (int i = 0; i < 20; ++i) {
+    // The range closes once the play has moved on.
+    const std::string opened = Mother->PlayPositionText();
+    EXPECT_TRUE(WaitUntil([&] {
         QApplication::processEvents();
-        Clock().SleepMs(2);
-    }
+        return Mother->PlayPositionText() != opened;
+    }));
     QTest::keyClick(Form.get(), '\\');
     const BookmarkSet& set = Rec(No).Bookmarks;
     ASSERT_EQ(set.Count, 1) << "played to the end before the keys? " << PlayStatus();
@@ -84,9 +86,10 @@ TEST_F(PlayWalk, AHotKeyMarksABookmarkWhileThePlayGoesOn) {
     EXPECT_EQ(b.PointKind, PointKind::Range);
     EXPECT_LE(1, b.StartPos);
     EXPECT_LE(b.StartPos, b.EndPos);
-    EXPECT_LE(b.EndPos, 192000);
+    EXPECT_LE(b.EndPos, 48000 * 60);
     EXPECT_TRUE(set.Changed);
-    ASSERT_TRUE(PlayedToTheEnd());
+    QTest::keyClick(Form.get(), Qt::Key_Space);   // stops
+    ASSERT_EQ(PlayObj->Dll->PlayRunningDx7State(), 0) << "stopped";
     QTest::keyClick(Form.get(), '\\');
     EXPECT_EQ(Script.Messages().back(),
               "These hot keys \\ _ - * [  ] (  ) = and backspace work only while playing\r\nfor bookmarking");
@@ -96,7 +99,7 @@ TEST_F(PlayWalk, AHotKeyMarksABookmarkWhileThePlayGoesOn) {
 // tick asks the server once for its state, position and loop flag, and the
 // cursor and the play time follow through the dispatcher's announcements.
 TEST_F(PlayWalk, EachCursorTickIsOneServerCall) {
-    No = Open(Sox("long.wav", 48000, 2, 16, {"synth", "4", "sine", "300", "sine", "470"}));   // 1 s of play
+    No = Open(Sox("long.wav", 48000, 2, 16, {"synth", "60", "sine", "300", "sine", "470"}));   // 15 s of play
     std::vector<FileEvent> told;
     Subscription listening(FileEvents(), [&](const FileEvent& e) {
         if (e.What == FileChange::SelectionChanged || e.What == FileChange::ViewChanged) told.push_back(e);
@@ -115,12 +118,13 @@ TEST_F(PlayWalk, EachCursorTickIsOneServerCall) {
     ASSERT_NE(proxy, nullptr);
     const int64_t before = proxy->CallsMade();
     std::vector<int> xs;
-    const int ticks = 25;   // a second of 40 ms ticks
-    for (int i = 0; i < ticks; ++i) {
+    // Ticks until the cursor has moved on, however slowly the sound comes.
+    WaitUntil([&] {
         Mother->PlayPosTimer_Timer();
         xs.push_back(Form->PlayPosShp[1]->x());
-        Clock().SleepMs(10);   // 40 ms of sound on the fourfold simulated device
-    }
+        return xs.back() > xs.front();
+    });
+    const int64_t ticks = static_cast<int64_t>(xs.size());
     EXPECT_EQ(proxy->CallsMade() - before, ticks) << "one call per tick";
     EXPECT_GT(xs.back(), xs.front()) << "the cursor moved";
     EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
@@ -137,10 +141,10 @@ TEST_F(PlayWalk, AServerKilledWhilePlayingIsSeenAtOnceAndTheNextPlayStartsAnothe
     Mother->PlayPosTimer_Timer();
     const pid_t first = PlayObj->ServerPid();
     ASSERT_EQ(::kill(first, SIGKILL), 0);
-    for (int i = 0; i < 500 && PlayStatus() != "Stopped"; ++i) {
+    WaitUntil([&] {
         QApplication::processEvents();
-        Clock().SleepMs(2);
-    }
+        return PlayStatus() == "Stopped";
+    });
     EXPECT_EQ(PlayStatus(), "Stopped");
     EXPECT_FALSE(Mother->PlayPosTimerRunning());
     EXPECT_EQ(Mother->PlayPositionText(), "");
