@@ -5,14 +5,18 @@
 // server), the loss is said once, and the next play starts a new server and
 // plays. The server dies at three moments: before the command, unseen; before
 // the command, seen by the editor's event loop; and inside the command's
-// first call to i
+// first call to it.
 #include "app/ui/DsPlayClass.h"
 #include "app/ui/OptionsFrm.h"
 #include "bookmarks/BokMrkEdtFrm.h"
+#include "bookmarks/BokMrkSavFrm.h"
 #include "bookmarks/ZvAutoDumpFrm.h"
+#include "dsp/ui/EntStrchFrm.h"
 #include "dsp/ui/effects/EchoFrm.h"
 #include "dsp/ui/eqliz/EqlizFrm.h"
+#include "filecmds/BatchConvFrm.h"
 #include "filecmds/BatchFileListFrm.h"
+#include "filecmds/FileTabsMod.h"
 #include "formats/ui/Mp3ParamFrm.h"
 #include "formats/ui/WmaParamFrm.h"
 #include "platform/ServerChannel.h"
@@ -43,7 +47,7 @@ std::string DeathName(const ::testing::TestParamInfo<Death>& i) {
     }
 }
 
-// What a command says when the server it calls has died before i
+// What a command says when the server it calls has died before it.
 enum class Says {
     Lost,        // that the server ended (ServerLostText)
     Restarted,   // a play: that sound was restarted, and it plays
@@ -61,7 +65,8 @@ bool Ended(pid_t pid) {
 // server dies inside that call. With no call, it is killed when this ends.
 class KillInTheCall {
 public:
-    KillInTheCall() : Pid(PlayObj->ServerPid()) {
+    explicit KillInTheCall(pid_t pid) : Pid(pid) {
+        if (Pid <= 0) return;   // a signal to -1 would reach every process
         auto* proxy = dynamic_cast<PlayDllProxy*>(PlayObj->Dll.get());
         // Only the kill ends the wait (the editor's own limit is a hang's).
         proxy->SetReplyTimeoutMs(600000);
@@ -80,13 +85,16 @@ public:
         });
     }
     ~KillInTheCall() {
-        Done = true;
-        Watch.join();
-        if (!Fired && PlayObj->ServerPid() == Pid) ::kill(Pid, SIGKILL);
+        if (!Killed() && Pid > 0 && PlayObj->ServerPid() == Pid) ::kill(Pid, SIGKILL);
     }
     KillInTheCall(const KillInTheCall&) = delete;
     KillInTheCall& operator=(const KillInTheCall&) = delete;
-    bool Killed() const { return Fired; }
+    // Ends the watch: whether it killed the server in a call.
+    bool Killed() {
+        Done = true;
+        if (Watch.joinable()) Watch.join();
+        return Fired;
+    }
 
 private:
     const pid_t Pid;
@@ -96,7 +104,7 @@ private:
 
 class ServerLoss : public zvtest::ProgramRun, public ::testing::WithParamInterface<Death> {
 protected:
-    // A command triggered as its menu entry or tool button triggers i
+    // A command triggered as its menu entry or tool button triggers it.
     static void Press(const std::string& name) {
         QAction* a = Commands().Action(name);
         ASSERT_NE(a, nullptr) << name;
@@ -120,7 +128,7 @@ protected:
         const pid_t pid = PlayObj->ServerPid();
         ASSERT_GT(pid, 0);
         if (GetParam() == Death::InTheCall) {
-            KillInTheCall kill;
+            KillInTheCall kill(pid);
             command();
             if (calls) {
                 EXPECT_TRUE(kill.Killed()) << "the command called the server";
@@ -180,8 +188,54 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
         // What it says when the server dies in its first call: a play, that
         // the server ended (a new one is started by the next play).
         std::optional<Says> inTheCall = {};
+        // It asks the server whether it plays (and needs no more of a dead one).
+        bool asks = false;
     };
     const auto OkOf = [](QDialog* d) { d->findChild<QPushButton*>("OkBtn")->click(); };
+    // The batch's list window: in.wav, its output named with a suffix.
+    const auto ListBatch = [this](const std::string& suffix) {
+        Forms["BatchFileListFrm"] = [this, suffix](QDialog* d) {
+            auto* f = static_cast<BatchFileListFrm*>(d);
+            Script.FileAnswers.push_back({{Home + "/batch/in.wav"}, 1});
+            f->AddFileBtn->click();
+            f->OutNameOpn[1]->click();
+            f->SufixTxt->setText(QString::fromStdString(suffix));
+            f->OkBtn->click();
+        };
+    };
+    const auto BatchInput = [this] {
+        std::filesystem::create_directories(Home + "/batch");
+        Sox("batch/in.wav", 44100, 2, 16, 0.5);
+    };
+    // An entry of the file tab's menu, as a right click on the tab offers it.
+    const auto TabMenu = [this](int entry) {
+        int32_t tab = 0;
+        for (int32_t i = 1; i <= FileTabCount && tab == 0; ++i)
+            if (FileOfTab(i) == CurrentFile) tab = i;
+        ASSERT_NE(tab, 0);
+        Script.MenuAnswers = {entry};
+        FileFoldPic_MouseDown(tab, vbRightButton, 0, 50, 5);
+    };
+    const auto AChange = [] {
+        BlockCarrBuffClass l, r;
+        l.ReDimSize(100);
+        r.ReDimSize(100);
+        Doc().WaveDataInsert(1, 0, l, r, "Test edit", true);
+    };
+    // One bookmark, the current one of the editor's bookmark bar.
+    const auto ABookmark = [] {
+        BookmarkSet& set = Current().Bookmarks;
+        set.Items.push_back({"F1", "", PointKind::Range, 1000, 9000});
+        set.Count = 1;
+        set.CurrentItem = 1;
+    };
+    // A forward and a reverse bookmark for the auto dump.
+    const auto DumpMarks = [] {
+        BookmarkSet& set = Current().Bookmarks;
+        set.Items.push_back({"F1", "", PointKind::Range, 1000, 9000});
+        set.Items.push_back({"R1", "", PointKind::Range, 20000, 30000});
+        set.Count = 2;
+    };
     const std::vector<Case> cases{
         // The tool buttons of play.
         {"Play Main Selection", [] { Press(cmd::PlayMainSelection); }, Says::Restarted, Done::Plays},
@@ -204,6 +258,32 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
         // Space asks the server whether it plays first: that call meets the end, and the play starts a new one.
         {"Space in the editor", [] { QTest::keyClick(WaveEditorForm, Qt::Key_Space); }, Says::Restarted,
          Done::Plays, "", {}, false, Says::Restarted},
+        {"U in the editor", [] { QTest::keyClick(WaveEditorForm, Qt::Key_U); }, Says::Lost},
+        {"` in the editor", [] { QTest::keyClick(WaveEditorForm, '`'); }, Says::Restarted, Done::Plays},
+        // A bookmark hot key asks where the file plays: a dead server plays nothing, which the key says.
+        {"Hot key [ while playing",
+         [this] {
+             QTest::keyClick(WaveEditorForm, '[');
+             ASSERT_FALSE(Script.Messages().empty());
+             EXPECT_NE(Script.Messages().back().find("work only while playing"), std::string::npos);
+         },
+         Says::Nothing, Done::Nothing, "", [] { Press(cmd::PlayAll); }, true, {}, true},
+        // The editor's selection bar, bookmark bar and time scale.
+        {"Selection bar: Play", [] { WaveEditorForm->FlagToolBtnPic_Click(0); }, Says::Restarted, Done::Plays},
+        {"Selection bar: U-Turn", [] { WaveEditorForm->FlagToolBtnPic_Click(6); }, Says::Lost},
+        {"Bookmark bar: Play", [] { WaveEditorForm->BmToolBtnPic_Click(0); }, Says::Restarted, Done::Plays, "",
+         ABookmark},
+        {"Bookmark bar: U-Turn", [] { WaveEditorForm->BmToolBtnPic_Click(9); }, Says::Lost, Done::Nothing, "",
+         ABookmark},
+        {"Bookmark bar: Stop", [] { WaveEditorForm->BmToolBtnPic_Click(20); }, Says::Lost, Done::Nothing, "",
+         ABookmark},
+        {"Time scale: a right click plays",
+         [] {
+             ASSERT_TRUE(QuickPlay) << "on unless the options turn it off";
+             PictureBox* scale = WaveEditorForm->ScalePic;
+             QTest::mouseClick(scale, Qt::RightButton, {}, QPoint(scale->width() / 2, scale->height() / 2));
+         },
+         Says::Restarted, Done::Plays},
         // Effects whose windows stop or play a preview.
         {"Effects > Equalizer, OK",
          [this, OkOf] {
@@ -237,33 +317,41 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              Click(cmd::EffectsEcho);
          },
          Says::Lost, Done::Plays},
+        // A batch saves each file it wrote, and the server lets go of what it read first.
         {"File > Batch Process > Equalizer",
-         [this, OkOf] {
+         [this, OkOf, ListBatch] {
              Forms["EqlizFrm"] = OkOf;
-             Forms["BatchFileListFrm"] = [this](QDialog* d) {
-                 auto* f = static_cast<BatchFileListFrm*>(d);
-                 Script.FileAnswers.push_back({{Home + "/batch/in.wav"}, 1});
-                 f->AddFileBtn->click();
-                 f->OutNameOpn[1]->click();
-                 f->SufixTxt->setText("_eq");
+             ListBatch("_eq");
+             Click(CommandOf(cmd::BatchProcess_Equalize_Mnu, 0));
+         },
+         Says::Lost, Done::FileWritten, "batch/in_eq.wav", BatchInput},
+        {"File > Batch Process > Band Pass/Stop Filter",
+         [this, OkOf, ListBatch] {
+             Forms["EqlizFrm"] = OkOf;
+             ListBatch("_bp");
+             Click(CommandOf(cmd::BatchProcess_Equalize_Mnu, 1));
+         },
+         Says::Lost, Done::FileWritten, "batch/in_bp.wav", BatchInput},
+        {"File > Batch Process > Convert File Type",
+         [this, ListBatch] {
+             Forms["BatchConvFrm"] = [](QDialog* d) {
+                 auto* f = static_cast<BatchConvFrm*>(d);
+                 f->FileTypCmb->setCurrentIndex(2);   // au
                  f->OkBtn->click();
              };
-             Click("BatchProcess_Equalize_Mnu0");
+             ListBatch("_cv");
+             Click(cmd::BatchProcess_FileTypConv_Mnu);
          },
-         Says::Lost, Done::FileWritten, "batch/in_eq.wav",
-         [this] {
-             std::filesystem::create_directories(Home + "/batch");
-             Sox("batch/in.wav", 44100, 2, 16, 0.5);
-         }},
+         Says::Lost, Done::FileWritten, "batch/in_cv.au", BatchInput},
+        {"File > Batch Process > Stretch / Shrink",
+         [this, ListBatch] {
+             Forms["EntStrchFrm"] = [](QDialog* d) { static_cast<ModalForm*>(d)->CloseOk(); };
+             ListBatch("_st");
+             Click(cmd::BatchProcess_Stretch_Mnu);
+         },
+         Says::Lost, Done::FileWritten, "batch/in_st.wav", BatchInput},
         // Files replaced or written: the server lets go of what it read.
-        {"File > Save",
-         [this] { Click(cmd::FileSave); },
-         Says::Lost, Done::FileWritten, "", [] {
-             BlockCarrBuffClass l, r;
-             l.ReDimSize(100);
-             r.ReDimSize(100);
-             Doc().WaveDataInsert(1, 0, l, r, "Test edit", true);
-         }},
+        {"File > Save", [this] { Click(cmd::FileSave); }, Says::Lost, Done::FileWritten, "", AChange},
         {"File > Save As",
          [this] {
              Choose(Home + "/saved.wav");
@@ -289,7 +377,37 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              Click(cmd::ExportWma_Mnu);
          },
          Says::Lost, Done::FileWritten, "talk.wma"},
+        {"File > Save Bookmarked Parts",
+         [this] {
+             Forms["BokMrkSavFrm"] = [this](QDialog* d) {
+                 auto* f = static_cast<BokMrkSavFrm*>(d);
+                 f->FileNmTxt->setText(QString::fromStdString(Home + "/part.wav"));
+                 f->OkBtn->click();
+             };
+             Click(cmd::Save_Bookmark_Mnu);
+         },
+         Says::Lost, Done::FileWritten, "partF1.wav", ABookmark},
         {"File > Close", [this] { Click(cmd::FileClose); }, Says::Lost, Done::Closed},
+        // The file tab's menu: the close stops what plays; a save first lets the server go of the file.
+        {"File tab > Close", [TabMenu] { TabMenu(0); }, Says::Lost, Done::Closed},
+        {"File tab > Save and Close",
+         [this, TabMenu] {
+             Choose(Home + "/tab.wav");
+             TabMenu(1);
+         },
+         Says::Lost, Done::Closed, "", AChange},
+        {"File tab > Close but not Save", [TabMenu] { TabMenu(2); }, Says::Lost, Done::Closed, "", AChange},
+        {"A file dropped on the window",
+         [this] {
+             int32_t effect = 0;
+             MotherForm->MDIForm_OLEDragDrop({Home + "/dropped.wav"}, effect);
+             ASSERT_EQ(effect, 1);
+             ASSERT_TRUE(zvtest::WaitUntil([] {
+                 QApplication::processEvents();
+                 return Current().FileName == "dropped.wav";
+             }));
+         },
+         Says::Lost, Done::Nothing, "", [this] { Sox("dropped.wav", 8000, 1, 16, 0.5); }},
         // Windows that play bookmarks.
         {"Bookmark > Add Selection, Play, Cancel",
          [this] {
@@ -301,6 +419,15 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              Click(cmd::BookmarkAddSelection);
          },
          Says::Restarted, Done::Plays},
+        {"Bookmark > Add Selection, Stop, Cancel",
+         [this] {
+             Forms["BokMrkEdtFrm"] = [](QDialog* d) {
+                 static_cast<BokMrkEdtFrm*>(d)->PlayBtn[20]->click();
+                 static_cast<ModalForm*>(d)->CloseCancel();
+             };
+             Click(cmd::BookmarkAddSelection);
+         },
+         Says::Lost},
         {"File > Auto Dump, Play the dump, Close",
          [this] {
              Forms["ZvAutoDumpFrm"] = [this](QDialog* d) {
@@ -311,13 +438,17 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              };
              Click(cmd::FileAutoDump);
          },
-         Says::Restarted, Done::Plays,
-         "", [] {
-             BookmarkSet& set = Current().Bookmarks;
-             set.Items.push_back({"F1", "", PointKind::Range, 1000, 9000});
-             set.Items.push_back({"R1", "", PointKind::Range, 20000, 30000});
-             set.Count = 2;
-         }},
+         Says::Restarted, Done::Plays, "", DumpMarks},
+        {"File > Auto Dump, Stop, Close",
+         [this] {
+             Forms["ZvAutoDumpFrm"] = [](QDialog* d) {
+                 auto* f = static_cast<ZvAutoDumpFrm*>(d);
+                 f->PlayBtn[20]->click();
+                 f->CloseBtn->click();
+             };
+             Click(cmd::FileAutoDump);
+         },
+         Says::Lost, Done::Nothing, "", DumpMarks},
         // The options hand the server the loop setting.
         {"Tools > Options, OK",
          [this] {
@@ -348,9 +479,9 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
         const pid_t dead = PlayObj->ServerPid();
         const size_t shown = Script.Shown.size();
 
-        // A gear change asks the server only whether it plays, and that only with
-        // the DirectSound engines.
-        KillAround([&] { c.run(); }, c.says != Says::Nothing);
+        // A command that needs no server calls one only to ask whether the file
+        // plays (a gear change only with the DirectSound engines, so not here).
+        KillAround([&] { c.run(); }, c.says != Says::Nothing || c.asks);
 
         // The editor runs on; what the command did, it did.
         ASSERT_NE(MotherForm, nullptr);
