@@ -13,7 +13,6 @@
 #include "mainwin/ToolImgClass.h"
 #include "mainwin/ToolPanel.h"
 #include "platform/Paths.h"
-#include "platform/VbError.h"
 #include "platform/Dialogs.h"
 #include "platform/VbNum.h"
 #include "platform/qt/FontMap.h"
@@ -382,7 +381,12 @@ void MotherFrm::closeEvent(QCloseEvent* e) {
             });
             return;
         }
+        // Closing stops what plays; a server that has ended is not told of
+        // then: nothing will play again to need a new one.
+        if (PlayObj) PlayObj->Ending = true;
         if (!QueryUnloadFiles()) {
+            // Staying after all: the next command that needs the server says so.
+            if (PlayObj) PlayObj->Ending = false;
             e->ignore();
             return;
         }
@@ -506,11 +510,8 @@ void ShowStatusText(const std::string& text) {
 void PlayLoopToggle() {
     if (ToolImg) ToolImg->ChangePictureByName(cmd::PlayLoop, LoopOn ? "Play Loop On" : "Play Loop Off");
     WriteSetting("Setting", "LoopOn", BoolText(LoopOn));
-    try {
-        if (PlayObj && PlayObj->Dll) PlayObj->Dll->LoopPlayON(LoopOn);
-    } catch (const VbError&) {
-        // A server that is gone takes the loop setting when it is started again.
-    }
+    // A server that is gone takes the loop setting when it is started again.
+    if (PlayObj) PlayObj->Reach([](IPlayDll& dll) { dll.LoopPlayON(LoopOn); }, "Play");
 }
 
 } // namespace zv

@@ -52,11 +52,11 @@ int64_t PlaySnapshot::FilePosition() const { return int64_t(PlayDataFrom) + Posi
 
 PlaySnapshot TakePlaySnapshot() {
     PlaySnapshot s;
-    // A server that has ended plays nothing: asking it would only fail.
-    if (!PlayObj || !PlayObj->Dll || PlayObj->ServerGone()) return s;
+    if (!PlayObj || !PlayObj->Dll) return s;
     int32_t state = 0, pos = 0;
     bool loop = false;
-    PlayObj->Dll->PlayStateSnapshot(state, pos, loop);
+    // A server that is gone plays nothing; the next command that needs it says so.
+    if (!PlayObj->Reach([&](IPlayDll& dll) { dll.PlayStateSnapshot(state, pos, loop); })) return s;
     s.State = static_cast<RunningState>(state);
     s.Position = pos;
     s.Loop = loop;
@@ -77,7 +77,7 @@ bool DsPlayClass::ServerGone() const { return Proxy && !Proxy->Running(); }
 
 bool DsPlayClass::RestartServer() {
     if (!Proxy) return false;
-    RestartOwed = false;
+    LossSeen = LossUntold = false;
     const std::string path = Proxy->ServerPath();
     Release();
     auto proxy = std::make_unique<PlayDllProxy>([this](const std::string& m, const std::string& t) { Dll_MsgBoxOb(m, t); },
@@ -123,6 +123,7 @@ void DsPlayClass::WatchEvents() {
     // once the call or event that saw it has returned.
     std::weak_ptr<bool> watched = Watching;
     Proxy->SetBeforeClose([this, watched] {
+        NoteLoss();
         if (Notifier) Notifier->setEnabled(false);
         if (Notifier) Notifier->deleteLater();
         Notifier = nullptr;
@@ -140,8 +141,36 @@ void DsPlayClass::ServerLost() {
     AnnouncePlay(PlayNews::ServerLost);
     AnnouncePlay(PlayNews::StatusText, {}, "Stopped");
     AnnounceFileChange(PlayFileNo, FileChange::PlayStatus);
-    // The next play (or switching sound on) starts a new server and says so once.
-    RestartOwed = true;
+}
+
+void DsPlayClass::NoteLoss() {
+    // The next command that needs the server says so, once; the next play
+    // (or switching sound on) starts a new one.
+    if (!LossSeen) LossSeen = LossUntold = true;
+}
+
+const char* const ServerLostText = "The playback server has ended unexpectedly. Sound starts again with the next play.";
+const char* const ServerRestartedText = "The playback server had ended unexpectedly, so sound was restarted.";
+
+void DsPlayClass::TellLoss(const std::string& title) {
+    if (!LossUntold || title.empty() || Ending) return;
+    LossUntold = false;
+    MsgBox(ServerLostText, vbOKOnly, title);
+}
+
+bool DsPlayClass::Reach(const std::function<void(IPlayDll&)>& fn, const std::string& title) {
+    if (!Dll) return false;
+    if (!ServerGone()) {
+        try {
+            fn(*Dll);
+        } catch (const VbError&) {
+            if (!ServerGone()) throw;
+        }
+        // A call inside fn may have met the end and gone on.
+        if (!ServerGone()) return true;
+    }
+    TellLoss(title);
+    return false;
 }
 
 DsPlayClass::~DsPlayClass() { Release(); }
@@ -188,7 +217,7 @@ void DsPlayClass::ReleasePlayingFiles(bool OnlyOriginal) {
                    (PlayFmtChannels == 2 && ReadsOpenedFile(PlayBufferRight.get()));
         if (!any) return;
     }
-    Dll->ReleaseFiles();
+    Reach([](IPlayDll& dll) { dll.ReleaseFiles(); }, "Play");
     Commands().SetEnabled(cmd::PlayPause, true);
 }
 
@@ -305,8 +334,7 @@ FileRecord* CurrentDocument() {
 }
 
 // Runs an action; false when it returned early (no button update).
-bool RunAction(PlayAction Action, int32_t Pos) {
-    IPlayDll& dll = *PlayObj->Dll;
+bool RunAction(IPlayDll& dll, PlayAction Action, int32_t Pos) {
     switch (Action) {
     case PlayAction::PlaySelection:
     case PlayAction::PlaySelectionReversed:
@@ -502,15 +530,30 @@ void PlayCommand(PlayAction Action, int32_t Pos) {
     if (!PlayObj || !PlayObj->Dll) return;
     // The server died or hung since the last action: a play starts a new one.
     if (StartsPlay(Action) && PlayObj->ServerGone()) {
-        const bool lost = PlayObj->RestartOwed;
+        const bool untold = PlayObj->LossUntold;
         InitSoundDriver(-1);
         if (SoundDriverState == 0) return;   // already said why
-        if (lost) MsgBox("The playback server had ended unexpectedly, so sound was restarted.", vbOKOnly, "Play");
+        if (untold) MsgBox(ServerRestartedText, vbOKOnly, "Play");
     }
     PlayObj->PlayFailureSeen = false;
-    PlayObj->Dll->PlayTempoFor(TempoFor * GearFactor);
-    PlayObj->Dll->PlayTempoRev(TempoRev * GearFactor);
-    const bool ran = RunAction(Action, Pos);
+    bool ran = true;
+    const bool reached = PlayObj->Reach(
+        [&](IPlayDll& dll) {
+            dll.PlayTempoFor(TempoFor * GearFactor);
+            dll.PlayTempoRev(TempoRev * GearFactor);
+            ran = RunAction(dll, Action, Pos);
+        },
+        "Play");
+    if (!reached) {
+        // Nothing plays now, which the buttons show; a stop at the end still lets the buffers go.
+        if (Action == PlayAction::StopAndDropBuffers) {
+            PlayBufferLeft.reset();
+            PlayBufferRight.reset();
+        }
+        UpdatePlayButtons();
+        AnnounceFileChange(PlayFileNo, FileChange::PlayStatus);
+        return;
+    }
     // "Play Failed" alone does not tell a user without a working device why.
     if (PlayObj->PlayFailureSeen) {
         PlayObj->PlayFailureSeen = false;

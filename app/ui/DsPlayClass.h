@@ -8,6 +8,7 @@
 #include "platform/Announcer.h"
 #include "storage/BlockCarrBuffClass.h"
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -38,7 +39,18 @@ public:
 
     // Has the server stop and close every file it holds; with OnlyOriginal
     // only when the wave last handed over reads an opened audio file in place.
+    // A server that is gone holds none.
     void ReleasePlayingFiles(bool OnlyOriginal = false);
+
+    // One exchange of a command with the server: fn makes the calls. A server
+    // that is gone (it ended, was killed, or hung and was ended), before fn or
+    // during it, is asked nothing more: the loss is told once, titled with
+    // title (not at all with none), the next play starts a new server, and the
+    // answer is false. A fault that a running server answers with is raised.
+    bool Reach(const std::function<void(IPlayDll&)>& fn, const std::string& title = {});
+    // Says once, titled with title, that the server ended, if it did and no
+    // one has said so yet.
+    void TellLoss(const std::string& title);
     // The server's event: "S2" puts Ttl into the play-status label, anything
     // else is a message box.
     void Dll_MsgBoxOb(const std::string& Msg, const std::string& Ttl);
@@ -56,8 +68,11 @@ public:
     // Set when the server reports that play could not start or its sound
     // buffer could not be made; PlayCommand clears it before each action.
     bool PlayFailureSeen = false;
-    // The server ended unexpectedly and no new one was started since.
-    bool RestartOwed = false;
+    // The server ended unexpectedly, no new one was started since, and no
+    // command has told the user yet.
+    bool LossUntold = false;
+    // The program is ending: a server lost now is told to no one.
+    bool Ending = false;
 
 private:
     void Created();
@@ -65,6 +80,9 @@ private:
     // The server ended without being released: play has stopped, which the
     // windows are told at once; the next play starts a new server.
     void ServerLost();
+    // The end of the server now running was seen (once per server).
+    void NoteLoss();
+    bool LossSeen = false;
     PlayDllProxy* Proxy = nullptr;   // Dll when it is the real server
     QSocketNotifier* Notifier = nullptr;
     bool InEvent = false;
@@ -78,6 +96,11 @@ private:
 std::string SoundDeviceProblem();
 
 extern DsPlayClass* PlayObj;
+
+// Said once when a command meets a server that has ended; said by a play that
+// starts a new one in its place when nothing has said so yet.
+extern const char* const ServerLostText;
+extern const char* const ServerRestartedText;
 
 // Mode -1 switches sound output on with the main window's handle, 0 off;
 // other values do nothing.

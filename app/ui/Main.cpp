@@ -291,6 +291,8 @@ void ShutdownSteps() {
     }
     BusyPointerShown busy;
     if (MotherForm) MotherForm->hide();
+    // Nobody may be there to read that the playback server has ended.
+    if (PlayObj) PlayObj->Ending = true;
     try {
         // With sound off nothing plays, and the dispatcher would only ask for
         // the sound driver in a box no one may be there to answer.

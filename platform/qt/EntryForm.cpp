@@ -98,8 +98,17 @@ IEntryFormHost* InstalledEntryFormHost() { return host; }
 // ---- the window -----------------------------------------------------------------------------
 
 int EntryForm::ShowModal() {
-    ScreenPointerKept arrow(vbDefault);
-    return ModalForm::ShowModal();
+    PreviewPlayed = false;
+    int result = 0;
+    {
+        ScreenPointerKept arrow(vbDefault);
+        result = ModalForm::ShowModal();
+    }
+    if (PreviewPlayed) {
+        PreviewPlayed = false;
+        StopPreview();
+    }
+    return result;
 }
 
 bool EntryForm::Ask() {
@@ -182,6 +191,7 @@ void EntryForm::StoreSettings() const {
 }
 
 void EntryForm::PlayPreview(const PreviewWave& wave) const {
+    PreviewPlayed = true;
     if (host) host->PlayPreview(wave);
 }
 

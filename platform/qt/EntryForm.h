@@ -16,6 +16,8 @@
 //     has accepted the values.
 //   - a preview: PlayPreview hands the window's buffers to the play dispatcher,
 //     which plays copies of them; the window keeps its own for the next play.
+//     A preview played stops when the window closes, inside the command's trap
+//     (never as the window is destroyed, where a fault would end the program).
 //   - the status line cleared while the pointer is over the window
 //     (ClearStatusOver), and controls made with their names (NamedBox...).
 //
@@ -154,7 +156,8 @@ public:
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
 
-    // Shows the window with the arrow pointer; the pointer before comes back.
+    // Shows the window with the arrow pointer; the pointer before comes back,
+    // and a preview it played stops.
     int ShowModal() override;
     // ShowModal; true after OK.
     bool Ask();
@@ -198,6 +201,7 @@ protected:
 
 private:
     std::vector<SettingField> Settings;
+    mutable bool PreviewPlayed = false;   // since the window was last shown
 };
 
 } // namespace zv

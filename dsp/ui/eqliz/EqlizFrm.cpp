@@ -66,7 +66,6 @@ EqlizFrm::EqlizFrm(QWidget* parent) : EntryForm(parent) {
 EqlizFrm::~EqlizFrm() {
     BandBuffersLeft.clear();
     BandBuffersRight.clear();
-    StopPreview();
 }
 
 void EqlizFrm::BuildControls() {

@@ -61,7 +61,7 @@ class EqlizFrm : public EntryForm {
     Q_OBJECT
 public:
     explicit EqlizFrm(QWidget* parent = nullptr);
-    ~EqlizFrm() override;   // stops the preview's play
+    ~EqlizFrm() override;   // its preview stopped when it closed (EntryForm::ShowModal)
 
     // Sets the window up for a mode: caption, picture, help topic, the
     // mode's remembered settings and sets, and the preview's excerpt.

@@ -431,8 +431,8 @@ TEST_F(PlayCommandTest, SwitchingSoundOnAndOff) {
 }
 
 // The real server behind the owner: events reach the label while no call
-// waits; a server that dies fails the next call without a hang, and the next
-// play (or switching sound on) starts a new one.
+// waits; after it dies, what needs no server goes on without a hang and the
+// loss is said once, and the next play (or switching sound on) starts a new one.
 TEST_F(PlayCommandTest, TheRealServerPlaysAndAfterItDiesTheNextPlayStartsANewOne) {
     delete PlayObj;
     PlayObj = new DsPlayClass();
@@ -453,9 +453,11 @@ TEST_F(PlayCommandTest, TheRealServerPlaysAndAfterItDiesTheNextPlayStartsANewOne
     const pid_t first = PlayObj->ServerPid();
     ::kill(first, SIGKILL);
     WaitUntilGone();
-    EXPECT_THROW(PlayCommand(PlayAction::Stop, 0), VbError);
+    Script.Clear();
+    PlayCommand(PlayAction::Stop, 0);
     EXPECT_FALSE(PlayPositionTick());
-    EXPECT_THROW(PlayObj->ReleasePlayingFiles(false), VbError);
+    PlayObj->ReleasePlayingFiles(false);
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{ServerLostText});
 
     // The next play starts a new server and plays.
     Mother->SetPlayStatusText("");
@@ -472,7 +474,7 @@ TEST_F(PlayCommandTest, TheRealServerPlaysAndAfterItDiesTheNextPlayStartsANewOne
     EXPECT_EQ(SoundDriverState, 1);
     EXPECT_TRUE(PlayObj->ServerRunning());
     EXPECT_NE(PlayObj->ServerPid(), second);
-    EXPECT_TRUE(Script.Shown.empty());
+    EXPECT_EQ(Script.Messages().size(), 1u) << "switching sound on says nothing";
     InitSoundDriver(0);
     EXPECT_EQ(SoundDriverState, 0);
     for (int i = 0; i < 5; ++i) QApplication::processEvents();
@@ -490,9 +492,11 @@ TEST_F(PlayCommandTest, AHungServerIsEndedAndTheNextPlayStartsANewOne) {
     rec.View.SelEnd = 4000;
     const pid_t hung = PlayObj->ServerPid();
     ASSERT_EQ(::kill(hung, SIGSTOP), 0);
-    // The play gives up on it (how soon is the server channel's time limit,
-    // not something a test on a loaded machine can measure).
-    EXPECT_THROW(PlayCommand(PlayAction::PlaySelection, 0), VbError);
+    // The play gives up on it and says so (how soon is the server channel's
+    // time limit, not something a test on a loaded machine can measure).
+    Script.Clear();
+    PlayCommand(PlayAction::PlaySelection, 0);
+    EXPECT_EQ(Script.Messages(), std::vector<std::string>{ServerLostText});
     EXPECT_FALSE(PlayObj->ServerRunning());
     EXPECT_NE(::kill(hung, 0), 0) << "the hung server was ended";
 
@@ -501,6 +505,7 @@ TEST_F(PlayCommandTest, AHungServerIsEndedAndTheNextPlayStartsANewOne) {
     EXPECT_TRUE(PlayObj->ServerRunning());
     EXPECT_NE(PlayObj->ServerPid(), hung);
     EXPECT_EQ(Mother->PlayStatusText(), "Playing");
+    EXPECT_EQ(Script.Messages().size(), 1u) << "said once";
     InitSoundDriver(0);
 }
 

@@ -136,6 +136,48 @@ TEST_F(FilterWindows, EchoPreviewPlaysTheExcerptWithItsEchoesAndTail) {
     EXPECT_EQ(Memos().back(), "WriteWaveMemo 16 2 8000 25000");
 }
 
+// A preview played from the equalizer or the echo window stops as the window
+// closes (OK or Cancel), inside the command; the window's end asks nothing
+// of the server, where a fault could only end the program.
+TEST_F(FilterWindows, APreviewStopsAsItsWindowClosesAndNothingCallsTheServerAsItGoes) {
+    const int32_t no = Open(Sox("two.wav", 8000, 2, 16, {"synth", "1", "sine", "300", "sine", "440"}));
+    Select(no, 1, 8000);
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<EntryForm>()> make;
+        const char* closeWith;
+    } cases[] = {
+        {"equalizer", [] {
+             auto f = std::make_unique<EqlizFrm>();
+             f->SetWorkingMode(EqlizMode::Equalizer, false);
+             return std::unique_ptr<EntryForm>(std::move(f));
+         }, "OkBtn"},
+        {"band pass", [] {
+             auto f = std::make_unique<EqlizFrm>();
+             f->SetWorkingMode(EqlizMode::BandPass, false);
+             return std::unique_ptr<EntryForm>(std::move(f));
+         }, "CancelBtn"},
+        {"echo", [] { return std::unique_ptr<EntryForm>(std::make_unique<EchoFrm>()); }, "OkBtn"},
+        {"echo", [] { return std::unique_ptr<EntryForm>(std::make_unique<EchoFrm>()); }, "CancelBtn"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " " + c.closeWith);
+        std::unique_ptr<EntryForm> f = c.make();
+        std::string playing;
+        SetFormHook([&](QDialog* d, const std::string&) {
+            d->findChild<QPushButton*>("PreviewBtn")->click();
+            playing = LastPlay();
+            d->findChild<QPushButton*>(c.closeWith)->click();
+        });
+        f->Ask();
+        EXPECT_EQ(playing, "PlayAgain");
+        EXPECT_EQ(LastPlay(), "StopPlay") << "stopped as it closed";
+        Fake->Calls.clear();
+        f.reset();
+        EXPECT_EQ(Fake->Calls, std::vector<std::string>{}) << "nothing as it goes";
+    }
+}
+
 // The right channel alone plays as one channel; with no file nothing plays.
 TEST_F(FilterWindows, EchoPreviewOfOneChannelAndOfNoExcerpt) {
     const int32_t no = Open(Sox("two.wav", 8000, 2, 16, {"synth", "1", "sine", "300", "sine", "440"}));
