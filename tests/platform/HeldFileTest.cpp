@@ -578,6 +578,44 @@ TEST_F(HeldFileTest, ACopyAsideHoldsBackWhileAnotherProcessReadsForTheWindow) {
     h->Close();
 }
 
+// A copy aside asks the disk for its pieces only, one at a time, so that any
+// other read of that disk (the window's) waits behind one piece at most; also
+// once another read of the file (a file dialog's look at its start) left a
+// page marked for the kernel's read-ahead, which would have the copy read
+// ahead of itself a window at a time, whatever it advised.
+TEST_F(HeldFileTest, ACopyAsideAsksTheDiskForItsPiecesOnly) {
+    const std::string original = Bytes(24 << 20, 5);
+    const std::string file = zvtest::WriteBytes(Dir + "/looked.raw", original);
+    if (!zvtest::DropFromMemory(file)) GTEST_SKIP() << "the pages of a file stay in memory here";
+    {
+        std::string start(4096, 0);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::pread(fd, start.data(), start.size(), 0), 4096);
+        ::close(fd);
+    }
+    FileSystem(FuseMagic);
+    // After each piece, on the copy's thread: what it asked of the disk so far.
+    std::mutex lock;
+    std::vector<std::pair<int64_t, int64_t>> asked;   // copied, read from the disk
+    HeldFilesAfterPiece([&](int64_t copied) {
+        const int64_t read = zvtest::DiskBytesReadHere();
+        std::lock_guard<std::mutex> l(lock);
+        asked.emplace_back(copied, read);
+    });
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+    ASSERT_EQ(h->State(), HoldState::Copying);
+    h->WaitForCopy();
+    ASSERT_EQ(h->State(), HoldState::Copied);
+    EXPECT_EQ(ReadThrough(*h, original.size()), original);
+    std::lock_guard<std::mutex> l(lock);
+    ASSERT_FALSE(asked.empty());
+    for (const auto& [copied, read] : asked) {
+        ASSERT_LE(read, copied) << "the copy asked the disk for more than its pieces by the time it held "
+                                << copied << " bytes";
+    }
+    h->Close();
+}
+
 // A change seen while the file is being copied keeps what was copied before
 // it, and the rest is lost and said: never a byte of the other program's. A
 // rename over the file's name changes no byte of it, and costs nothing: a
