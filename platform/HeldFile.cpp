@@ -163,7 +163,7 @@ void FileTimesAre(std::function<void(FileStamp&)> kept) {
     g_timesSet = g_fileClock || g_waitForFileClock || g_timesKept;
 }
 
-FileStamp::Diff FileStamp::To(const FileStamp& now, bool growing) const {
+FileStamp::Diff FileStamp::To(const FileStamp& now) const {
     if (*this == now) return Diff::None;
     const bool same = Dev == now.Dev && Ino == now.Ino && now.Size >= 0;
     // The program's own saves link the file and rename over its name, and so
@@ -173,8 +173,8 @@ FileStamp::Diff FileStamp::To(const FileStamp& now, bool growing) const {
     // one to compare with yet.
     if (same && Size == now.Size && MtimeNs == now.MtimeNs && Links != now.Links)
         return now.CtimeNs == CtimeNs ? Diff::None : Diff::Names;
-    // A recorder adds to its file and writes its header again now and then.
-    if (same && Links == now.Links && (now.Size > Size || (growing && now.Size == Size))) return Diff::Grew;
+    // A recorder adds to its file (and writes its header again as it does).
+    if (same && Links == now.Links && now.Size > Size) return Diff::Grew;
     return Diff::Bytes;
 }
 
@@ -1308,7 +1308,7 @@ bool HeldFile::LooksAsHeld(const FileStamp& now, int fd) const {
     // of the look held, changed no byte: as StillAsHeld takes it.
     if (Stamp_.To(now) == FileStamp::Diff::None) return true;
     // A recording goes on growing between a read and its check.
-    return Grew() && Stamp_.To(now, true) == FileStamp::Diff::Grew && LastBytesStillThere(fd);
+    return Grew() && Stamp_.To(now) == FileStamp::Diff::Grew && LastBytesStillThere(fd);
 }
 
 void HeldFile::Settle() {
@@ -1411,7 +1411,7 @@ bool HeldFile::StillAsHeld(bool* grew) {
         for (int looks = 1;; ++looks) {
             const int64_t at = FileStamp::Clock();
             const FileStamp now = FileStamp::Of(fd);
-            const FileStamp::Diff diff = Stamp_.To(now, Grew());
+            const FileStamp::Diff diff = Stamp_.To(now);
             if (diff == FileStamp::Diff::None) {
                 if (Settled_.load() || Grew()) return true;
                 if (!Stamp_.RacyAt(at)) {

@@ -717,7 +717,6 @@ TEST_F(HeldFileTest, GrowthLeavesSureOnlyWhatWasCopiedBeforeIt) {
     };
     const Case cases[] = {
         {"rewrites the middle not yet copied and adds to it", {[&] { middle(), append(); }}, Then::Grew},
-        {"adds to it, then rewrites the middle not yet copied", {append, middle}, Then::Grew},
         {"rewrites what was copied and adds to it", {[&] { start(), append(); }}, Then::Grew},
         {"cut short and made longer than it was in one go", {[&] { cut(1 << 20), cut(Size + (1 << 20)); }}, Then::Grew},
         {"only adds to it (a recording)", {append, append}, Then::Grew, true},
@@ -725,6 +724,8 @@ TEST_F(HeldFileTest, GrowthLeavesSureOnlyWhatWasCopiedBeforeIt) {
          {[&] { cut(1 << 20); }, [&] { cut(Size + (1 << 20)); }},
          Then::Changed},
         {"rewrites the middle, as long as it was", {middle}, Then::Changed},
+        // Growth before it hides nothing of a rewrite that comes after.
+        {"adds to it, then rewrites the middle not yet copied", {append, middle}, Then::Changed},
         {"rewrites the middle and puts its times back",
          {[&] {
              struct stat st {};
@@ -1060,26 +1061,25 @@ TEST(FileStampTest, ALookTellsNamesAndGrowthFromBytes) {
     const struct {
         const char* Name;
         std::function<void(FileStamp&)> Change;
-        bool Growing;
         D Is;
     } cases[] = {
-        {"the same", [](FileStamp&) {}, false, D::None},
-        {"renamed over", [](FileStamp& s) { s.Links = 0, s.CtimeNs = 20; }, false, D::Names},
-        {"caught half way through a rename", [](FileStamp& s) { s.Links = 0; }, false, D::None},
-        {"a second name", [](FileStamp& s) { s.Links = 2, s.CtimeNs = 20; }, false, D::Names},
-        {"added to", [](FileStamp& s) { s.Size = 2000, s.MtimeNs = s.CtimeNs = 20; }, false, D::Grew},
-        {"its header written again, not yet added to", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, false, D::Bytes},
-        {"the same, once seen growing", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, true, D::Grew},
-        {"shorter", [](FileStamp& s) { s.Size = 500, s.MtimeNs = s.CtimeNs = 20; }, true, D::Bytes},
-        {"its times put back after a write", [](FileStamp& s) { s.CtimeNs = 20; }, false, D::Bytes},
-        {"another file", [](FileStamp& s) { s.Ino = 3; }, false, D::Bytes},
-        {"added to and renamed at once", [](FileStamp& s) { s.Size = 2000, s.Links = 2, s.CtimeNs = 20; }, false, D::Bytes},
+        {"the same", [](FileStamp&) {}, D::None},
+        {"renamed over", [](FileStamp& s) { s.Links = 0, s.CtimeNs = 20; }, D::Names},
+        {"caught half way through a rename", [](FileStamp& s) { s.Links = 0; }, D::None},
+        {"a second name", [](FileStamp& s) { s.Links = 2, s.CtimeNs = 20; }, D::Names},
+        {"added to", [](FileStamp& s) { s.Size = 2000, s.MtimeNs = s.CtimeNs = 20; }, D::Grew},
+        // After growth as before it: a rewrite of the middle looks the same.
+        {"as long, with new times", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, D::Bytes},
+        {"shorter", [](FileStamp& s) { s.Size = 500, s.MtimeNs = s.CtimeNs = 20; }, D::Bytes},
+        {"its times put back after a write", [](FileStamp& s) { s.CtimeNs = 20; }, D::Bytes},
+        {"another file", [](FileStamp& s) { s.Ino = 3; }, D::Bytes},
+        {"added to and renamed at once", [](FileStamp& s) { s.Size = 2000, s.Links = 2, s.CtimeNs = 20; }, D::Bytes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         FileStamp now = held;
         c.Change(now);
-        EXPECT_EQ(held.To(now, c.Growing), c.Is);
+        EXPECT_EQ(held.To(now), c.Is);
     }
 }
 
