@@ -9,14 +9,18 @@
 #include <cmath>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/fs.h>
 #include <map>
+#include <memory>
 #include <poll.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -159,7 +163,7 @@ void FileTimesAre(std::function<void(FileStamp&)> kept) {
     g_timesSet = g_fileClock || g_waitForFileClock || g_timesKept;
 }
 
-FileStamp::Diff FileStamp::To(const FileStamp& now, bool growing) const {
+FileStamp::Diff FileStamp::To(const FileStamp& now) const {
     if (*this == now) return Diff::None;
     const bool same = Dev == now.Dev && Ino == now.Ino && now.Size >= 0;
     // The program's own saves link the file and rename over its name, and so
@@ -169,8 +173,8 @@ FileStamp::Diff FileStamp::To(const FileStamp& now, bool growing) const {
     // one to compare with yet.
     if (same && Size == now.Size && MtimeNs == now.MtimeNs && Links != now.Links)
         return now.CtimeNs == CtimeNs ? Diff::None : Diff::Names;
-    // A recorder adds to its file and writes its header again now and then.
-    if (same && Links == now.Links && (now.Size > Size || (growing && now.Size == Size))) return Diff::Grew;
+    // A recorder adds to its file (and writes its header again as it does).
+    if (same && Links == now.Links && now.Size > Size) return Diff::Grew;
     return Diff::Bytes;
 }
 
@@ -457,6 +461,79 @@ int CopyRange(int from, int to, int64_t off, int64_t n, CopyWay& way) {
     }
     return 0;
 }
+
+// The pieces of a copy aside, each asked of the disk whole and nothing with
+// it: cloned where the file system clones (nothing is read), else read
+// straight from the disk through a buffer of ours where 'from' was opened so
+// (no read-ahead of the page cache comes with it). A file system that turns
+// either down leaves the pieces to the other ways from then on.
+class StraightPieces {
+public:
+    static constexpr size_t Align = 4096;   // where such a read may start and end, in memory and the file
+    StraightPieces(int from, int64_t most) : From_(from) {
+        if (from < 0) return;
+        Clones_ = true;
+        if (!(::fcntl(from, F_GETFL) & O_DIRECT)) return;
+        // A piece may start off a page (after a short one at the file's end
+        // of then): one page more.
+        Size_ = Round(static_cast<size_t>(most)) + Align;
+        Buf_.reset(static_cast<char*>(std::aligned_alloc(Align, Size_)));
+        if (!Buf_) ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) & ~O_DIRECT);   // the other ways, then
+    }
+    // Bytes [off, off+n) of the file to the same place in 'to' (fewer where
+    // the file is shorter): 0 or an errno. Done() says whether it was made.
+    int Copy(int to, int64_t off, int64_t n) {
+        Done_ = false;
+        if (Clones_) {
+            file_clone_range r{};
+            r.src_fd = From_;
+            r.src_offset = static_cast<uint64_t>(off);
+            r.src_length = static_cast<uint64_t>(n);
+            r.dest_offset = static_cast<uint64_t>(off);
+            if (::ioctl(to, FICLONERANGE, &r) == 0) {
+                Done_ = true;
+                return 0;
+            }
+            Clones_ = false;   // this file system clones nothing (or not a piece off its blocks)
+        }
+        const int64_t start = off / static_cast<int64_t>(Align) * static_cast<int64_t>(Align);
+        const size_t skip = static_cast<size_t>(off - start);
+        const size_t ask = Round(skip + static_cast<size_t>(n));
+        if (!Buf_ || ask > Size_) return 0;
+        size_t got = 0;
+        while (got < ask) {
+            const ssize_t r = ::pread(From_, Buf_.get() + got, ask - got, static_cast<off_t>(start) + static_cast<off_t>(got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0 && errno == EINVAL) {
+                // Not read this way here after all: as any other description.
+                Buf_.reset();
+                ::fcntl(From_, F_SETFL, ::fcntl(From_, F_GETFL) & ~O_DIRECT);
+                return 0;
+            }
+            if (r < 0) return errno;
+            got += static_cast<size_t>(r);
+            if (r == 0 || got % Align != 0) break;   // the end of the file
+        }
+        const size_t keep = got > skip ? std::min(got - skip, static_cast<size_t>(n)) : 0;
+        for (size_t put = 0; put < keep;) {
+            const ssize_t w = ::pwrite(to, Buf_.get() + skip + put, keep - put, static_cast<off_t>(off) + static_cast<off_t>(put));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return w < 0 ? errno : ENOSPC;
+            put += static_cast<size_t>(w);
+        }
+        Done_ = true;
+        return 0;
+    }
+    bool Done() const { return Done_; }
+
+private:
+    static size_t Round(size_t n) { return (n + Align - 1) / Align * Align; }
+    int From_;
+    bool Clones_ = false;
+    size_t Size_ = 0;
+    std::unique_ptr<char, decltype(&std::free)> Buf_{nullptr, &std::free};
+    bool Done_ = false;
+};
 
 // An unnamed file in 'folder': a descriptor, or -1 with errno.
 int UnnamedFileIn(const std::string& folder) {
@@ -967,11 +1044,17 @@ bool HeldFile::BeginCopy() {
 }
 
 int HeldFile::OwnDescription() const {
-    const int fd = ::open(("/proc/self/fd/" + std::to_string(Fd_.load())).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Nothing ahead of the piece under way is read: the document's reads
+    // queue behind that piece at most. Advice alone does not keep to that: a
+    // page another read of the file marked for read-ahead (a file dialog's
+    // look at its start, the header's reads) sets the kernel reading ahead
+    // of the copy a window at a time. Straight from the disk nothing is;
+    // where the file system reads nothing that way, the advice is all.
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd_.load());
+    int fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_DIRECT);
+    if (fd < 0) fd = ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    // Nothing ahead of the piece under way is read: the document's reads
-    // queue behind that piece at most.
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     ++g_descriptors;
     return fd;
@@ -1081,14 +1164,18 @@ int HeldFile::CopyInPieces(int from, int copy, const std::string& folder, int64_
     if (const int err = WriteFaults().BeforeWrite(folder)) return err;
     Pieces pieces = exact ? Pieces(MostPieceAside, MostPieceAside) : Pieces(int64_t(1) << 20, MostPiece);
     CopyWay way;
+    StraightPieces straight(exact ? from : -1, MostPieceAside);
     for (;;) {
         const int64_t limit = CopyLimit();
         if (copied >= limit) return 0;
         const int64_t n = pieces.Next(limit - copied);
         const auto t0 = std::chrono::steady_clock::now();
-        // The whole piece asked of the disk at once, and nothing past it.
-        if (exact) ::posix_fadvise(from, static_cast<off_t>(copied), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
-        if (const int err = CopyRange(from, copy, copied, n, way)) return err;
+        if (const int err = straight.Copy(copy, copied, n); err != 0) return err;
+        if (!straight.Done()) {
+            // The whole piece asked of the disk at once, and nothing past it.
+            if (exact) ::posix_fadvise(from, static_cast<off_t>(copied), static_cast<off_t>(n), POSIX_FADV_WILLNEED);
+            if (const int err = CopyRange(from, copy, copied, n, way)) return err;
+        }
         pieces.Took(std::chrono::steady_clock::now() - t0);
         if (!goOn(copied + n)) return 0;
         copied += n;
@@ -1221,7 +1308,7 @@ bool HeldFile::LooksAsHeld(const FileStamp& now, int fd) const {
     // of the look held, changed no byte: as StillAsHeld takes it.
     if (Stamp_.To(now) == FileStamp::Diff::None) return true;
     // A recording goes on growing between a read and its check.
-    return Grew() && Stamp_.To(now, true) == FileStamp::Diff::Grew && LastBytesStillThere(fd);
+    return Grew() && Stamp_.To(now) == FileStamp::Diff::Grew && LastBytesStillThere(fd);
 }
 
 void HeldFile::Settle() {
@@ -1324,7 +1411,7 @@ bool HeldFile::StillAsHeld(bool* grew) {
         for (int looks = 1;; ++looks) {
             const int64_t at = FileStamp::Clock();
             const FileStamp now = FileStamp::Of(fd);
-            const FileStamp::Diff diff = Stamp_.To(now, Grew());
+            const FileStamp::Diff diff = Stamp_.To(now);
             if (diff == FileStamp::Diff::None) {
                 if (Settled_.load() || Grew()) return true;
                 if (!Stamp_.RacyAt(at)) {

@@ -71,11 +71,11 @@ struct FileStamp {
     // way to take as the new look: names half changed); only in its names (a
     // name added, or taken by a rename over it or a delete: its change time
     // moves, no byte did); it grew (same file, longer: bytes were
-    // added, and maybe others changed); or maybe in its bytes. With
-    // 'growing', a file already seen growing that is as long as it was (a
-    // header written again between two additions) grew too.
+    // added, and maybe others changed); or maybe in its bytes. A file as
+    // long as it was with new times has changed, whether it grew before or
+    // not: a rewrite of its middle looks just like a header written again.
     enum class Diff { None, Names, Grew, Bytes };
-    Diff To(const FileStamp& now, bool growing = false) const;
+    Diff To(const FileStamp& now) const;
     // No byte can have changed since.
     bool SameBytes(const FileStamp& now) const { return To(now) != Diff::Bytes; }
 

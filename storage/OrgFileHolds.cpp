@@ -422,6 +422,11 @@ int64_t OrgFileCopiedUpTo(int32_t Slot) {
     return f.Hold ? f.Hold->CopiedUpTo() : 0;
 }
 
+bool OrgFileCopyUnderWay(int32_t Slot) {
+    const OrgFileInfo& f = zv::Slot(Slot);
+    return f.Hold && f.Hold->State() == HoldState::Copying;
+}
+
 void OrgFileNamedOutside(const std::string& FileName, const std::string& OutsideName) {
     for (int32_t slot = 1; slot < static_cast<int32_t>(OrgFiles.size()); ++slot) {
         OrgFileInfo& f = OrgFiles[slot];

@@ -63,6 +63,9 @@ OrgCopy OrgFileCopyAsOpened(int32_t Slot, int64_t pos, int64_t bytes, const std:
 // Bytes from the file's start that a copy under way holds already (0: none):
 // a read of them is read there, not from the file.
 int64_t OrgFileCopiedUpTo(int32_t Slot);
+// The slot's file is being copied: what the copy does not hold yet is read
+// from a disk the copy keeps busy.
+bool OrgFileCopyUnderWay(int32_t Slot);
 // Samples of the block that could not be kept (read as silence).
 int64_t OrgBlockLostSamples(int32_t Block);
 // Samples of the block (its last ones) that lie, whole or in part, past the

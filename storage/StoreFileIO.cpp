@@ -4,11 +4,15 @@
 #include "platform/HeldFile.h"
 #include "platform/Paths.h"
 #include "platform/VbError.h"
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/io_uring.h>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -244,6 +248,74 @@ void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
         waiting.push_back(i);
     }
     for (size_t i : waiting) StoreReadAt(fd, regions[i].Pos, regions[i].Buf, regions[i].Bytes);
+}
+
+void StoreReadRegionsExactly(int fd, const std::vector<StoreRegion>& regions) {
+    CheckRegionPositions(regions);
+    // Advice for no read-ahead holds only until a read meets a page another
+    // read marked for it (a file dialog's look at the file, its header's
+    // reads, a player's): from there the kernel reads ahead for this
+    // description too, a window at a time, and reads spread over the file
+    // meet the next window's mark each time: a paint read all of it.
+    const int direct = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_DIRECT);
+    if (direct < 0) return StoreReadRegions(fd, regions);
+    struct Closer {
+        int Fd;
+        ~Closer() { ::close(Fd); }
+    } closer{direct};
+    ::fcntl(direct, F_SETFL, ::fcntl(direct, F_GETFL) & ~O_NONBLOCK);
+    // Each region's pages; regions whose pages touch share one read. A batch
+    // at a time, as many as the ring keeps under way.
+    constexpr int64_t Page = 4096;   // where such a read may start and end, in memory and the file
+    constexpr int64_t MostSpan = int64_t(256) << 10;
+    std::vector<StoreRegion> rest;   // left to the page cache: the file's end, a refusal
+    for (size_t first = 0; first < regions.size();) {
+        struct Span {
+            int64_t From, To;     // bytes, from 0
+            size_t First, Last;   // its regions [First, Last)
+        };
+        std::vector<Span> spans;
+        size_t next = first;
+        for (; next < regions.size() && spans.size() < ReadRing::Entries; ++next) {
+            const int64_t from = (regions[next].Pos - 1) / Page * Page;
+            const int64_t to = (regions[next].Pos - 1 + static_cast<int64_t>(regions[next].Bytes) + Page - 1) / Page * Page;
+            if (!spans.empty() && from <= spans.back().To && to - spans.back().From <= MostSpan) {
+                spans.back().From = std::min(spans.back().From, from);
+                spans.back().To = std::max(spans.back().To, to);
+                spans.back().Last = next + 1;
+            } else {
+                spans.push_back({from, to, next, next + 1});
+            }
+        }
+        int64_t total = 0;
+        for (const Span& sp : spans) total += sp.To - sp.From;
+        std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(Page, static_cast<size_t>(total))), &std::free);
+        if (!buf) throw std::bad_alloc();
+        std::vector<StoreRegion> reads;
+        int64_t off = 0;
+        for (const Span& sp : spans) {
+            reads.push_back({sp.From + 1, static_cast<size_t>(sp.To - sp.From), buf.get() + off});
+            off += sp.To - sp.From;
+        }
+        std::vector<char> whole = ReadThroughRing(direct, reads, false);
+        if (whole.empty()) {
+            whole.assign(reads.size(), 0);
+            for (size_t i = 0; i < reads.size(); ++i)
+                whole[i] = ReadAtMost(direct, reads[i].Buf, reads[i].Bytes, reads[i].Pos - 1) == static_cast<int64_t>(reads[i].Bytes);
+        }
+        for (size_t i = 0; i < spans.size(); ++i) {
+            for (size_t k = spans[i].First; k < spans[i].Last; ++k) {
+                if (!whole[i]) {
+                    rest.push_back(regions[k]);
+                    continue;
+                }
+                const char* at = static_cast<const char*>(reads[i].Buf) + (regions[k].Pos - 1 - spans[i].From);
+                std::memcpy(regions[k].Buf, at, regions[k].Bytes);
+            }
+        }
+        first = next;
+    }
+    if (!rest.empty()) StoreReadRegions(fd, rest);
 }
 
 void StoreAskForRegions(int fd, const std::vector<StoreRegion>& regions) {

@@ -27,6 +27,11 @@ struct StoreRegion {
     void* Buf;
 };
 void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions);
+// The same, each region read exactly: only the pages that hold it, straight
+// from the disk where the file system reads so (the page cache's read-ahead
+// never comes with them, whatever another read of the file left marked for
+// it), all asked of the disk at once. For a file whose disk is slow and busy.
+void StoreReadRegionsExactly(int fd, const std::vector<StoreRegion>& regions);
 // The same, but only what is in memory, never waiting for the disk nor asking
 // it for anything: 1 for each region read whole.
 std::vector<char> StoreReadRegionsInMemory(int fd, const std::vector<StoreRegion>& regions);

@@ -744,6 +744,9 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out, char* Got = nu
         while (end < at.size() && at[end].Table == at[first].Table && at[end].Slot == at[first].Slot) ++end;
         // Of a file being copied, what the copy holds already is read there
         // and the rest from the file: two runs, split where the copy ends.
+        // The rest is read exactly: the copy keeps that disk busy, and a
+        // read-ahead would queue there before the reads the window waits for.
+        bool exact = false;
         if (at[first].Table != 1) {
             const int64_t copied = OrgFileCopiedUpTo(at[first].Slot);
             auto inCopy = [&](size_t i) { return at[i].Pos - 1 + at[i].Bytes <= copied; };
@@ -753,6 +756,7 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out, char* Got = nu
                         end = k;
                         break;
                     }
+            exact = !inCopy(first) && OrgFileCopyUnderWay(at[first].Slot);
         }
         const FileSampleAt& f = at[first];
         // The requests whose bytes end before 'stop' (a byte position), read
@@ -786,7 +790,9 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out, char* Got = nu
                 off += r.Bytes;
             }
             std::vector<char> whole;
-            if (Got) whole = StoreReadRegionsInMemory(fd, regions);
+            // Little of it is in memory, and a look there may set a read-ahead going.
+            if (Got) whole = exact ? std::vector<char>(regions.size(), 0) : StoreReadRegionsInMemory(fd, regions);
+            else if (exact) StoreReadRegionsExactly(fd, regions);
             else StoreReadRegions(fd, regions);
             for (size_t k = 0; k < regions.size(); ++k) {
                 if (Got && !whole[k]) continue;

@@ -659,6 +659,73 @@ TEST_F(RewrittenFile, WhatTheCopyHoldsAlreadyIsReadFromIt) {
     EXPECT_FALSE(HoldOf(doc).LostSome());
 }
 
+// What the copy does not hold yet is read from the file's own disk, which the
+// copy keeps busy: the samples a paint reads there ask the disk for their own
+// pages only. Where another read of the file (a player reading it in order)
+// left pages marked for the kernel's read-ahead, reads through the page cache
+// would set it going, a window at a time ahead of them, every window queued
+// on that disk before the next page the window waits for.
+TEST_F(RewrittenFile, WhatTheCopyDoesNotHoldYetIsReadPageByPage) {
+    const std::vector<int16_t> longer = Wave(6 * Frames, 8);   // 24 MB: copied aside
+    const std::string song = zvtest::WriteBytes(JoinPath(Dir, "far.wav"), WaveOf(longer));
+    FileSystem(FuseMagic);
+    // The copy is held at its first piece.
+    std::atomic<bool> copyGoes{false};
+    std::atomic<int64_t> heldAt{0};
+    struct Gate {
+        std::atomic<bool>& Goes;
+        ~Gate() {
+            Goes = true;
+            HeldFilesAfterPiece({});
+        }
+    } gate{copyGoes};
+    HeldFilesAfterPiece([&](int64_t copied) {
+        if (heldAt > 0) return;
+        heldAt = copied;
+        while (!copyGoes) ::usleep(1000);
+    });
+    FileMemoClass doc;
+    ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, song)) << testing::PrintToString(Messages());
+    ASSERT_TRUE(zvtest::WaitUntil([&] { return heldAt > 0; })) << "the copy came as far as the gate";
+    ASSERT_EQ(HoldOf(doc).State(), HoldState::Copying);
+    if (!zvtest::DropFromMemory(song)) GTEST_SKIP() << "the pages of a file stay in memory here";
+
+    // A player reads a stretch in order through a description of its own.
+    const int64_t from = int64_t(8) << 20, stretch = int64_t(4) << 20, page = 4096;
+    {
+        const int player = ::open(song.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string chunk(65536, '\0');
+        for (int64_t at = from; at < from + 3 * 65536; at += 65536)
+            ASSERT_EQ(::pread(player, chunk.data(), chunk.size(), static_cast<off_t>(at)), 65536);
+        ::close(player);
+    }
+    // A sample of each page of the stretch (44 bytes of header, four a frame).
+    auto blockOf = [&](int32_t frame) {
+        for (size_t i = 1; i < doc.BlockListL().size(); ++i) {
+            const BlockInfo& b = Blocks[doc.BlockListL()[i]];
+            if (b.WavePos <= frame && frame < b.WavePos + b.Length) return doc.BlockListL()[i];
+        }
+        return 0;
+    };
+    std::vector<BlockSampleAt> at;
+    for (int64_t p = from; p < from + stretch; p += page) {
+        const auto frame = static_cast<int32_t>((p + 100 - 44) / 4 + 1);
+        at.push_back({blockOf(frame), frame});
+    }
+    std::vector<int16_t> samples(at.size());
+    const int64_t before = zvtest::DiskBytesReadHere();
+    BlockReadSamples(at, samples.data());
+    const int64_t read = zvtest::DiskBytesReadHere() - before;
+    for (size_t i = 0; i < at.size(); ++i) ASSERT_EQ(samples[i], longer[2 * static_cast<size_t>(at[i].Pos - 1)]) << at[i].Pos;
+    EXPECT_LE(read, static_cast<int64_t>(at.size()) * page) << "more was read from the disk than the pages of the samples";
+    EXPECT_EQ(HoldOf(doc).State(), HoldState::Copying) << "and the copy is still held";
+
+    copyGoes = true;
+    HoldOf(doc).WaitForCopy();
+    EXPECT_EQ(HoldOf(doc).State(), HoldState::Copied);
+    EXPECT_EQ(Both(doc), longer);
+}
+
 // A file another program is still writing (a recorder adds to it and writes
 // its header again now and then) keeps what it held when it was opened, and
 // the user is told it is still being written. A file only seemingly grown
@@ -746,15 +813,18 @@ TEST_F(RewrittenFile, AFileStillBeingRecordedKeepsWhatItHeldWhenOpened) {
 }
 
 // Another program rewrites a MiB of a file being copied and adds two to it,
-// in either order, as it opens in a document (a file of a FUSE mount). The
-// growth hides the rewrite, so the document is sure of only what was copied
-// before it: a Save As during the copy holds that as it was opened, never a
-// frame the other program wrote there, and the box, titled for a file still
-// being written, says from where on it holds what the file held when copied.
+// in either order, as it opens in a document (a file of a FUSE mount). Growth
+// that comes with the rewrite hides it, so the document is sure of only what
+// was copied before: a Save As during the copy holds that as it was opened,
+// never a frame the other program wrote there, and the box, titled for a file
+// still being written, says from where on it holds what the file held when
+// copied. A rewrite after the growth, with none of its own, is seen: a change,
+// told as one, and nothing of it is saved.
 TEST_F(RewrittenFile, AFileRewrittenAsItGrowsIsToldFromWhereItIsNotSure) {
     const std::vector<int16_t> opened = Wave(2 * Frames, 5);   // 8 MB: copied aside
     const std::string openedBytes = WaveOf(opened);
-    const std::string foreign = Le16(Wave(1 << 18, 9));        // 1 MiB
+    const std::vector<int16_t> foreignSamples = Wave(1 << 18, 9);
+    const std::string foreign = Le16(foreignSamples);   // 1 MiB
     FileSystem(FuseMagic);
     struct Case {
         const char* Name;
@@ -788,32 +858,42 @@ TEST_F(RewrittenFile, AFileRewrittenAsItGrowsIsToldFromWhereItIsNotSure) {
         const Steps steps = c.AddFirst ? Steps{add, rewrite} : Steps{[&] { rewrite(), add(); }};
         std::atomic<size_t> step{0};
         std::atomic<int64_t> heldAt{-1};
-        std::atomic<bool> written{false}, saved{false};
+        std::atomic<bool> written{false}, saved{false}, looked{false};
         // From 2 MB on, a step after each piece of the copy; then the copy is
-        // held until the Save As is done.
+        // held until the Save As is done where the last step hid in growth,
+        // else until the hold has been looked at.
         HeldFilesAfterPiece([&](int64_t copied) {
             if (copied < (int64_t(2) << 20) || step >= steps.size()) return;
             if (heldAt < 0) heldAt = copied;
             steps[step++]();
             if (step < steps.size()) return;
             written = true;
-            if (!zvtest::WaitUntil([&] { return saved.load(); })) ADD_FAILURE() << "never saved";
+            if (!zvtest::WaitUntil([&] { return c.AddFirst ? looked.load() : saved.load(); })) ADD_FAILURE() << "never saved";
         });
         int32_t no = 0;
         CreateFileRecord(no);
         FileRecords[no].FileName = "take.wav";
         FileMemoClass& doc = *FileRecords[no].FileMemo;
         ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, song)) << testing::PrintToString(Messages());
-        ASSERT_EQ(HoldOf(doc).State(), HoldState::Copying);
+        const std::shared_ptr<HeldFile> hold = OrgFiles[doc.OrgRoFileInUse].Hold;
+        ASSERT_TRUE(hold);
         ASSERT_TRUE(zvtest::WaitUntil([&] { return written.load(); }));
+        looked = true;
+        if (!c.AddFirst) {
+            ASSERT_EQ(HoldOf(doc).State(), HoldState::Copying);
+        }
         const std::string out = JoinPath(Dir, "saved" + std::to_string(n) + ".wav");
-        const bool wrote = OpenSaveClass().FileWriteWave(doc, out);
+        bool wrote = OpenSaveClass().FileWriteWave(doc, out);
         saved = true;
-        std::shared_ptr<HeldFile> hold = OrgFiles[doc.OrgRoFileInUse].Hold;
         hold->WaitForCopy();
         HeldFilesAfterPiece({});
+        const std::string toldBySave = Script.Shown.empty() ? std::string() : Script.Shown.back().Text;
+        // A save the change stopped tells it; saving again writes the sound as it is now.
+        if (c.AddFirst && !wrote) {
+            EXPECT_NE(toldBySave.find("Nothing was saved"), std::string::npos) << toldBySave;
+            wrote = OpenSaveClass().FileWriteWave(doc, out);
+        }
         ASSERT_TRUE(wrote) << testing::PrintToString(Messages());
-        EXPECT_FALSE(hold->LostSome()) << hold->Why();
         EXPECT_EQ(hold->AsOpenedUpTo(), heldAt.load()) << "sure up to what was copied before it grew";
         // Frames wholly in what was copied before are as opened, sample by sample.
         const size_t sure = static_cast<size_t>((heldAt - 44) / 4);
@@ -828,9 +908,24 @@ TEST_F(RewrittenFile, AFileRewrittenAsItGrowsIsToldFromWhereItIsNotSure) {
         }
         Script.Clear();
         TellChangedFiles();
+        std::string told = Script.Shown.empty() ? std::string() : Script.Shown[0].Text;
+        if (c.AddFirst) {
+            // Seen: the rest of the file is lost and said, not the other program's sound.
+            EXPECT_TRUE(hold->LostSome());
+            const size_t at = static_cast<size_t>(c.RewriteAt - 44) / 2;
+            size_t theirs = 0;
+            // (Silence is not theirs, where their sample happens to be 0.)
+            for (size_t i = 0; i < foreignSamples.size(); ++i)
+                theirs += got[at + i] == foreignSamples[i] && foreignSamples[i] != 0 && got[at + i] != opened[at + i];
+            EXPECT_EQ(theirs, 0u) << "samples of the other program's rewrite saved";
+            if (told.empty()) told = toldBySave;
+            EXPECT_NE(told.find("Another program changed it while it was being copied"), std::string::npos) << told;
+            EXPECT_NE(told.find("It had grown before that"), std::string::npos) << told;
+            continue;
+        }
+        EXPECT_FALSE(hold->LostSome()) << hold->Why();
         ASSERT_EQ(Script.Shown.size(), 1u) << testing::PrintToString(Messages());
         EXPECT_EQ(Script.Shown[0].Title, std::string(StillWrittenTitle));
-        const std::string& told = Script.Shown[0].Text;
         EXPECT_NE(told.find("Another program is still writing this file"), std::string::npos) << told;
         EXPECT_NE(told.find("Up to " + RoomText(heldAt) + " into the file"), std::string::npos) << told;
         const std::string from = SecondsToTimeText(static_cast<float>(static_cast<double>(sure) / 44100));

@@ -578,6 +578,44 @@ TEST_F(HeldFileTest, ACopyAsideHoldsBackWhileAnotherProcessReadsForTheWindow) {
     h->Close();
 }
 
+// A copy aside asks the disk for its pieces only, one at a time, so that any
+// other read of that disk (the window's) waits behind one piece at most; also
+// once another read of the file (a file dialog's look at its start) left a
+// page marked for the kernel's read-ahead, which would have the copy read
+// ahead of itself a window at a time, whatever it advised.
+TEST_F(HeldFileTest, ACopyAsideAsksTheDiskForItsPiecesOnly) {
+    const std::string original = Bytes(24 << 20, 5);
+    const std::string file = zvtest::WriteBytes(Dir + "/looked.raw", original);
+    if (!zvtest::DropFromMemory(file)) GTEST_SKIP() << "the pages of a file stay in memory here";
+    {
+        std::string start(4096, 0);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::pread(fd, start.data(), start.size(), 0), 4096);
+        ::close(fd);
+    }
+    FileSystem(FuseMagic);
+    // After each piece, on the copy's thread: what it asked of the disk so far.
+    std::mutex lock;
+    std::vector<std::pair<int64_t, int64_t>> asked;   // copied, read from the disk
+    HeldFilesAfterPiece([&](int64_t copied) {
+        const int64_t read = zvtest::DiskBytesReadHere();
+        std::lock_guard<std::mutex> l(lock);
+        asked.emplace_back(copied, read);
+    });
+    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+    ASSERT_EQ(h->State(), HoldState::Copying);
+    h->WaitForCopy();
+    ASSERT_EQ(h->State(), HoldState::Copied);
+    EXPECT_EQ(ReadThrough(*h, original.size()), original);
+    std::lock_guard<std::mutex> l(lock);
+    ASSERT_FALSE(asked.empty());
+    for (const auto& [copied, read] : asked) {
+        ASSERT_LE(read, copied) << "the copy asked the disk for more than its pieces by the time it held "
+                                << copied << " bytes";
+    }
+    h->Close();
+}
+
 // A change seen while the file is being copied keeps what was copied before
 // it, and the rest is lost and said: never a byte of the other program's. A
 // rename over the file's name changes no byte of it, and costs nothing: a
@@ -679,7 +717,6 @@ TEST_F(HeldFileTest, GrowthLeavesSureOnlyWhatWasCopiedBeforeIt) {
     };
     const Case cases[] = {
         {"rewrites the middle not yet copied and adds to it", {[&] { middle(), append(); }}, Then::Grew},
-        {"adds to it, then rewrites the middle not yet copied", {append, middle}, Then::Grew},
         {"rewrites what was copied and adds to it", {[&] { start(), append(); }}, Then::Grew},
         {"cut short and made longer than it was in one go", {[&] { cut(1 << 20), cut(Size + (1 << 20)); }}, Then::Grew},
         {"only adds to it (a recording)", {append, append}, Then::Grew, true},
@@ -687,6 +724,8 @@ TEST_F(HeldFileTest, GrowthLeavesSureOnlyWhatWasCopiedBeforeIt) {
          {[&] { cut(1 << 20); }, [&] { cut(Size + (1 << 20)); }},
          Then::Changed},
         {"rewrites the middle, as long as it was", {middle}, Then::Changed},
+        // Growth before it hides nothing of a rewrite that comes after.
+        {"adds to it, then rewrites the middle not yet copied", {append, middle}, Then::Changed},
         {"rewrites the middle and puts its times back",
          {[&] {
              struct stat st {};
@@ -1022,26 +1061,25 @@ TEST(FileStampTest, ALookTellsNamesAndGrowthFromBytes) {
     const struct {
         const char* Name;
         std::function<void(FileStamp&)> Change;
-        bool Growing;
         D Is;
     } cases[] = {
-        {"the same", [](FileStamp&) {}, false, D::None},
-        {"renamed over", [](FileStamp& s) { s.Links = 0, s.CtimeNs = 20; }, false, D::Names},
-        {"caught half way through a rename", [](FileStamp& s) { s.Links = 0; }, false, D::None},
-        {"a second name", [](FileStamp& s) { s.Links = 2, s.CtimeNs = 20; }, false, D::Names},
-        {"added to", [](FileStamp& s) { s.Size = 2000, s.MtimeNs = s.CtimeNs = 20; }, false, D::Grew},
-        {"its header written again, not yet added to", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, false, D::Bytes},
-        {"the same, once seen growing", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, true, D::Grew},
-        {"shorter", [](FileStamp& s) { s.Size = 500, s.MtimeNs = s.CtimeNs = 20; }, true, D::Bytes},
-        {"its times put back after a write", [](FileStamp& s) { s.CtimeNs = 20; }, false, D::Bytes},
-        {"another file", [](FileStamp& s) { s.Ino = 3; }, false, D::Bytes},
-        {"added to and renamed at once", [](FileStamp& s) { s.Size = 2000, s.Links = 2, s.CtimeNs = 20; }, false, D::Bytes},
+        {"the same", [](FileStamp&) {}, D::None},
+        {"renamed over", [](FileStamp& s) { s.Links = 0, s.CtimeNs = 20; }, D::Names},
+        {"caught half way through a rename", [](FileStamp& s) { s.Links = 0; }, D::None},
+        {"a second name", [](FileStamp& s) { s.Links = 2, s.CtimeNs = 20; }, D::Names},
+        {"added to", [](FileStamp& s) { s.Size = 2000, s.MtimeNs = s.CtimeNs = 20; }, D::Grew},
+        // After growth as before it: a rewrite of the middle looks the same.
+        {"as long, with new times", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, D::Bytes},
+        {"shorter", [](FileStamp& s) { s.Size = 500, s.MtimeNs = s.CtimeNs = 20; }, D::Bytes},
+        {"its times put back after a write", [](FileStamp& s) { s.CtimeNs = 20; }, D::Bytes},
+        {"another file", [](FileStamp& s) { s.Ino = 3; }, D::Bytes},
+        {"added to and renamed at once", [](FileStamp& s) { s.Size = 2000, s.Links = 2, s.CtimeNs = 20; }, D::Bytes},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         FileStamp now = held;
         c.Change(now);
-        EXPECT_EQ(held.To(now, c.Growing), c.Is);
+        EXPECT_EQ(held.To(now), c.Is);
     }
 }
 

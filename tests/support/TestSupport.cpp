@@ -20,6 +20,7 @@
 #include <linux/kcmp.h>
 #include <grp.h>
 #include <cstdio>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -211,6 +212,35 @@ bool HaveProgram(const std::string& name) {
     while (std::getline(ss, dir, ':'))
         if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
     return false;
+}
+
+bool DropFromMemory(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    ::fstat(fd, &st);
+    ::fdatasync(fd);   // pages not yet written stay
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE)), size = static_cast<size_t>(st.st_size);
+    bool none = size > 0;
+    if (void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0); none && map != MAP_FAILED) {
+        std::vector<unsigned char> in((size + page - 1) / page);
+        none = ::mincore(map, size, in.data()) == 0 &&
+               std::none_of(in.begin(), in.end(), [](unsigned char c) { return c & 1; });
+        ::munmap(map, size);
+    }
+    ::close(fd);
+    return none;
+}
+
+int64_t DiskBytesReadHere() {
+    std::stringstream io(ReadBytes("/proc/thread-self/io"));
+    for (std::string key; io >> key;) {
+        int64_t v = 0;
+        io >> v;
+        if (key == "read_bytes:") return v;
+    }
+    return -1;
 }
 
 const std::vector<NotAFile::Kind>& NotAFile::Kinds() {

@@ -73,6 +73,12 @@ std::vector<std::string> FilesIn(const std::string& folder);
 int LeasesOn(const std::string& path);
 // True when a program is on PATH (sox, ffmpeg, lame ...).
 bool HaveProgram(const std::string& name);
+// Drops every page of the file from memory, as a busy machine would; false
+// when some stay (a memory file system keeps them: its reads never wait).
+bool DropFromMemory(const std::string& path);
+// Bytes the calling thread has asked its disks for so far (the kernel's count:
+// the pages of its reads not found in memory, and what was read ahead of them).
+int64_t DiskBytesReadHere();
 
 // Leaves what a save killed at its rename leaves: the new version ('bytes')
 // under the name it takes beside the target for the rename, its writer gone;
