@@ -149,8 +149,6 @@ void DsPlayClass::NoteLoss() {
     if (!LossSeen) LossSeen = LossUntold = true;
 }
 
-const char* const ServerLostText = "The playback server has ended unexpectedly. Sound starts again with the next play.";
-const char* const ServerRestartedText = "The playback server had ended unexpectedly, so sound was restarted.";
 
 void DsPlayClass::TellLoss(const std::string& title) {
     if (!LossUntold || title.empty() || Ending) return;

@@ -99,8 +99,9 @@ extern DsPlayClass* PlayObj;
 
 // Said once when a command meets a server that has ended; said by a play that
 // starts a new one in its place when nothing has said so yet.
-extern const char* const ServerLostText;
-extern const char* const ServerRestartedText;
+inline constexpr char ServerLostText[] =
+    "The playback server has ended unexpectedly. Sound starts again with the next play.";
+inline constexpr char ServerRestartedText[] = "The playback server had ended unexpectedly, so sound was restarted.";
 
 // Mode -1 switches sound output on with the main window's handle, 0 off;
 // other values do nothing.

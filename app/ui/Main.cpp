@@ -218,8 +218,11 @@ bool Main(const std::string& commandLine) {
 }
 
 bool MainLoopRunning = false;
-int MainLoopLevel = 1;
-void (*EndProcessNow)(int) = [](int status) { std::_Exit(status); };
+
+SignalEnding& SignalEnd() {
+    static SignalEnding end;
+    return end;
+}
 
 std::function<void()>& ProgramUser() {
     static std::function<void()> user;
@@ -234,7 +237,7 @@ void CloseOnSignal() {
 }
 
 void EndOnSignal() {
-    if (MainLoopRunning && QThread::currentThread()->loopLevel() == MainLoopLevel && MotherForm) {
+    if (MainLoopRunning && QThread::currentThread()->loopLevel() == SignalEnd().MainLoopLevel && MotherForm) {
         // No box waits for an answer. Its own delivery counts as one command:
         // any more is a command whose wait let the signal in.
         if (CommandsUnderWay() > 1) CloseAfterCommand(CloseOnSignal);
@@ -251,7 +254,7 @@ void EndOnSignal() {
     }
     FlushSettings();
     std::fflush(nullptr);
-    EndProcessNow(0);
+    SignalEnd().EndProcessNow(0);
 }
 
 namespace {

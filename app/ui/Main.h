@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -9,11 +10,9 @@ namespace zv {
 bool Main(const std::string& commandLine);
 // The close handler's exit steps after the user agreed to close.
 void ShutdownSteps();
-// Set once the program's own message loop runs (after Main), at loop level
-// MainLoopLevel (1 under QApplication::exec; a test that drives the loop
-// itself sets 0).
+// Set once the program's own message loop runs (after Main), at the loop
+// level SignalEnd().MainLoopLevel.
 extern bool MainLoopRunning;
-extern int MainLoopLevel;
 // Empty in the program. A test program built from the program's own main.cpp
 // sets its user here before main() runs (tests/record/child); main() runs it
 // once Main has succeeded, as the message loop starts.
@@ -25,9 +24,14 @@ std::function<void()>& ProgramUser();
 // exit steps run and the process ends with status 0 at once, since the loop
 // that holds it would otherwise carry on.
 void EndOnSignal();
-// How EndOnSignal ends the process at once (std::_Exit; a test that drives
-// the program in its own process replaces it).
-extern void (*EndProcessNow)(int);
+// What EndOnSignal goes by: the level of the program's own message loop (1
+// under QApplication::exec; a test that drives the loop itself sets 0), and
+// how it ends the process at once (std::_Exit; such a test replaces it).
+struct SignalEnding {
+    int MainLoopLevel = 1;
+    void (*EndProcessNow)(int) = [](int status) { std::_Exit(status); };
+};
+SignalEnding& SignalEnd();
 // SIGTERM and SIGINT reach EndOnSignal through the message loop (a pipe the
 // handler writes to), whatever window is open.
 void CloseOnSignals();

@@ -57,8 +57,8 @@ protected:
         ProgramRun::SetUp();
         // The loop is the test's own (level 0), run as the program's.
         MainLoopRunning = true;
-        MainLoopLevel = 0;
-        EndProcessNow = [](int) {
+        SignalEnd().MainLoopLevel = 0;
+        SignalEnd().EndProcessNow = [](int) {
             std::fputs("The program ended at once, inside a command's wait\n", stderr);
             std::_Exit(3);
         };
@@ -69,7 +69,7 @@ protected:
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
         MainLoopRunning = false;
-        MainLoopLevel = 1;
+        SignalEnd() = SignalEnding{};
         HeldFilesFileSystemTypeIs({});
         SetClock(nullptr);
         ProgramRun::TearDown();
