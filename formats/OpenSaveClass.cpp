@@ -509,8 +509,10 @@ bool LoadWavePcm(int32_t BlockLength, FileMemoClass& doc, const std::string& sho
     // Held from here on, as it was read: another program's writing waits for
     // a copy, or the file is copied now.
     const int64_t readsUpTo = data.DataPos - 1 + frames * frameBytes;
+    // A recorder still writing it writes the RIFF and data sizes again.
+    const GrowingHeader header{data.DataPos - 1, {4, data.DataPos - 5}};
     std::shared_ptr<HeldFile> hold;
-    if (!OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo, hold)) return false;   // stopped by the user
+    if (!OrgFileHoldAsRead(readName, fd, run.Opened, readsUpTo, hold, header)) return false;   // stopped by the user
     // Every check passed: the document is replaced by blocks reading the file in place.
     doc.StorageReset();
     doc.WavFmtFreq = rate;

@@ -175,6 +175,7 @@ FileStamp::Diff FileStamp::To(const FileStamp& now) const {
         return now.CtimeNs == CtimeNs ? Diff::None : Diff::Names;
     // A recorder adds to its file (and writes its header again as it does).
     if (same && Links == now.Links && now.Size > Size) return Diff::Grew;
+    if (same && Links == now.Links && now.Size == Size) return Diff::Rewritten;
     return Diff::Bytes;
 }
 
@@ -716,9 +717,11 @@ struct HeldFilesWatcher {
     }
 };
 
-std::shared_ptr<HeldFile> HeldFile::Hold(const std::string& path, int fd, int64_t readsUpTo, const FileStamp* asRead) {
+std::shared_ptr<HeldFile> HeldFile::Hold(const std::string& path, int fd, int64_t readsUpTo, const FileStamp* asRead,
+                                          const GrowingHeader& header) {
     std::shared_ptr<HeldFile> h(new HeldFile);
     h->Path_ = path;
+    h->Header_ = header;
     h->Self_ = h;
     h->ReadLimit_ = readsUpTo < 0 ? -1 : readsUpTo;
     // A description of its own (the lease and the lock are on it), of the
@@ -1306,9 +1309,10 @@ bool HeldFile::Reading::Intact(int64_t offset, int64_t bytes) const {
 bool HeldFile::LooksAsHeld(const FileStamp& now, int fd) const {
     // A rename caught half way, or one whose change time stayed in the tick
     // of the look held, changed no byte: as StillAsHeld takes it.
-    if (Stamp_.To(now) == FileStamp::Diff::None) return true;
+    const FileStamp::Diff diff = Stamp_.To(now);
+    if (diff == FileStamp::Diff::None) return true;
     // A recording goes on growing between a read and its check.
-    return Grew() && Stamp_.To(now) == FileStamp::Diff::Grew && LastBytesStillThere(fd);
+    return Grew() && (diff == FileStamp::Diff::Grew || diff == FileStamp::Diff::Rewritten) && OnlyAdded(fd, false);
 }
 
 void HeldFile::Settle() {
@@ -1371,12 +1375,41 @@ void HeldFile::TakeLastBytes() {
     LastBytesAt_ = end - n;
     LastBytes_.assign(static_cast<size_t>(std::max<int64_t>(n, 0)), '\0');
     if (n <= 0 || ReadAtMost(Fd_.load(), LastBytes_.data(), LastBytes_.size(), LastBytesAt_) != n) LastBytes_.clear();
+    // Its sizes must lie inside it, or nothing of it is known.
+    const int64_t head = std::min(Header_.Bytes, end);
+    bool fits = head > 0;
+    for (const int64_t at : Header_.Sizes) fits = fits && at >= 0 && at + 4 <= head;
+    HeaderBytes_.assign(fits ? static_cast<size_t>(head) : 0, '\0');
+    if (fits && ReadAtMost(Fd_.load(), HeaderBytes_.data(), HeaderBytes_.size(), 0) != head) HeaderBytes_.clear();
 }
 
 bool HeldFile::LastBytesStillThere(int fd) const {
     if (LastBytes_.empty()) return false;
     std::string now(LastBytes_.size(), '\0');
     return ReadAtMost(fd, now.data(), now.size(), LastBytesAt_) == static_cast<int64_t>(now.size()) && now == LastBytes_;
+}
+
+bool HeldFile::OnlyAdded(int fd, bool sizesMustGrow) const {
+    if (!LastBytesStillThere(fd)) return false;
+    // No header known: nothing tells a recorder's from another write but growth.
+    if (HeaderBytes_.empty()) return !sizesMustGrow;
+    std::string now(HeaderBytes_.size(), '\0');
+    if (ReadAtMost(fd, now.data(), now.size(), 0) != static_cast<int64_t>(now.size())) return false;
+    auto size = [](const std::string& b, int64_t at) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[static_cast<size_t>(at + i)]);
+        return v;
+    };
+    bool grew = false;
+    for (const int64_t at : Header_.Sizes) {
+        const uint32_t was = size(HeaderBytes_, at), is = size(now, at);
+        // A recorder's sizes only grow, but for its last header, which may
+        // put a stand-in (a size it could not know yet) right.
+        if (sizesMustGrow && is < was) return false;
+        grew = grew || is > was;
+        std::copy_n(HeaderBytes_.begin() + at, 4, now.begin() + at);
+    }
+    return now == HeaderBytes_ && (grew || !sizesMustGrow);
 }
 
 bool HeldFile::BringIntoCopy(int copy, int64_t from, int64_t to) {
@@ -1426,14 +1459,19 @@ bool HeldFile::StillAsHeld(bool* grew) {
                 Stamp_.Links = now.Links;
                 Settled_ = Grew() || !Stamp_.RacyAt(at);
                 if (Settled_.load()) return true;
-            } else if (diff == FileStamp::Diff::Grew) {
+            } else if (diff == FileStamp::Diff::Grew || diff == FileStamp::Diff::Rewritten) {
                 // Added to, as a recording is, while its last bytes read at the
-                // open are still there. What else the writer did meanwhile cannot
-                // be seen: only what was copied before is sure from now on, and
-                // the user hears once from where it is not. A watched file has
-                // no copy to be sure of.
-                if (grew) *grew = true;
-                if (State_.load() != HoldState::Copying || !LastBytesStillThere(fd)) return false;
+                // open and its header but for the sizes are still there. A
+                // look between an append and the header written again, or a
+                // header on a timer of its own, finds it as long with new
+                // times: once it has grown, or where the sizes grew, more of
+                // the same. What else the writer did meanwhile cannot be
+                // seen: only what was copied before is sure from now on, and
+                // the user hears once from where it is not. A watched file
+                // has no copy to be sure of.
+                const bool added = OnlyAdded(fd, diff == FileStamp::Diff::Rewritten && !Grew());
+                if (grew) *grew = added;
+                if (State_.load() != HoldState::Copying || !added) return false;
                 SwapLock swap(*this);
                 Stamp_ = now;
                 if (AsOpenedUpTo_.load() < 0) {

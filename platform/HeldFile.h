@@ -25,9 +25,12 @@
 //   bytes read at the open are still there as they were; but whatever else
 //   the writer did at the same time cannot be seen, so from then on only
 //   what was copied before it grew is the file as it was opened (AsOpenedUpTo),
-//   and the rest is what the file held when it was copied or read. Once it
-//   has grown, a write that leaves it as long (a header written again) is
-//   more of the same; one that leaves it shorter is a change.
+//   and the rest is what the file held when it was copied or read. A
+//   recorder writes its header's sizes again after it adds, or on a timer of
+//   its own: a look that finds the file as long as before with new times,
+//   once it has grown or where only those sizes grew, is more of the same.
+//   What the hold can compare (the header but for its sizes, the last bytes
+//   read at the open) must be as it was, and a shorter file is a change.
 // - Plain: a read-only local file system; no one writes there.
 // - Watched: where not even that copy can be made (no room), size and times
 //   are compared around each read and every second, and a change loses what
@@ -53,6 +56,7 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zv {
 
@@ -71,13 +75,16 @@ struct FileStamp {
     // way to take as the new look: names half changed); only in its names (a
     // name added, or taken by a rename over it or a delete: its change time
     // moves, no byte did); it grew (same file, longer: bytes were
-    // added, and maybe others changed); or maybe in its bytes. A file as
-    // long as it was with new times has changed, whether it grew before or
-    // not: a rewrite of its middle looks just like a header written again.
-    enum class Diff { None, Names, Grew, Bytes };
+    // added, and maybe others changed); as long as it was with new times
+    // (written: a rewrite of its middle looks just like a recorder's header
+    // written again); or another file, or shorter.
+    enum class Diff { None, Names, Grew, Rewritten, Bytes };
     Diff To(const FileStamp& now) const;
-    // No byte can have changed since.
-    bool SameBytes(const FileStamp& now) const { return To(now) != Diff::Bytes; }
+    // No byte can have changed since (but for bytes added).
+    bool SameBytes(const FileStamp& now) const {
+        const Diff d = To(now);
+        return d != Diff::Bytes && d != Diff::Rewritten;
+    }
 
     // File times move a tick of a coarse clock at a time (a few ms; a whole
     // second or two on some file systems): a write in the same tick as the
@@ -100,6 +107,14 @@ struct FileStamp {
     static FileStamp Settled(int fd);
 };
 
+// The header of a file a recorder may still be writing: its first 'Bytes',
+// of which the 32-bit little-endian sizes at 'Sizes' (from 0) are written
+// again as the recording grows. None: Bytes 0.
+struct GrowingHeader {
+    int64_t Bytes = 0;
+    std::vector<int64_t> Sizes;
+};
+
 class HeldFile {
 public:
     // Holds the file a reader opened as fd (a regular file, opened for
@@ -108,9 +123,9 @@ public:
     // FileStamp::Settled look, taken before it read anything) the file must
     // still be as the reader saw it, else this raises ("changed while it was
     // being opened"). A copy it needs is begun, and a small one made, before
-    // it returns.
+    // it returns. 'header' is what a recorder may write again in it.
     static std::shared_ptr<HeldFile> Hold(const std::string& path, int fd, int64_t readsUpTo,
-                                          const FileStamp* asRead = nullptr);
+                                          const FileStamp* asRead = nullptr, const GrowingHeader& header = {});
     // The same, opening the file by its name.
     static std::shared_ptr<HeldFile> Open(const std::string& path, int64_t readsUpTo);
     ~HeldFile();
@@ -258,10 +273,13 @@ private:
     bool StillAsHeld(bool* grew = nullptr);
     // A look of the file that a read may take as the file as held.
     bool LooksAsHeld(const FileStamp& now, int fd) const;
-    // The last bytes read, taken when the file was held: a file that grows
-    // must still have them.
+    // The last bytes read and the header, taken when the file was held: a
+    // file that grows must still have them, but for the header's sizes.
     void TakeLastBytes();
     bool LastBytesStillThere(int fd) const;
+    // Seen at a look that found it longer, or as long with new times: only
+    // bytes added (the header's sizes written again, grown where they must).
+    bool OnlyAdded(int fd, bool sizesMustGrow) const;
     // Bytes [from, to) of the file, read now, into the copy under way: false
     // where not all of them could be read or written.
     bool BringIntoCopy(int copy, int64_t from, int64_t to);
@@ -282,6 +300,8 @@ private:
     std::atomic<int64_t> PaceBytes_{0}, PaceNs_{0};
     int64_t LastBytesAt_ = 0;
     std::string LastBytes_;
+    GrowingHeader Header_;
+    std::string HeaderBytes_;
     std::string Path_;
     std::atomic<HoldState> State_{HoldState::Plain};
     std::atomic<int64_t> ReadLimit_{-1};

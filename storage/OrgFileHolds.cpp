@@ -256,12 +256,12 @@ bool MakeRoomForAHold(const std::string& FileName) {
 } // namespace
 
 bool OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead, int64_t ReadsUpTo,
-                       std::shared_ptr<HeldFile>& Hold) {
+                       std::shared_ptr<HeldFile>& Hold, const GrowingHeader& Header) {
     Hold.reset();
     if (PathInside(FileName, OwnRunFolder())) return true;
     CopiesInRunFolder();
     if (!MakeRoomForAHold(FileName)) return false;
-    std::shared_ptr<HeldFile> hold = HeldFile::Hold(FileName, fdRead, ReadsUpTo, &asRead);
+    std::shared_ptr<HeldFile> hold = HeldFile::Hold(FileName, fdRead, ReadsUpTo, &asRead, Header);
     if (hold->State() == HoldState::Watched) {
         hold->News = false;   // told now
         MsgBox(NoCopyText(*hold, false), vbOKOnly | vbExclamation);

@@ -23,6 +23,7 @@ namespace zv {
 
 class HeldFile;
 struct FileStamp;
+struct GrowingHeader;
 
 // ---- opening ------------------------------------------------------------------
 // A reader's file held from now on (in Hold), after the reader read its
@@ -33,8 +34,9 @@ struct FileStamp;
 // made the user is told before any edit. Where the holds keep as many
 // descriptors open as they may, the open waits for the copies under way
 // (with the windows alive): false when the user stopped it there.
+// Header: what a recorder still writing the file may write again.
 bool OrgFileHoldAsRead(const std::string& FileName, int fdRead, const FileStamp& asRead, int64_t ReadsUpTo,
-                       std::shared_ptr<HeldFile>& Hold);
+                       std::shared_ptr<HeldFile>& Hold, const GrowingHeader& Header = {});
 // The hold found no room for a copy of its file: the box that tells so names
 // the room needed and the room free, which says more than a warning of low room.
 bool OrgFileHadNoRoom(const HeldFile& Hold);

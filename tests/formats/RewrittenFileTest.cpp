@@ -812,124 +812,192 @@ TEST_F(RewrittenFile, AFileStillBeingRecordedKeepsWhatItHeldWhenOpened) {
     }
 }
 
-// Another program rewrites a MiB of a file being copied and adds two to it,
-// in either order, as it opens in a document (a file of a FUSE mount). Growth
-// that comes with the rewrite hides it, so the document is sure of only what
-// was copied before: a Save As during the copy holds that as it was opened,
-// never a frame the other program wrote there, and the box, titled for a file
-// still being written, says from where on it holds what the file held when
-// copied. A rewrite after the growth, with none of its own, is seen: a change,
-// told as one, and nothing of it is saved.
-TEST_F(RewrittenFile, AFileRewrittenAsItGrowsIsToldFromWhereItIsNotSure) {
-    const std::vector<int16_t> opened = Wave(2 * Frames, 5);   // 8 MB: copied aside
-    const std::string openedBytes = WaveOf(opened);
-    const std::vector<int16_t> foreignSamples = Wave(1 << 18, 9);
-    const std::string foreign = Le16(foreignSamples);   // 1 MiB
+// Writers at work on a file as it opens and is copied slowly (a file of a
+// FUSE mount: no lease binds them), each of their writes between two looks
+// of the copy. A recorder adds to its file and writes its header's sizes
+// again: right after each append, a look or a few later, or on a timer of its
+// own, so that the header comes before any growth is seen. Each recording
+// keeps its sound, and the box titled for a file still being written says
+// from where on the document holds what the file held when copied. Another
+// program's rewrite of what is not copied yet is either seen (a change: none
+// of it is saved, what could not be kept is silent and said) or, where growth
+// hides it, told the same way as a recording's; what was copied before is
+// never another program's. A Save As runs while the copy is held right after
+// the last write.
+TEST_F(RewrittenFile, WritersAtWorkOnAFileCopiedAsItOpens) {
+    constexpr int32_t Opened = 2 * Frames;   // 8 MB: copied aside
+    const std::vector<int16_t> recording = Wave(Opened + Frames, 5);
+    const std::vector<int16_t> theirs = Wave(1 << 18, 9);   // 1 MiB of another program's
+    const std::string theirBytes = Le16(theirs);
     FileSystem(FuseMagic);
+    constexpr int64_t Header = 44, NotCopiedYet = int64_t(6) << 20, CopiedAlready = int64_t(1) << 20;
+    // The recording as written so far, from the writer's end of it.
+    struct Writer {
+        const std::vector<int16_t>& Rec;
+        std::string Song;
+        int Fd = -1;
+        int32_t Written = 0;
+        int64_t End() const { return Header + 4 * int64_t(Written); }
+        void Append(int32_t frames) {
+            const std::string more = Le16(std::vector<int16_t>(Rec.begin() + 2 * Written, Rec.begin() + 2 * (Written + frames)));
+            ASSERT_EQ(::pwrite(Fd, more.data(), more.size(), End()), static_cast<ssize_t>(more.size()));
+            Written += frames;
+        }
+        void WriteHeader() {
+            const uint32_t data = static_cast<uint32_t>(End() - Header), riff = data + 36;
+            ASSERT_EQ(::pwrite(Fd, &riff, 4, 4), 4);
+            ASSERT_EQ(::pwrite(Fd, &data, 4, 40), 4);
+        }
+        void Write(const std::string& bytes, int64_t at) const {
+            ASSERT_EQ(::pwrite(Fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+        }
+    };
+    using Step = std::function<void(Writer&)>;
+    const Step append = [](Writer& w) { w.Append(Frames / 8); };
+    const Step header = [](Writer& w) { w.WriteHeader(); };
+    const Step appendAndHeader = [](Writer& w) { w.Append(Frames / 8), w.WriteHeader(); };
+    const Step look = [](Writer&) {};
+    const Step rewrite = [&](Writer& w) { w.Write(theirBytes, NotCopiedYet); };
+    enum class Then { Kept, Told, Seen };
     struct Case {
         const char* Name;
-        int64_t RewriteAt;   // a byte of the file
-        bool AddFirst;       // the copy looks at the file between the two
+        int32_t AheadOfHeader;   // frames written before the open that its header does not count yet
+        std::vector<Step> Steps;
+        Then Is;
     };
     const Case cases[] = {
-        {"rewrites the middle not yet copied, then adds to it", int64_t(5) << 20, false},
-        {"adds to it, then rewrites the middle not yet copied", int64_t(5) << 20, true},
-        {"rewrites what was copied, then adds to it", int64_t(1) << 20, false},
+        {"a recorder, its header right after each append", 0, {appendAndHeader, appendAndHeader, appendAndHeader}, Then::Kept},
+        {"a recorder, its header a look after each append", 0, {append, header, append, header}, Then::Kept},
+        {"a recorder, its header a few looks after an append", 0, {append, look, look, header, append, look, header}, Then::Kept},
+        {"a recorder, its header on a timer of its own, before growth is seen", Frames / 8, {header, look, append, header},
+         Then::Kept},
+        {"a rewrite of the middle not copied yet, then an append", 0, {[&](Writer& w) { rewrite(w), append(w); }}, Then::Told},
+        {"an append, then a rewrite of the middle not copied yet", 0, {append, rewrite}, Then::Told},
+        {"a rewrite of what was copied, then an append", 0,
+         {[&](Writer& w) { w.Write(theirBytes, CopiedAlready), append(w); }}, Then::Kept},
+        {"a rewrite of the middle not copied yet, as long as it was", 0, {rewrite}, Then::Seen},
+        {"an append, then its header with its rate changed", 0,
+         {append,
+          [](Writer& w) {
+              w.WriteHeader();
+              const uint32_t rate = 22050;
+              w.Write(std::string(reinterpret_cast<const char*>(&rate), 4), 24);
+          }},
+         Then::Seen},
+        {"cut short, then grown again with other sound", 0,
+         {[&](Writer& w) {
+             ASSERT_EQ(::ftruncate(w.Fd, NotCopiedYet), 0);
+             for (int64_t at = NotCopiedYet; at < w.End() + (int64_t(1) << 20); at += static_cast<int64_t>(theirBytes.size()))
+                 w.Write(theirBytes, at);
+         }},
+         Then::Seen},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         FreshCase();
-        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "take" + std::to_string(++n) + ".wav"), openedBytes);
-        auto rewrite = [&] {
-            const int w = ::open(song.c_str(), O_WRONLY | O_CLOEXEC);
-            ASSERT_GE(w, 0);
-            EXPECT_EQ(::pwrite(w, foreign.data(), foreign.size(), c.RewriteAt), static_cast<ssize_t>(foreign.size()));
-            ::close(w);
-        };
-        auto add = [&] {
-            const int w = ::open(song.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-            ASSERT_GE(w, 0);
-            const std::string more = Le16(Wave(1 << 19, 6));   // 2 MiB
-            EXPECT_EQ(::write(w, more.data(), more.size()), static_cast<ssize_t>(more.size()));
-            ::close(w);
-        };
-        using Steps = std::vector<std::function<void()>>;
-        const Steps steps = c.AddFirst ? Steps{add, rewrite} : Steps{[&] { rewrite(), add(); }};
+        const std::vector<int16_t> opened(recording.begin(), recording.begin() + 2 * Opened);
+        Writer w{recording, JoinPath(Dir, "take" + std::to_string(++n) + ".wav")};
+        zvtest::WriteBytes(w.Song, WaveOf(opened));
+        w.Fd = ::open(w.Song.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(w.Fd, 0);
+        w.Written = Opened;
+        if (c.AheadOfHeader > 0) w.Append(c.AheadOfHeader);
         std::atomic<size_t> step{0};
         std::atomic<int64_t> heldAt{-1};
-        std::atomic<bool> written{false}, saved{false}, looked{false};
-        // From 2 MB on, a step after each piece of the copy; then the copy is
-        // held until the Save As is done where the last step hid in growth,
-        // else until the hold has been looked at.
+        std::atomic<bool> written{false}, saved{false};
+        // From 2 MB on, a write after each piece of the copy (the look after
+        // the next piece sees it); after the last the copy is held until the
+        // Save As is done, or, where it is to see a change (which waits for
+        // the copy), until the test has seen the writes done.
         HeldFilesAfterPiece([&](int64_t copied) {
-            if (copied < (int64_t(2) << 20) || step >= steps.size()) return;
+            if (copied < (int64_t(2) << 20) || step >= c.Steps.size()) return;
             if (heldAt < 0) heldAt = copied;
-            steps[step++]();
-            if (step < steps.size()) return;
+            c.Steps[step++](w);
+            if (step < c.Steps.size()) return;
             written = true;
-            if (!zvtest::WaitUntil([&] { return c.AddFirst ? looked.load() : saved.load(); })) ADD_FAILURE() << "never saved";
+            if (!zvtest::WaitUntil([&] { return saved.load(); })) ADD_FAILURE() << "never saved";
         });
+        // However the case ends, the copy goes on and ends (it writes
+        // through w) before w goes.
+        struct Gate {
+            std::atomic<bool>& Saved;
+            int Fd;
+            ~Gate() {
+                Saved = true;
+                HeldFilesAfterPiece({});
+                FileRecordsReset();
+                ::close(Fd);
+            }
+        };
         int32_t no = 0;
         CreateFileRecord(no);
         FileRecords[no].FileName = "take.wav";
         FileMemoClass& doc = *FileRecords[no].FileMemo;
-        ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, song)) << testing::PrintToString(Messages());
+        const Gate gate{saved, w.Fd};
+        ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, w.Song)) << testing::PrintToString(Messages());
         const std::shared_ptr<HeldFile> hold = OrgFiles[doc.OrgRoFileInUse].Hold;
         ASSERT_TRUE(hold);
-        ASSERT_TRUE(zvtest::WaitUntil([&] { return written.load(); }));
-        looked = true;
-        if (!c.AddFirst) {
-            ASSERT_EQ(HoldOf(doc).State(), HoldState::Copying);
+        // A copy that took a write before the last for a change ends there.
+        zvtest::WaitUntil([&] { return written.load() || hold->State() != HoldState::Copying; });
+        if (!written) {
+            ADD_FAILURE() << "the copy ended after write " << step << " of " << c.Steps.size() << ": " << hold->Why();
+            continue;
         }
         const std::string out = JoinPath(Dir, "saved" + std::to_string(n) + ".wav");
+        if (c.Is == Then::Seen) saved = true;
         bool wrote = OpenSaveClass().FileWriteWave(doc, out);
         saved = true;
         hold->WaitForCopy();
         HeldFilesAfterPiece({});
         const std::string toldBySave = Script.Shown.empty() ? std::string() : Script.Shown.back().Text;
         // A save the change stopped tells it; saving again writes the sound as it is now.
-        if (c.AddFirst && !wrote) {
+        if (!wrote) {
+            EXPECT_EQ(c.Is, Then::Seen) << toldBySave;
             EXPECT_NE(toldBySave.find("Nothing was saved"), std::string::npos) << toldBySave;
             wrote = OpenSaveClass().FileWriteWave(doc, out);
         }
         ASSERT_TRUE(wrote) << testing::PrintToString(Messages());
-        EXPECT_EQ(hold->AsOpenedUpTo(), heldAt.load()) << "sure up to what was copied before it grew";
-        // Frames wholly in what was copied before are as opened, sample by sample.
-        const size_t sure = static_cast<size_t>((heldAt - 44) / 4);
         const std::vector<int16_t> got = SoxSamples({out});
         ASSERT_EQ(got.size(), opened.size());
-        size_t foreignFrames = 0;
-        for (size_t i = 0; i < sure; ++i)
-            foreignFrames += got[2 * i] != opened[2 * i] || got[2 * i + 1] != opened[2 * i + 1];
-        EXPECT_EQ(foreignFrames, 0u) << "of " << sure << " frames copied before it grew";
-        if (c.RewriteAt < heldAt) {
-            EXPECT_TRUE(got == opened) << "what was rewritten was copied before";
-        }
+        // Frames wholly in what is sure are as opened, sample by sample.
+        const int64_t sureBytes = c.Is == Then::Seen ? hold->GoodUpTo() : hold->AsOpenedUpTo();
+        ASSERT_GE(sureBytes, heldAt.load()) << "what was copied before the first write is sure";
+        const size_t sure = std::min(opened.size() / 2, static_cast<size_t>((sureBytes - Header) / 4));
+        size_t foreign = 0;
+        for (size_t i = 0; i < sure; ++i) foreign += got[2 * i] != opened[2 * i] || got[2 * i + 1] != opened[2 * i + 1];
+        EXPECT_EQ(foreign, 0u) << "of " << sure << " frames sure";
         Script.Clear();
         TellChangedFiles();
         std::string told = Script.Shown.empty() ? std::string() : Script.Shown[0].Text;
-        if (c.AddFirst) {
-            // Seen: the rest of the file is lost and said, not the other program's sound.
-            EXPECT_TRUE(hold->LostSome());
-            const size_t at = static_cast<size_t>(c.RewriteAt - 44) / 2;
-            size_t theirs = 0;
-            // (Silence is not theirs, where their sample happens to be 0.)
-            for (size_t i = 0; i < foreignSamples.size(); ++i)
-                theirs += got[at + i] == foreignSamples[i] && foreignSamples[i] != 0 && got[at + i] != opened[at + i];
-            EXPECT_EQ(theirs, 0u) << "samples of the other program's rewrite saved";
-            if (told.empty()) told = toldBySave;
-            EXPECT_NE(told.find("Another program changed it while it was being copied"), std::string::npos) << told;
-            EXPECT_NE(told.find("It had grown before that"), std::string::npos) << told;
-            continue;
+        if (told.empty()) told = toldBySave;
+        const std::string title = Script.Shown.empty() ? std::string() : Script.Shown[0].Title;
+        switch (c.Is) {
+        case Then::Kept:
+            EXPECT_FALSE(hold->LostSome()) << hold->Why();
+            EXPECT_TRUE(got == opened) << "the recording as it was opened";
+            EXPECT_EQ(title, std::string(StillWrittenTitle)) << told;
+            break;
+        case Then::Told: {
+            EXPECT_FALSE(hold->LostSome()) << hold->Why();
+            EXPECT_EQ(title, std::string(StillWrittenTitle)) << told;
+            // From where on it is not sure, in each document.
+            const std::string from = SecondsToTimeText(static_cast<float>(static_cast<double>(sure) / 44100));
+            EXPECT_NE(told.find("take.wav: from " + from + " on"), std::string::npos) << told;
+            break;
         }
-        EXPECT_FALSE(hold->LostSome()) << hold->Why();
-        ASSERT_EQ(Script.Shown.size(), 1u) << testing::PrintToString(Messages());
-        EXPECT_EQ(Script.Shown[0].Title, std::string(StillWrittenTitle));
-        EXPECT_NE(told.find("Another program is still writing this file"), std::string::npos) << told;
-        EXPECT_NE(told.find("Up to " + RoomText(heldAt) + " into the file"), std::string::npos) << told;
-        const std::string from = SecondsToTimeText(static_cast<float>(static_cast<double>(sure) / 44100));
-        EXPECT_NE(told.find("take.wav: from " + from + " on"), std::string::npos) << told;
+        case Then::Seen: {
+            EXPECT_TRUE(hold->LostSome()) << "the change was never seen";
+            size_t fromThem = 0;
+            const size_t at = static_cast<size_t>(NotCopiedYet - Header) / 2;
+            // (Silence is not theirs, where their sample happens to be 0.)
+            for (size_t i = 0; i < theirs.size() && at + i < got.size(); ++i)
+                fromThem += got[at + i] == theirs[i] && theirs[i] != 0 && got[at + i] != opened[at + i];
+            EXPECT_EQ(fromThem, 0u) << "samples of the other program's saved";
+            EXPECT_NE(told.find("Another program changed it"), std::string::npos) << told;
+            break;
+        }
+        }
     }
 }
 

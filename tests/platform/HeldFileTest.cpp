@@ -724,8 +724,10 @@ TEST_F(HeldFileTest, GrowthLeavesSureOnlyWhatWasCopiedBeforeIt) {
          {[&] { cut(1 << 20); }, [&] { cut(Size + (1 << 20)); }},
          Then::Changed},
         {"rewrites the middle, as long as it was", {middle}, Then::Changed},
-        // Growth before it hides nothing of a rewrite that comes after.
-        {"adds to it, then rewrites the middle not yet copied", {append, middle}, Then::Changed},
+        // Once it has grown, a rewrite that leaves it as long looks just like
+        // a recorder's header written again: as growth, only what was copied
+        // before is sure.
+        {"adds to it, then rewrites the middle not yet copied", {append, middle}, Then::Grew},
         {"rewrites the middle and puts its times back",
          {[&] {
              struct stat st {};
@@ -1068,10 +1070,10 @@ TEST(FileStampTest, ALookTellsNamesAndGrowthFromBytes) {
         {"caught half way through a rename", [](FileStamp& s) { s.Links = 0; }, D::None},
         {"a second name", [](FileStamp& s) { s.Links = 2, s.CtimeNs = 20; }, D::Names},
         {"added to", [](FileStamp& s) { s.Size = 2000, s.MtimeNs = s.CtimeNs = 20; }, D::Grew},
-        // After growth as before it: a rewrite of the middle looks the same.
-        {"as long, with new times", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, D::Bytes},
+        // A rewrite of the middle and a recorder's header written again look the same.
+        {"as long, with new times", [](FileStamp& s) { s.MtimeNs = s.CtimeNs = 20; }, D::Rewritten},
         {"shorter", [](FileStamp& s) { s.Size = 500, s.MtimeNs = s.CtimeNs = 20; }, D::Bytes},
-        {"its times put back after a write", [](FileStamp& s) { s.CtimeNs = 20; }, D::Bytes},
+        {"its times put back after a write", [](FileStamp& s) { s.CtimeNs = 20; }, D::Rewritten},
         {"another file", [](FileStamp& s) { s.Ino = 3; }, D::Bytes},
         {"added to and renamed at once", [](FileStamp& s) { s.Size = 2000, s.Links = 2, s.CtimeNs = 20; }, D::Bytes},
     };
@@ -1080,6 +1082,7 @@ TEST(FileStampTest, ALookTellsNamesAndGrowthFromBytes) {
         FileStamp now = held;
         c.Change(now);
         EXPECT_EQ(held.To(now), c.Is);
+        EXPECT_EQ(held.SameBytes(now), c.Is != D::Bytes && c.Is != D::Rewritten);
     }
 }
 
