@@ -1,4 +1,5 @@
 #include "platform/HeldFile.h"
+#include "platform/CachedPages.h"
 #include "platform/Paths.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
@@ -464,9 +465,10 @@ int CopyRange(int from, int to, int64_t off, int64_t n, CopyWay& way) {
 }
 
 // The pieces of a copy aside, each asked of the disk whole and nothing with
-// it: cloned where the file system clones (nothing is read), else read
-// straight from the disk through a buffer of ours where 'from' was opened so
-// (no read-ahead of the page cache comes with it). A file system that turns
+// it: cloned where the file system clones (nothing is read); else what of it
+// is in memory already taken from there, and only the rest read straight
+// from the disk through a buffer of ours where 'from' was opened so (no
+// read-ahead of the page cache comes with it). A file system that turns
 // either down leaves the pieces to the other ways from then on.
 class StraightPieces {
 public:
@@ -485,6 +487,7 @@ public:
     // the file is shorter): 0 or an errno. Done() says whether it was made.
     int Copy(int to, int64_t off, int64_t n) {
         Done_ = false;
+        if (From_ < 0) return 0;
         if (Clones_) {
             file_clone_range r{};
             r.src_fd = From_;
@@ -497,6 +500,27 @@ public:
             }
             Clones_ = false;   // this file system clones nothing (or not a piece off its blocks)
         }
+        const CachedPages cached(From_, off, off + n);
+        int64_t at = off;
+        for (const auto& [a, b] : cached.InMemory(off, n)) {
+            if (a > at)
+                if (const int err = Straight(to, at, a - at); err != 0 || !Done_) return err;
+            const int64_t w = cached.WriteTo(to, a, b - a);
+            if (w < 0) return errno;
+            Done_ = true;
+            if (w < b - a) return 0;   // the file ends there now
+            at = b;
+        }
+        if (at < off + n) return Straight(to, at, off + n - at);
+        Done_ = true;
+        return 0;
+    }
+    bool Done() const { return Done_; }
+
+private:
+    // [off, off+n) read straight from the disk.
+    int Straight(int to, int64_t off, int64_t n) {
+        Done_ = false;
         const int64_t start = off / static_cast<int64_t>(Align) * static_cast<int64_t>(Align);
         const size_t skip = static_cast<size_t>(off - start);
         const size_t ask = Round(skip + static_cast<size_t>(n));
@@ -525,9 +549,6 @@ public:
         Done_ = true;
         return 0;
     }
-    bool Done() const { return Done_; }
-
-private:
     static size_t Round(size_t n) { return (n + Align - 1) / Align * Align; }
     int From_;
     bool Clones_ = false;

@@ -582,38 +582,61 @@ TEST_F(HeldFileTest, ACopyAsideHoldsBackWhileAnotherProcessReadsForTheWindow) {
 // other read of that disk (the window's) waits behind one piece at most; also
 // once another read of the file (a file dialog's look at its start) left a
 // page marked for the kernel's read-ahead, which would have the copy read
-// ahead of itself a window at a time, whatever it advised.
-TEST_F(HeldFileTest, ACopyAsideAsksTheDiskForItsPiecesOnly) {
-    const std::string original = Bytes(24 << 20, 5);
-    const std::string file = zvtest::WriteBytes(Dir + "/looked.raw", original);
-    if (!zvtest::DropFromMemory(file)) GTEST_SKIP() << "the pages of a file stay in memory here";
-    {
-        std::string start(4096, 0);
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_EQ(::pread(fd, start.data(), start.size(), 0), 4096);
-        ::close(fd);
-    }
+// ahead of itself a window at a time, whatever it advised. What is in memory
+// already (a file just written or read) is taken from there: not a byte of it
+// is read from the disk again.
+TEST_F(HeldFileTest, ACopyAsideAsksTheDiskForWhatIsNotInMemoryOnly) {
+    if (const std::string why = zvtest::DiskReadsUncountedWhy(Dir); !why.empty()) GTEST_SKIP() << why;
+    if (zvtest::FilesCloneBetween(Dir, Copies)) GTEST_SKIP() << "a copy here is cloned: it reads nothing from the disk";
+    constexpr int64_t Size = int64_t(24) << 20, Half = Size / 2;
+    const std::string original = Bytes(static_cast<size_t>(Size), 5);
+    const std::string file = Dir + "/looked.raw";
     FileSystem(FuseMagic);
-    // After each piece, on the copy's thread: what it asked of the disk so far.
-    std::mutex lock;
-    std::vector<std::pair<int64_t, int64_t>> asked;   // copied, read from the disk
-    HeldFilesAfterPiece([&](int64_t copied) {
-        const int64_t read = zvtest::DiskBytesReadHere();
+    struct Case {
+        const char* Name;
+        int64_t InMemoryFrom;   // the pages from here on are in memory (Size: none)
+    };
+    for (const Case& c : {Case{"none in memory, its start looked at", Size}, Case{"all in memory (just written)", 0},
+                          Case{"its second half in memory", Half}}) {
+        SCOPED_TRACE(c.Name);
+        zvtest::WriteBytes(file, original);
+        if (c.InMemoryFrom > 0) {
+            ASSERT_TRUE(zvtest::DropFromMemory(file));
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            std::string start(4096, 0);
+            ASSERT_EQ(::pread(fd, start.data(), start.size(), 0), 4096);
+            std::string rest(static_cast<size_t>(Size - std::min(c.InMemoryFrom, Size)), 0);
+            if (!rest.empty()) {
+                ASSERT_EQ(::pread(fd, rest.data(), rest.size(), c.InMemoryFrom), ssize_t(rest.size()));
+            }
+            ::close(fd);
+        }
+        // After each piece, on the copy's thread: what it asked of the disk so far.
+        std::mutex lock;
+        std::vector<std::pair<int64_t, int64_t>> asked;   // copied, read from the disk
+        HeldFilesAfterPiece([&](int64_t copied) {
+            const int64_t read = zvtest::DiskBytesReadHere();
+            std::lock_guard<std::mutex> l(lock);
+            asked.emplace_back(copied, read);
+        });
+        std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
+        ASSERT_EQ(h->State(), HoldState::Copying);
+        h->WaitForCopy();
+        HeldFilesAfterPiece({});
+        ASSERT_EQ(h->State(), HoldState::Copied);
+        EXPECT_EQ(ReadThrough(*h, original.size()), original);
         std::lock_guard<std::mutex> l(lock);
-        asked.emplace_back(copied, read);
-    });
-    std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
-    ASSERT_EQ(h->State(), HoldState::Copying);
-    h->WaitForCopy();
-    ASSERT_EQ(h->State(), HoldState::Copied);
-    EXPECT_EQ(ReadThrough(*h, original.size()), original);
-    std::lock_guard<std::mutex> l(lock);
-    ASSERT_FALSE(asked.empty());
-    for (const auto& [copied, read] : asked) {
-        ASSERT_LE(read, copied) << "the copy asked the disk for more than its pieces by the time it held "
-                                << copied << " bytes";
+        ASSERT_FALSE(asked.empty());
+        // The copy's thread began counting at 0; what it read at most is the
+        // pages of its pieces not in memory (and one page at the start).
+        for (const auto& [copied, read] : asked) {
+            const int64_t notInMemory = std::min(copied, c.InMemoryFrom) + 4096;
+            ASSERT_LE(read, notInMemory) << "the copy asked the disk for more than its pieces not in memory by the time it "
+                                            "held "
+                                         << copied << " bytes";
+        }
+        h->Close();
     }
-    h->Close();
 }
 
 // A change seen while the file is being copied keeps what was copied before

@@ -20,6 +20,7 @@
 #include <linux/kcmp.h>
 #include <grp.h>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -233,15 +234,54 @@ bool DropFromMemory(const std::string& path) {
     return none;
 }
 
-int64_t DiskBytesReadHere() {
-    std::stringstream io(ReadBytes("/proc/thread-self/io"));
-    for (std::string key; io >> key;) {
+std::string DiskReadsUncountedWhy(const std::string& folder) {
+    const std::string probe = WriteBytes(folder + "/reads-counted.probe", std::string(1 << 20, 'p'));
+    struct Gone {
+        const std::string& P;
+        ~Gone() { ::unlink(P.c_str()); }
+    } gone{probe};
+    if (!DropFromMemory(probe)) return "the pages of a file stay in memory here (a memory file system)";
+    const int64_t before = DiskBytesReadHere();
+    const int fd = ::open(probe.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string page(4096, '\0');
+    const bool read = fd >= 0 && ::pread(fd, page.data(), page.size(), 512 << 10) == 4096;
+    if (fd >= 0) ::close(fd);
+    if (!read) return "the probe file could not be read";
+    if (DiskBytesReadHere() <= before)
+        return "reads of this file system's disk are not this process's (its own process reads them, as FUSE's)";
+    return "";
+}
+
+bool FilesCloneBetween(const std::string& from, const std::string& to) {
+    // FICLONE, without linux/fs.h (its mount flags clash with sys/mount.h).
+    constexpr unsigned long Clone = _IOW(0x94, 9, int);
+    const std::string a = WriteBytes(from + "/clone-from.probe", std::string(1 << 16, 'c'));
+    const std::string b = to + "/clone-to.probe";
+    const int in = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(b.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const bool cloned = in >= 0 && out >= 0 && ::ioctl(out, Clone, in) == 0;
+    for (int fd : {in, out})
+        if (fd >= 0) ::close(fd);
+    ::unlink(a.c_str());
+    ::unlink(b.c_str());
+    return cloned;
+}
+
+namespace {
+int64_t DiskBytesReadIn(const std::string& io) {
+    std::stringstream in(ReadBytes(io));
+    for (std::string key; in >> key;) {
         int64_t v = 0;
-        io >> v;
+        in >> v;
         if (key == "read_bytes:") return v;
     }
     return -1;
 }
+} // namespace
+
+int64_t DiskBytesReadByProcess() { return DiskBytesReadIn("/proc/self/io"); }
+
+int64_t DiskBytesReadHere() { return DiskBytesReadIn("/proc/thread-self/io"); }
 
 const std::vector<NotAFile::Kind>& NotAFile::Kinds() {
     static const std::vector<Kind> all{Kind::QuietPipe, Kind::HeldPipe, Kind::Device,

@@ -76,9 +76,20 @@ bool HaveProgram(const std::string& name);
 // Drops every page of the file from memory, as a busy machine would; false
 // when some stay (a memory file system keeps them: its reads never wait).
 bool DropFromMemory(const std::string& path);
+// Why the disk's reads of a file in 'folder' cannot be counted by
+// DiskBytesReadHere ("" where they can): a memory file system keeps every
+// page; on FUSE the file system's own process reads them.
+std::string DiskReadsUncountedWhy(const std::string& folder);
+// True where a file of 'from' is cloned into one of 'to' (xfs, btrfs): a
+// copy between them reads nothing.
+bool FilesCloneBetween(const std::string& from, const std::string& to);
 // Bytes the calling thread has asked its disks for so far (the kernel's count:
 // the pages of its reads not found in memory, and what was read ahead of them).
 int64_t DiskBytesReadHere();
+// The same for the whole process: with the reads the kernel's own threads
+// make for it (those handed to the kernel in a batch that could not be read
+// at once).
+int64_t DiskBytesReadByProcess();
 
 // Leaves what a save killed at its rename leaves: the new version ('bytes')
 // under the name it takes beside the target for the rename, its writer gone;
