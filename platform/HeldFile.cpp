@@ -818,9 +818,11 @@ HeldFile::Reading::~Reading() {
 namespace {
 // A copy from the open waits this long after the document's last read before
 // its next piece (the painter's reads come in quick runs), at most MostWait a
-// piece, and FirstWait for the first reads of all.
+// piece, and FirstWait for the first reads of all to begin. A read in the
+// kernel is never queued behind a piece: the copy waits for its end, however
+// slow the disk, MostReadWait at most.
 constexpr auto QuietTime = std::chrono::milliseconds(30), MostWait = std::chrono::milliseconds(250),
-               FirstWait = std::chrono::milliseconds(500);
+               FirstWait = std::chrono::milliseconds(500), MostReadWait = std::chrono::milliseconds(10000);
 // The last bytes read that a growing file must still hold.
 constexpr int64_t LastBytesKept = int64_t(64) << 10;
 // Looks a file's names may change on before it is taken as changed.
@@ -829,15 +831,19 @@ constexpr int MostLooks = 4;
 
 void HeldFile::MakeWayForReads(bool first) const {
     using clock = std::chrono::steady_clock;
-    const auto until = clock::now() + (first ? FirstWait : MostWait);
+    const auto began = clock::now();
+    const auto until = began + (first ? FirstWait : MostWait), readsUntil = began + MostReadWait;
     auto waitedFor = [&] { return StopCopy_.load() || Hurried_.load() || WakeCopy_.load(); };
     // Another process's reads for the window: as long as they last (they are
     // few, and the window waits on them).
     while (g_readsElsewhere.load() > 0 && !waitedFor()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    while (clock::now() < until && !waitedFor()) {
+    while (!waitedFor()) {
+        const auto now = clock::now();
+        const bool reading = Readings_.load() > 0;
+        if (now >= (reading ? readsUntil : until)) return;
         const int64_t lastRead = LastRead_.load();
         const auto last = clock::time_point(clock::duration(lastRead));
-        if (Readings_.load() == 0 && (lastRead != 0 || !first) && clock::now() - last >= QuietTime) return;
+        if (!reading && (lastRead != 0 || !first) && now - last >= QuietTime) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
@@ -1186,7 +1192,7 @@ int HeldFile::CopyInPieces(int from, int copy, const std::string& folder, int64_
                            const std::function<bool(int64_t)>& goOn) {
     copied = 0;
     if (const int err = WriteFaults().BeforeWrite(folder)) return err;
-    Pieces pieces = exact ? Pieces(MostPieceAside, MostPieceAside) : Pieces(int64_t(1) << 20, MostPiece);
+    Pieces pieces = exact ? Pieces(MinPiece, MostPieceAside) : Pieces(int64_t(1) << 20, MostPiece);
     CopyWay way;
     StraightPieces straight(exact ? from : -1, MostPieceAside);
     for (;;) {

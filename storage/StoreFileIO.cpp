@@ -1,4 +1,5 @@
 #include "storage/StoreFileIO.h"
+#include "platform/CachedPages.h"
 #include "platform/Env.h"
 #include "platform/FileReplacer.h"
 #include "platform/HeldFile.h"
@@ -225,6 +226,11 @@ std::vector<char> ReadInMemoryPlainly(int fd, const std::vector<StoreRegion>& re
 }
 } // namespace
 
+namespace {
+// Each region's pages read straight from the disk, nothing ahead of them.
+void ReadStraightFromDisk(int fd, const std::vector<StoreRegion>& regions);
+} // namespace
+
 std::vector<char> StoreReadRegionsInMemory(int fd, const std::vector<StoreRegion>& regions) {
     CheckRegionPositions(regions);
     NoReadAhead random(fd);
@@ -251,12 +257,41 @@ void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
 }
 
 void StoreReadRegionsExactly(int fd, const std::vector<StoreRegion>& regions) {
-    CheckRegionPositions(regions);
     // Advice for no read-ahead holds only until a read meets a page another
     // read marked for it (a file dialog's look at the file, its header's
     // reads, a player's): from there the kernel reads ahead for this
     // description too, a window at a time, and reads spread over the file
-    // meet the next window's mark each time: a paint read all of it.
+    // meet the next window's mark each time: a paint read all of it. What is
+    // in memory already (a file just written, or read before) is taken from
+    // there without a read of the disk; only the rest is asked of the disk,
+    // straight.
+    const std::vector<char> whole = StoreReadRegionsInMemoryExactly(fd, regions);
+    std::vector<StoreRegion> disk;
+    for (size_t i = 0; i < regions.size(); ++i)
+        if (!whole[i]) disk.push_back(regions[i]);
+    if (!disk.empty()) ReadStraightFromDisk(fd, disk);
+}
+
+std::vector<char> StoreReadRegionsInMemoryExactly(int fd, const std::vector<StoreRegion>& regions) {
+    CheckRegionPositions(regions);
+    std::vector<char> whole(regions.size(), 0);
+    if (regions.empty()) return whole;
+    int64_t from = INT64_MAX, to = 0;
+    for (const StoreRegion& r : regions) {
+        from = std::min(from, r.Pos - 1);
+        to = std::max(to, r.Pos - 1 + static_cast<int64_t>(r.Bytes));
+    }
+    CachedPages cached(fd, from, to);
+    if (!cached.Ok()) return whole;
+    for (size_t i = 0; i < regions.size(); ++i) {
+        const auto n = static_cast<int64_t>(regions[i].Bytes);
+        whole[i] = cached.AllInMemory(regions[i].Pos - 1, n) && cached.ReadInto(regions[i].Buf, regions[i].Pos - 1, n) == n;
+    }
+    return whole;
+}
+
+namespace {
+void ReadStraightFromDisk(int fd, const std::vector<StoreRegion>& regions) {
     const int direct = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_DIRECT);
     if (direct < 0) return StoreReadRegions(fd, regions);
     struct Closer {
@@ -317,6 +352,7 @@ void StoreReadRegionsExactly(int fd, const std::vector<StoreRegion>& regions) {
     }
     if (!rest.empty()) StoreReadRegions(fd, rest);
 }
+} // namespace
 
 void StoreAskForRegions(int fd, const std::vector<StoreRegion>& regions) {
     for (const StoreRegion& r : regions)

@@ -27,14 +27,19 @@ struct StoreRegion {
     void* Buf;
 };
 void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions);
-// The same, each region read exactly: only the pages that hold it, straight
-// from the disk where the file system reads so (the page cache's read-ahead
-// never comes with them, whatever another read of the file left marked for
-// it), all asked of the disk at once. For a file whose disk is slow and busy.
+// The same, each region read exactly: from memory where its pages are all
+// there already, else only the pages that hold it, straight from the disk
+// where the file system reads so (the page cache's read-ahead never comes
+// with them, whatever another read of the file left marked for it), all
+// asked of the disk at once. For a file whose disk is slow and busy.
 void StoreReadRegionsExactly(int fd, const std::vector<StoreRegion>& regions);
-// The same, but only what is in memory, never waiting for the disk nor asking
-// it for anything: 1 for each region read whole.
+// The same, but only what is in memory, never waiting for the disk: 1 for
+// each region read whole. (A read that may not wait still has the pages it
+// misses asked of the disk.)
 std::vector<char> StoreReadRegionsInMemory(int fd, const std::vector<StoreRegion>& regions);
+// Only the regions whose pages are all in memory, with nothing asked of the
+// disk nor read ahead: 1 for each region read whole.
+std::vector<char> StoreReadRegionsInMemoryExactly(int fd, const std::vector<StoreRegion>& regions);
 // Asks the disk for the regions' pages and returns at once (no buffer is used):
 // a later read of them then finds them in memory.
 void StoreAskForRegions(int fd, const std::vector<StoreRegion>& regions);

@@ -790,8 +790,8 @@ void ReadFileSamples(std::vector<FileSampleAt>& at, int16_t* Out, char* Got = nu
                 off += r.Bytes;
             }
             std::vector<char> whole;
-            // Little of it is in memory, and a look there may set a read-ahead going.
-            if (Got) whole = exact ? std::vector<char>(regions.size(), 0) : StoreReadRegionsInMemory(fd, regions);
+            // A plain look there may set a read-ahead going, or ask the disk.
+            if (Got) whole = exact ? StoreReadRegionsInMemoryExactly(fd, regions) : StoreReadRegionsInMemory(fd, regions);
             else if (exact) StoreReadRegionsExactly(fd, regions);
             else StoreReadRegions(fd, regions);
             for (size_t k = 0; k < regions.size(); ++k) {

@@ -660,70 +660,87 @@ TEST_F(RewrittenFile, WhatTheCopyHoldsAlreadyIsReadFromIt) {
 }
 
 // What the copy does not hold yet is read from the file's own disk, which the
-// copy keeps busy: the samples a paint reads there ask the disk for their own
-// pages only. Where another read of the file (a player reading it in order)
-// left pages marked for the kernel's read-ahead, reads through the page cache
-// would set it going, a window at a time ahead of them, every window queued
-// on that disk before the next page the window waits for.
+// copy keeps busy, while the copy waits (held here at its first piece): a
+// paint's samples there ask the disk for their own pages only, and for none
+// that are in memory already (a recording just written, a file read before).
+// Where another read of the file (a player reading it in order) left pages
+// marked for the kernel's read-ahead, reads through the page cache would set
+// it going, a window at a time ahead of them, every window queued on that
+// disk before the next page the window waits for.
 TEST_F(RewrittenFile, WhatTheCopyDoesNotHoldYetIsReadPageByPage) {
+    if (const std::string why = zvtest::DiskReadsUncountedWhy(Dir); !why.empty()) GTEST_SKIP() << why;
     const std::vector<int16_t> longer = Wave(6 * Frames, 8);   // 24 MB: copied aside
-    const std::string song = zvtest::WriteBytes(JoinPath(Dir, "far.wav"), WaveOf(longer));
-    FileSystem(FuseMagic);
-    // The copy is held at its first piece.
-    std::atomic<bool> copyGoes{false};
-    std::atomic<int64_t> heldAt{0};
-    struct Gate {
-        std::atomic<bool>& Goes;
-        ~Gate() {
-            Goes = true;
-            HeldFilesAfterPiece({});
-        }
-    } gate{copyGoes};
-    HeldFilesAfterPiece([&](int64_t copied) {
-        if (heldAt > 0) return;
-        heldAt = copied;
-        while (!copyGoes) ::usleep(1000);
-    });
-    FileMemoClass doc;
-    ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, song)) << testing::PrintToString(Messages());
-    ASSERT_TRUE(zvtest::WaitUntil([&] { return heldAt > 0; })) << "the copy came as far as the gate";
-    ASSERT_EQ(HoldOf(doc).State(), HoldState::Copying);
-    if (!zvtest::DropFromMemory(song)) GTEST_SKIP() << "the pages of a file stay in memory here";
-
-    // A player reads a stretch in order through a description of its own.
     const int64_t from = int64_t(8) << 20, stretch = int64_t(4) << 20, page = 4096;
-    {
-        const int player = ::open(song.c_str(), O_RDONLY | O_CLOEXEC);
-        std::string chunk(65536, '\0');
-        for (int64_t at = from; at < from + 3 * 65536; at += 65536)
-            ASSERT_EQ(::pread(player, chunk.data(), chunk.size(), static_cast<off_t>(at)), 65536);
-        ::close(player);
-    }
-    // A sample of each page of the stretch (44 bytes of header, four a frame).
-    auto blockOf = [&](int32_t frame) {
-        for (size_t i = 1; i < doc.BlockListL().size(); ++i) {
-            const BlockInfo& b = Blocks[doc.BlockListL()[i]];
-            if (b.WavePos <= frame && frame < b.WavePos + b.Length) return doc.BlockListL()[i];
+    FileSystem(FuseMagic);
+    int n = 0;
+    for (const bool inMemory : {false, true}) {
+        SCOPED_TRACE(inMemory ? "all in memory, just written" : "none in memory, a stretch marked for read-ahead");
+        FreshCase();
+        const std::string song = zvtest::WriteBytes(JoinPath(Dir, "far" + std::to_string(++n) + ".wav"), WaveOf(longer));
+        if (!inMemory) {
+            ASSERT_TRUE(zvtest::DropFromMemory(song));
         }
-        return 0;
-    };
-    std::vector<BlockSampleAt> at;
-    for (int64_t p = from; p < from + stretch; p += page) {
-        const auto frame = static_cast<int32_t>((p + 100 - 44) / 4 + 1);
-        at.push_back({blockOf(frame), frame});
-    }
-    std::vector<int16_t> samples(at.size());
-    const int64_t before = zvtest::DiskBytesReadHere();
-    BlockReadSamples(at, samples.data());
-    const int64_t read = zvtest::DiskBytesReadHere() - before;
-    for (size_t i = 0; i < at.size(); ++i) ASSERT_EQ(samples[i], longer[2 * static_cast<size_t>(at[i].Pos - 1)]) << at[i].Pos;
-    EXPECT_LE(read, static_cast<int64_t>(at.size()) * page) << "more was read from the disk than the pages of the samples";
-    EXPECT_EQ(HoldOf(doc).State(), HoldState::Copying) << "and the copy is still held";
+        // The copy is held at its first piece; the gate opens however the
+        // case ends, before the document (which waits for the copy) goes.
+        std::atomic<bool> copyGoes{false};
+        std::atomic<int64_t> heldAt{0};
+        HeldFilesAfterPiece([&](int64_t copied) {
+            if (heldAt > 0) return;
+            heldAt = copied;
+            while (!copyGoes) ::usleep(1000);
+        });
+        FileMemoClass doc;
+        struct Gate {
+            std::atomic<bool>& Goes;
+            ~Gate() {
+                Goes = true;
+                HeldFilesAfterPiece({});
+            }
+        } gate{copyGoes};
+        ASSERT_TRUE(OpenSaveClass().FileLoadWave(doc, song)) << testing::PrintToString(Messages());
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return heldAt > 0; })) << "the copy came as far as the gate";
+        ASSERT_EQ(HoldOf(doc).State(), HoldState::Copying);
+        if (!inMemory) {
+            // A player reads a stretch in order through a description of its own.
+            const int player = ::open(song.c_str(), O_RDONLY | O_CLOEXEC);
+            std::string chunk(65536, '\0');
+            for (int64_t at = from; at < from + 3 * 65536; at += 65536)
+                ASSERT_EQ(::pread(player, chunk.data(), chunk.size(), static_cast<off_t>(at)), 65536);
+            ::close(player);
+        }
+        // A sample of each page of the stretch (44 bytes of header, four a frame).
+        auto blockOf = [&](int32_t frame) {
+            for (size_t i = 1; i < doc.BlockListL().size(); ++i) {
+                const BlockInfo& b = Blocks[doc.BlockListL()[i]];
+                if (b.WavePos <= frame && frame < b.WavePos + b.Length) return doc.BlockListL()[i];
+            }
+            return 0;
+        };
+        std::vector<BlockSampleAt> at;
+        for (int64_t p = from; p < from + stretch; p += page) {
+            const auto frame = static_cast<int32_t>((p + 100 - 44) / 4 + 1);
+            at.push_back({blockOf(frame), frame});
+        }
+        // The whole process's reads (the kernel's threads read for a batch
+        // that could not be read at once); the copy's thread is held.
+        std::vector<int16_t> samples(at.size());
+        const int64_t before = zvtest::DiskBytesReadByProcess();
+        BlockReadSamples(at, samples.data());
+        const int64_t read = zvtest::DiskBytesReadByProcess() - before;
+        for (size_t i = 0; i < at.size(); ++i)
+            ASSERT_EQ(samples[i], longer[2 * static_cast<size_t>(at[i].Pos - 1)]) << at[i].Pos;
+        if (inMemory) {
+            EXPECT_EQ(read, 0) << "what was in memory was read from the disk again";
+        } else {
+            EXPECT_LE(read, static_cast<int64_t>(at.size()) * page) << "more was read from the disk than the samples' pages";
+        }
+        EXPECT_EQ(HoldOf(doc).State(), HoldState::Copying) << "and the copy is still held";
 
-    copyGoes = true;
-    HoldOf(doc).WaitForCopy();
-    EXPECT_EQ(HoldOf(doc).State(), HoldState::Copied);
-    EXPECT_EQ(Both(doc), longer);
+        copyGoes = true;
+        HoldOf(doc).WaitForCopy();
+        EXPECT_EQ(HoldOf(doc).State(), HoldState::Copied);
+        EXPECT_EQ(Both(doc), longer);
+    }
 }
 
 // A file another program is still writing (a recorder adds to it and writes
