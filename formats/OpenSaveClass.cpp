@@ -462,6 +462,20 @@ RiffChunk OpenSaveClass::FindRiffChunk(const std::string& Name, int fd, int64_t 
 }
 
 namespace {
+// Before anything is read: a file changed in the clock's current tick is
+// looked at again once the clock is past it, so a write in that tick shows.
+// Where times are kept to whole seconds (FAT, ext2) that is up to two
+// seconds, waited for with the windows alive. False when the wait was cut
+// short, as its Cancel would.
+bool SettledLook(int fd, FileStamp& look) {
+    return FileStamp::Settled(fd, look, [](int64_t sure) {
+        return Ui().WaitWithWindowsAlive({}, {}, [&](int ms) {
+            FileStamp::WaitForClock(std::min(sure, FileStamp::Clock() + int64_t(ms) * 1000000));
+            return FileStamp::ClockAt(sure);
+        }, {});
+    });
+}
+
 std::string ChannelsRefused(uint16_t declared) {
     return Why("Channel info invalid at byte location 23",
                "The format gives " + NumText(int32_t(declared)) + " channels; 1 or 2 can be read.");
@@ -649,9 +663,7 @@ bool OpenSaveClass::FileLoadDecodedWave(FileMemoClass& FilMemOb, const std::stri
         if (!NameUsable(FileName1)) return run.Fail();
         int64_t len = FileLength(FileName1);
         run.Fd = OpenRead(FileName1);
-        // Before anything is read: a file changed in the clock's current tick
-        // is looked at again once it is past, so a write in that tick shows.
-        run.Opened = FileStamp::Settled(run.Fd);
+        if (!SettledLook(run.Fd, run.Opened)) return false;   // the program's close came meanwhile
         if (len < 45)
             return run.Fail(Why("No wave Data found in file",
                                 decoded ? "The decoder made only " + NumText(len) + " bytes of it."

@@ -131,6 +131,11 @@ bool FileStamp::RacyAt(int64_t clockNs) const {
     return Size >= 0 && clockNs < sure && sure - clockNs <= MostAhead;
 }
 
+bool FileStamp::ClockAt(int64_t ns) {
+    const int64_t now = Clock();
+    return now >= ns || ns - now > MostAhead;
+}
+
 void FileStamp::WaitForClock(int64_t ns, const std::atomic<bool>* stop) {
     if (auto fn = TimesHook(g_waitForFileClock)) {
         fn(ns);
@@ -138,17 +143,19 @@ void FileStamp::WaitForClock(int64_t ns, const std::atomic<bool>* stop) {
     }
     for (;;) {
         const int64_t now = Clock();
-        if (now >= ns || ns - now > MostAhead || (stop && stop->load())) return;
+        if (ClockAt(ns) || (stop && stop->load())) return;
         std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<int64_t>(ns - now, 5000000)));
     }
 }
 
-FileStamp FileStamp::Settled(int fd) {
+bool FileStamp::Settled(int fd, FileStamp& look, const std::function<bool(int64_t ns)>& waitFor) {
     const int64_t at = Clock();
-    const FileStamp first = Of(fd);
-    if (!first.RacyAt(at)) return first;
-    WaitForClock(first.SureFrom());
-    return Of(fd);
+    look = Of(fd);
+    if (!look.RacyAt(at)) return true;
+    if (!waitFor) WaitForClock(look.SureFrom());
+    else if (!waitFor(look.SureFrom())) return false;
+    look = Of(fd);
+    return true;
 }
 
 void FileTimesClockIs(std::function<int64_t()> now, std::function<void(int64_t)> waitFor) {

@@ -101,10 +101,14 @@ struct FileStamp {
     bool RacyAt(int64_t clockNs) const;
     // Waits until the clock is at 'ns' (or 'stop' is set).
     static void WaitForClock(int64_t ns, const std::atomic<bool>* stop = nullptr);
+    // The clock is at 'ns', or so far behind it that it tells nothing.
+    static bool ClockAt(int64_t ns);
     // A look at fd that vouches for what is read after it: where the file
     // changed in the clock's current tick, taken again once the clock is past
-    // (a file still being written is taken as it is then).
-    static FileStamp Settled(int fd);
+    // (a file still being written is taken as it is then). 'waitFor(ns)'
+    // waits until ClockAt(ns), or is cut short (false: no look then); none
+    // waits here.
+    static bool Settled(int fd, FileStamp& look, const std::function<bool(int64_t ns)>& waitFor = {});
 };
 
 // The header of a file a recorder may still be writing: its first 'Bytes',

@@ -1018,6 +1018,43 @@ TEST_F(RewrittenFile, WritersAtWorkOnAFileCopiedAsItOpens) {
     }
 }
 
+// On a file system that keeps whole seconds (FAT, ext2 with small inodes),
+// a file written a moment before it is opened cannot be vouched for until
+// the clock is past that second: the open waits for it (up to two seconds
+// there) with the windows alive, never with the window's thread held.
+TEST_F(RewrittenFile, AnOpenInTheSecondOfTheFilesLastChangeWaitsWithTheWindowsAlive) {
+    constexpr int64_t Sec = 1000000000;
+    FileSystem(Ext4Magic);
+    const std::string song = zvtest::WriteBytes(JoinPath(Dir, "stick.wav"), WaveOf(Original));
+    const int64_t changed = FileStamp::OfPath(song).CtimeNs / Sec * Sec;
+    // The clock 50 ms into the second of the change.
+    std::atomic<int64_t> now{changed + Sec / 20};
+    std::atomic<int> held{0}, alive{0};
+    FileTimesAre([](FileStamp& f) {
+        f.MtimeNs = f.MtimeNs / Sec * Sec;
+        f.CtimeNs = f.CtimeNs / Sec * Sec;
+    });
+    FileTimesClockIs([&] { return now.load(); },
+                     [&](int64_t ns) {
+                         ++(Ui.WaitingNow > 0 ? alive : held);
+                         for (int64_t was = now.load(); was < ns && !now.compare_exchange_weak(was, ns);) {
+                         }
+                     });
+    struct Times {
+        ~Times() {
+            FileTimesClockIs({}, {});
+            FileTimesAre({});
+        }
+    } times;
+    FileMemoClass* doc = nullptr;
+    const std::vector<int16_t> want = OpenAndEdit(doc, song);
+    EXPECT_GT(alive.load(), 0) << "the open waited for the clock";
+    EXPECT_EQ(held.load(), 0) << "with the window's thread held";
+    EXPECT_GE(now.load(), changed + Sec) << "past the file's second";
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_TRUE(Both(*doc) == want);
+}
+
 // Files that must be copied aside, opened in one go (a drop of many) with few
 // descriptors to be had, all open: before one more is held, the copies whole
 // by then get their names (their descriptors go), and while none is left to

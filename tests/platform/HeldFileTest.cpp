@@ -1206,7 +1206,8 @@ TEST_F(HeldFileTest, AChangeInTheTickOfTheLastOneIsNeverTakenForTheFile) {
                 // then the hold, which the file must still be as it looked.
                 FileSystem(Ext4Magic);
                 const int fd = OpenFileToRead(file, false);
-                const FileStamp seen = FileStamp::Settled(fd);
+                FileStamp seen;
+                ASSERT_TRUE(FileStamp::Settled(fd, seen));
                 header.resize(Header);
                 ASSERT_EQ(::pread(fd, header.data(), header.size(), 0), ssize_t(Header));
                 change();

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The one stand-in for the user interface in tests: message boxes, input
 // boxes, file dialogs and pop-up menus go to its script; the progress bar is
 // the one the test sets (none by default); the busy pointer, the recent-file
@@ -40,6 +41,7 @@ public:
     std::vector<std::string> ProgramsRun;   // what each outside program waited for was said to do
     std::vector<std::string> Waits;         // what each wait with the windows alive was said to be for
     std::function<void(const std::string& what)> WaitBegins;
+    std::atomic<int> WaitingNow{0};         // waits with the windows alive under way
 
     std::function<std::unique_ptr<zv::IKvWavBox>(int32_t FileNo)> ViewObject;
     std::function<zv::SelConfAnswer(const zv::SelConfRequest&)> SelConf;
@@ -66,7 +68,10 @@ public:
                               const std::function<bool(int ms)>& done, const std::function<double()>& progress) override {
         Waits.push_back(what);
         if (WaitBegins) WaitBegins(what);
-        return IUserInterface::WaitWithWindowsAlive(what, cancels, done, progress);
+        ++WaitingNow;
+        const bool waited = IUserInterface::WaitWithWindowsAlive(what, cancels, done, progress);
+        --WaitingNow;
+        return waited;
     }
 
     zv::SelConfAnswer AskSelConf(const zv::SelConfRequest& req) override {

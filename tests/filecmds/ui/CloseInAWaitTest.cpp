@@ -231,6 +231,41 @@ TEST_F(CloseInAWait, AnOutsideProgramIsStoppedAndTheCloseComesAfter) {
     ASSERT_TRUE(Closes());
 }
 
+// The open of a file changed in the clock's current second, where times are
+// kept to whole seconds, waits with the windows alive until the clock is past
+// it (it stands still here): the signal ends that wait as Cancel would, the
+// file stays unopened, and the close comes after.
+TEST_F(CloseInAWait, AnOpenWaitingForTheClockIsStoppedAndTheCloseComesAfter) {
+    constexpr int64_t Sec = 1000000000;
+    const std::string song = Sox("stick.wav", 8000, 1, 16, 1.0);
+    const int64_t changed = FileStamp::OfPath(song).CtimeNs / Sec * Sec;
+    std::atomic<bool> still{true};
+    std::atomic<int64_t> now{changed + Sec / 20};
+    FileTimesAre([](FileStamp& f) {
+        f.MtimeNs = f.MtimeNs / Sec * Sec;
+        f.CtimeNs = f.CtimeNs / Sec * Sec;
+    });
+    FileTimesClockIs([&] { return now.load(); },
+                     [&](int64_t ns) {
+                         if (still) ::usleep(1000);
+                         else now = std::max(now.load(), ns);
+                     });
+    struct Times {
+        std::atomic<bool>& Still;
+        ~Times() {
+            Still = false;
+            FileTimesClockIs({}, {});
+            FileTimesAre({});
+        }
+    } times{still};
+    Choose(song);
+    EXPECT_TRUE(CloseWaitsForTheCommand(Terminate, [&] { Click("File Open"); }, [&] { still = false; }));
+    EXPECT_NE(Current().FilePath, song) << "the open was stopped";
+    EXPECT_TRUE(Script.Messages().empty()) << testing::PrintToString(Script.Messages());
+    still = false;
+    ASSERT_TRUE(Closes());
+}
+
 // A batch looks between its files at what came meanwhile: the signal stops
 // it as Escape does (the files done stay, no other is begun), and the close
 // comes after it has returned.
