@@ -291,6 +291,21 @@ std::vector<char> StoreReadRegionsInMemoryExactly(int fd, const std::vector<Stor
 }
 
 namespace {
+// Where a read straight from the disk may start and end, in the file and in
+// memory: what the file system says (a disk's sector, 512 bytes on most),
+// else a page. A paint's samples far apart take a sector each, not a page.
+int64_t DirectReadUnit(int fd) {
+    constexpr int64_t Page = 4096;
+    struct statx st {};
+#ifdef STATX_DIOALIGN
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &st) == 0 && (st.stx_mask & STATX_DIOALIGN)) {
+        const int64_t unit = std::max<int64_t>(st.stx_dio_offset_align, st.stx_dio_mem_align);
+        if (unit >= 512 && unit <= Page && (unit & (unit - 1)) == 0) return unit;
+    }
+#endif
+    return Page;
+}
+
 void ReadStraightFromDisk(int fd, const std::vector<StoreRegion>& regions) {
     const int direct = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_DIRECT);
     if (direct < 0) return StoreReadRegions(fd, regions);
@@ -299,9 +314,9 @@ void ReadStraightFromDisk(int fd, const std::vector<StoreRegion>& regions) {
         ~Closer() { ::close(Fd); }
     } closer{direct};
     ::fcntl(direct, F_SETFL, ::fcntl(direct, F_GETFL) & ~O_NONBLOCK);
-    // Each region's pages; regions whose pages touch share one read. A batch
-    // at a time, as many as the ring keeps under way.
-    constexpr int64_t Page = 4096;   // where such a read may start and end, in memory and the file
+    // Each region's sectors; regions whose sectors touch share one read. A
+    // batch at a time, as many as the ring keeps under way.
+    const int64_t Unit = DirectReadUnit(direct);
     constexpr int64_t MostSpan = int64_t(256) << 10;
     std::vector<StoreRegion> rest;   // left to the page cache: the file's end, a refusal
     for (size_t first = 0; first < regions.size();) {
@@ -312,8 +327,8 @@ void ReadStraightFromDisk(int fd, const std::vector<StoreRegion>& regions) {
         std::vector<Span> spans;
         size_t next = first;
         for (; next < regions.size() && spans.size() < ReadRing::Entries; ++next) {
-            const int64_t from = (regions[next].Pos - 1) / Page * Page;
-            const int64_t to = (regions[next].Pos - 1 + static_cast<int64_t>(regions[next].Bytes) + Page - 1) / Page * Page;
+            const int64_t from = (regions[next].Pos - 1) / Unit * Unit;
+            const int64_t to = (regions[next].Pos - 1 + static_cast<int64_t>(regions[next].Bytes) + Unit - 1) / Unit * Unit;
             if (!spans.empty() && from <= spans.back().To && to - spans.back().From <= MostSpan) {
                 spans.back().From = std::min(spans.back().From, from);
                 spans.back().To = std::max(spans.back().To, to);
@@ -324,7 +339,7 @@ void ReadStraightFromDisk(int fd, const std::vector<StoreRegion>& regions) {
         }
         int64_t total = 0;
         for (const Span& sp : spans) total += sp.To - sp.From;
-        std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(Page, static_cast<size_t>(total))), &std::free);
+        std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, static_cast<size_t>((total + 4095) / 4096 * 4096))), &std::free);
         if (!buf) throw std::bad_alloc();
         std::vector<StoreRegion> reads;
         int64_t off = 0;

@@ -661,13 +661,13 @@ TEST_F(RewrittenFile, WhatTheCopyHoldsAlreadyIsReadFromIt) {
 
 // What the copy does not hold yet is read from the file's own disk, which the
 // copy keeps busy, while the copy waits (held here at its first piece): a
-// paint's samples there ask the disk for their own pages only, and for none
+// paint's samples there ask the disk for their own sectors only, and for none
 // that are in memory already (a recording just written, a file read before).
 // Where another read of the file (a player reading it in order) left pages
 // marked for the kernel's read-ahead, reads through the page cache would set
 // it going, a window at a time ahead of them, every window queued on that
 // disk before the next page the window waits for.
-TEST_F(RewrittenFile, WhatTheCopyDoesNotHoldYetIsReadPageByPage) {
+TEST_F(RewrittenFile, WhatTheCopyDoesNotHoldYetIsReadExactly) {
     if (const std::string why = zvtest::DiskReadsUncountedWhy(Dir); !why.empty()) GTEST_SKIP() << why;
     const std::vector<int16_t> longer = Wave(6 * Frames, 8);   // 24 MB: copied aside
     const int64_t from = int64_t(8) << 20, stretch = int64_t(4) << 20, page = 4096;
@@ -732,7 +732,9 @@ TEST_F(RewrittenFile, WhatTheCopyDoesNotHoldYetIsReadPageByPage) {
         if (inMemory) {
             EXPECT_EQ(read, 0) << "what was in memory was read from the disk again";
         } else {
-            EXPECT_LE(read, static_cast<int64_t>(at.size()) * page) << "more was read from the disk than the samples' pages";
+            // A sector a sample where the file system reads so, else a page.
+            const int64_t unit = std::min(page, zvtest::DirectReadUnitOf(song));
+            EXPECT_LE(read, static_cast<int64_t>(at.size()) * unit) << "more was read from the disk than the samples' sectors";
         }
         EXPECT_EQ(HoldOf(doc).State(), HoldState::Copying) << "and the copy is still held";
 

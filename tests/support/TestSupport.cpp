@@ -252,6 +252,16 @@ std::string DiskReadsUncountedWhy(const std::string& folder) {
     return "";
 }
 
+int64_t DirectReadUnitOf(const std::string& path) {
+    struct statx st {};
+#ifdef STATX_DIOALIGN
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_DIOALIGN, &st) == 0 && (st.stx_mask & STATX_DIOALIGN) &&
+        st.stx_dio_offset_align >= 512)
+        return std::max<int64_t>(st.stx_dio_offset_align, st.stx_dio_mem_align);
+#endif
+    return 4096;
+}
+
 bool FilesCloneBetween(const std::string& from, const std::string& to) {
     // FICLONE, without linux/fs.h (its mount flags clash with sys/mount.h).
     constexpr unsigned long Clone = _IOW(0x94, 9, int);

@@ -80,6 +80,9 @@ bool DropFromMemory(const std::string& path);
 // DiskBytesReadHere ("" where they can): a memory file system keeps every
 // page; on FUSE the file system's own process reads them.
 std::string DiskReadsUncountedWhy(const std::string& folder);
+// The least a read straight from the disk may read of the file (what its
+// file system says: a sector, mostly); a page where it says nothing.
+int64_t DirectReadUnitOf(const std::string& path);
 // True where a file of 'from' is cloned into one of 'to' (xfs, btrfs): a
 // copy between them reads nothing.
 bool FilesCloneBetween(const std::string& from, const std::string& to);
