@@ -104,7 +104,7 @@ std::string FromPerDocument(int32_t slot, int64_t bytes) {
 // it is not.
 std::string GrewText(const Notice& n) {
     std::string t = n.GrewAfter > 0
-                        ? "Up to " + RoomText(n.GrewAfter) +
+                        ? "Up to " + KeptText(n.GrewAfter) +
                               " into the file (what was copied here before it grew), the document holds what the file "
                               "held when it was opened. From there on it holds"
                         : "None of it was copied here before it grew: the document holds";

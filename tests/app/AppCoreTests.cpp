@@ -352,7 +352,7 @@ TEST_F(AppFixture, DiskSpaceTempNamesAndDeletion) {
     SetFreeSpace(nullptr);
     ASSERT_EQ(Script.Messages().size(), 1u);
     EXPECT_EQ(Script.Messages()[0], "Free disk space for this is low.\r\nThe temporary folder " + TempRoot +
-                                        " has 0.1 MB free, and work on this may need about 0.1 MB there.\r\n"
+                                        " has 0.0 MB free, and work on this may need about 0.1 MB there.\r\n"
                                         "Free some room on that disk, or choose another temporary folder: Tools > "
                                         "Options, page File/Folder, \"Path for temporary files:\" (used from the "
                                         "next start).");
