@@ -928,7 +928,7 @@ TEST_F(RewrittenFile, AFileRewrittenAsItGrowsIsToldFromWhereItIsNotSure) {
         EXPECT_EQ(Script.Shown[0].Title, std::string(StillWrittenTitle));
         EXPECT_NE(told.find("Another program is still writing this file"), std::string::npos) << told;
         EXPECT_NE(told.find("Up to " + KeptText(heldAt) + " into the file"), std::string::npos) << told;
-        const std::string from = SecondsToTimeText(static_cast<float>(static_cast<double>(sure) / 44100));
+        const std::string from = SecondsInWords(static_cast<float>(static_cast<double>(sure) / 44100));
         EXPECT_NE(told.find("take.wav: from " + from + " on"), std::string::npos) << told;
     }
 }
