@@ -27,8 +27,32 @@ remove_run_tmp() {
         -exec sh -c '[ "$(stat -c %d "$1")" != "$0" ] || chmod u+rwx "$1"' "$dev" {} \; 2>/dev/null || true
     rm -rf --one-file-system "$RUN_TMP"
 }
+# The tests running now: a process group of their own (job control gives the
+# background job one), so that a run ended by a signal (TERM, Ctrl-C, a
+# closed terminal) ends ctest and the test it runs too, before their folder
+# goes. Ended processes not yet reaped (zombies) count as gone.
+TESTS_GROUP=""
+tests_gone() {
+    ! ps -e -o pgid=,stat= 2>/dev/null | awk -v g="$TESTS_GROUP" '$1 == g && $2 !~ /^Z/ { n++ } END { exit !n }'
+}
+stop_tests() {
+    [ -n "$TESTS_GROUP" ] || return 0
+    kill -TERM -- "-$TESTS_GROUP" 2>/dev/null || true
+    wait "$TESTS_GROUP" 2>/dev/null || true
+    # What the tests started may take a moment to end; then it is killed.
+    local i
+    for i in $(seq 100); do tests_gone && break; sleep 0.1; done
+    tests_gone || kill -KILL -- "-$TESTS_GROUP" 2>/dev/null || true
+    for i in $(seq 100); do tests_gone && break; sleep 0.1; done
+    TESTS_GROUP=""
+}
+on_signal() {  # on_signal <number>
+    stop_tests
+    exit $((128 + $1))
+}
 on_exit() {
     local status=$?
+    stop_tests
     report_retried
     rm -f "$RETRIED_LIST"
     if [ -n "$RUN_TMP" ] && ! remove_run_tmp; then
@@ -51,7 +75,19 @@ tests_in() {
     RUN_TMP="$(mktemp -d)"
     chmod 1777 "$RUN_TMP"
     conf="$(qt_conf_stamp)"
-    (cd "$dir" && TMPDIR="$RUN_TMP" ctest_retrying --output-on-failure -j"$(jobs)" "$@")
+    # In the background, so a signal's trap runs at once rather than after ctest.
+    trap 'on_signal 15' TERM
+    trap 'on_signal 2' INT
+    trap 'on_signal 1' HUP
+    set -m
+    (cd "$dir" && TMPDIR="$RUN_TMP" ctest_retrying --output-on-failure -j"$(jobs)" "$@") &
+    TESTS_GROUP=$!
+    set +m
+    local status=0
+    wait "$TESTS_GROUP" || status=$?
+    TESTS_GROUP=""
+    trap - TERM INT HUP
+    [ "$status" = 0 ] || exit "$status"
     if [ "$(qt_conf_stamp)" != "$conf" ]; then
         echo "The tests wrote the user's $QT_CONF"
         exit 1

@@ -49,7 +49,7 @@ bool WarnIfDiskSpaceLow(int64_t neededBytes) {
     const int64_t free = GetFreeDiskSpace();
     if (free > neededBytes) return true;
     MsgBox("Free disk space for this is low." + CRLF + "The temporary folder " + TempFolderShown() + " has " +
-               RoomText(free) + " free, and work on this may need about " + RoomText(neededBytes) + " there." +
+               KeptText(free) + " free, and work on this may need about " + RoomText(neededBytes) + " there." +
                CRLF + "Free some room on that disk, or " + OtherTempFolderText() + ".",
            vbOKOnly);
     return false;

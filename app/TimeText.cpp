@@ -23,6 +23,15 @@ std::string SecondsToTimeText(float seconds) {
     return out + sp;
 }
 
+std::string SecondsInWords(float seconds) {
+    // Rounded as the boxes round, so a sentence and a box name the same time.
+    std::string t = SecondsToTimeText(seconds);
+    if (t == "Error") return t;
+    if (t.size() > 1 && t[0] == '0' && t[1] != '.') t.erase(0, 1);
+    if (t.find(':') != std::string::npos) return t;
+    return t + (t == "1" ? " second" : " seconds");
+}
+
 float TimeTextToSeconds(const std::string& text) {
     const std::vector<std::string> parts = Split(text, ":");
     // A time no single holds reads as 0.

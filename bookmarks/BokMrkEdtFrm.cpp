@@ -129,7 +129,7 @@ BokMrkEdtFrm::BokMrkEdtFrm(QWidget* parent) : EntryForm(parent) {
     MakeButtons("Ok");
 
     const char* texts[5] = {
-        "Name and remark can be used to identify the bookmark. Color and Height can changed to visually "
+        "Name and remark can be used to identify the bookmark. Color and Height can be changed to visually "
         "differentiate each bookmark.",
         "Color can be changed by clicking on the color button.",
         "Choose from where the position of this bookmark be set.",

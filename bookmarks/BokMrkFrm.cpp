@@ -135,7 +135,7 @@ BokMrkFrm::BokMrkFrm(QWidget* parent) : EntryForm(parent) {
     ManageRemLbl[0] = NamedLabel("You can use \"Save\" button to save all bookmarks to a file and use \"Load\" "
                                  "button to load in another file.",
                                  "ManageRemLbl0");
-    ManageRemLbl[1] = NamedLabel("You can change the \"Name\" and \"Remark\" of a bookmark with in this window. You "
+    ManageRemLbl[1] = NamedLabel("You can change the \"Name\" and \"Remark\" of a bookmark within this window. You "
                                  "can use \"Edit\" to change other properties.",
                                  "ManageRemLbl1");
     SelectRemLbl[0] = NamedLabel("You can see the \"Name\" and \"Remark\" of a bookmark here, use \"Manage "

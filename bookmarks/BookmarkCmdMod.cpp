@@ -148,7 +148,7 @@ void BookmarkDeleteCommand(int16_t source) {
     }
     const int32_t left = static_cast<int32_t>(kept.size()) - 1;
     if (left == set.Count) {
-        MsgBox("No bookmark found with in the selection", vbOKOnly, "Delete bookmark failed");
+        MsgBox("No bookmark found within the selection", vbOKOnly, "Delete bookmark failed");
         return;
     }
     set.Items = std::move(kept);

@@ -20,7 +20,7 @@ const char* const PasteNames[7] = {"", "Paste Replace", "Paste Insert", "Multi-P
 bool MultiPasteInsert(EditFrame& f, BlockCarrBuffClass& left, BlockCarrBuffClass& right, int32_t nClip) {
     f.Idle();
     const std::string prompt = "Enter no of times for Multi-paste.\r\nWave found in clipboard is " +
-                               SecondsToTimeText(static_cast<float>(nClip) / static_cast<float>(f.Doc->WavFmtFreq)) +
+                               SecondsInWords(static_cast<float>(nClip) / static_cast<float>(f.Doc->WavFmtFreq)) +
                                ", " + NumText(nClip) + " samples";
     const std::optional<std::string> answer = InputBox(prompt, "Multi-Paste Insert", NumText(LastEntries.MultiPasteCount));
     if (!answer || answer->empty()) return false;

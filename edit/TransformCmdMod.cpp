@@ -235,7 +235,7 @@ void EditLapCommand() {
         }
         if (type == 2 && region < 1) {
             MsgBox("If the current selection is the second part:\nAvailable duration before the selection is smaller "
-                   "then this selection\n(not sufficient to lap this selection).\nMake smaller selection or add silence "
+                   "than this selection\n(not sufficient to lap this selection).\nMake smaller selection or add silence "
                    "at the starting and try again.",
                    vbOKOnly, title);
             return false;

@@ -363,7 +363,7 @@ void SaveBookmarkPartsCommand() {
     FileRecord* r = OpenFileRecord(CurrentFile);
     if (!r) return;
     if (r->Bookmarks.Count < 1) {
-        MsgBox("No bookmark found" + CRLF + "Please add few bookmarks before using this command");
+        MsgBox("No bookmark found" + CRLF + "Please add a few bookmarks before using this command");
         return;
     }
     if (!g_bookmarkParts) return;

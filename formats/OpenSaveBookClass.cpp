@@ -219,7 +219,7 @@ bool OpenSaveBookClass::ReadBookmarkData(const std::string& bytes, BookmarkSet& 
     size_t at = FindNoCase(bytes, marker, SearchLimit(bytes, marker.size()));
     if (at == std::string::npos) {
         loaded = BookmarkSet{};
-        MsgBox("Filed to find Data", vbOKOnly, "Error Loading Bookmark File");
+        MsgBox("Failed to find Data", vbOKOnly, "Error Loading Bookmark File");
         return false;
     }
     // Nothing read is kept unless the whole set was read.

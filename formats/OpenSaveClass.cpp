@@ -1037,7 +1037,7 @@ bool EncodingSuits(int32_t enc, int32_t bits) { return bits == 16 ? (enc == 1 ||
 
 int32_t AskAuEncoding(int32_t bits, const std::string& middleLine) {
     if (bits != 16) return 2;
-    int a = MsgBox("Do you wish compress the 16-bit data to 8-bit uLaw?" + CRLF + middleLine + CRLF +
+    int a = MsgBox("Do you wish to compress the 16-bit data to 8-bit uLaw?" + CRLF + middleLine + CRLF +
                        "Click 'No' - retain quality",
                    vbYesNo | vbDefaultButton2, "Choose .au file compress option");
     return a == vbYes ? 1 : 3;
@@ -1046,7 +1046,7 @@ int32_t AskAuEncoding(int32_t bits, const std::string& middleLine) {
 
 bool OpenSaveClass::FileWriteAuSnd(FileMemoClass& FilMemOb, const std::string& FileName1) {
     if (!EncodingSuits(AuSndEncoding, FilMemOb.WavFmtBits))
-        AuSndEncoding = AskAuEncoding(FilMemOb.WavFmtBits, "Click 'Yes' - save space & loose quality");
+        AuSndEncoding = AskAuEncoding(FilMemOb.WavFmtBits, "Click 'Yes' - save space & lose quality");
     return FileWriteAuSndPart(FilMemOb, 1, FilMemOb.WavWaveINos, 0, FileName1);
 }
 
@@ -1057,7 +1057,7 @@ bool OpenSaveClass::FileWriteAuSndPart(FileMemoClass& FilMemOb, int32_t SavFromP
                   SavToPos >= SavFromPos && !FileName1.empty() && (FilMemOb.WavFmtBits == 8 || FilMemOb.WavFmtBits == 16);
     int32_t enc = AuSndEncoding;
     if (argsOk && !EncodingSuits(enc, FilMemOb.WavFmtBits))
-        enc = AskAuEncoding(FilMemOb.WavFmtBits, "Click 'Yes' - save space loose quality");
+        enc = AskAuEncoding(FilMemOb.WavFmtBits, "Click 'Yes' - save space & lose quality");
     return WriteRange(Fmt::Au, FilMemOb, SavFromPos, SavToPos, WorkChn, FileName1, enc);
 }
 

@@ -56,7 +56,14 @@ QAction* CommandTable::Add(CommandDef def, QObject* owner, std::function<void()>
     Entry& e = Put(std::move(def));
     if (handler) {
         QObject* o = owner ? owner : this;
-        e.Handler = connect(e.Act, &QAction::triggered, o, [h = std::move(handler)] { h(); });
+        e.Handler = connect(e.Act, &QAction::triggered, o, [this, name = e.Def.Name, h = std::move(handler)] {
+            struct UnderWay {
+                std::vector<std::string>& Names;
+                ~UnderWay() { Names.pop_back(); }
+            } underWay{Running};
+            Running.push_back(name);
+            h();
+        });
         e.HasHandler = true;
         e.Owner = o;
         if (o != this) connect(o, &QObject::destroyed, this, &CommandTable::OwnerGone, Qt::UniqueConnection);
@@ -175,6 +182,12 @@ bool CommandTable::Run(const std::string& name) {
     if (!e || !e->Act->isEnabled()) return false;
     e->Act->trigger();
     return true;
+}
+
+std::string CommandTable::CaptionUnderWay() const {
+    if (Running.empty()) return {};
+    const Entry* e = Find(Running.front());
+    return e ? e->Act->text().toStdString() : std::string();
 }
 
 CommandTable& Commands() {

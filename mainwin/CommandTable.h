@@ -94,6 +94,12 @@ public:
 
     // The names in the order they were first registered.
     const std::vector<std::string>& Names() const { return Order; }
+    // The caption of the outermost command whose handler runs now, also while
+    // its window is open and one of the window's buttons acts ("Equalizer"
+    // for its preview): what a box about something the command met is
+    // titled with. Empty when no command of the table runs.
+    std::string CaptionUnderWay() const;
+
     // The names asked for (queried, set or run) that were not in the table.
     const std::set<std::string>& UnknownAsked() const { return Unknown; }
     void ForgetUnknownAsked() { Unknown.clear(); }
@@ -123,6 +129,7 @@ private:
     const Entry* Asked(const std::string& name) const;
     std::map<std::string, Entry> Entries;
     std::vector<std::string> Order;
+    std::vector<std::string> Running;   // the commands whose handlers run, outermost first
     mutable std::set<std::string> Unknown;
 };
 

@@ -48,7 +48,7 @@ const std::vector<ToolButtonSpec>& ToolButtonSpecs() {
         {2, cmd::EditTrim, "Trim (keep selected, delete the rest)",
          "Use this button to keep the audio/waveform only in the selected range and delete the remaining."},
         {2, cmd::EditOverlap, "Lap (Overlap/Transition)",
-         "Cut and overlap the audio/waveform in the selected range (used to reduce the duration with out loosing "
+         "Cut and overlap the audio/waveform in the selected range (used to reduce the duration without losing "
          "audio)."},
         {2, cmd::EditPasteReplace, "Paste - Replace",
          "Paste the copied audio/waveform at the selected location replacing the original audio."},
@@ -73,7 +73,7 @@ const std::vector<ToolButtonSpec>& ToolButtonSpecs() {
          "Use this to change the volume from the current level, like a local increase or decrease for a selected "
          "part."},
         {3, cmd::VolumeCompressSimple, "Simple Compress/Expand",
-         "Adjust the volume to a percentage of normal level. Bringing the highest point with in the selected part "
+         "Adjust the volume to a percentage of normal level. Bringing the highest point within the selected part "
          "to maximum level is 100%."},
         {3, cmd::VolumeCompressDynamic, "Dynamic Compress/Expand",
          "Adjust the volume dynamically at every moment to a percentage of normal level. Audio with varying volume "
@@ -99,13 +99,13 @@ const std::vector<ToolButtonSpec>& ToolButtonSpecs() {
         {5, cmd::EffectsReverb, "Reverb", "Use this button to add reverb to the selected part."},
         {5, cmd::EffectsModulate, "Modulate", "Use this button to modulate the selected part."},
         {5, cmd::EffectsStrechShrink, "Stretch",
-         "This will stretch the sound from female voice to male voice and vise-versa."},
+         "This will stretch the sound from female voice to male voice and vice versa."},
         {5, cmd::EffectsDeleteSilence, "Delete Silence", "This will delete the unwanted silence part to save the time."},
 
         {6, cmd::TransformReverse, "Reverse", "Use this button to reverse the selected part, so that it plays backwards."},
         {6, cmd::TransformInvert, "Invert",
          "Use this button to invert the waveform for the selected part. Positive sample becomes negative and "
-         "vise-versa, no audible difference."},
+         "vice versa, no audible difference."},
         {6, cmd::TransformMoveUpDown, "Move Up/Down",
          "Use this button to move the waveform up or down. Used to avoid the waveform going out of limit while "
          "mixing various frequency sounds."},
@@ -120,7 +120,7 @@ const std::vector<ToolButtonSpec>& ToolButtonSpecs() {
         {7, cmd::BookmarkAddEnterValue, "Add bookmark by entering",
          "Use this button to add a bookmark by entering its start and end."},
         {7, cmd::BookmarkDeleteSelected, "Delete selected bookmarks",
-         "Deletes all the bookmarks with in the current selection."},
+         "Deletes all the bookmarks within the current selection."},
         {7, cmd::BookmarkDeleteOne, "Delete a bookmark", "Use this button to choose a bookmark from a list and delete it."},
         {7, cmd::BookmarkGoTo, "Go to bookmark", "Use this button to go to a bookmark."},
         {7, cmd::BookmarkManage, "Manage bookmark",

@@ -595,7 +595,7 @@ std::string OwnFaultText(int err, const std::string& where) {
 std::string CopyStoppedText(int err, const std::string& folder, int64_t kept, int64_t limit) {
     const std::string fault = OwnFaultText(err, folder);
     if (kept <= 0) return "No copy of it could be made: " + fault;
-    return "Its copy stopped after " + MbText(kept) + " of " + MbText(limit) + " (" + fault +
+    return "Its copy stopped after " + KeptText(kept) + " of " + MbText(limit) + " (" + fault +
            "); what was copied by then is kept.";
 }
 
@@ -1173,7 +1173,7 @@ bool HeldFile::Copy(bool aside) {
         const int64_t limit = CopyLimit();
         if (copied < limit)
             Why_ = !changed    ? CopyStoppedText(err, folder, copied, limit)
-                   : copied > 0 ? "Another program changed it while it was being copied here, after " + MbText(copied) +
+                   : copied > 0 ? "Another program changed it while it was being copied here, after " + KeptText(copied) +
                                       " of " + MbText(limit) + "; what was copied by then is kept."
                                 : "Another program changed it before any of it could be copied here.";
         if (auto fn = Hook(g_beforeSwap)) fn();

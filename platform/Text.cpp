@@ -70,4 +70,21 @@ std::string RoomText(int64_t bytes) {
     return Format(std::ceil(mb / 1024.0 * 100.0) / 100.0, "0.00") + " GB";
 }
 
+std::string KeptText(int64_t bytes) {
+    // Counted in whole tenths or hundredths, so no floating point can lift a
+    // figure past what is there.
+    const uint64_t b = bytes > 0 ? static_cast<uint64_t>(bytes) : 0;
+    const auto digits = [](uint64_t whole, uint64_t part, int width) {
+        std::string p = std::to_string(part);
+        return std::to_string(whole) + "." + std::string(static_cast<size_t>(width) - p.size(), '0') + p;
+    };
+    constexpr uint64_t MB = 1048576, GB = 1024 * MB;
+    if (b < GB) {
+        const uint64_t tenths = b * 10 / MB;
+        return digits(tenths / 10, tenths % 10, 1) + " MB";
+    }
+    const uint64_t hundredths = b / GB * 100 + b % GB * 100 / GB;
+    return digits(hundredths / 100, hundredths % 100, 2) + " GB";
+}
+
 } // namespace zv

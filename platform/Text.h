@@ -16,4 +16,7 @@ std::string DecodeStoredText(const std::string& bytes);
 // A size as every message words it: "12.4 MB" below 1 GiB, "1.25 GB" from
 // there on; rounded up, so the room named is never less than the room needed.
 std::string RoomText(int64_t bytes);
+// The same words for a size that is there (what was kept or copied, what a
+// file held, what is free): rounded down, so no more is ever claimed than is there.
+std::string KeptText(int64_t bytes);
 } // namespace zv

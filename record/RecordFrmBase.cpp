@@ -534,7 +534,7 @@ std::map<const QObject*, std::string> RecordFrmBase::SharedStatusTexts() const {
         {Done_Btn, "Inserts recorded wave to main waveform, and closes the recording window."},
         {Cancel_Btn, "Close ignoring the recording."},
         {Start_Btn[0], "Starts fresh recording."},
-        {Start_Btn[1], "Pauses of Continues the recording."},
+        {Start_Btn[1], "Pauses or continues the recording."},
         {Start_Btn[2], "Stops the recording."},
         {Dur_Lbl[0], "Actual recorded duration."},
         {Dur_Lbl[1], "Total time passed after the recording was started. (pause time is also counted)"},

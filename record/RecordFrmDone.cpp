@@ -217,7 +217,7 @@ bool RecordFrmBase::Form_QueryUnload(UnloadMode mode) {
     if (mode == UnloadMode::CloseBox && ElapsedSamples != 0) {
         const int32_t rate = std::max(NoticeRate(), 1);
         MsgBox("You have recorded for a duration of " +
-                   SecondsToTimeText(static_cast<float>(static_cast<double>(ElapsedSamples) / rate)) +
+                   SecondsInWords(static_cast<float>(static_cast<double>(ElapsedSamples) / rate)) +
                    ".\r\n\r\nTo insert recording to file use 'Done' button,\r\nOr\r\nTo ignore the recording use "
                    "'Cancel' button.",
                vbOKOnly, AppTitle);

@@ -64,7 +64,7 @@ std::string StartedText(int64_t started) {
 }
 
 std::string LengthText(int64_t samples, int32_t rate) {
-    return SecondsToTimeText(static_cast<float>(static_cast<double>(samples) / rate));
+    return SecondsInWords(static_cast<float>(static_cast<double>(samples) / rate));
 }
 
 // Opens a claimed take as a new file with what its files hold now, never

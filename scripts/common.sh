@@ -11,17 +11,19 @@ install_missing() {  # install_missing [more packages...]
         dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    # apt-get asks nothing; the setting goes through sudo, which would drop it.
+    # apt-get asks nothing.
     local as=(env DEBIAN_FRONTEND=noninteractive)
     if [ "$(id -u)" -ne 0 ]; then
         # A Debian installed with a root password has no sudo; one that has
         # it may not let this user use it, or ask a password no one can type
-        # here (no terminal): sudo is tried without asking first, and only
+        # here (no terminal). A common rule lets a user run apt-get alone, so
+        # sudo is tried with apt-get itself, without asking first, and only
         # where a terminal is asks once.
         local why=""
         if ! command -v sudo >/dev/null; then
             why="there is no sudo here"
-        elif ! sudo -n true 2>/dev/null && ! { [ -t 0 ] && sudo -v; }; then
+        elif ! sudo -n apt-get --version >/dev/null 2>&1 &&
+            ! { [ -t 0 ] && sudo apt-get --version >/dev/null; }; then
             why="sudo is not set up to let this user install packages here"
             [ -t 0 ] || why="$why (it may ask a password, and there is no terminal to type it in)"
         fi
@@ -32,7 +34,14 @@ install_missing() {  # install_missing [more packages...]
             echo "or install them as root yourself: apt-get install ${missing[*]}" >&2
             return 1
         fi
-        as=(sudo "${as[@]}")
+        # sudo drops the caller's environment, and takes a setting on its
+        # command line only where the rule allows it (SETENV, or every
+        # command): elsewhere apt-get runs without it, and -y asks nothing.
+        if sudo -n DEBIAN_FRONTEND=noninteractive apt-get --version >/dev/null 2>&1; then
+            as=(sudo DEBIAN_FRONTEND=noninteractive)
+        else
+            as=(sudo)
+        fi
     fi
     echo "Installing: ${missing[*]}"
     "${as[@]}" apt-get update

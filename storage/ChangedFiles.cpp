@@ -72,7 +72,7 @@ std::string LostPerDocument(int32_t slot) {
     return text;
 }
 
-// "title: from 1:23.45 on" for each open document that reads the slot's file
+// "title: from 1.49 seconds on" (or "from 1:23.45 on") for each open document that reads the slot's file
 // past its first 'bytes': from its first frame that does.
 std::string FromPerDocument(int32_t slot, int64_t bytes) {
     std::string text;
@@ -95,7 +95,7 @@ std::string FromPerDocument(int32_t slot, int64_t bytes) {
         }
         if (first == INT64_MAX) continue;
         text += CRLF + "    " + ShownFileName(*r) + ": from " +
-                SecondsToTimeText(static_cast<float>(static_cast<double>(first - 1) / doc.WavFmtFreq)) + " on";
+                SecondsInWords(static_cast<float>(static_cast<double>(first - 1) / doc.WavFmtFreq)) + " on";
     }
     return text;
 }
@@ -104,7 +104,7 @@ std::string FromPerDocument(int32_t slot, int64_t bytes) {
 // it is not.
 std::string GrewText(const Notice& n) {
     std::string t = n.GrewAfter > 0
-                        ? "Up to " + RoomText(n.GrewAfter) +
+                        ? "Up to " + KeptText(n.GrewAfter) +
                               " into the file (what was copied here before it grew), the document holds what the file "
                               "held when it was opened. From there on it holds"
                         : "None of it was copied here before it grew: the document holds";

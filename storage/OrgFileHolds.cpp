@@ -157,7 +157,7 @@ std::string NoCopyText(const HeldFile& h, bool later) {
     if (OrgFileHadNoRoom(h)) {
         const int64_t free = FreeSpace().FreeBytes(n.Folder);
         why = "there is no room for it in the temporary folder " + (TempRoot.empty() ? n.Folder : TempRoot) +
-              ": it needs " + RoomText(n.Needed) + (free >= 0 ? ", and " + RoomText(free) + " are free." : ".");
+              ": it needs " + RoomText(n.Needed) + (free >= 0 ? ", and " + KeptText(free) + " are free." : ".");
     } else if (NoDescriptorFree(n.Err)) {
         // The copy's folder is not where anything ran out.
         why = TooManyFilesWhy(n.Err) + ".";

@@ -567,7 +567,7 @@ void BlockSplit(int32_t Block, int32_t SplitPos, int32_t& First, int32_t& Second
     int64_t a = int64_t(SplitPos) - Blocks[Block].WavePos;
     int64_t b = Blocks[Block].Length - a;
     if (a < 1 || b < 1 || Blocks[Block].Kind == BlkFree) {
-        StoreMsg("Error - Could not brake a block");
+        StoreMsg("Error - Could not break a block");
         return;
     }
     BlockKind kind = Blocks[Block].Kind;

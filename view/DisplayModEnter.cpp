@@ -33,7 +33,7 @@ bool AskOneValue(const char* caption, int32_t value, int32_t rate, int32_t& type
     return true;
 }
 
-void OutOfLimit(const char* first) { MsgBox(std::string(first) + "\r\nEnter value with in the duration of the file.", vbOKOnly); }
+void OutOfLimit(const char* first) { MsgBox(std::string(first) + "\r\nEnter value within the duration of the file.", vbOKOnly); }
 
 std::string TimeOf(int32_t n, int32_t rate) { return SamplesToDurationText(n, rate); }
 

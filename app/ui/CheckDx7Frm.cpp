@@ -14,7 +14,7 @@ CheckDx7Frm::CheckDx7Frm(QWidget* parent) : ModalForm(parent) {
     Msg1Lbl[1] = new QLabel("A higher version of DirectX is found in your PC. So it is fine.", this);
     Msg1Lbl[1]->setObjectName("Msg1Lbl");
     Msg1Lbl[1]->setWordWrap(true);
-    NoteLbl = new QLabel("Note: DirectX9 or higher is needed for of Win98/95/Me/2000", this);
+    NoteLbl = new QLabel("Note: DirectX9 or higher is needed for Win98/95/Me/2000", this);
     Dx7LinksTxt = new QPlainTextEdit(this);
     Dx7LinksTxt->setReadOnly(true);
     // On this platform "DirectX" stands for the sound device: say where it comes from.

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace zv {
@@ -150,10 +151,29 @@ void DsPlayClass::NoteLoss() {
 }
 
 
+std::string ServerBoxTitle(const std::string& title) {
+    std::string command = Commands().CaptionUnderWay();
+    // As a title the caption goes without what only the menu needs: the dots
+    // of "Save As ..", the key of "Add Selection (B)" or "View 1 : 1 (F4)".
+    const auto trimEnd = [&] {
+        while (!command.empty() && (command.back() == ' ' || command.back() == '.')) command.pop_back();
+    };
+    trimEnd();
+    if (const size_t open = command.rfind(" ("); open != std::string::npos && command.back() == ')') {
+        const std::string key = command.substr(open + 2, command.size() - open - 3);
+        const bool letter = key.size() == 1 && std::isupper(static_cast<unsigned char>(key[0]));
+        const bool fKey = key.size() >= 2 && key.size() <= 3 && key[0] == 'F' &&
+                          std::all_of(key.begin() + 1, key.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        if (letter || fKey) command.erase(open);
+        trimEnd();
+    }
+    return command.empty() ? title : command;
+}
+
 void DsPlayClass::TellLoss(const std::string& title) {
     if (!LossUntold || title.empty() || Ending) return;
     LossUntold = false;
-    MsgBox(ServerLostText, vbOKOnly, title);
+    MsgBox(ServerLostText, vbOKOnly, ServerBoxTitle(title));
 }
 
 bool DsPlayClass::Reach(const std::function<void(IPlayDll&)>& fn, const std::string& title) {
@@ -215,7 +235,8 @@ void DsPlayClass::ReleasePlayingFiles(bool OnlyOriginal) {
                    (PlayFmtChannels == 2 && ReadsOpenedFile(PlayBufferRight.get()));
         if (!any) return;
     }
-    Reach([](IPlayDll& dll) { dll.ReleaseFiles(); }, "Play");
+    // Outside a command (a file dropped on the window) no play is under way: the program's own title.
+    Reach([](IPlayDll& dll) { dll.ReleaseFiles(); }, AppTitle);
     Commands().SetEnabled(cmd::PlayPause, true);
 }
 
@@ -531,7 +552,7 @@ void PlayCommand(PlayAction Action, int32_t Pos) {
         const bool untold = PlayObj->LossUntold;
         InitSoundDriver(-1);
         if (SoundDriverState == 0) return;   // already said why
-        if (untold) MsgBox(ServerRestartedText, vbOKOnly, "Play");
+        if (untold) MsgBox(ServerRestartedText, vbOKOnly, ServerBoxTitle("Play"));
     }
     PlayObj->PlayFailureSeen = false;
     bool ran = true;

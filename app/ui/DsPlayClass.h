@@ -44,12 +44,12 @@ public:
 
     // One exchange of a command with the server: fn makes the calls. A server
     // that is gone (it ended, was killed, or hung and was ended), before fn or
-    // during it, is asked nothing more: the loss is told once, titled with
-    // title (not at all with none), the next play starts a new server, and the
+    // during it, is asked nothing more: the loss is told once (TellLoss; not
+    // at all with no title), the next play starts a new server, and the
     // answer is false. A fault that a running server answers with is raised.
     bool Reach(const std::function<void(IPlayDll&)>& fn, const std::string& title = {});
-    // Says once, titled with title, that the server ended, if it did and no
-    // one has said so yet.
+    // Says once that the server ended, if it did and no one has said so yet,
+    // titled ServerBoxTitle(title).
     void TellLoss(const std::string& title);
     // The server's event: "S2" puts Ttl into the play-status label, anything
     // else is a message box.
@@ -102,6 +102,10 @@ extern DsPlayClass* PlayObj;
 inline constexpr char ServerLostText[] =
     "The playback server has ended unexpectedly. Sound starts again with the next play.";
 inline constexpr char ServerRestartedText[] = "The playback server had ended unexpectedly, so sound was restarted.";
+// The title of a box about the server: the command of the table under way
+// that met it, however deep in its windows ("Equalizer" for a preview in
+// the equalizer's window), else 'title' (a key, a bar or a tab of the editor).
+std::string ServerBoxTitle(const std::string& title);
 
 // Mode -1 switches sound output on with the main window's handle, 0 off;
 // other values do nothing.

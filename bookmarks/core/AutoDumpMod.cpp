@@ -12,9 +12,9 @@ namespace {
 
 void ShowNamingHelp() {
     MsgBox("For the auto reversal selection to work\r\n"
-           "Forwards bookmarks should be names as F1, F2 etc. or F1-xxxxx, F2-xxx etc...\r\n"
-           "Reversal bookmarks should be names as R1, R2 etc. or R1-xxxxx, R2-xxx etc...\r\n"
-           "(the text xxxxx of Forwards need not be same as then text xxxxx of Reversal)\r\n"
+           "Forwards bookmarks should be named as F1, F2 etc. or F1-xxxxx, F2-xxx etc...\r\n"
+           "Reversal bookmarks should be named as R1, R2 etc. or R1-xxxxx, R2-xxx etc...\r\n"
+           "(the text xxxxx of Forwards need not be the same as the text xxxxx of Reversal)\r\n"
            "\r\n"
            "If you do not wish to use this feature uncheck the \"Auto\"",
            vbOKOnly);

@@ -24,7 +24,7 @@ const char* const TranscriptFilter = "Text File (*.Rtf,*.Txt)|*.Rtf;*.txt|All fi
 namespace {
 
 const char* const WrongForm = "Please select a rich text file (rtf) or a text file (txt)";
-const char* const MarkerHelp = "If this is simply a bookmark file with out Transcripts\r\n"
+const char* const MarkerHelp = "If this is simply a bookmark file without Transcripts\r\n"
                                "you can load them in Manage Bookmark box";
 
 FileRecord* InUse(int32_t fileNo) {

@@ -600,7 +600,7 @@ bool PasteClip(std::unique_ptr<BlockCarrBuffClass>& left, std::unique_ptr<BlockC
         const std::string q = "The sampling rate of the audio found in clipboard is different\r\n" + NumText(f.Rate) +
                               " Hz\r\nThis will be pasted with different pitch and duration\r\n"
                               "It is recommended to make the formats same before copying\r\n"
-                              "Do you wish to proceed any way?";
+                              "Do you wish to proceed anyway?";
         if (MsgBox(q, vbYesNo) != vbYes) {
             ShowClipNotFound();
             return false;

@@ -86,7 +86,7 @@ LoadRawFrm::LoadRawFrm(QWidget* parent) : EntryForm(parent) {
     offset->addWidget(new QLabel("Data read offset:"));
     offset->addWidget(DataOffsetCmb);
     auto* box = new QVBoxLayout(this);
-    box->addWidget(Text("Since there is not header in the this file, you need to choose the format for this file."));
+    box->addWidget(Text("Since there is no header in this file, you need to choose the format for this file."));
     box->addLayout(groups);
     box->addLayout(offset);
     box->addWidget(Text("Data read offset can be zero in case of normal raw/snd audio file. But if you are trying to "

@@ -156,13 +156,19 @@ MMRESULT DescribeSource(std::span<const uint8_t> fmt, Desc& d) {
     if (static_cast<uint64_t>(d.rate) * d.channels * 2 > UINT32_MAX || d.channels * 2ull > UINT16_MAX)
         return WAVERR_BADFORMAT;
     const uint64_t ch = d.channels;
+    // Frames of whole bytes a sample: a header that agrees with itself at
+    // any width, so a width no codec here takes (64-bit float) is a missing
+    // codec, not damage.
+    const MMRESULT otherWidth =
+        d.bits > 0 && d.blockAlign == ch * ((d.bits + 7u) / 8) ? ACMERR_NOTPOSSIBLE : WAVERR_BADFORMAT;
     switch (d.kind) {
     case Kind::PcmInt:
-        if (d.bits != 8 && d.bits != 16 && d.bits != 24 && d.bits != 32) return WAVERR_BADFORMAT;
+        if (d.bits != 8 && d.bits != 16 && d.bits != 24 && d.bits != 32) return otherWidth;
         if (d.blockAlign != ch * d.bits / 8) return WAVERR_BADFORMAT;
         break;
     case Kind::Float:
-        if (d.bits != 32 || d.blockAlign != ch * 4) return WAVERR_BADFORMAT;
+        if (d.bits != 32) return otherWidth;
+        if (d.blockAlign != ch * 4) return WAVERR_BADFORMAT;
         break;
     case Kind::ALaw:
     case Kind::MuLaw:

@@ -148,9 +148,11 @@ struct AcmStreamHeader {
 };
 
 // Opens a conversion from 'src' to 'dst' (16-bit PCM, same rate and channels).
-// A tag no driver handles gives ACMERR_NOTPOSSIBLE (the missing codec); a known
-// tag whose header values do not agree gives WAVERR_BADFORMAT; a blob shorter
-// than its own cbSize gives MMSYSERR_INVALPARAM. QUERY only checks.
+// A tag no driver handles, or a whole header of a known tag at a sample width
+// its driver does not take (64-bit float), gives ACMERR_NOTPOSSIBLE (the
+// missing codec); a known tag whose header values do not agree gives
+// WAVERR_BADFORMAT; a blob shorter than its own cbSize gives
+// MMSYSERR_INVALPARAM. QUERY only checks.
 MMRESULT AcmStreamOpen(HACMSTREAM* stream, HACMDRIVERID driver, std::span<const uint8_t> src,
                        std::span<const uint8_t> dst, uint32_t flags);
 MMRESULT AcmStreamClose(HACMSTREAM stream);

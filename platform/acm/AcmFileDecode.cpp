@@ -64,15 +64,39 @@ struct StreamGuard {
     }
 };
 
-// What a refused stream says about the file: a missing codec, more channels
-// than a codec takes, or a damaged header.
-std::string StreamOpenReason(MMRESULT r, uint16_t tag, uint16_t channels) {
+// A format in a user's words: its coding where it has a name ("64-bit
+// floating-point samples", "GSM 6.10"), and its tag; an extensible header's
+// is its sub-format's.
+std::string FormatWords(const WaveFormatEx& f, std::span<const uint8_t> fmt) {
+    uint16_t tag = f.wFormatTag;
+    std::string tagText = "format tag " + std::to_string(tag);
+    if (tag == WAVE_FORMAT_EXTENSIBLE && f.cbSize >= 22 && fmt.size() >= kWaveFormatExSize + 22) {
+        tag = GetLe16(fmt.data() + kWaveFormatExSize + 6);
+        tagText = "format tag " + std::to_string(tag) + " in an extensible header";
+    }
+    const std::string bits = std::to_string(f.wBitsPerSample);
+    std::string coding;
+    switch (tag) {
+    case WAVE_FORMAT_PCM: coding = bits + "-bit integer samples"; break;
+    case WAVE_FORMAT_IEEE_FLOAT: coding = bits + "-bit floating-point samples"; break;
+    case 0x0031: coding = "GSM 6.10"; break;
+    case 0x0055: coding = "MPEG Layer 3"; break;
+    default: break;
+    }
+    return coding.empty() ? tagText : coding + " (" + tagText + ")";
+}
+
+// What a refused stream says about the file: a format no codec here decodes,
+// more channels than a codec takes, or a damaged header.
+std::string StreamOpenReason(MMRESULT r, const WaveFormatEx& f, std::span<const uint8_t> fmt) {
+    const uint16_t tag = f.wFormatTag, channels = f.nChannels;
     switch (r) {
-    case ACMERR_NOTPOSSIBLE:
+    case ACMERR_NOTPOSSIBLE: {
         if (channels > 2 && (tag == WAVE_FORMAT_ADPCM || tag == WAVE_FORMAT_IMA_ADPCM))
             return "The file has " + std::to_string(channels) + " channels; format tag " + std::to_string(tag) +
                    " is decoded with 1 or 2 only.";
-        return "No codec here decodes format tag " + std::to_string(tag) + ".";
+        return "No codec here decodes " + FormatWords(f, fmt) + ".";
+    }
     case WAVERR_BADFORMAT:
         return "The format chunk's values do not fit format tag " + std::to_string(tag) + ": the header is damaged.";
     case MMSYSERR_INVALPARAM: return "The format chunk is shorter than its own extension size: the header is damaged.";
@@ -124,7 +148,7 @@ void Decode(const std::string& source, const std::string& dest, std::atomic<int3
     if (MMRESULT opened = AcmStreamOpen(&sg.Stream, nullptr, srcFmt, dstFmt, ACM_STREAMOPENF_NONREALTIME);
         opened != MMSYSERR_NOERROR) {
         sg.Stream = nullptr;
-        throw Failure{"acmStreamOpen failed! " + StreamOpenReason(opened, sf.wFormatTag, sf.nChannels)};
+        throw Failure{StreamOpenReason(opened, sf, srcFmt)};
     }
     // About one second a block, else one block, else from the source side.
     uint32_t S = 0, D = 0;

@@ -325,6 +325,14 @@ TEST(TimeText, SecondsToTextAndBack) {
                                                 {-5.5f, "59:54.50"}, {59.995f, "59.99"}};
     for (auto& c : out) EXPECT_EQ(SecondsToTimeText(c.s), c.t) << c.s;
     EXPECT_EQ(SecondsToTimeText(1e20f), "Error");
+    // In a sentence a time under a minute says it is seconds, and none has a leading zero.
+    struct { float s; const char* t; } said[] = {{0, "0 seconds"},          {0.5f, "0.50 seconds"},
+                                                  {1, "1 second"},           {1.49f, "1.49 seconds"},
+                                                  {5.25f, "5.25 seconds"},   {59.999f, "1:00"},
+                                                  {65, "1:05"},              {83.45f, "1:23.45"},
+                                                  {3725.5f, "1:02:05.50"},   {36000, "10:00:00"}};
+    for (auto& c : said) EXPECT_EQ(SecondsInWords(c.s), c.t) << c.s;
+    EXPECT_EQ(SecondsInWords(1e20f), "Error");
     struct { const char* t; float s; } in[] = {{"", 0}, {"90", 90}, {"1:30", 90}, {"1:02:05.5", 3725.5f},
                                                {"1:2:3:4", 3723}, {"abc", 0}, {" 1 : 3 0", 90},
                                                // a time no single holds (typed, or in a transcript) reads as 0
@@ -352,7 +360,7 @@ TEST_F(AppFixture, DiskSpaceTempNamesAndDeletion) {
     SetFreeSpace(nullptr);
     ASSERT_EQ(Script.Messages().size(), 1u);
     EXPECT_EQ(Script.Messages()[0], "Free disk space for this is low.\r\nThe temporary folder " + TempRoot +
-                                        " has 0.1 MB free, and work on this may need about 0.1 MB there.\r\n"
+                                        " has 0.0 MB free, and work on this may need about 0.1 MB there.\r\n"
                                         "Free some room on that disk, or choose another temporary folder: Tools > "
                                         "Options, page File/Folder, \"Path for temporary files:\" (used from the "
                                         "next start).");

@@ -103,7 +103,7 @@ TEST_F(AcmDecode, ChunksBeforeTheFormatAreWalkedOver) {
 // The codec message names the tag, and under it what the decoder found, so a
 // missing codec and a damaged header read differently.
 TEST_F(AcmDecode, MissingCodecNamesTheTagAndChangesNothing) {
-    const std::string missing = "The decoder said: Decoding failed.\r\nacmStreamOpen failed! No codec here decodes format tag ";
+    const std::string missing = "The decoder said: Decoding failed.\r\nNo codec here decodes ";
     struct Case {
         int tag, bits;
         const char* lines;
@@ -111,19 +111,19 @@ TEST_F(AcmDecode, MissingCodecNamesTheTagAndChangesNothing) {
     } cases[] = {
         {0x55, 16, "Format Tag No = 85\r\nFormat Tag Hex No = 0055\r\nFormat Name = WAVE_FORMAT_MPEGLAYER3\r\n"
                    "Format's Company Name = Not specified.\r\nCodec Description = ISO/MPEG Layer 3 format tag",
-         missing + "85."},
+         missing + "MPEG Layer 3 (format tag 85)."},
         {0x0400, 16, "Format Tag No = 1024\r\nFormat Tag Hex No = 0400\r\nFormat Name = WAVE_FORMAT_BTV_DIGITAL\r\n"
                      "Format's Company Name = Brooktree Corporation\r\n"
                      "Codec Description = Brooktree digital audio format",
-         missing + "1024."},
+         missing + "format tag 1024."},
         {0x1234, 16, "Format Tag No = 4660\r\nFormat Tag Hex No = ????\r\nFormat Name = Unknown\r\n"
                      "Format's Company Name = Unknown\r\nCodec Description = Unknown",
-         missing + "4660."},
+         missing + "format tag 4660."},
         // IMA ADPCM with 16 bits a sample and no block layout: refused by the codec.
         {0x11, 16, "Format Tag No = 17\r\nFormat Tag Hex No = 0011\r\nFormat Name = WAVE_FORMAT_DVI_ADPCM\r\n"
                    "Format's Company Name = Intel Corporation\r\nCodec Description = Intel's DVI ADPCM (IMA ADPCM)",
-         "The decoder said: Decoding failed.\r\nacmStreamOpen failed! The format chunk's values do not fit format tag "
-         "17: the header is damaged."},
+         "The decoder said: Decoding failed.\r\nThe format chunk's values do not fit format tag 17: the header is "
+         "damaged."},
     };
     const size_t before = RunFolderFiles();
     for (const Case& c : cases) {
@@ -167,7 +167,66 @@ TEST_F(AcmDecode, MoreChannelsThanTheProgramTakesIsSaid) {
         std::atomic<bool> stop{false};
         const std::string tag = std::string(encoding) == "ima-adpcm" ? "17" : "2";
         EXPECT_EQ(DecodeWaveFile(path, Home + "/out.wav", percent, stop),
-                  "acmStreamOpen failed! The file has 3 channels; format tag " + tag + " is decoded with 1 or 2 only.");
+                  "The file has 3 channels; format tag " + tag + " is decoded with 1 or 2 only.");
+    }
+}
+
+// A whole file of a format no codec here decodes (64-bit float samples, GSM
+// 6.10), made by sox or ffmpeg, is refused naming the format and its tag, and
+// is not called damaged; a header of the same tag whose values do not agree is.
+TEST_F(AcmDecode, AFormatNoCodecTakesIsNamedAndNotCalledDamaged) {
+    if (!zvtest::HaveProgram("sox")) GTEST_SKIP() << "sox missing";
+    const std::string source = Home + "/source.wav";
+    Sox({"-n", "-r", "8000", "-c", "1", source, "synth", "0.5", "sine", "440"});
+    const std::string said = "The decoder said: Decoding failed.\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> make;   // the program and its arguments after the input
+        size_t blockAlignTo = 0;         // set the header's block align to this (0: as made)
+        std::string decoderSaid;
+    } cases[] = {
+        {"64-bit float by sox", {"sox", "-V1", source, "-e", "floating-point", "-b", "64"}, 0,
+         "No codec here decodes 64-bit floating-point samples (format tag 3)."},
+        {"64-bit float stereo by sox", {"sox", "-V1", source, "-c", "2", "-e", "floating-point", "-b", "64"}, 0,
+         "No codec here decodes 64-bit floating-point samples (format tag 3)."},
+        // ffmpeg gives it the extensible header.
+        {"64-bit float by ffmpeg", {"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "pcm_f64le"}, 0,
+         "No codec here decodes 64-bit floating-point samples (format tag 3 in an extensible header)."},
+        {"GSM 6.10 by sox", {"sox", "-V1", source, "-e", "gsm-full-rate"}, 0,
+         "No codec here decodes GSM 6.10 (format tag 49)."},
+        // 8 bytes a sample in frames of 5: no such file is whole.
+        {"64-bit float, frames that do not fit", {"sox", "-V1", source, "-e", "floating-point", "-b", "64"}, 5,
+         "The format chunk's values do not fit format tag 3: the header is damaged."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!zvtest::HaveProgram(c.make[0])) {
+            std::cout << c.name << ": left out, " << c.make[0] << " missing\n";
+            continue;
+        }
+        const std::string path = Home + "/made" + std::to_string(++n) + ".wav";
+        std::vector<std::string> make = c.make;
+        make.push_back(path);
+        const ProcessResult p = RunProcess(make, true);
+        ASSERT_EQ(p.ExitStatus, 0) << p.Output;
+        if (c.blockAlignTo) {
+            std::string bytes = zvtest::ReadBytes(path);
+            bytes.replace(bytes.find("fmt ") + 8 + 12, 2, Le16u(static_cast<uint16_t>(c.blockAlignTo)));
+            zvtest::WriteBytes(path, bytes);
+        }
+        Script.Shown.clear();
+        Fill(Doc, 8000, 16, {5, 6, 7});
+        const size_t before = RunFolderFiles();
+        EXPECT_FALSE(Load(path));
+        ASSERT_EQ(Messages().size(), 1u) << ::testing::PrintToString(Messages());
+        const std::string box = Messages()[0];   // Messages() gives a copy
+        const size_t at = box.find(said);
+        ASSERT_NE(at, std::string::npos) << box;
+        EXPECT_EQ(box.substr(at + said.size()), c.decoderSaid);
+        EXPECT_EQ(box.find("acmStream"), std::string::npos) << "no name of the code: " << box;
+        EXPECT_EQ(Channel(Doc, 1), (std::vector<int16_t>{5, 6, 7}));
+        EXPECT_EQ(RunFolderFiles(), before);
     }
 }
 

@@ -185,7 +185,7 @@ TEST_F(BookmarkFile, DamagedFilesChangeNothing) {
          {"Error Loading Bookmark File", AppTitle}},
         {"name length", patch(3, 4000), {"Subscript out of range", "Failed Loading Bookmark"},
          {"Error Loading Bookmark File", AppTitle}},
-        {"no data marker", good.substr(0, data - 7), {"Filed to find Data", "Failed Loading Bookmark"},
+        {"no data marker", good.substr(0, data - 7), {"Failed to find Data", "Failed Loading Bookmark"},
          {"Error Loading Bookmark File", AppTitle}},
         {"later version", std::string(good).replace(good.find("Version=1"), 9, "Version=2"),
          {"This Bookmark File is a later version\r\n(PATH)\r\nGet the latest version software to use this file"},

@@ -1001,7 +1001,7 @@ TEST_F(RewrittenFile, WritersAtWorkOnAFileCopiedAsItOpens) {
             EXPECT_FALSE(hold->LostSome()) << hold->Why();
             EXPECT_EQ(title, std::string(StillWrittenTitle)) << told;
             // From where on it is not sure, in each document.
-            const std::string from = SecondsToTimeText(static_cast<float>(static_cast<double>(sure) / 44100));
+            const std::string from = SecondsInWords(static_cast<float>(static_cast<double>(sure) / 44100));
             EXPECT_NE(told.find("take.wav: from " + from + " on"), std::string::npos) << told;
             break;
         }

@@ -243,14 +243,16 @@ TEST_F(Writers, AuEncodingQuestion) {
     ASSERT_TRUE(Os.FileWriteAuSnd(Doc, Home + "/q2.au"));
     ASSERT_EQ(Script.Shown.size(), 1u);
     EXPECT_EQ(Script.Shown[0].Title, "Choose .au file compress option");
-    EXPECT_EQ(Script.Shown[0].Text, "Do you wish compress the 16-bit data to 8-bit uLaw?\r\n"
-                                    "Click 'Yes' - save space & loose quality\r\nClick 'No' - retain quality");
+    const std::string question = "Do you wish to compress the 16-bit data to 8-bit uLaw?\r\n"
+                                 "Click 'Yes' - save space & lose quality\r\nClick 'No' - retain quality";
+    EXPECT_EQ(Script.Shown[0].Text, question);
     AuSndEncoding = 0;
     Script.Clear();
     Script.MsgAnswers = {vbNo, vbNo};
     ASSERT_TRUE(Os.FileWriteAuSndPart(Doc, 1, 2, 0, Home + "/q3.au"));
     ASSERT_TRUE(Os.FileWriteAuSndPart(Doc, 1, 2, 0, Home + "/q4.au"));
-    EXPECT_EQ(Script.Shown.size(), 2u);
+    ASSERT_EQ(Script.Shown.size(), 2u);
+    EXPECT_EQ(Script.Shown[0].Text, question) << "a selection is asked the same question";
     EXPECT_EQ(AuSndEncoding, 0);
     EXPECT_EQ(zvtest::ReadBytes(Home + "/q4.au").size(), 24u + 4u);
 

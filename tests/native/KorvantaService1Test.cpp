@@ -173,7 +173,7 @@ TEST_F(DecoderLibrary, FailuresAndEmptyData) {
         {"missing", "", -1, "Decoding failed.\nUnable to open " + missing + " for reading."},
         {"empty data", riff(fmt(7, 1, 8) + "data" + Le32(0)), 100, ""},
         {"no data", riff(fmt(7, 1, 8) + "LIST" + Le32(2) + "ab"), -1, "Decoding failed.\nNo \"data\" chunk found in "},
-        {"no codec", riff(fmt(0x55, 1, 8) + "data" + Le32(4) + "abcd"), -1, "Decoding failed.\nacmStreamOpen failed!"},
+        {"no codec", riff(fmt(0x55, 1, 8) + "data" + Le32(4) + "abcd"), -1, "Decoding failed.\nNo codec here decodes MPEG Layer 3 (format tag 85)."},
         {"huge format", riff("fmt " + Le32(0x7FFFFFF0) + std::string(64, '\0')), -1,
          "Decoding failed.\nFormat chunk size 2147483632 > "},
         {"short data", riff(fmt(6, 1, 8) + "data" + Le32(100000) + "abcdef"), 100, ""},

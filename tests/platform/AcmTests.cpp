@@ -252,6 +252,10 @@ TEST(Acm, DamagedHeadersAreRefused) {
         {"alaw zero rate", edit(alaw, 4, 0), WAVERR_BADFORMAT},
         {"alaw block align 2", edit(alaw, 12, 2), WAVERR_BADFORMAT},
         {"pcm 12 bits", edit(edit(alaw, 0, 1), 14, 12), WAVERR_BADFORMAT},
+        // Whole headers of a width no codec here takes: nothing is damaged.
+        {"float 64 bits", edit(edit(edit(alaw, 0, 3), 14, 64), 12, 8), ACMERR_NOTPOSSIBLE},
+        {"pcm 64 bits", edit(edit(edit(alaw, 0, 1), 14, 64), 12, 8), ACMERR_NOTPOSSIBLE},
+        {"float 64 bits in frames of 4", edit(edit(edit(alaw, 0, 3), 14, 64), 12, 4), WAVERR_BADFORMAT},
         {"header cut short", cut(alaw, 14), MMSYSERR_INVALPARAM},
         {"mpeg layer 3", edit(alaw, 0, 0x55), ACMERR_NOTPOSSIBLE},
         {"unknown tag", edit(alaw, 0, 0x1234), ACMERR_NOTPOSSIBLE},

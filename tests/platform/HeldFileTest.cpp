@@ -1064,7 +1064,7 @@ TEST_F(HeldFileTest, ACopyCutShortWordsItsSizesAsEveryMessageDoes) {
         HeldFilesLeaseStillHeldIs({});
         HeldFilesAfterPiece({});
         ASSERT_TRUE(h->LostSome());
-        const std::string sizes = RoomText(h->GoodUpTo()) + " of " + RoomText(static_cast<int64_t>(original.size()));
+        const std::string sizes = KeptText(h->GoodUpTo()) + " of " + RoomText(static_cast<int64_t>(original.size()));
         EXPECT_NE(h->Why().find(c.Said + sizes), std::string::npos) << h->Why();
         h->Close();
     }

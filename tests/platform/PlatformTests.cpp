@@ -132,6 +132,33 @@ TEST(Text, RoomText) {
     for (auto& c : cases) EXPECT_EQ(RoomText(c.bytes), c.text) << c.bytes;
 }
 
+// What is there (kept, held, free) is told rounded down: never more than there is,
+// even a byte past a tenth or a hundredth.
+TEST(Text, KeptText) {
+    const int64_t MB = 1048576, GB = 1024 * MB;
+    struct {
+        int64_t bytes;
+        const char* text;
+    } cases[] = {{0, "0.0 MB"},
+                 {1, "0.0 MB"},
+                 {MB / 10, "0.0 MB"},            // 104857 bytes: a fraction short of a tenth
+                 {MB / 10 + 1, "0.1 MB"},
+                 {MB, "1.0 MB"},
+                 {MB + 1, "1.0 MB"},
+                 {2 * MB - 1, "1.9 MB"},
+                 {231 * MB / 100, "2.3 MB"},     // silence from 2.31 MB on: kept up to 2.3, not 2.4
+                 {1181 * MB / 100, "11.8 MB"},   // 11.81 MB copied is not "11.9"
+                 {1023 * MB + MB / 2, "1023.5 MB"},
+                 {GB - 1, "1023.9 MB"},
+                 {GB, "1.00 GB"},
+                 {GB + 1, "1.00 GB"},
+                 {GB + GB / 100, "1.00 GB"},     // a fraction short of a hundredth
+                 {GB + GB / 100 + 1, "1.01 GB"},
+                 {25 * GB / 2, "12.50 GB"},
+                 {-5, "0.0 MB"}};
+    for (auto& c : cases) EXPECT_EQ(KeptText(c.bytes), c.text) << c.bytes;
+}
+
 // An entry whose text holds a line break is never written: its lines would be
 // read back as sections and keys of their own (a file named with the lines
 // "song", "[General]", "UndoOptionON=0" and "x.wav" turned undo off).

@@ -211,7 +211,7 @@ TEST_F(BlockStore, SplitAtEitherEdgeIsRefused) {
         BlockSplit(b, at, f, s);
         EXPECT_EQ(f, 0);
         EXPECT_EQ(s, 0);
-        EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Error - Could not brake a block"});
+        EXPECT_EQ(Script.Messages(), std::vector<std::string>{"Error - Could not break a block"});
     }
 }
 

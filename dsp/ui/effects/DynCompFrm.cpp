@@ -15,7 +15,7 @@ DynCompFrm::DynCompFrm(QWidget* parent) : EntryForm(parent) {
     MakeButtons("OK", "Cancel", "Help");
     LayOutValueRows(this, nullptr,
            {{"Sampling Duration (Seconds) :", SampDurTxt, "Use range: 0.1 to 4.0",
-             "Average volume for this much of audio samples will be checked to adjust a sample at the center that "
+             "Average volume for this much of audio samples will be checked to adjust a sample at the center of that "
              "region."},
             {"Target Volume (%) :", TargetVolTxt, "Use range 10 to 200",
              "This will be the final volume. Use less than 100 to compress, more than 100 to expand."},

@@ -188,7 +188,7 @@ void EqlizFrm::BandPlayPic_MouseDown(int Button, int, float X, float) {
 void EqlizFrm::ToolTipTimer_Timer() {
     ToolTipTimer->stop();
     if (InEqualizerMode())
-        ShowUserGuideTip("Right mouse click on the white/gray bands to see a popup menu. There are few additional "
+        ShowUserGuideTip("Right mouse click on the white/gray bands to see a popup menu. There are a few additional "
                          "commands to quickly set the Eq values.",
                          "", false);
 }

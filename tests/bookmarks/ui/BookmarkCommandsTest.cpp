@@ -121,7 +121,7 @@ TEST_F(BookmarkCommands, DeletingWithinTheSelectionRemovesWhatLiesWhollyInside) 
 
     Set(No).Changed = false;
     ASSERT_TRUE(Commands().Run("Bookmark Delete Selected"));
-    EXPECT_EQ(Script.Messages().back(), "No bookmark found with in the selection");
+    EXPECT_EQ(Script.Messages().back(), "No bookmark found within the selection");
     EXPECT_EQ(Script.Shown.back().Title, "Delete bookmark failed");
     EXPECT_EQ(Set(No).Count, 2);
     EXPECT_FALSE(Set(No).Changed);

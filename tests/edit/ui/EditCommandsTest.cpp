@@ -139,7 +139,7 @@ TEST_F(EditCommands, SixPasteModesFollowTheModel) {
         EXPECT_EQ(Chan(no, 1), Insert(Insert(Insert(l, 2001, cl), 2001, cl), 2001, cl));
     });
     EXPECT_EQ(Script.Shown.back().Text,
-              "Enter no of times for Multi-paste.\r\nWave found in clipboard is 00.03, 200 samples");
+              "Enter no of times for Multi-paste.\r\nWave found in clipboard is 0.03 seconds, 200 samples");
     EXPECT_EQ(LastEntries.MultiPasteCount, 3);
     for (const char* bad : {"0", "10001", "x"}) {
         Script.Clear();

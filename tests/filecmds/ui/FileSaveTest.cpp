@@ -714,7 +714,7 @@ TEST_F(FileSave, SaveBookmarkedParts) {
     Current().Bookmarks.Count = 0;
     SaveBookmarkPartsCommand();
     EXPECT_EQ(Script.Messages(),
-              std::vector<std::string>{"No bookmark found\r\nPlease add few bookmarks before using this command"});
+              std::vector<std::string>{"No bookmark found\r\nPlease add a few bookmarks before using this command"});
     BookmarkSet& set = Current().Bookmarks;
     set.Items.resize(1);
     set.Items.push_back({"F1", "", PointKind::Range, 101, 600});

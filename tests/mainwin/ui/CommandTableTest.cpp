@@ -90,3 +90,21 @@ TEST(CommandTable, AWindowBuiltAgainTakesTheCommandOver) {
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
 }
+
+// The command under way is the outermost one whose handler runs: a command
+// run from another's window (or by its key) is told as the first one.
+TEST(CommandTable, TheCaptionUnderWayIsTheOutermostCommands) {
+    CommandTable table;
+    QObject owner;
+    std::vector<std::string> seen;
+    table.Add(Def("Test Inner"), &owner, [&] { seen.push_back(table.CaptionUnderWay()); });
+    table.Add(Def("Test Outer"), &owner, [&] {
+        seen.push_back(table.CaptionUnderWay());
+        table.Run("Test Inner");
+    });
+    EXPECT_EQ(table.CaptionUnderWay(), "");
+    table.Run("Test Inner");
+    table.Run("Test Outer");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Caption of Test Inner", "Caption of Test Outer", "Caption of Test Outer"}));
+    EXPECT_EQ(table.CaptionUnderWay(), "") << "none once the handlers have returned";
+}

@@ -122,6 +122,14 @@ protected:
         }
         return said;
     }
+    // The titles of those boxes.
+    std::vector<std::string> LossTitles(size_t from) const {
+        std::vector<std::string> titles;
+        for (size_t i = from; i < Script.Shown.size(); ++i)
+            if (Script.Shown[i].Text == ServerLostText || Script.Shown[i].Text == ServerRestartedText)
+                titles.push_back(Script.Shown[i].Title);
+        return titles;
+    }
     // Ends the server as GetParam() says; the command runs in 'command' and,
     // when 'calls', calls the server.
     void KillAround(const std::function<void()>& command, bool calls = true) {
@@ -179,6 +187,9 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
     enum class Done { Nothing, OneStepMore, Closed, FileWritten, LoopTurned, GearChanged, Plays };
     struct Case {
         const char* what;
+        // The title of the box that tells of the loss: the command's, where
+        // the table has one under way (also in its window), else the play's.
+        std::string title;
         std::function<void()> run;
         Says says;
         Done done = Done::Nothing;
@@ -238,30 +249,30 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
     };
     const std::vector<Case> cases{
         // The tool buttons of play.
-        {"Play Main Selection", [] { Press(cmd::PlayMainSelection); }, Says::Restarted, Done::Plays},
-        {"Play Main Selection Reverse", [] { Press(cmd::PlayMainSelectionReverse); }, Says::Restarted, Done::Plays},
-        {"Play All", [] { Press(cmd::PlayAll); }, Says::Restarted, Done::Plays},
-        {"Play Viewing Area", [] { Press(cmd::PlayViewingArea); }, Says::Restarted, Done::Plays},
-        {"Play Replay", [] { Press(cmd::PlayReplay); }, Says::Restarted, Done::Plays},
-        {"Play Replay Reverse", [] { Press(cmd::PlayReplayReverse); }, Says::Restarted, Done::Plays},
+        {"Play Main Selection", "Play Selected", [] { Press(cmd::PlayMainSelection); }, Says::Restarted, Done::Plays},
+        {"Play Main Selection Reverse", "Play Selected - Reverse", [] { Press(cmd::PlayMainSelectionReverse); }, Says::Restarted, Done::Plays},
+        {"Play All", "Play All", [] { Press(cmd::PlayAll); }, Says::Restarted, Done::Plays},
+        {"Play Viewing Area", "Play View", [] { Press(cmd::PlayViewingArea); }, Says::Restarted, Done::Plays},
+        {"Play Replay", "Replay", [] { Press(cmd::PlayReplay); }, Says::Restarted, Done::Plays},
+        {"Play Replay Reverse", "Replay - Reverse", [] { Press(cmd::PlayReplayReverse); }, Says::Restarted, Done::Plays},
         // Pause is there only while the file plays, and goes once the windows have seen the loss.
-        {"Play Pause, while playing",
+        {"Play Pause, while playing", "Pause/Continue",
          [this] {
              if (GetParam() == Death::Seen) EXPECT_FALSE(Commands().Enabled(cmd::PlayPause));
              else Press(cmd::PlayPause);
          },
          Says::Lost, Done::Nothing, "", [] { Press(cmd::PlayAll); }, true},
-        {"Play Stop", [] { Press(cmd::PlayStop); }, Says::Lost},
-        {"Play U - Turn", [] { Press(cmd::PlayUTurn); }, Says::Lost},
-        {"Play Loop", [] { Press(cmd::PlayLoop); }, Says::Lost, Done::LoopTurned},
-        {"Play Gear Change", [] { Press(cmd::PlayGearChange); }, Says::Nothing, Done::GearChanged},
+        {"Play Stop", "Stop play", [] { Press(cmd::PlayStop); }, Says::Lost},
+        {"Play U - Turn", "U-Turn", [] { Press(cmd::PlayUTurn); }, Says::Lost},
+        {"Play Loop", "Loop (On/Off)", [] { Press(cmd::PlayLoop); }, Says::Lost, Done::LoopTurned},
+        {"Play Gear Change", "", [] { Press(cmd::PlayGearChange); }, Says::Nothing, Done::GearChanged},
         // Space asks the server whether it plays first: that call meets the end, and the play starts a new one.
-        {"Space in the editor", [] { QTest::keyClick(WaveEditorForm, Qt::Key_Space); }, Says::Restarted,
+        {"Space in the editor", "Play Or Stop", [] { QTest::keyClick(WaveEditorForm, Qt::Key_Space); }, Says::Restarted,
          Done::Plays, "", {}, false, Says::Restarted},
-        {"U in the editor", [] { QTest::keyClick(WaveEditorForm, Qt::Key_U); }, Says::Lost},
-        {"` in the editor", [] { QTest::keyClick(WaveEditorForm, '`'); }, Says::Restarted, Done::Plays},
+        {"U in the editor", "Play Turn Around", [] { QTest::keyClick(WaveEditorForm, Qt::Key_U); }, Says::Lost},
+        {"` in the editor", "Play Selection Now", [] { QTest::keyClick(WaveEditorForm, '`'); }, Says::Restarted, Done::Plays},
         // A bookmark hot key asks where the file plays: a dead server plays nothing, which the key says.
-        {"Hot key [ while playing",
+        {"Hot key [ while playing", "",
          [this] {
              QTest::keyClick(WaveEditorForm, '[');
              ASSERT_FALSE(Script.Messages().empty());
@@ -269,15 +280,15 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
          },
          Says::Nothing, Done::Nothing, "", [] { Press(cmd::PlayAll); }, true, {}, true},
         // The editor's selection bar, bookmark bar and time scale.
-        {"Selection bar: Play", [] { WaveEditorForm->FlagToolBtnPic_Click(0); }, Says::Restarted, Done::Plays},
-        {"Selection bar: U-Turn", [] { WaveEditorForm->FlagToolBtnPic_Click(6); }, Says::Lost},
-        {"Bookmark bar: Play", [] { WaveEditorForm->BmToolBtnPic_Click(0); }, Says::Restarted, Done::Plays, "",
+        {"Selection bar: Play", "Play", [] { WaveEditorForm->FlagToolBtnPic_Click(0); }, Says::Restarted, Done::Plays},
+        {"Selection bar: U-Turn", "Play", [] { WaveEditorForm->FlagToolBtnPic_Click(6); }, Says::Lost},
+        {"Bookmark bar: Play", "Play", [] { WaveEditorForm->BmToolBtnPic_Click(0); }, Says::Restarted, Done::Plays, "",
          ABookmark},
-        {"Bookmark bar: U-Turn", [] { WaveEditorForm->BmToolBtnPic_Click(9); }, Says::Lost, Done::Nothing, "",
+        {"Bookmark bar: U-Turn", "Play", [] { WaveEditorForm->BmToolBtnPic_Click(9); }, Says::Lost, Done::Nothing, "",
          ABookmark},
-        {"Bookmark bar: Stop", [] { WaveEditorForm->BmToolBtnPic_Click(20); }, Says::Lost, Done::Nothing, "",
+        {"Bookmark bar: Stop", "Play", [] { WaveEditorForm->BmToolBtnPic_Click(20); }, Says::Lost, Done::Nothing, "",
          ABookmark},
-        {"Time scale: a right click plays",
+        {"Time scale: a right click plays", "Play",
          [] {
              ASSERT_TRUE(QuickPlay) << "on unless the options turn it off";
              PictureBox* scale = WaveEditorForm->ScalePic;
@@ -285,19 +296,19 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
          },
          Says::Restarted, Done::Plays},
         // Effects whose windows stop or play a preview.
-        {"Effects > Equalizer, OK",
+        {"Effects > Equalizer, OK", "Equalizer",
          [this, OkOf] {
              Forms["EqlizFrm"] = OkOf;
              Click(cmd::EffectsEqualizer);
          },
          Says::Lost, Done::OneStepMore, "Equalize"},
-        {"Effects > Band Pass/Stop Filter, OK",
+        {"Effects > Band Pass/Stop Filter, OK", "Band Pass/Stop Filter",
          [this, OkOf] {
              Forms["EqlizFrm"] = OkOf;
              Click(cmd::EffectsBandPass);
          },
          Says::Lost, Done::OneStepMore, "Band Pass Filter"},
-        {"Effects > Equalizer, Short Preview, Cancel",
+        {"Effects > Equalizer, Short Preview, Cancel", "Equalizer",
          [this] {
              Forms["EqlizFrm"] = [this](QDialog* d) {
                  static_cast<EqlizFrm*>(d)->PreviewBtn->click();
@@ -307,7 +318,7 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              Click(cmd::EffectsEqualizer);
          },
          Says::Lost, Done::Plays},
-        {"Effects > Echo, Preview, Cancel",
+        {"Effects > Echo, Preview, Cancel", "Echo",
          [this] {
              Forms["EchoFrm"] = [this](QDialog* d) {
                  static_cast<EchoFrm*>(d)->PreviewBtn->click();
@@ -318,21 +329,21 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
          },
          Says::Lost, Done::Plays},
         // A batch saves each file it wrote, and the server lets go of what it read first.
-        {"File > Batch Process > Equalizer",
+        {"File > Batch Process > Equalizer", "Equalizer",
          [this, OkOf, ListBatch] {
              Forms["EqlizFrm"] = OkOf;
              ListBatch("_eq");
              Click(CommandOf(cmd::BatchProcess_Equalize_Mnu, 0));
          },
          Says::Lost, Done::FileWritten, "batch/in_eq.wav", BatchInput},
-        {"File > Batch Process > Band Pass/Stop Filter",
+        {"File > Batch Process > Band Pass/Stop Filter", "Band Pass/Stop Filter",
          [this, OkOf, ListBatch] {
              Forms["EqlizFrm"] = OkOf;
              ListBatch("_bp");
              Click(CommandOf(cmd::BatchProcess_Equalize_Mnu, 1));
          },
          Says::Lost, Done::FileWritten, "batch/in_bp.wav", BatchInput},
-        {"File > Batch Process > Convert File Type",
+        {"File > Batch Process > Convert File Type", "Convert File Type",
          [this, ListBatch] {
              Forms["BatchConvFrm"] = [](QDialog* d) {
                  auto* f = static_cast<BatchConvFrm*>(d);
@@ -343,7 +354,7 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              Click(cmd::BatchProcess_FileTypConv_Mnu);
          },
          Says::Lost, Done::FileWritten, "batch/in_cv.au", BatchInput},
-        {"File > Batch Process > Stretch / Shrink",
+        {"File > Batch Process > Stretch / Shrink", "Stretch / Shrink",
          [this, ListBatch] {
              Forms["EntStrchFrm"] = [](QDialog* d) { static_cast<ModalForm*>(d)->CloseOk(); };
              ListBatch("_st");
@@ -351,33 +362,33 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
          },
          Says::Lost, Done::FileWritten, "batch/in_st.wav", BatchInput},
         // Files replaced or written: the server lets go of what it read.
-        {"File > Save", [this] { Click(cmd::FileSave); }, Says::Lost, Done::FileWritten, "", AChange},
-        {"File > Save As",
+        {"File > Save", "Save", [this] { Click(cmd::FileSave); }, Says::Lost, Done::FileWritten, "", AChange},
+        {"File > Save As", "Save As",
          [this] {
              Choose(Home + "/saved.wav");
              Click(cmd::FileSaveAs);
          },
          Says::Lost, Done::FileWritten, "saved.wav"},
-        {"File > Save As Mp3",
+        {"File > Save As Mp3", "Save As Mp3",
          [this] {
              Forms["Mp3ParamFrm"] = [](QDialog* d) { static_cast<Mp3ParamFrm*>(d)->OkBtn->click(); };
              Click(cmd::FileSaveAsMP3);
          },
          Says::Lost, Done::FileWritten, "take.mp3"},
-        {"File > Save Selected Part",
+        {"File > Save Selected Part", "Save Selected Part",
          [this] {
              Choose(Home + "/part.wav");
              Click(cmd::FileSaveSelected);
          },
          Says::Lost, Done::FileWritten, "part.wav"},
-        {"File > Export to Wma",
+        {"File > Export to Wma", "Export to Wma",
          [this] {
              Forms["WmaParamFrm"] = [](QDialog* d) { static_cast<WmaParamFrm*>(d)->OkBtn->click(); };
              Choose(Home + "/talk.wma");
              Click(cmd::ExportWma_Mnu);
          },
          Says::Lost, Done::FileWritten, "talk.wma"},
-        {"File > Save Bookmarked Parts",
+        {"File > Save Bookmarked Parts", "Save Bookmarked Parts",
          [this] {
              Forms["BokMrkSavFrm"] = [this](QDialog* d) {
                  auto* f = static_cast<BokMrkSavFrm*>(d);
@@ -387,17 +398,17 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              Click(cmd::Save_Bookmark_Mnu);
          },
          Says::Lost, Done::FileWritten, "partF1.wav", ABookmark},
-        {"File > Close", [this] { Click(cmd::FileClose); }, Says::Lost, Done::Closed},
+        {"File > Close", "Close", [this] { Click(cmd::FileClose); }, Says::Lost, Done::Closed},
         // The file tab's menu: the close stops what plays; a save first lets the server go of the file.
-        {"File tab > Close", [TabMenu] { TabMenu(0); }, Says::Lost, Done::Closed},
-        {"File tab > Save and Close",
+        {"File tab > Close", "Close", [TabMenu] { TabMenu(0); }, Says::Lost, Done::Closed},
+        {"File tab > Save and Close", "Save and Close",
          [this, TabMenu] {
              Choose(Home + "/tab.wav");
              TabMenu(1);
          },
          Says::Lost, Done::Closed, "", AChange},
-        {"File tab > Close but not Save", [TabMenu] { TabMenu(2); }, Says::Lost, Done::Closed, "", AChange},
-        {"A file dropped on the window",
+        {"File tab > Close but not Save", "Close but not Save", [TabMenu] { TabMenu(2); }, Says::Lost, Done::Closed, "", AChange},
+        {"A file dropped on the window", AppTitle,
          [this] {
              int32_t effect = 0;
              MotherForm->MDIForm_OLEDragDrop({Home + "/dropped.wav"}, effect);
@@ -409,7 +420,7 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
          },
          Says::Lost, Done::Nothing, "", [this] { Sox("dropped.wav", 8000, 1, 16, 0.5); }},
         // Windows that play bookmarks.
-        {"Bookmark > Add Selection, Play, Cancel",
+        {"Bookmark > Add Selection, Play, Cancel", "Add Selection",
          [this] {
              Forms["BokMrkEdtFrm"] = [this](QDialog* d) {
                  static_cast<BokMrkEdtFrm*>(d)->PlayBtn[0]->click();
@@ -419,7 +430,7 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              Click(cmd::BookmarkAddSelection);
          },
          Says::Restarted, Done::Plays},
-        {"Bookmark > Add Selection, Stop, Cancel",
+        {"Bookmark > Add Selection, Stop, Cancel", "Add Selection",
          [this] {
              Forms["BokMrkEdtFrm"] = [](QDialog* d) {
                  static_cast<BokMrkEdtFrm*>(d)->PlayBtn[20]->click();
@@ -428,7 +439,7 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              Click(cmd::BookmarkAddSelection);
          },
          Says::Lost},
-        {"File > Auto Dump, Play the dump, Close",
+        {"File > Auto Dump, Play the dump, Close", "Auto Dump",
          [this] {
              Forms["ZvAutoDumpFrm"] = [this](QDialog* d) {
                  auto* f = static_cast<ZvAutoDumpFrm*>(d);
@@ -439,7 +450,7 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
              Click(cmd::FileAutoDump);
          },
          Says::Restarted, Done::Plays, "", DumpMarks},
-        {"File > Auto Dump, Stop, Close",
+        {"File > Auto Dump, Stop, Close", "Auto Dump",
          [this] {
              Forms["ZvAutoDumpFrm"] = [](QDialog* d) {
                  auto* f = static_cast<ZvAutoDumpFrm*>(d);
@@ -450,7 +461,7 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
          },
          Says::Lost, Done::Nothing, "", DumpMarks},
         // The options hand the server the loop setting.
-        {"Tools > Options, OK",
+        {"Tools > Options, OK", "Options",
          [this] {
              Forms["OptionsFrm"] = [](QDialog* d) { static_cast<OptionsFrm*>(d)->OkBtn->click(); };
              Click(cmd::ToolsOptions);
@@ -513,6 +524,9 @@ TEST_P(ServerLoss, EveryCommandThatCallsTheServerGoesOnSaysSoOnceAndTheNextPlayP
         if (says == Says::Lost) want = {ServerLostText};
         if (says == Says::Restarted) want = {ServerRestartedText};
         EXPECT_EQ(LossSaid(shown), want);
+        if (!want.empty()) {
+            EXPECT_EQ(LossTitles(shown), std::vector<std::string>{c.title}) << "titled for the command";
+        }
         if (c.done == Done::Plays && says == Says::Restarted) {
             EXPECT_EQ(PreviewStatus.empty() ? Status() : PreviewStatus, "Playing");
             EXPECT_NE(PlayObj->ServerPid(), dead);

@@ -120,7 +120,7 @@ TEST_P(InterruptedTake, IsOfferedAtTheNextStartAndOpensExactlyOrGoes) {
     Script.MsgAnswers = {c.Answer};
     Start();
     const std::string offers = Offers();
-    EXPECT_EQ(offers.rfind("A recording from a run that ended unexpectedly was found (00.60, ", 0), 0u) << offers;
+    EXPECT_EQ(offers.rfind("A recording from a run that ended unexpectedly was found (0.60 seconds, ", 0), 0u) << offers;
     EXPECT_NE(offers.find("). Open it?|"), std::string::npos) << offers;
     EXPECT_EQ(RunFolders().size(), 1u) << "the stale run folder went";
     if (c.Answer == zv::vbYes) {
@@ -195,8 +195,8 @@ TEST_F(TakeOnDisk, OpensWhatIsThereAndSaysWhatIsMissing) {
         const char* Said;
     } cases[] = {
         {"as noted", 2, "l.tmp", 2 * Noted, Noted, ""},
-        {"cut short", 1, "l.tmp", 2 * Rate, Rate, "holds 01 of the 05 noted"},
-        {"one channel cut short", 2, "r.tmp", 2 * Rate + 1, Rate, "holds 01 of the 05 noted"},
+        {"cut short", 1, "l.tmp", 2 * Rate, Rate, "holds 1 second of the 5 seconds noted"},
+        {"one channel cut short", 2, "r.tmp", 2 * Rate + 1, Rate, "holds 1 second of the 5 seconds noted"},
         {"emptied", 1, "l.tmp", 0, 0, "cannot be opened: its audio is missing"},
         {"gone", 2, "l.tmp", -1, 0, "cannot be opened: its audio is missing"},
     };
@@ -223,7 +223,7 @@ TEST_F(TakeOnDisk, OpensWhatIsThereAndSaysWhatIsMissing) {
         zv::SetDialogs(&Script);
         const std::vector<std::string> said = script.Messages();
         ASSERT_FALSE(said.empty());
-        EXPECT_EQ(said[0].rfind("A recording from a run that ended unexpectedly was found (05, ", 0), 0u) << said[0];
+        EXPECT_EQ(said[0].rfind("A recording from a run that ended unexpectedly was found (5 seconds, ", 0), 0u) << said[0];
         if (*c.Said) {
             ASSERT_EQ(said.size(), 2u);
             EXPECT_NE(said[1].find(c.Said), std::string::npos) << said[1];
@@ -267,7 +267,7 @@ TEST_F(TakeOnDisk, ADamagedTakeIsKeptWhereTheStartSays) {
     EXPECT_EQ(said[0], "A recording from a run that ended unexpectedly was found, but it cannot be opened: its note "
                        "gives Rate=0 (" + zv::SessionTempDir + "/take-kv99999999/tm2.take).\r\nIts files are kept in " +
                            kept + ".");
-    EXPECT_EQ(said[1].rfind("A recording from a run that ended unexpectedly was found (01, ", 0), 0u) << said[1];
+    EXPECT_EQ(said[1].rfind("A recording from a run that ended unexpectedly was found (1 second, ", 0), 0u) << said[1];
     EXPECT_EQ(FilesIn(kept), (std::vector<std::string>{"l2.tmp", "tm2.take"}));
     EXPECT_EQ(ReadBytes(kept + "/l2.tmp"), std::string(16000, '\2'));
     EXPECT_FALSE(zv::PathExists(zv::SessionTempDir + "/take-kv99999999")) << "the declined take is deleted";

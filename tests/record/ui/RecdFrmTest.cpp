@@ -207,7 +207,7 @@ TEST_F(OldRecordWindow, PauseStopCancelAndTheCloseBoxBehaveAsInTheOtherWindow) {
     EXPECT_EQ(W().Dur_Lbl[0]->text().toStdString(), "00.40");
     W().close();
     EXPECT_TRUE(W().isVisible());
-    EXPECT_NE(Msgs().find("You have recorded for a duration of 00.60.\r\n\r\nTo insert recording to file use "
+    EXPECT_NE(Msgs().find("You have recorded for a duration of 0.60 seconds.\r\n\r\nTo insert recording to file use "
                           "'Done' button,"),
               std::string::npos);
     Click(W().Cancel_Btn);

@@ -243,7 +243,7 @@ TEST_F(RecordWindow, CancelAndTheCloseBoxLeaveTheFileAndCloseHandsBack) {
     Press(Window().Start_Btn[2]);
     Window().close();
     EXPECT_TRUE(Window().isVisible());
-    EXPECT_NE(Msgs().find("You have recorded for a duration of 00.40.\r\n\r\nTo insert recording to file use "
+    EXPECT_NE(Msgs().find("You have recorded for a duration of 0.40 seconds.\r\n\r\nTo insert recording to file use "
                           "'Done' button,\r\nOr\r\nTo ignore the recording use 'Cancel' button."),
               std::string::npos);
     QTest::mouseClick(Window().Cancel_Btn, Qt::LeftButton);

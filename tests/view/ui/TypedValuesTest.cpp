@@ -50,7 +50,7 @@ protected:
     std::vector<struct Answer> Pending;
 };
 
-const char* const OutOfLimit = "Out of limit.\r\nEnter value with in the duration of the file.";
+const char* const OutOfLimit = "Out of limit.\r\nEnter value within the duration of the file.";
 
 } // namespace
 
@@ -159,8 +159,8 @@ TEST_F(TypedValues, BothEndsOfTheSelection) {
     EXPECT_EQ(Shown.size(), 3u);
     EXPECT_EQ(Shown[0], "EntStEndFrm: Enter Start/End Positions");
     EXPECT_EQ(Script.Messages(),
-              (std::vector<std::string>{"Start value is out of limit.\r\nEnter value with in the duration of the file.",
-                                        "End value is out of limit.\r\nEnter value with in the duration of the file."}));
+              (std::vector<std::string>{"Start value is out of limit.\r\nEnter value within the duration of the file.",
+                                        "End value is out of limit.\r\nEnter value within the duration of the file."}));
     EXPECT_EQ(Sel(), std::make_pair(1, 9000)) << "the ends in order";
     EntStEndFrm& g = EntStEndForm();
     EXPECT_EQ(g.CurSizeSmpLbl->text(), "88200");
