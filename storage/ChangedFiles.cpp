@@ -103,24 +103,18 @@ std::string FromPerDocument(int32_t slot, int64_t bytes) {
 // What is sure of a file that grew while it was copied, and from where on
 // it is not.
 std::string GrewText(const Notice& n) {
-    std::string t = n.GrewAfter > 0
-                        ? "Up to " + KeptText(n.GrewAfter) +
-                              " into the file (what was copied here before it grew), the document holds what the file "
-                              "held when it was opened. From there on it holds"
-                        : "None of it was copied here before it grew: the document holds";
-    t += " what the file held when it was copied or read here, which the other program may have changed since the "
-         "open: that cannot be known here.";
-    if (!n.GrewFrom.empty()) t += CRLF + "In the documents open here, that is:" + n.GrewFrom;
-    return t;
+    std::string t = n.GrewAfter > 0 ? "The document holds it as it was opened up to " + KeptText(n.GrewAfter) +
+                                          " (what was copied before it grew); from there on,"
+                                    : "None of it was copied before it grew: the document holds it";
+    t += " as it was when copied or read here, which that program may have changed since";
+    return t + (n.GrewFrom.empty() ? "." : ":" + n.GrewFrom);
 }
 
 std::string NoticeText(const Notice& n) {
     if (!n.NoCopy.empty()) return n.NoCopy;
     if (n.Kept && n.GrewAfter >= 0)
-        return "Another program is still writing this file: it has grown since it was opened here." + CRLF + n.Path +
-               CRLF + GrewText(n) + CRLF +
-               "What the other program adds is not in the document. To see the file as it is then, open it again "
-               "once the other program is done with it.";
+        return "Another program is still writing this file:" + CRLF + n.Path + CRLF + GrewText(n) + CRLF +
+               "What it adds is not in the document: open the file again once that program is done.";
     if (n.Kept)
         return "Another program opened this file for writing while it was open here:" + CRLF + n.Path + CRLF +
                "The sound as it was opened is kept: the program reads its own copy of it now, and your edits stay "

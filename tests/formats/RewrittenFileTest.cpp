@@ -1000,7 +1000,8 @@ TEST_F(RewrittenFile, WritersAtWorkOnAFileCopiedAsItOpens) {
         case Then::Told: {
             EXPECT_FALSE(hold->LostSome()) << hold->Why();
             EXPECT_EQ(title, std::string(StillWrittenTitle)) << told;
-            // From where on it is not sure, in each document.
+            // From where on it is not sure, in the file and in each document.
+            EXPECT_NE(told.find("as it was opened up to " + KeptText(sureBytes) + " "), std::string::npos) << told;
             const std::string from = SecondsInWords(static_cast<float>(static_cast<double>(sure) / 44100));
             EXPECT_NE(told.find("take.wav: from " + from + " on"), std::string::npos) << told;
             break;
