@@ -7,6 +7,7 @@
 #include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "tests/formats/FormatsTestSupport.h"
+#include <csignal>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,40 @@ TEST(WmaBitRates, ArgumentsKeepPathsWhole) {
     EXPECT_EQ(WmaEncodeArgs("W", "-in.wav", "-out.wma", "32_44_1")[4], "./-out.wma");
     EXPECT_EQ(WmaCommandLine("/p q/WM8EUTIL", wave, "/a b/c.wma", "128_44_2"),
               "\"/p q/WM8EUTIL\" -input \"/run dir/tm5.wav\" -output \"/a b/c.wma\" -a_setting 128_44_2");
+}
+
+// WM8EUTIL hands its work to ffmpeg, and whatever ends it ends that too: its
+// starter ending it (as Cancel does), a terminate, interrupt or hang-up signal
+// to it alone, a kill of it alone (as when its starter is killed, which kills
+// it) and a kill of its group. This ffmpeg takes no notice of a terminate.
+TEST(WmaEncoderEnds, WhateverEndsTheProgramEndsItsFfmpeg) {
+    const std::string program = ProgramFolderTool();
+    if (!FileExists(program)) GTEST_SKIP() << "WM8EUTIL not built beside the tests";
+    struct Case {
+        const char* name;
+        std::function<void(RunningProgram& encoder, pid_t pid)> end;
+    } cases[] = {
+        {"its starter ends it", [](RunningProgram& encoder, pid_t) { encoder.Kill(); }},
+        {"a terminate signal to it alone", [](RunningProgram&, pid_t pid) { ::kill(pid, SIGTERM); }},
+        {"an interrupt to it alone", [](RunningProgram&, pid_t pid) { ::kill(pid, SIGINT); }},
+        {"a hang-up to it alone", [](RunningProgram&, pid_t pid) { ::kill(pid, SIGHUP); }},
+        {"a kill of it alone", [](RunningProgram&, pid_t pid) { ::kill(pid, SIGKILL); }},
+        {"a kill of its group", [](RunningProgram&, pid_t pid) { ::kill(-pid, SIGKILL); }},
+    };
+    const std::string dir = zvtest::FreshFolder("wmaends");
+    const std::string in = zvtest::WriteBytes(dir + "/in.wav", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zvtest::HangingProgram ffmpeg("ffmpeg");
+        RunningProgram encoder;
+        ASSERT_TRUE(encoder.Start({program, "-input", in, "-output", dir + "/out.wma", "-a_setting", "32_22_1"}))
+            << encoder.Result().Error;
+        ASSERT_TRUE(ffmpeg.WaitRunning());
+        c.end(encoder, ffmpeg.Parent);
+        ASSERT_TRUE(encoder.Poll(-1));
+        EXPECT_NE(encoder.Result().ExitStatus, 0);
+        EXPECT_TRUE(zvtest::WaitUntil([&] { return zvtest::ProcessEnded(ffmpeg.Pid); })) << "ffmpeg outlived it";
+    }
 }
 
 class Wma : public zvtest::FormatsFixture {

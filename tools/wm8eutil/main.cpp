@@ -2,13 +2,35 @@
 // with ffmpeg's wmav2 encoder.
 //   WM8EUTIL -input IN.wav -output OUT.wma -a_setting KBPS_KHZ_CHANNELS
 // Exit 0 on success; 2 for bad arguments or a setting wmav2 cannot produce;
-// 3 when ffmpeg is missing or fails.
+// 3 when ffmpeg is missing or fails. Ended by a signal, it ends ffmpeg first
+// and then itself by the same signal.
 #include "platform/ChildProcess.h"
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
+
+volatile std::sig_atomic_t EndSignal = 0;
+
+void OnEndSignal(int sig) { EndSignal = sig; }
+
+// The signals that end this program end ffmpeg first: it runs in our group,
+// so a kill of the group reaches it, and our death kills it (RunningProgram),
+// but a signal sent to us alone would not.
+void ForwardEndSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnEndSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+[[noreturn]] void EndBy(int sig) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
 
 // Bit rates below this give no usable wmav2 stream.
 constexpr long MinKbps = 24;
@@ -78,11 +100,20 @@ int main(int argc, char** argv) {
 
     // "file:" keeps ffmpeg from reading a path as an option or a protocol; the
     // output name may have any extension, so the container is named.
-    zv::ProcessResult r = zv::RunProcess({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
-                                          "file:" + input, "-vn", "-c:a", "wmav2", "-b:a", std::to_string(kbps) + "k",
-                                          "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-f", "asf",
-                                          "file:" + output},
-                                         true);
+    ForwardEndSignals();
+    zv::RunningProgram ffmpeg(zv::ChildGroup::Starters);
+    ffmpeg.Start({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", "file:" + input, "-vn",
+                  "-c:a", "wmav2", "-b:a", std::to_string(kbps) + "k", "-ar", std::to_string(rate), "-ac",
+                  std::to_string(channels), "-f", "asf", "file:" + output},
+                 true);
+    // A signal that came while it started is seen on the first look.
+    while (!ffmpeg.Poll(100))
+        if (EndSignal) break;
+    if (const int sig = EndSignal) {
+        ffmpeg.Kill();
+        EndBy(sig);
+    }
+    const zv::ProcessResult& r = ffmpeg.Result();
     if (!r.Started) return Fail(3, "cannot start ffmpeg: " + r.Error);
     if (r.ExitStatus != 0) {
         std::fputs(r.Output.c_str(), stderr);
