@@ -1,9 +1,12 @@
 // WM8EUTIL: takes the Windows Media encoding utility's arguments and encodes
 // with ffmpeg's wmav2 encoder.
 //   WM8EUTIL -input IN.wav -output OUT.wma -a_setting KBPS_KHZ_CHANNELS
-// Exit 0 on success; 2 for bad arguments or a setting wmav2 cannot produce;
-// 3 when ffmpeg is missing or fails. Ended by a signal, it ends ffmpeg first
-// and then itself by the same signal.
+// A bit rate below the lowest wmav2 makes is made at that lowest, the
+// nearest it can, and said on standard error. Exit 0 on success; 2 for bad
+// arguments or a setting wmav2 cannot produce; 3 when ffmpeg is missing or
+// fails. Ended by a signal, it ends ffmpeg first and then itself by the same
+// signal.
+#include "formats/WmaWriteMod.h"
 #include "platform/ChildProcess.h"
 #include <csignal>
 #include <cstdio>
@@ -32,8 +35,8 @@ void ForwardEndSignals() {
     std::_Exit(128 + sig);
 }
 
-// Bit rates below this give no usable wmav2 stream.
-constexpr long MinKbps = 24;
+// wmav2 refuses any lower bit rate.
+constexpr long MinKbps = zv::WmaLowestBitRate / 1000;
 
 int Fail(int code, const std::string& why) {
     std::fprintf(stderr, "WM8EUTIL: %s\n", why.c_str());
@@ -73,9 +76,8 @@ bool ParseSetting(const std::string& s, long& kbps, long& rate, long& channels, 
         why = "unsupported channel count " + std::to_string(channels);
         return false;
     }
-    if (kbps < MinKbps) {
-        why = "bit rate " + std::to_string(kbps) + " kbit/s is below the " + std::to_string(MinKbps) +
-              " kbit/s the encoder can produce";
+    if (kbps == 0) {
+        why = "no sound can be made at a bit rate of 0 kbit/s";
         return false;
     }
     return true;
@@ -97,6 +99,11 @@ int main(int argc, char** argv) {
     long kbps = 0, rate = 0, channels = 0;
     std::string why;
     if (!ParseSetting(setting, kbps, rate, channels, why)) return Fail(2, why);
+    if (kbps < MinKbps) {
+        std::fprintf(stderr, "WM8EUTIL: %ld kbit/s is below the lowest rate wmav2 makes; encoding at %ld kbit/s\n",
+                     kbps, MinKbps);
+        kbps = MinKbps;
+    }
 
     // "file:" keeps ffmpeg from reading a path as an option or a protocol; the
     // output name may have any extension, so the container is named.
