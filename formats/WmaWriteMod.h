@@ -22,6 +22,16 @@ std::vector<WmaBitRateItem> WmaBitRateItems(int32_t Channels, int32_t Freq);
 // The item offering 'BitRate' (bit/s), else the first one; -1 when there is none.
 int WmaProposedItem(const std::vector<WmaBitRateItem>& Items, int32_t BitRate);
 
+// The lowest bit rate the encoder (ffmpeg's wmav2) makes, at every sampling
+// rate and channel count. A lower rate offered is made at this one, the
+// nearest it can; the offered lists stay as they are, since stored settings
+// hold their values.
+constexpr int32_t WmaLowestBitRate = 24000;
+// The bit rate (bit/s) a file chosen at BitRate gets.
+constexpr int32_t WmaEncodedBitRate(int32_t BitRate) {
+    return BitRate < WmaLowestBitRate ? WmaLowestBitRate : BitRate;
+}
+
 // "128_44_2": whole kbit/s, whole kHz (rounded down), channels.
 std::string WmaSettingText(int32_t BitRate, int32_t Freq, int32_t Channels);
 // The encoder's arguments, and the same as one quoted command line.

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <poll.h>
 #include <spawn.h>
@@ -78,9 +79,16 @@ bool RunningProgram::Start(const std::vector<std::string>& args, bool captureOut
     struct rlimit limit {};
     const bool restore = DescriptorLimitAtStart() != 0 && ::getrlimit(RLIMIT_NOFILE, &limit) == 0;
     if (restore) limit.rlim_cur = static_cast<rlim_t>(DescriptorLimitAtStart());
+    const bool ownGroup = Group_ == ChildGroup::Own;
+    const pid_t starter = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
-        ::setpgid(0, 0);
+        if (ownGroup) ::setpgid(0, 0);
+        // It goes with its starter, however that ends (a kill included,
+        // which no handler sees); a starter gone already shows in the
+        // parent's pid.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != starter) ::_exit(127);
         if (restore) ::setrlimit(RLIMIT_NOFILE, &limit);
         if (devnull >= 0) ::dup2(devnull, 0);
         if (captureOutput) {
@@ -100,7 +108,7 @@ bool RunningProgram::Start(const std::vector<std::string>& args, bool captureOut
         return false;
     }
     // Its own group from the start, whichever side runs first.
-    ::setpgid(pid, pid);
+    if (ownGroup) ::setpgid(pid, pid);
     // The error pipe closes on a successful exec, or brings its errno.
     int childErr = 0;
     ssize_t n;
@@ -180,18 +188,22 @@ bool RunningProgram::Poll(int timeoutMs) {
 void RunningProgram::Kill() {
     R_.Cancelled = true;
     if (Pid_ <= 0) return;
-    ::kill(-Pid_, SIGTERM);
+    // A group is signalled only when it is the program's own.
+    const bool ownGroup = Group_ == ChildGroup::Own;
+    if (ownGroup) ::kill(-Pid_, SIGTERM);
     ::kill(Pid_, SIGTERM);
-    // A moment to end on its own, then no choice.
-    for (int i = 0; i < 50; ++i) {
-        if (Reap(false)) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (Pid_ > 0) {
-        ::kill(-Pid_, SIGKILL);
-        ::kill(Pid_, SIGKILL);
-        Reap(true);
-    }
+    // A moment to end on its own, then no choice. It is reaped only after
+    // the kill, so until then its number and its group's are no one else's:
+    // what it left behind in its group goes too.
+    auto ended = [this] {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(Pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == Pid_;
+    };
+    for (int i = 0; i < 50 && !ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ownGroup) ::kill(-Pid_, SIGKILL);
+    ::kill(Pid_, SIGKILL);
+    Reap(true);
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& args, bool captureOutput, const std::string& workDir) {

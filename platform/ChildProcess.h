@@ -14,13 +14,26 @@ struct ProcessResult {
     bool Cancelled = false;   // ended by us (Kill) before it finished
 };
 
+// Where a started program stands among processes.
+enum class ChildGroup {
+    // A process group of its own: ending it ends what it started too, and a
+    // terminal's interrupt meant for its starter passes it by.
+    Own,
+    // Its starter's group: a program that hands its work to another (an
+    // encoder running ffmpeg) keeps it there, so whatever ends the starter's
+    // group ends that too.
+    Starters,
+};
+
 // A program started with an argument list that runs while its starter goes on
-// (a window keeps its event loop, and can end it). It runs in a process group
-// of its own, so ending it ends what it started too; still running when this
-// object goes, it is ended.
+// (a window keeps its event loop, and can end it). Still running when this
+// object goes, it is ended. It is killed, too, when the thread that started it
+// ends, as it does when its process ends or is killed: start it on a thread
+// that outlives it (in the program, the user-interface thread).
 class RunningProgram {
 public:
     RunningProgram() = default;
+    explicit RunningProgram(ChildGroup group) : Group_(group) {}
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -31,13 +44,15 @@ public:
     // Gathers its output and notices its end, waiting at most timeoutMs
     // (-1: until it ends). True once it has ended (or never started).
     bool Poll(int timeoutMs = 0);
-    // Ends it (a terminate signal, then a kill) and waits for it: Cancelled.
+    // Ends it (a terminate signal, then a kill; to its group when it has one
+    // of its own) and waits for it: Cancelled.
     void Kill();
     const ProcessResult& Result() const { return R_; }
 
 private:
     bool Reap(bool block);
     void Drain();
+    ChildGroup Group_ = ChildGroup::Own;
     pid_t Pid_ = -1;
     int Out_ = -1;
     ProcessResult R_;

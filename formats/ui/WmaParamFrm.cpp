@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace zv {
 
@@ -24,13 +25,16 @@ WmaParamFrm::WmaParamFrm(QWidget* parent) : EntryForm(parent) {
     label2->setWordWrap(true);
     BitRateList = Named<QListWidget>("BitRateList");
     BitRateList->setSelectionMode(QAbstractItemView::SingleSelection);
+    EncodedRateLbl = Named<QLabel>("EncodedRateLbl");
+    EncodedRateLbl->setWordWrap(true);
+    EncodedRateLbl->hide();
 
     MakeButtons("Ok");
 
     auto* all = new QVBoxLayout(this);
     for (QWidget* w : {static_cast<QWidget*>(CurFreqLbl), static_cast<QWidget*>(CurChnLbl),
                        static_cast<QWidget*>(label1), static_cast<QWidget*>(BitRateList),
-                       static_cast<QWidget*>(label2)})
+                       static_cast<QWidget*>(EncodedRateLbl), static_cast<QWidget*>(label2)})
         all->addWidget(w);
     all->addLayout(ButtonRow(true));
 }
@@ -45,6 +49,15 @@ void WmaParamFrm::InitilizeForm() {
         auto* item = new QListWidgetItem(QString::fromStdString(it.Text), BitRateList);
         item->setData(Qt::UserRole, it.Bps);
     }
+    // Said only where a rate offered cannot be made as chosen: the same
+    // whatever is selected, so the window keeps its size.
+    const bool below = std::any_of(items.begin(), items.end(),
+                                   [](const WmaBitRateItem& it) { return WmaEncodedBitRate(it.Bps) != it.Bps; });
+    const QString lowest = QString::number(WmaLowestBitRate / 1000) + " kbit/s";
+    EncodedRateLbl->setText(below ? "The encoder makes no less than " + lowest + ": a rate below that gives a file at " +
+                                        lowest + ", the nearest it can."
+                                  : QString());
+    EncodedRateLbl->setVisible(below);
     int sel = WmaProposedItem(items, CurrentBitRate);
     if (sel >= 0) {
         BitRateList->setCurrentRow(sel);

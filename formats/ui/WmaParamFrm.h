@@ -22,6 +22,9 @@ public:
     QLabel* CurFreqLbl = nullptr;
     QLabel* CurChnLbl = nullptr;
     QListWidget* BitRateList = nullptr;
+    // Which rate a file gets where the format offers one the encoder
+    // cannot make; hidden for the others.
+    QLabel* EncodedRateLbl = nullptr;
     // OkBtn, CancelBtn, HelpBtn (EntryForm).
 
     void InitilizeForm();

@@ -7,6 +7,10 @@
 #include "platform/FileReplacer.h"
 #include "platform/Paths.h"
 #include "tests/formats/FormatsTestSupport.h"
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <thread>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +29,25 @@ std::string ProgramFolderTool() {
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? JoinPath(FolderPart(std::string(buf, static_cast<size_t>(n))), "WM8EUTIL") : "";
+}
+
+// Runs the commands side by side, as many at once as there are processors;
+// their results in the commands' order.
+std::vector<ProcessResult> SideBySide(const std::vector<std::vector<std::string>>& commands) {
+    const size_t width = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::unique_ptr<RunningProgram>> running(commands.size());
+    std::vector<ProcessResult> results(commands.size());
+    size_t started = 0;
+    for (size_t i = 0; i < commands.size(); ++i) {
+        for (; started < commands.size() && started < i + width; ++started) {
+            running[started] = std::make_unique<RunningProgram>();
+            running[started]->Start(commands[started], true);
+        }
+        running[i]->Poll(-1);
+        results[i] = running[i]->Result();
+        running[i].reset();
+    }
+    return results;
 }
 
 class MemoryClipboard : public IClipboard {
@@ -79,6 +102,40 @@ TEST(WmaBitRates, ArgumentsKeepPathsWhole) {
               "\"/p q/WM8EUTIL\" -input \"/run dir/tm5.wav\" -output \"/a b/c.wma\" -a_setting 128_44_2");
 }
 
+// WM8EUTIL hands its work to ffmpeg, and whatever ends it ends that too: its
+// starter ending it (as Cancel does), a terminate, interrupt or hang-up signal
+// to it alone, a kill of it alone (as when its starter is killed, which kills
+// it) and a kill of its group. This ffmpeg takes no notice of a terminate.
+TEST(WmaEncoderEnds, WhateverEndsTheProgramEndsItsFfmpeg) {
+    const std::string program = ProgramFolderTool();
+    if (!FileExists(program)) GTEST_SKIP() << "WM8EUTIL not built beside the tests";
+    struct Case {
+        const char* name;
+        std::function<void(RunningProgram& encoder, pid_t pid)> end;
+    } cases[] = {
+        {"its starter ends it", [](RunningProgram& encoder, pid_t) { encoder.Kill(); }},
+        {"a terminate signal to it alone", [](RunningProgram&, pid_t pid) { ::kill(pid, SIGTERM); }},
+        {"an interrupt to it alone", [](RunningProgram&, pid_t pid) { ::kill(pid, SIGINT); }},
+        {"a hang-up to it alone", [](RunningProgram&, pid_t pid) { ::kill(pid, SIGHUP); }},
+        {"a kill of it alone", [](RunningProgram&, pid_t pid) { ::kill(pid, SIGKILL); }},
+        {"a kill of its group", [](RunningProgram&, pid_t pid) { ::kill(-pid, SIGKILL); }},
+    };
+    const std::string dir = zvtest::FreshFolder("wmaends");
+    const std::string in = zvtest::WriteBytes(dir + "/in.wav", "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zvtest::HangingProgram ffmpeg("ffmpeg");
+        RunningProgram encoder;
+        ASSERT_TRUE(encoder.Start({program, "-input", in, "-output", dir + "/out.wma", "-a_setting", "32_22_1"}))
+            << encoder.Result().Error;
+        ASSERT_TRUE(ffmpeg.WaitRunning());
+        c.end(encoder, ffmpeg.Parent);
+        ASSERT_TRUE(encoder.Poll(-1));
+        EXPECT_NE(encoder.Result().ExitStatus, 0);
+        EXPECT_TRUE(zvtest::WaitUntil([&] { return zvtest::ProcessEnded(ffmpeg.Pid); })) << "ffmpeg outlived it";
+    }
+}
+
 class Wma : public zvtest::FormatsFixture {
 protected:
     void SetUp() override {
@@ -115,7 +172,7 @@ protected:
     }
     static std::string Probe(const std::string& path) {
         ProcessResult p = RunProcess({"ffprobe", "-v", "error", "-show_entries",
-                                      "stream=codec_name,sample_rate,channels", "-of",
+                                      "stream=codec_name,sample_rate,channels,bit_rate", "-of",
                                       "default=noprint_wrappers=1", "file:" + path},
                                      true);
         EXPECT_EQ(p.ExitStatus, 0) << p.Output;
@@ -143,17 +200,21 @@ protected:
     bool AskOk = true;
 };
 
+// The file has the document's format and length, at the rate chosen or, below
+// the lowest the encoder makes, at that lowest; the rate chosen is stored.
 TEST_F(Wma, EncodesWmav2WithTheChosenFormat) {
     struct Case {
         int32_t rate;
         int channels;
         int32_t bps;
         const char* setting;
+        int32_t made;
     } cases[] = {
-        {44100, 2, 128000, "128_44_2"},
-        {48000, 2, 192000, "192_48_2"},
-        {44100, 1, 32000, "32_44_1"},
-        {22050, 2, 32000, "32_22_2"},
+        {44100, 2, 128000, "128_44_2", 128000},
+        {48000, 2, 192000, "192_48_2", 192000},
+        {44100, 1, 32000, "32_44_1", 32000},
+        {22050, 2, 32000, "32_22_2", 32000},
+        {22050, 1, 20000, "20_22_1", 24000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -164,7 +225,8 @@ TEST_F(Wma, EncodesWmav2WithTheChosenFormat) {
         EXPECT_EQ(AskedFreq, c.rate);
         EXPECT_EQ(AskedChannels, c.channels);
         EXPECT_EQ(Probe(target), "codec_name=wmav2\nsample_rate=" + std::to_string(c.rate) +
-                                     "\nchannels=" + std::to_string(c.channels) + "\n");
+                                     "\nchannels=" + std::to_string(c.channels) +
+                                     "\nbit_rate=" + std::to_string(c.made) + "\n");
         EXPECT_NEAR(Duration(target), 1.0, 0.1);
         EXPECT_EQ(ReadSetting("Wma", "BitRate", ""), std::to_string(c.bps));
         // The command line as run, with the intermediate in the run folder,
@@ -181,29 +243,84 @@ TEST_F(Wma, EncodesWmav2WithTheChosenFormat) {
     EXPECT_EQ(ChoiceShown, 0);
 }
 
-// What the codec cannot produce is refused by the program and reported; an
-// existing target keeps its bytes and nothing is left beside it.
-TEST_F(Wma, RefusedBitRateKeepsTheOldTarget) {
-    struct Case {
-        int32_t rate;
+// Every bit rate offered, for every format the export takes, makes a file
+// that ffprobe reads at the document's length, at the rate chosen or, where
+// ffmpeg cannot make it, at the nearest it can: ffmpeg itself refuses 23
+// kbit/s in every format, and the rates offered below 24 are made at 24. The
+// encodings run through the program with the export's own arguments, side by
+// side.
+TEST_F(Wma, EveryRateOfferedMakesAFileAtItOrTheNearest) {
+    struct Format {
         int channels;
+        int32_t rate;
+    } const formats[] = {{1, 8000}, {1, 11025}, {1, 16000}, {1, 22050}, {1, 32000}, {1, 44100},
+                         {2, 8000}, {2, 16000}, {2, 22050}, {2, 32000}, {2, 44100}, {2, 48000}};
+    constexpr int32_t Nearest = 24000;
+    struct Encoding {
+        Format format;
         int32_t bps;
-    } cases[] = {{22050, 1, 20000}, {8000, 2, 12000}, {16000, 1, 10000}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.bps);
-        Script.Shown.clear();
-        LoadTone(c.rate, c.channels);
-        Chosen = c.bps;
-        std::string target = zvtest::WriteBytes(JoinPath(Dir, "old.wma"), "the old file's bytes");
-        EXPECT_FALSE(Os.FileWriteWma(Doc, target));
-        EXPECT_EQ(zvtest::ReadBytes(target), "the old file's bytes");
-        ASSERT_EQ(Messages().size(), 1u);
-        EXPECT_EQ(Messages()[0].rfind("Encoding to wma file failed\r\n" + target + "\r\n", 0), 0u) << Messages()[0];
-        EXPECT_NE(Messages()[0].find("below the 24 kbit/s"), std::string::npos) << Messages()[0];
-        EXPECT_EQ(Titles()[0], "Wma file write error");
-        EXPECT_EQ(Leftovers(), std::vector<std::string>{"old.wma"});
-        EXPECT_EQ(ReadSetting("Wma", "BitRate", ""), std::to_string(c.bps));
+        std::string out;
+    };
+    std::vector<Encoding> encodings;
+    std::vector<std::vector<std::string>> encoders, refusals;
+    for (const Format& f : formats) {
+        const std::string tag = std::to_string(f.rate) + "-" + std::to_string(f.channels);
+        const std::string wave = JoinPath(Dir, "tone " + tag + ".wav");
+        Sox({"-n", "-r", std::to_string(f.rate), "-c", std::to_string(f.channels), "-b", "16", wave, "synth", "1",
+             "sine", "440"});
+        const auto items = WmaBitRateItems(f.channels, f.rate);
+        EXPECT_FALSE(items.empty()) << tag;
+        for (const WmaBitRateItem& it : items) {
+            const std::string out = JoinPath(Dir, "out " + tag + " " + std::to_string(it.Bps) + ".wma");
+            encodings.push_back({f, it.Bps, out});
+            encoders.push_back(WmaEncodeArgs(Program, wave, out, WmaSettingText(it.Bps, f.rate, f.channels)));
+        }
+        refusals.push_back({"ffmpeg", "-nostdin", "-v", "error", "-i", "file:" + wave, "-c:a", "wmav2", "-b:a",
+                            std::to_string(Nearest / 1000 - 1) + "k", "-f", "null", "-"});
     }
+    for (const ProcessResult& r : SideBySide(refusals)) EXPECT_NE(r.ExitStatus, 0) << "ffmpeg made a lower rate";
+    const std::vector<ProcessResult> encoded = SideBySide(encoders);
+    std::vector<std::vector<std::string>> probes;
+    for (const Encoding& e : encodings)
+        probes.push_back({"ffprobe", "-v", "error", "-show_entries",
+                          "stream=codec_name,sample_rate,channels,bit_rate:format=duration", "-of",
+                          "default=noprint_wrappers=1", "file:" + e.out});
+    const std::vector<ProcessResult> probed = SideBySide(probes);
+    for (size_t i = 0; i < encodings.size(); ++i) {
+        const Encoding& e = encodings[i];
+        SCOPED_TRACE(e.out);
+        EXPECT_EQ(encoded[i].ExitStatus, 0) << encoded[i].Output;
+        const std::string said = probed[i].Output;
+        const size_t at = said.find("duration=");
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no file ffprobe reads: " << said;
+            continue;
+        }
+        EXPECT_EQ(said.substr(0, at), "codec_name=wmav2\nsample_rate=" + std::to_string(e.format.rate) +
+                                          "\nchannels=" + std::to_string(e.format.channels) +
+                                          "\nbit_rate=" + std::to_string(std::max(e.bps, Nearest)) + "\n");
+        // The document's second, give or take a frame of the codec.
+        EXPECT_NEAR(std::stod(said.substr(at + 9)), 1.0, 0.07) << said;
+    }
+}
+
+// A failed encoding (here ffmpeg's) is reported with what the program said;
+// an existing target keeps its bytes and nothing is left beside it.
+TEST_F(Wma, AFailedEncodingKeepsTheOldTarget) {
+    LoadTone(22050, 1);
+    Chosen = 20000;
+    // A stand-in ffmpeg that fails at once.
+    zvtest::HangingProgram ffmpeg("ffmpeg");
+    ffmpeg.Release();
+    std::string target = zvtest::WriteBytes(JoinPath(Dir, "old.wma"), "the old file's bytes");
+    EXPECT_FALSE(Os.FileWriteWma(Doc, target));
+    EXPECT_EQ(zvtest::ReadBytes(target), "the old file's bytes");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Encoding to wma file failed\r\n" + target + "\r\n", 0), 0u) << Messages()[0];
+    EXPECT_NE(Messages()[0].find("ffmpeg failed with status 1"), std::string::npos) << Messages()[0];
+    EXPECT_EQ(Titles()[0], "Wma file write error");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{"old.wma"});
+    EXPECT_EQ(ReadSetting("Wma", "BitRate", ""), "20000");
 }
 
 // An existing target is replaced only once the encoding is there, after the
@@ -238,7 +355,7 @@ TEST_F(Wma, ProgramRefusesBadArguments) {
         {{"-input", in, "-output", out, "-a_setting", "-128_44_2"}, "not of the form"},
         {{"-input", in, "-output", out, "-a_setting", "128_45_2"}, "sampling rate 45"},
         {{"-input", in, "-output", out, "-a_setting", "128_44_3"}, "channel count 3"},
-        {{"-input", in, "-output", out, "-a_setting", "23_44_2"}, "below the 24"},
+        {{"-input", in, "-output", out, "-a_setting", "0_44_2"}, "0 kbit/s"},
         {{"-input", in, "-output", out, "-bogus", "1"}, "unknown argument"},
         {{"-input", in, "-output"}, "-output needs a value"},
         {{"-input", in, "-output", out}, "usage"},

@@ -206,6 +206,50 @@ int LeasesOn(const std::string& path) {
     return n;
 }
 
+HangingProgram::HangingProgram(const std::string& name) {
+    Folder_ = FreshFolder("hanging");
+    const std::string script = "#!/bin/sh\n"
+                               "trap '' TERM INT HUP\n"
+                               "d='" + Folder_ + "'\n"
+                               "echo \"$$ $PPID\" > \"$d/pid.new\" && mv \"$d/pid.new\" \"$d/pid\"\n"
+                               "while [ ! -e \"$d/go\" ] && kill -0 " + std::to_string(::getpid()) +
+                               " 2>/dev/null; do sleep 0.02; done\n"
+                               "exit 1\n";
+    const std::string path = WriteBytes(Folder_ + "/" + name, script);
+    ::chmod(path.c_str(), 0755);
+    const char* old = getenv("PATH");
+    HadPath_ = old != nullptr;
+    OldPath_ = old ? old : "";
+    setenv("PATH", (Folder_ + (old && *old ? ":" + OldPath_ : std::string())).c_str(), 1);
+}
+
+HangingProgram::~HangingProgram() {
+    Release();
+    if (HadPath_) setenv("PATH", OldPath_.c_str(), 1);
+    else unsetenv("PATH");
+}
+
+void HangingProgram::Release() { WriteBytes(Folder_ + "/go", ""); }
+
+bool HangingProgram::Running() {
+    std::istringstream in(ReadBytes(Folder_ + "/pid"));
+    long pid = -1, parent = -1;
+    if (!(in >> pid >> parent)) return false;
+    Pid = static_cast<pid_t>(pid);
+    Parent = static_cast<pid_t>(parent);
+    return true;
+}
+
+bool ProcessEnded(pid_t pid) {
+    if (pid <= 0) return true;
+    // "pid (name) S ...": the state follows the name's closing parenthesis.
+    const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return ::kill(pid, 0) != 0 && errno == ESRCH;
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 bool HaveProgram(const std::string& name) {
     const char* p = getenv("PATH");
     std::stringstream ss(p ? p : "/usr/bin:/bin");

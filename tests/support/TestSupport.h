@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include <sys/types.h>
 
 namespace zvtest {
 
@@ -73,6 +74,31 @@ std::vector<std::string> FilesIn(const std::string& folder);
 int LeasesOn(const std::string& path);
 // True when a program is on PATH (sox, ffmpeg, lame ...).
 bool HaveProgram(const std::string& name);
+// A stand-in for an outside program, first on PATH while this object lives:
+// once started it writes its pid and its parent's where WaitRunning() reads
+// them, takes no notice of terminate, interrupt and hang-up signals, and
+// waits until Release(), this object's end (however the test ends) or the end
+// of the test process, then fails. Only a kill ends it sooner.
+class HangingProgram {
+public:
+    explicit HangingProgram(const std::string& name);
+    ~HangingProgram();
+    HangingProgram(const HangingProgram&) = delete;
+    HangingProgram& operator=(const HangingProgram&) = delete;
+    // Whether it runs (has said so): then Pid and Parent are set.
+    bool Running();
+    // Waits until it runs.
+    bool WaitRunning() { return WaitUntil([this] { return Running(); }); }
+    void Release();
+    pid_t Pid = -1, Parent = -1;
+
+private:
+    std::string Folder_, OldPath_;
+    bool HadPath_ = false;
+};
+// True once the process is gone, or dead and waiting only to be reaped.
+bool ProcessEnded(pid_t pid);
+
 // Drops every page of the file from memory, as a busy machine would; false
 // when some stay (a memory file system keeps them: its reads never wait).
 bool DropFromMemory(const std::string& path);

@@ -1,17 +1,42 @@
 // WM8EUTIL: takes the Windows Media encoding utility's arguments and encodes
 // with ffmpeg's wmav2 encoder.
 //   WM8EUTIL -input IN.wav -output OUT.wma -a_setting KBPS_KHZ_CHANNELS
-// Exit 0 on success; 2 for bad arguments or a setting wmav2 cannot produce;
-// 3 when ffmpeg is missing or fails.
+// A bit rate below the lowest wmav2 makes is made at that lowest, the
+// nearest it can, and said on standard error. Exit 0 on success; 2 for bad
+// arguments or a setting wmav2 cannot produce; 3 when ffmpeg is missing or
+// fails. Ended by a signal, it ends ffmpeg first and then itself by the same
+// signal.
+#include "formats/WmaWriteMod.h"
 #include "platform/ChildProcess.h"
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Bit rates below this give no usable wmav2 stream.
-constexpr long MinKbps = 24;
+volatile std::sig_atomic_t EndSignal = 0;
+
+void OnEndSignal(int sig) { EndSignal = sig; }
+
+// The signals that end this program end ffmpeg first: it runs in our group,
+// so a kill of the group reaches it, and our death kills it (RunningProgram),
+// but a signal sent to us alone would not.
+void ForwardEndSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnEndSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+[[noreturn]] void EndBy(int sig) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
+
+// wmav2 refuses any lower bit rate.
+constexpr long MinKbps = zv::WmaLowestBitRate / 1000;
 
 int Fail(int code, const std::string& why) {
     std::fprintf(stderr, "WM8EUTIL: %s\n", why.c_str());
@@ -51,9 +76,8 @@ bool ParseSetting(const std::string& s, long& kbps, long& rate, long& channels, 
         why = "unsupported channel count " + std::to_string(channels);
         return false;
     }
-    if (kbps < MinKbps) {
-        why = "bit rate " + std::to_string(kbps) + " kbit/s is below the " + std::to_string(MinKbps) +
-              " kbit/s the encoder can produce";
+    if (kbps == 0) {
+        why = "no sound can be made at a bit rate of 0 kbit/s";
         return false;
     }
     return true;
@@ -75,14 +99,28 @@ int main(int argc, char** argv) {
     long kbps = 0, rate = 0, channels = 0;
     std::string why;
     if (!ParseSetting(setting, kbps, rate, channels, why)) return Fail(2, why);
+    if (kbps < MinKbps) {
+        std::fprintf(stderr, "WM8EUTIL: %ld kbit/s is below the lowest rate wmav2 makes; encoding at %ld kbit/s\n",
+                     kbps, MinKbps);
+        kbps = MinKbps;
+    }
 
     // "file:" keeps ffmpeg from reading a path as an option or a protocol; the
     // output name may have any extension, so the container is named.
-    zv::ProcessResult r = zv::RunProcess({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
-                                          "file:" + input, "-vn", "-c:a", "wmav2", "-b:a", std::to_string(kbps) + "k",
-                                          "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-f", "asf",
-                                          "file:" + output},
-                                         true);
+    ForwardEndSignals();
+    zv::RunningProgram ffmpeg(zv::ChildGroup::Starters);
+    ffmpeg.Start({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", "file:" + input, "-vn",
+                  "-c:a", "wmav2", "-b:a", std::to_string(kbps) + "k", "-ar", std::to_string(rate), "-ac",
+                  std::to_string(channels), "-f", "asf", "file:" + output},
+                 true);
+    // A signal that came while it started is seen on the first look.
+    while (!ffmpeg.Poll(100))
+        if (EndSignal) break;
+    if (const int sig = EndSignal) {
+        ffmpeg.Kill();
+        EndBy(sig);
+    }
+    const zv::ProcessResult& r = ffmpeg.Result();
     if (!r.Started) return Fail(3, "cannot start ffmpeg: " + r.Error);
     if (r.ExitStatus != 0) {
         std::fputs(r.Output.c_str(), stderr);

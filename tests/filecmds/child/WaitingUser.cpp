@@ -9,18 +9,25 @@
 // "returned" once the save has returned, "closed" once the main window has
 // run its close (its documents let go). The signal tests
 // (tests/filecmds/ui/SignalDuringASaveTest.cpp) end it meanwhile.
+// With ZV_WAITING_WMA set, the file (small, not copied aside) is exported to
+// Wma under that name instead, its bit rate taken as proposed, and the user
+// waits for the encoder.
 #include "app/ui/Main.h"
 #include "formats/OpenAudioMod.h"
 #include "formats/ui/ProgramWaitFrm.h"
+#include "formats/ui/WmaParamFrm.h"
 #include "mainwin/MotherFrm.h"
 #include "mainwin/CommandNames.h"
 #include "mainwin/CommandTable.h"
 #include "platform/HeldFile.h"
+#include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/qt/FormSeam.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/FileRecords.h"
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -96,9 +103,48 @@ void SaveWhileCopying() {
     Report("returned");
 }
 
+// The file dialog answers with the target; every other question is the program's own.
+class ExportTarget : public zv::IDialogs {
+public:
+    explicit ExportTarget(zv::IDialogs& real) : Real(real) {}
+    int MsgBox(const std::string& prompt, int buttons, const std::string& title) override {
+        return Real.MsgBox(prompt, buttons, title);
+    }
+    std::optional<std::string> InputBox(const std::string& prompt, const std::string& title, const std::string& def,
+                                        int x, int y) override {
+        return Real.InputBox(prompt, title, def, x, y);
+    }
+    zv::FileDialogResult OpenFile(const zv::FileDialogRequest& req) override { return Real.OpenFile(req); }
+    zv::FileDialogResult SaveFile(const zv::FileDialogRequest&) override { return {{Env("ZV_WAITING_WMA")}, 1}; }
+    int ShowPopupMenu(const std::vector<zv::PopupItem>& items) override { return Real.ShowPopupMenu(items); }
+
+private:
+    zv::IDialogs& Real;
+};
+
+void ExportWhileEncoding() {
+    const std::string file = Env("ZV_WAITING_FILE");
+    Watch();
+    if (!zv::OpenAudioOrBookmarkFile(zv::FolderPart(file), zv::NamePart(file), 1)) return Report("failed open");
+    zv::CurrentFile = 1;
+    static ExportTarget dialogs(zv::Dialogs());
+    zv::SetDialogs(&dialogs);
+    zv::SetFormHook([](QDialog* d, const std::string& name) {
+        if (name == "WmaParamFrm") static_cast<zv::WmaParamFrm*>(d)->OkBtn->click();
+        else d->reject();
+    });
+    zv::Commands().Run(zv::cmd::ExportWma_Mnu);
+    Report("returned");
+}
+
 // Set before the program's main() runs.
 const bool UserSet = [] {
-    zv::ProgramUser() = [] { QTimer::singleShot(0, [] { SaveWhileCopying(); }); };
+    zv::ProgramUser() = [] {
+        QTimer::singleShot(0, [] {
+            if (Env("ZV_WAITING_WMA").empty()) SaveWhileCopying();
+            else ExportWhileEncoding();
+        });
+    };
     return true;
 }();
 

@@ -10,12 +10,17 @@
 #include "filecmds/BatchFileListFrm.h"
 #include "filecmds/FileCmdsMod.h"
 #include "formats/OpenAudioMod.h"
+#include "formats/ui/ProgramWaitFrm.h"
+#include "formats/ui/WmaParamFrm.h"
 #include "platform/CommandTrap.h"
 #include "platform/HeldFile.h"
+#include "platform/Paths.h"
 #include "storage/BlockCarrBuffClass.h"
 #include "storage/OrgFileHolds.h"
 #include "storage/WoroFileBlockMod.h"
 #include "tests/support/ProgramRun.h"
+#include <QApplication>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QWindow>
@@ -264,6 +269,68 @@ TEST_F(CloseInAWait, AnOpenWaitingForTheClockIsStoppedAndTheCloseComesAfter) {
     EXPECT_TRUE(Script.Messages().empty()) << testing::PrintToString(Script.Messages());
     still = false;
     ASSERT_TRUE(Closes());
+
+// Export to Wma waits for the encoder program, which hands the work to
+// ffmpeg (here one that takes no notice of a terminate): Cancel, the wait
+// window's close box, a terminate signal and an interrupt each end both, and
+// a signal's close comes after the export has returned. Nothing is written.
+TEST_F(CloseInAWait, TheEncoderAndWhatItRunsEndWithTheExport) {
+    if (!IsRegularFile(JoinPath(ExecutableFolder(), "WM8EUTIL"))) GTEST_SKIP() << "WM8EUTIL is not built beside the tests";
+    struct Case {
+        const char* name;
+        void (*end)(ProgramWaitFrm&);
+        bool closes;
+    } cases[] = {
+        {"Cancel", [](ProgramWaitFrm& w) { w.CancelBtn->click(); }, false},
+        {"the window's close box",
+         [](ProgramWaitFrm& w) {
+             QCloseEvent e;
+             QCoreApplication::sendEvent(w.windowHandle(), &e);
+         },
+         false},
+        {"a terminate signal", [](ProgramWaitFrm&) { Terminate(); }, true},
+        {"an interrupt", [](ProgramWaitFrm&) { Interrupt(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zvtest::HangingProgram ffmpeg("ffmpeg");
+        Forms["WmaParamFrm"] = [](QDialog* d) { static_cast<WmaParamFrm*>(d)->OkBtn->click(); };
+        const std::string name = std::string("song ") + c.name;
+        Choose(Sox(name + ".wav", 44100, 2, 16, 0.5));
+        Click("File Open");
+        const std::string target = Home + "/" + name + ".wma";
+        Script.Clear();
+        Choose(target);
+        // Ended once the window is up and ffmpeg runs.
+        bool ended = false;
+        QTimer t;
+        t.setInterval(5);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            if (ended || !ffmpeg.Running()) return;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* wait = qobject_cast<ProgramWaitFrm*>(w);
+                if (!wait || !wait->isVisible()) continue;
+                ended = true;
+                c.end(*wait);
+                return;
+            }
+        });
+        t.start();
+        Click("ExportWma_Mnu");
+        t.stop();
+        ASSERT_TRUE(ended) << "the export did not wait for ffmpeg";
+        for (pid_t pid : {ffmpeg.Parent, ffmpeg.Pid})
+            EXPECT_TRUE(zvtest::WaitUntil([&] { return zvtest::ProcessEnded(pid); })) << pid << " outlived the export";
+        EXPECT_FALSE(PathExists(target));
+        EXPECT_TRUE(Script.Messages().empty()) << testing::PrintToString(Script.Messages());
+        if (c.closes) {
+            ASSERT_TRUE(Closes());
+            Restart();
+            CloseOnSignals();
+        } else {
+            EXPECT_TRUE(MotherForm && !MotherForm->ShutdownDone);
+        }
+    }
 }
 
 // A batch looks between its files at what came meanwhile: the signal stops

@@ -97,3 +97,55 @@ TEST(SignalDuringASave, TheProgramEndsAndTheFileIsAsItWasOrWhollyTheDocument) {
         }
     }
 }
+
+// The real program, exporting to Wma while the encoder hands the work to an
+// ffmpeg that takes no notice of a terminate, is ended by a terminate signal
+// (through its own close) or killed: neither the encoder nor ffmpeg outlives it.
+TEST(SignalDuringAnExport, NoProgramItStartedOutlivesIt) {
+    const std::string exe = JoinPath(ExecutableFolder(), "zv_waiting_user");
+    if (!IsRegularFile(exe)) GTEST_SKIP() << "the program with its waiting user is not built";
+    if (!IsRegularFile(JoinPath(ExecutableFolder(), "WM8EUTIL"))) GTEST_SKIP() << "WM8EUTIL is not built beside it";
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig == SIGTERM ? "a terminate signal" : "a kill");
+        zvtest::HangingProgram ffmpeg("ffmpeg");
+        const std::string home = zvtest::FreshFolder("exphome"), tmp = zvtest::FreshFolder("exptmp");
+        zvtest::WriteBytes(home + "/Zentavo.ini", "[General]\r\nShowNewUserGuide=0\r\n");
+        const std::string song = home + "/song.wav", report = home + "/report";
+        ASSERT_EQ(RunProcess({"sox", "-D", "-r", "44100", "-c", "2", "-n", "-b", "16", song, "synth", "0.5", "sine",
+                              "440"})
+                      .ExitStatus,
+                  0);
+        const pid_t pid = SpawnWithChannel({"/usr/bin/env", "QT_QPA_PLATFORM=offscreen", "ZENTAVO_HOME=" + home,
+                                            "TMPDIR=" + tmp, "ZENTAVO_AUDIO=sim", "ZV_WAITING_FILE=" + song,
+                                            "ZV_WAITING_WMA=" + home + "/song.wma", "ZV_WAITING_REPORT=" + report,
+                                            exe},
+                                           -1);
+        ASSERT_GT(pid, 0);
+        int status = -1;
+        auto ended = [&] {
+            if (status == -1) status = WaitChild(pid, 0);
+            return status != -1;
+        };
+        // Whatever comes of it, the program does not stay.
+        struct Reaper {
+            pid_t Pid;
+            int& Status;
+            ~Reaper() {
+                if (Status == -1) {
+                    ::kill(Pid, SIGKILL);
+                    WaitChild(Pid);
+                }
+            }
+        } reaper{pid, status};
+        auto said = [&](const std::string& what) { return zvtest::ReadBytes(report).find(what) != std::string::npos; };
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return (said("waiting\n") && ffmpeg.Running()) || said("returned") || ended(); }))
+            << zvtest::ReadBytes(report);
+        ASSERT_TRUE(ffmpeg.Running() && !ended()) << "the export did not wait for ffmpeg: " << zvtest::ReadBytes(report);
+        ::kill(pid, sig);
+        ASSERT_TRUE(zvtest::WaitUntil(ended)) << zvtest::ReadBytes(report);
+        EXPECT_EQ(status, sig == SIGTERM ? 0 : 128 + SIGKILL) << zvtest::ReadBytes(report);
+        for (pid_t p : {ffmpeg.Parent, ffmpeg.Pid})
+            EXPECT_TRUE(zvtest::WaitUntil([&] { return zvtest::ProcessEnded(p); })) << p << " outlived the program";
+        EXPECT_FALSE(IsRegularFile(home + "/song.wma"));
+    }
+}

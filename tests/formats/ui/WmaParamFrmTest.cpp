@@ -56,6 +56,46 @@ TEST_F(WmaWindow, ProposesAndStores) {
     }
 }
 
+// Where the format offers a rate the encoder cannot make, the window says
+// which rate such a choice gives, whole; the rate chosen is what is handed
+// back and stored. Elsewhere it says nothing.
+TEST_F(WmaWindow, SaysTheRateAFileBelowTheLowestGets) {
+    const std::string says =
+        "The encoder makes no less than 24 kbit/s: a rate below that gives a file at 24 kbit/s, the nearest it can.";
+    struct Case {
+        int32_t freq, channels;
+        int row;
+        bool said;
+        int32_t chosen;
+    } cases[] = {
+        {22050, 1, 0, true, 20000}, {22050, 1, 1, true, 16000}, {8000, 1, 2, true, 5000},
+        {22050, 2, 0, true, 32000}, {22050, 2, 2, true, 20000}, {44100, 2, 7, false, 32000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.freq) + " " + std::to_string(c.channels) + " row " + std::to_string(c.row));
+        bool said = false;
+        std::string text;
+        int height = 0, needed = 0;
+        Answer([&](WmaParamFrm& f) {
+            f.BitRateList->setCurrentRow(c.row);
+            said = f.EncodedRateLbl->isVisibleTo(&f);
+            text = f.EncodedRateLbl->text().toStdString();
+            height = f.EncodedRateLbl->height();
+            needed = f.EncodedRateLbl->heightForWidth(f.EncodedRateLbl->width());
+            f.OkBtn->click();
+        });
+        int32_t rate = 0;
+        ASSERT_TRUE(AskWmaParameters(c.freq, c.channels, rate));
+        EXPECT_EQ(said, c.said);
+        if (said) {
+            EXPECT_EQ(text, says);
+            EXPECT_GE(height, needed) << "the text is cut";
+        }
+        EXPECT_EQ(rate, c.chosen);
+        EXPECT_EQ(ReadSetting("Wma", "BitRate", ""), std::to_string(c.chosen));
+    }
+}
+
 TEST_F(WmaWindow, ChoosingCancellingAndNothingToChoose) {
     WriteSetting("Wma", "BitRate", "128000");
     Answer([](WmaParamFrm& f) {
