@@ -3,7 +3,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(cmake g++ make pkg-config qt6-base-dev libasound2-dev libsoxr-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-dejavu fonts-liberation sox libsox-fmt-all ffmpeg lame xvfb xauth
-          alsa-utils libasound2-plugins unrtf)
+          alsa-utils libasound2-plugins unrtf procps)
 
 install_missing() {  # install_missing [more packages...]
     local missing=()
