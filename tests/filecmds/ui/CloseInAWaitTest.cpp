@@ -269,6 +269,7 @@ TEST_F(CloseInAWait, AnOpenWaitingForTheClockIsStoppedAndTheCloseComesAfter) {
     EXPECT_TRUE(Script.Messages().empty()) << testing::PrintToString(Script.Messages());
     still = false;
     ASSERT_TRUE(Closes());
+}
 
 // Export to Wma waits for the encoder program, which hands the work to
 // ffmpeg (here one that takes no notice of a terminate): Cancel, the wait
