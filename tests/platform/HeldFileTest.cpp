@@ -133,7 +133,15 @@ protected:
     void SetUp() override {
         Dir = zvtest::FreshFolder("held");
         Copies = zvtest::FreshFolder("copies");
-        HeldFilesCopyIn(Copies);
+        // Named files where the copy folder's file system makes no unnamed
+        // one (FUSE), each made fresh and exclusively, as the program's are.
+        HeldFilesCopyIn(Copies, [this] {
+            const std::string name = Copies + "/copy" + std::to_string(++Named);
+            const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0) return std::string();
+            ::close(fd);
+            return name;
+        });
         HeldFilesOnNews([this] { ++News; });
         // A local disk unless a test says otherwise: leases bind every writer there.
         FileSystem(Ext4Magic);
@@ -154,6 +162,7 @@ protected:
     }
     std::string Dir, Copies;
     std::atomic<int> News{0};
+    std::atomic<int> Named{0};
 };
 
 } // namespace
@@ -466,6 +475,8 @@ TEST_F(HeldFileTest, AnotherUsersFileIsCopiedWhenOpened) {
     const std::string file = zvtest::WriteBytes(Dir + "/theirs.raw", original);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+    // The copy folder is the user's own, as the run folder is.
+    ASSERT_EQ(::chmod(Copies.c_str(), 0777), 0);
     const std::string said = zvtest::RunUnprivileged([&] {
         std::string out;
         try {
