@@ -538,6 +538,7 @@ TEST_F(RewrittenFile, NothingIsHeldOnceTheDocumentIsClosed) {
 // lease can be held on it, so it is copied, and keeps its sound.
 TEST_F(RewrittenFile, AnotherUsersFileOpensAndIsCopied) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to be a second user";
+    if (std::string why = zvtest::SecondUserCannotEnterTestFolders(); !why.empty()) GTEST_SKIP() << why;
     const std::string song = zvtest::WriteBytes(JoinPath(Dir, "theirs.wav"), WaveOf(Original));
     ASSERT_EQ(::chmod(song.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);

@@ -471,6 +471,7 @@ TEST_F(HeldFileTest, WithoutRoomForACopyAChangeIsSeenEvenWithItsTimePutBack) {
 // what is written to it afterwards never reaches the reads.
 TEST_F(HeldFileTest, AnotherUsersFileIsCopiedWhenOpened) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to be a second user";
+    if (std::string why = zvtest::SecondUserCannotEnterTestFolders(); !why.empty()) GTEST_SKIP() << why;
     const std::string original = Bytes(4096, 2);
     const std::string file = zvtest::WriteBytes(Dir + "/theirs.raw", original);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
