@@ -46,11 +46,13 @@ protected:
         Other = Wave(Frames / 3, 2);
         OtherFile = zvtest::WriteBytes(JoinPath(Dir, "other.wav"), WaveOf(Other));
         HeldFilesCopyIn(RunDir);
+        HeldFilesWatchedLooked([this] { ++WatchedLooks; });
     }
     void TearDown() override {
         HeldFilesLeaseStillHeldIs({});
         HeldFilesAfterPiece({});
         HeldFilesUnnamedFileIs({});
+        HeldFilesWatchedLooked({});
         SetWriteFaults(nullptr);
         FormatsFixture::TearDown();
     }
@@ -122,6 +124,7 @@ protected:
     }
     std::string Dir, OtherFile;
     std::vector<int16_t> Original, Other;
+    std::atomic<int> WatchedLooks{0};   // the watcher's looks at watched files
 };
 
 struct Rewrite {
@@ -522,8 +525,15 @@ TEST_F(RewrittenFile, ASaveOverTheFileItselfKeepsItsSound) {
         EXPECT_TRUE(OpenSaveClass().FileWriteWave(*doc, song)) << testing::PrintToString(Messages());
         HeldFilesAfterPiece({});
         EXPECT_EQ(Messages(), std::vector<std::string>{});
-        // A look a second later, as the watcher's, finds nothing changed either.
-        ::usleep(1200000);
+        // The watcher's look, once a second, finds nothing changed either:
+        // one begun after the save (the one under way may have begun before).
+        // A copy under way ended with the save, which waits for it, and a
+        // lease hears of a writer at once: no other look comes later.
+        if (way == Way::Watched) {
+            ASSERT_EQ(HoldOf(*doc).State(), HoldState::Watched);
+            const int at = WatchedLooks;
+            ASSERT_TRUE(zvtest::WaitUntil([&] { return WatchedLooks >= at + 2; })) << "the watcher never looked";
+        }
         NoticeChangedFiles();
         EXPECT_EQ(TakeChangedFilesText(), "");
         EXPECT_EQ(LostSecondsIn(*doc), 0);

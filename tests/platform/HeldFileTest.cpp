@@ -154,6 +154,8 @@ protected:
         HeldFilesBeforeSwap({});
         HeldFilesAfterPiece({});
         HeldFilesUnnamedFileIs({});
+        HeldFilesSwapWaits({});
+        HeldFilesHeldBack({});
         FileTimesClockIs({}, {});
         FileTimesAre({});
     }
@@ -300,8 +302,9 @@ TEST_F(HeldFileTest, AReadInTheKernelIsNeverCrossedByTheCopy) {
     const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
     std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
     ASSERT_EQ(h->State(), HoldState::Leased);
-    std::atomic<bool> copied{false};
+    std::atomic<bool> copied{false}, waits{false};
     HeldFilesBeforeSwap([&] { copied = true; });
+    HeldFilesSwapWaits([&] { waits = true; });
     RunningProgram writer;
     std::string read;
     bool intact = false;
@@ -311,8 +314,9 @@ TEST_F(HeldFileTest, AReadInTheKernelIsNeverCrossedByTheCopy) {
         ASSERT_TRUE(writer.Start({"dd", "if=" + zeroFile, "of=" + file, "conv=notrunc", "status=none"}, true));
         zvtest::WaitUntil([&] { return copied.load(); });
         ASSERT_TRUE(copied) << "the writer came and the copy is whole";
-        // Time enough for a copy that did not wait to let the writer in.
-        ::usleep(300000);
+        // The copy waits for this read before it takes the original's place;
+        // one that did not has let the writer in, and the writer is done.
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return waits.load() || writer.Poll(0); }));
         read.resize(original.size());
         ASSERT_EQ(::pread(inKernel, read.data(), read.size(), 0), static_cast<ssize_t>(read.size()));
         ::close(inKernel);
@@ -573,14 +577,18 @@ TEST_F(HeldFileTest, ACopyAsideHoldsBackWhileAnotherProcessReadsForTheWindow) {
     const std::string file = zvtest::WriteBytes(Dir + "/played.raw", original);
     FileSystem(FuseMagic);
     std::atomic<int> pieces{0};
+    std::atomic<bool> heldBack{false};
     HeldFilesAfterPiece([&](int64_t) { ++pieces; });
+    HeldFilesHeldBack([&] { heldBack = true; });
     std::shared_ptr<HeldFile> h;
     {
         HeldFilesReadElsewhere call;
         h = HeldFile::Open(file, -1);
         ASSERT_EQ(h->State(), HoldState::Copying);
         EXPECT_EQ(ReadThrough(*h, original.size()), original);
-        ::usleep(300000);
+        // The copy came to its first piece and holds back; one that did not
+        // copies pieces meanwhile.
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return heldBack.load() || pieces.load() > 0; }));
         EXPECT_EQ(pieces.load(), 0) << "the copy went on during the call";
     }
     h->WaitForCopy();
