@@ -212,6 +212,7 @@ std::function<void()> g_beforeSwap;
 std::function<void(int64_t)> g_afterPiece;
 std::function<int(const std::string&)> g_unnamedFile;
 std::function<void()> g_readOriginal;
+std::function<void()> g_swapWaits, g_heldBack, g_watchedLooked;
 bool g_copyAside = true;
 std::atomic<uint64_t> g_changed{0};
 std::atomic<int> g_descriptors{0};
@@ -685,6 +686,7 @@ struct HeldFilesWatcher {
                 Aside(h, [](const std::shared_ptr<HeldFile>& w) {
                     w->Settle();
                     w->Checking_ = false;
+                    if (auto fn = Hook(g_watchedLooked)) fn();
                 });
     }
 
@@ -782,7 +784,11 @@ HeldFile::~HeldFile() { Close(); }
 struct HeldFile::SwapLock {
     explicit SwapLock(HeldFile& h) : H(h) {
         ++H.SwapsWanted_;
-        Lock = std::unique_lock<std::shared_mutex>(H.Swap_);
+        Lock = std::unique_lock<std::shared_mutex>(H.Swap_, std::try_to_lock);
+        if (!Lock.owns_lock()) {
+            if (auto fn = Hook(g_swapWaits)) fn();
+            Lock.lock();
+        }
     }
     ~SwapLock() {
         Lock.unlock();
@@ -843,6 +849,8 @@ void HeldFile::MakeWayForReads(bool first) const {
     auto waitedFor = [&] { return StopCopy_.load() || Hurried_.load() || WakeCopy_.load(); };
     // Another process's reads for the window: as long as they last (they are
     // few, and the window waits on them).
+    if (g_readsElsewhere.load() > 0 && !waitedFor())
+        if (auto fn = Hook(g_heldBack)) fn();
     while (g_readsElsewhere.load() > 0 && !waitedFor()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     while (!waitedFor()) {
         const auto now = clock::now();
@@ -1615,6 +1623,21 @@ void HeldFilesUnnamedFileIs(std::function<int(const std::string&)> make) {
 void HeldFilesOriginalReadIs(std::function<void()> fn) {
     std::lock_guard<std::mutex> l(g_hooksLock);
     g_readOriginal = std::move(fn);
+}
+
+void HeldFilesSwapWaits(std::function<void()> fn) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    g_swapWaits = std::move(fn);
+}
+
+void HeldFilesHeldBack(std::function<void()> fn) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    g_heldBack = std::move(fn);
+}
+
+void HeldFilesWatchedLooked(std::function<void()> fn) {
+    std::lock_guard<std::mutex> l(g_hooksLock);
+    g_watchedLooked = std::move(fn);
 }
 
 } // namespace zv

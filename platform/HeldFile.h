@@ -402,6 +402,14 @@ void HeldFilesUnnamedFileIs(std::function<int(const std::string& folder)> make);
 // Called whenever a Reading is given the original's descriptor (a test
 // stands in for a disk busy with the copy there).
 void HeldFilesOriginalReadIs(std::function<void()> fn);
+// Called on a thread that is to change a hold's descriptor (a copy taking
+// the original's place) when it must first wait for the reads under way.
+void HeldFilesSwapWaits(std::function<void()> fn);
+// Called on the copying thread when a copy aside holds back for another
+// process's reads (while a HeldFilesReadElsewhere lives).
+void HeldFilesHeldBack(std::function<void()> fn);
+// Called after each look the watcher takes at a watched file, once a second.
+void HeldFilesWatchedLooked(std::function<void()> fn);
 // Copies of at most this many bytes are made before the open returns.
 inline constexpr int64_t CopiedAtOnce = int64_t(4) << 20;
 // The clock file times are taken from, and a wait until it is at a time (a

@@ -26,6 +26,9 @@ using namespace zv;
 namespace {
 
 constexpr int32_t Frames = 1000000;   // four blocks a channel at this budget
+// 6 MB: too long to be copied at once, so copied aside, and more than one
+// piece of any copy (a writer's break copies 1 MB first).
+constexpr int32_t LongFrames = 1500000;
 constexpr int32_t EditFrom = 50001, EditTo = 60000;
 
 std::vector<int16_t> Wave(int32_t frames, int seed) {
@@ -43,11 +46,13 @@ protected:
         Other = Wave(Frames / 3, 2);
         OtherFile = zvtest::WriteBytes(JoinPath(Dir, "other.wav"), WaveOf(Other));
         HeldFilesCopyIn(RunDir);
+        HeldFilesWatchedLooked([this] { ++WatchedLooks; });
     }
     void TearDown() override {
         HeldFilesLeaseStillHeldIs({});
         HeldFilesAfterPiece({});
         HeldFilesUnnamedFileIs({});
+        HeldFilesWatchedLooked({});
         SetWriteFaults(nullptr);
         FormatsFixture::TearDown();
     }
@@ -119,6 +124,7 @@ protected:
     }
     std::string Dir, OtherFile;
     std::vector<int16_t> Original, Other;
+    std::atomic<int> WatchedLooks{0};   // the watcher's looks at watched files
 };
 
 struct Rewrite {
@@ -253,7 +259,6 @@ TEST_F(RewrittenFile, ATimeChangedOrPutBackCostsNothing) {
 // or made, and silence where the file was still read; never the other
 // program's audio. The one with no room was told when it was opened.
 TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
-    const int32_t longFrames = 10000000;   // 40 MB: a copy of more than one piece
     struct Case {
         const char* Name;
         long FileSystem;
@@ -265,10 +270,10 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
     };
     const Case cases[] = {
         {"no room for a copy, watched", FuseMagic, true, nullptr, Frames, -1},
-        {"written while it was being copied", FuseMagic, false, nullptr, longFrames, int64_t(16) << 20, true},
+        {"written while it was being copied", FuseMagic, false, nullptr, LongFrames, int64_t(2) << 20, true},
         {"the wait ran out before the copy", Ext4Magic, false, [](int64_t) { return false; }, Frames, -1},
-        {"the wait ran out part way", Ext4Magic, false, [](int64_t c) { return c >= 0 && c <= (int64_t(20) << 20); },
-         longFrames, int64_t(20) << 20},
+        {"the wait ran out part way", Ext4Magic, false, [](int64_t c) { return c >= 0 && c <= (int64_t(3) << 20); },
+         LongFrames, int64_t(3) << 20},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -280,7 +285,8 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
         const std::string out = JoinPath(Dir, "l" + std::to_string(n) + "out.wav");
         FileMemoClass* doc = nullptr;
         std::vector<int16_t> want;
-        // The other program writes once 16 MB are copied.
+        // The other program writes once 2 MB are copied: its 1.3 MB go over
+        // what the copy holds already.
         int64_t wroteAt = -1;
         if (c.WrittenWhileCopied)
             HeldFilesAfterPiece([&](int64_t copied) {
@@ -304,15 +310,25 @@ TEST_F(RewrittenFile, WhatCouldNotBeKeptIsSilentAndSaidBeforeAnySave) {
             Script.Clear();
         }
         const std::vector<char> inPlace = InPlace(*doc);
-        if (c.Held) HeldFilesLeaseStillHeldIs(c.Held);
+        // The last piece of the copy after which the lease was still seen
+        // held (shared: the break's thread may still ask once the case is left).
+        const auto lastHeld = std::make_shared<std::atomic<int64_t>>(0);
+        if (c.Held)
+            HeldFilesLeaseStillHeldIs([held = c.Held, lastHeld](int64_t copied) {
+                const bool still = held(copied);
+                if (still && copied > *lastHeld) *lastHeld = copied;
+                return still;
+            });
         ASSERT_EQ(RunProcess({"dd", "if=" + OtherFile, "of=" + song, "conv=notrunc", "status=none"}).ExitStatus, 0);
         zvtest::WaitUntil([&] { return OrgFiles[doc->OrgRoFileInUse].Hold->State() != HoldState::Leased; });
         HeldFilesLeaseStillHeldIs({});
-        // Kept to within a piece of the copy (8 MB at most).
+        // Kept to within a piece of the copy: up to the last one the lease
+        // was seen held after.
         const int64_t kept = c.KeptBytes < 0 ? -1 : OrgFiles[doc->OrgRoFileInUse].Hold->GoodUpTo();
         if (c.KeptBytes >= 0 && !c.WrittenWhileCopied) {
             EXPECT_LE(kept, c.KeptBytes);
-            EXPECT_GT(kept, c.KeptBytes - (int64_t(8) << 20));
+            EXPECT_GT(kept, 0);
+            EXPECT_EQ(kept, lastHeld->load());
         }
         ExpectListsNameOnlyCopies(*doc, WaveOf(original));
 
@@ -368,14 +384,14 @@ TEST_F(RewrittenFile, TheNewsBoxIsTitledForWhatItTells) {
         FreshCase();
         FileMemoClass* doc = nullptr;
         if (c.CopyStopped) {
-            // Long enough to be copied aside; the disk is full once a piece is made.
+            // Copied aside; the disk is full once a piece is made.
             const std::string song =
-                zvtest::WriteBytes(JoinPath(Dir, "t" + std::to_string(++n) + ".wav"), WaveOf(Wave(10000000, 4)));
+                zvtest::WriteBytes(JoinPath(Dir, "t" + std::to_string(++n) + ".wav"), WaveOf(Wave(LongFrames, 4)));
             std::optional<zvtest::FileSizeLimit> full;
             HeldFilesAfterPiece([&](int64_t copied) {
                 if (!full) full.emplace(copied);
             });
-            OpenAndEdit(doc, song, Wave(10000000, 4));
+            OpenAndEdit(doc, song, Wave(LongFrames, 4));
             HoldOf(*doc).WaitForCopy();
             HeldFilesAfterPiece({});
             full.reset();
@@ -440,13 +456,13 @@ TEST_F(RewrittenFile, ACopyThatCannotBeMadeIsToldInTheUsersTerms) {
         const std::string song = JoinPath(Dir, "d" + std::to_string(++n) + ".wav");
         FileMemoClass* doc = nullptr;
         if (c.Err == EFBIG) {
-            // Long enough to be copied aside; a write past the first piece meets the limit.
-            zvtest::WriteBytes(song, WaveOf(Wave(10000000, 4)));
+            // Copied aside; a write past the first piece meets the limit.
+            zvtest::WriteBytes(song, WaveOf(Wave(LongFrames, 4)));
             std::optional<zvtest::FileSizeLimit> limit;
             HeldFilesAfterPiece([&](int64_t copied) {
                 if (!limit) limit.emplace(copied);
             });
-            OpenAndEdit(doc, song, Wave(10000000, 4));
+            OpenAndEdit(doc, song, Wave(LongFrames, 4));
             HoldOf(*doc).WaitForCopy();
             HeldFilesAfterPiece({});
             limit.reset();
@@ -487,7 +503,7 @@ TEST_F(RewrittenFile, ASaveOverTheFileItselfKeepsItsSound) {
         SCOPED_TRACE(way == Way::Lease ? "leased" : way == Way::Watched ? "watched (no room for a copy)" : "being copied");
         FreshCase();
         FileSystem(way == Way::Lease ? Ext4Magic : FuseMagic);
-        const std::vector<int16_t> original = way == Way::Copying ? Wave(3000000, 5) : Original;
+        const std::vector<int16_t> original = way == Way::Copying ? Wave(LongFrames, 5) : Original;
         const std::string song = zvtest::WriteBytes(JoinPath(Dir, "self" + std::to_string(++n) + ".wav"), WaveOf(original));
         // The copy waits after its first piece until the save begins.
         std::atomic<bool> saving{false};
@@ -509,8 +525,15 @@ TEST_F(RewrittenFile, ASaveOverTheFileItselfKeepsItsSound) {
         EXPECT_TRUE(OpenSaveClass().FileWriteWave(*doc, song)) << testing::PrintToString(Messages());
         HeldFilesAfterPiece({});
         EXPECT_EQ(Messages(), std::vector<std::string>{});
-        // A look a second later, as the watcher's, finds nothing changed either.
-        ::usleep(1200000);
+        // The watcher's look, once a second, finds nothing changed either:
+        // one begun after the save (the one under way may have begun before).
+        // A copy under way ended with the save, which waits for it, and a
+        // lease hears of a writer at once: no other look comes later.
+        if (way == Way::Watched) {
+            ASSERT_EQ(HoldOf(*doc).State(), HoldState::Watched);
+            const int at = WatchedLooks;
+            ASSERT_TRUE(zvtest::WaitUntil([&] { return WatchedLooks >= at + 2; })) << "the watcher never looked";
+        }
         NoticeChangedFiles();
         EXPECT_EQ(TakeChangedFilesText(), "");
         EXPECT_EQ(LostSecondsIn(*doc), 0);
@@ -538,6 +561,7 @@ TEST_F(RewrittenFile, NothingIsHeldOnceTheDocumentIsClosed) {
 // lease can be held on it, so it is copied, and keeps its sound.
 TEST_F(RewrittenFile, AnotherUsersFileOpensAndIsCopied) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to be a second user";
+    if (std::string why = zvtest::SecondUserCannotEnterTestFolders(); !why.empty()) GTEST_SKIP() << why;
     const std::string song = zvtest::WriteBytes(JoinPath(Dir, "theirs.wav"), WaveOf(Original));
     ASSERT_EQ(::chmod(song.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);

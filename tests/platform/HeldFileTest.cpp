@@ -133,7 +133,15 @@ protected:
     void SetUp() override {
         Dir = zvtest::FreshFolder("held");
         Copies = zvtest::FreshFolder("copies");
-        HeldFilesCopyIn(Copies);
+        // Named files where the copy folder's file system makes no unnamed
+        // one (FUSE), each made fresh and exclusively, as the program's are.
+        HeldFilesCopyIn(Copies, [this] {
+            const std::string name = Copies + "/copy" + std::to_string(++Named);
+            const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0) return std::string();
+            ::close(fd);
+            return name;
+        });
         HeldFilesOnNews([this] { ++News; });
         // A local disk unless a test says otherwise: leases bind every writer there.
         FileSystem(Ext4Magic);
@@ -146,6 +154,8 @@ protected:
         HeldFilesBeforeSwap({});
         HeldFilesAfterPiece({});
         HeldFilesUnnamedFileIs({});
+        HeldFilesSwapWaits({});
+        HeldFilesHeldBack({});
         FileTimesClockIs({}, {});
         FileTimesAre({});
     }
@@ -154,6 +164,7 @@ protected:
     }
     std::string Dir, Copies;
     std::atomic<int> News{0};
+    std::atomic<int> Named{0};
 };
 
 } // namespace
@@ -291,8 +302,9 @@ TEST_F(HeldFileTest, AReadInTheKernelIsNeverCrossedByTheCopy) {
     const std::string file = zvtest::WriteBytes(Dir + "/song.raw", original);
     std::shared_ptr<HeldFile> h = HeldFile::Open(file, -1);
     ASSERT_EQ(h->State(), HoldState::Leased);
-    std::atomic<bool> copied{false};
+    std::atomic<bool> copied{false}, waits{false};
     HeldFilesBeforeSwap([&] { copied = true; });
+    HeldFilesSwapWaits([&] { waits = true; });
     RunningProgram writer;
     std::string read;
     bool intact = false;
@@ -302,8 +314,9 @@ TEST_F(HeldFileTest, AReadInTheKernelIsNeverCrossedByTheCopy) {
         ASSERT_TRUE(writer.Start({"dd", "if=" + zeroFile, "of=" + file, "conv=notrunc", "status=none"}, true));
         zvtest::WaitUntil([&] { return copied.load(); });
         ASSERT_TRUE(copied) << "the writer came and the copy is whole";
-        // Time enough for a copy that did not wait to let the writer in.
-        ::usleep(300000);
+        // The copy waits for this read before it takes the original's place;
+        // one that did not has let the writer in, and the writer is done.
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return waits.load() || writer.Poll(0); }));
         read.resize(original.size());
         ASSERT_EQ(::pread(inKernel, read.data(), read.size(), 0), static_cast<ssize_t>(read.size()));
         ::close(inKernel);
@@ -462,10 +475,13 @@ TEST_F(HeldFileTest, WithoutRoomForACopyAChangeIsSeenEvenWithItsTimePutBack) {
 // what is written to it afterwards never reaches the reads.
 TEST_F(HeldFileTest, AnotherUsersFileIsCopiedWhenOpened) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to be a second user";
+    if (std::string why = zvtest::SecondUserCannotEnterTestFolders(); !why.empty()) GTEST_SKIP() << why;
     const std::string original = Bytes(4096, 2);
     const std::string file = zvtest::WriteBytes(Dir + "/theirs.raw", original);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+    // The copy folder is the user's own, as the run folder is.
+    ASSERT_EQ(::chmod(Copies.c_str(), 0777), 0);
     const std::string said = zvtest::RunUnprivileged([&] {
         std::string out;
         try {
@@ -561,14 +577,18 @@ TEST_F(HeldFileTest, ACopyAsideHoldsBackWhileAnotherProcessReadsForTheWindow) {
     const std::string file = zvtest::WriteBytes(Dir + "/played.raw", original);
     FileSystem(FuseMagic);
     std::atomic<int> pieces{0};
+    std::atomic<bool> heldBack{false};
     HeldFilesAfterPiece([&](int64_t) { ++pieces; });
+    HeldFilesHeldBack([&] { heldBack = true; });
     std::shared_ptr<HeldFile> h;
     {
         HeldFilesReadElsewhere call;
         h = HeldFile::Open(file, -1);
         ASSERT_EQ(h->State(), HoldState::Copying);
         EXPECT_EQ(ReadThrough(*h, original.size()), original);
-        ::usleep(300000);
+        // The copy came to its first piece and holds back; one that did not
+        // copies pieces meanwhile.
+        ASSERT_TRUE(zvtest::WaitUntil([&] { return heldBack.load() || pieces.load() > 0; }));
         EXPECT_EQ(pieces.load(), 0) << "the copy went on during the call";
     }
     h->WaitForCopy();

@@ -469,6 +469,16 @@ std::string RunInChild(const std::function<std::string()>& fn, bool unprivileged
     return out;
 }
 
+std::string SecondUserCannotEnterTestFolders() {
+    g_rootMade = true;
+    const std::string root = TestRoot();
+    return RunUnprivileged([&]() -> std::string {
+        if (::access(root.c_str(), X_OK) == 0) return "";
+        return "the second user cannot enter the tests' folder " + root +
+               " (TMPDIR lies under a folder only its owner may enter)";
+    });
+}
+
 SmallDisk::SmallDisk(int kilobytes) {
     std::string p = FreshFolder("disk");
     std::string opts = "size=" + std::to_string(kilobytes) + "k,mode=0755";

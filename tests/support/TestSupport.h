@@ -161,6 +161,11 @@ private:
 // 'spareMemory' the child can map only that many bytes more than it has.
 std::string RunInChild(const std::function<std::string()>& fn, bool unprivileged, int64_t spareMemory = 0);
 inline std::string RunUnprivileged(const std::function<std::string()>& fn) { return RunInChild(fn, true); }
+// Why the second user of RunUnprivileged cannot enter the folders FreshFolder
+// makes, whatever their own modes: TMPDIR lies under a folder only its owner
+// may enter (a private home, as /root is). "" where it can; a test that needs
+// that user in its folders skips with the reason.
+std::string SecondUserCannotEnterTestFolders();
 
 // A small file system of its own (a tmpfs) mounted on a fresh folder, to fill
 // up; Path() is empty where mounting is not allowed (not root).

@@ -375,6 +375,8 @@ std::string WhyASecondUserCannotRun(const std::string& program, const std::strin
 
 TEST(StartupShutdown, TheTwoUserTestSaysWhyASecondUserCannotRun) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a second user";
+    // The cases are made by the modes of the test's own folders alone.
+    if (std::string why = zvtest::SecondUserCannotEnterTestFolders(); !why.empty()) GTEST_SKIP() << why;
     std::string open = zvtest::FreshFolder("open");
     ::chmod(open.c_str(), 01777);
     std::string closed = zvtest::FreshFolder("privatehome");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 #include <limits>
@@ -377,6 +378,22 @@ bool PageInMemory(const std::string& path, int64_t at) {
     ::close(fd);
     return in & 1;
 }
+// Bytes of the file in memory, in whole pages.
+int64_t BytesInMemory(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat st {};
+    ::fstat(fd, &st);
+    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE)), size = static_cast<size_t>(st.st_size);
+    int64_t in = 0;
+    if (void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0); size > 0 && map != MAP_FAILED) {
+        std::vector<unsigned char> pages((size + page - 1) / page);
+        if (::mincore(map, size, pages.data()) == 0)
+            in = std::count_if(pages.begin(), pages.end(), [](unsigned char c) { return c & 1; }) * int64_t(page);
+        ::munmap(map, size);
+    }
+    ::close(fd);
+    return in;
+}
 // Drops from memory the pages holding bytes at..at+bytes-1 (0: to the end).
 void DropPages(const std::string& path, int64_t at, int64_t bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY);
@@ -418,8 +435,14 @@ TEST_F(WaveformPaint, ReadingAheadFetchesAFewDroppedPiecesButStopsOnASoundNotInM
     DropPages(path, 0, 0);
     const DisplayGrid h{7, 401, doc.WavWaveINos};
     cache.PlanAhead(doc, {h});
+    const int64_t before = DiskBytesReadHere();
     EXPECT_FALSE(cache.ReadAhead(doc, 256)) << "the first slice ends the plan";
-    QThread::msleep(200);
+    // Whatever the call asked of the disk it asked on this thread as it ran
+    // (the kernel counts it there): once that much of the file is in memory,
+    // all it asked for has come.
+    const int64_t asked = DiskBytesReadHere() - before;
+    EXPECT_GT(asked, 0) << "the slice's pages were asked for";
+    ASSERT_TRUE(WaitUntil([&] { return BytesInMemory(path) >= asked; })) << asked << " bytes asked never came";
     int inMemory = 0;
     for (int64_t k = h.First + 512 * int64_t(h.Step); k <= h.Last; k += h.Step) inMemory += PageInMemory(path, byteOf(k));
     EXPECT_EQ(inMemory, 0) << "nothing beyond the first slice is asked for";
