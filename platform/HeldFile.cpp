@@ -565,6 +565,11 @@ private:
     bool Done_ = false;
 };
 
+// Bytes [off, off+n) of fd's file are in memory now.
+bool InMemory(int fd, int64_t off, int64_t n) {
+    return fd >= 0 && n > 0 && CachedPages(fd, off, off + n).AllInMemory(off, n);
+}
+
 // An unnamed file in 'folder': a descriptor, or -1 with errno.
 int UnnamedFileIn(const std::string& folder) {
     if (auto fn = Hook(g_unnamedFile)) return fn(folder);
@@ -1153,8 +1158,8 @@ bool HeldFile::Copy(bool aside) {
         PaceBytes_ = done;
         if (auto fn = Hook(g_afterPiece)) fn(done);
         // The document's reads (a paint, a play) go first: the copy is
-        // no one's wait.
-        if (aside) MakeWayForReads(false);
+        // no one's wait. A piece in memory already keeps no disk from them.
+        if (aside && !InMemory(own, done, std::min(MostPieceAside, CopyLimit() - done))) MakeWayForReads(false);
         return !StopCopy_.load();
     });
     if (own >= 0) {
