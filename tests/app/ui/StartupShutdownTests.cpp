@@ -453,7 +453,11 @@ TEST_F(ProgramStart, UndoIsReachableFromTheEditMenu) {
     undo->trigger();
     EXPECT_EQ(r->FileMemo->LengthL(), before);
     EXPECT_FALSE(undo->isEnabled());
+    // The new file counts as changed: it is not saved, and the program ends,
+    // its lock and run folder let go of.
+    Seam.Script.MsgAnswers.assign(1, vbNo);
     MotherForm->close();
+    EXPECT_TRUE(MotherForm->ShutdownDone);
 }
 
 TEST_F(ProgramStart, SpaceInTheEditorPlaysTheNewFileAndStopsIt) {
