@@ -492,7 +492,10 @@ TEST_F(ProgramStart, AFileOnTheCommandLineOpensAndIsShown) {
 
 namespace {
 // Counts the times a file is written whole: renamed into place, or closed
-// after writing.
+// after writing. A close that follows a rename into place is the same write:
+// where a new version was made with a name (FUSE), the replacer lets go of
+// the lock it holds on it, a descriptor opened for writing, only once the
+// file has the target's name.
 class FileWrites {
 public:
     explicit FileWrites(const std::string& path) : Name(NamePart(path)) {
@@ -506,7 +509,10 @@ public:
         while ((n = ::read(Fd, buf, sizeof buf)) > 0) {
             for (char* p = buf; p < buf + n;) {
                 auto* e = reinterpret_cast<inotify_event*>(p);
-                if (e->len && Name == e->name) ++Seen;
+                if (e->len && Name == e->name) {
+                    if (!(e->mask & IN_CLOSE_WRITE) || !Moved) ++Seen;
+                    Moved = (e->mask & IN_MOVED_TO) != 0;
+                }
                 p += sizeof(inotify_event) + e->len;
             }
         }
@@ -517,6 +523,7 @@ private:
     std::string Name;
     int Fd = -1;
     int Seen = 0;
+    bool Moved = false;   // the last event was a rename into place
 };
 } // namespace
 
