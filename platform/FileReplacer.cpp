@@ -19,6 +19,7 @@
 #include <sys/sysmacros.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -67,21 +68,28 @@ int32_t g_notesCounter = 0;
 // Which file a stand-in is. The device and number alone are not enough: a
 // file system gives a freed number to the next new file at once, which may be
 // the user's under the same name. Its birth time and the number's generation
-// are not given again with it; where the file system has neither, nothing
-// tells the files apart and the stand-in is kept.
+// are not given again with it. Where the file system has neither (FUSE), a
+// mark of ours on the stand-in (an extended attribute holding a random
+// token) tells it apart; where it keeps no such mark either, nothing does
+// and the stand-in is kept.
 struct StandInIdentity {
     unsigned long long Dev = 0, Ino = 0;
     std::string Birth;        // "seconds.nanoseconds", empty where unknown
     std::string Generation;   // empty where unknown
+    std::string Token;        // our mark's, empty where none
 
-    bool Provable() const { return !Birth.empty() || !Generation.empty(); }
+    bool Provable() const { return !Birth.empty() || !Generation.empty() || !Token.empty(); }
     // The same file: every part noted matches, and something beyond the
     // device and number was noted.
     bool Proves(const StandInIdentity& now) const {
         return Provable() && Dev == now.Dev && Ino == now.Ino && (Birth.empty() || Birth == now.Birth) &&
-               (Generation.empty() || Generation == now.Generation);
+               (Generation.empty() || Generation == now.Generation) && (Token.empty() || Token == now.Token);
     }
 };
+
+// The mark's attribute: only ever set on a stand-in of ours, and taken off
+// the file again once it has the target's name.
+const char* const MarkAttribute = "user.zentavo.standin";
 
 bool IdentityOf(int fd, StandInIdentity& id) {
     struct statx sx {};
@@ -97,18 +105,22 @@ bool IdentityOf(int fd, StandInIdentity& id) {
     int generation = 0;
     if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0 && generation != 0)
         id.Generation = std::to_string(static_cast<unsigned>(generation));
+    char token[64];
+    const ssize_t n = ::fgetxattr(fd, MarkAttribute, token, sizeof token);
+    if (n > 0) id.Token.assign(token, static_cast<size_t>(n));
     return true;
 }
 
 const char* const NoteHeading = "Zentavo stand-in";
 constexpr int64_t NoteLimit = 16384;
 
-// The heading; the file's device, number, birth time and generation ("-"
-// where unknown); then its path to the end of the note (a name may hold a
-// line break).
+// The heading; the file's device, number, birth time, generation and mark
+// ("-" where unknown); then its path to the end of the note (a name may hold
+// a line break).
 std::string StandInNoteText(const std::string& path, const StandInIdentity& id) {
     return std::string(NoteHeading) + "\n" + std::to_string(id.Dev) + " " + std::to_string(id.Ino) + " " +
-           (id.Birth.empty() ? "-" : id.Birth) + " " + (id.Generation.empty() ? "-" : id.Generation) + "\n" + path;
+           (id.Birth.empty() ? "-" : id.Birth) + " " + (id.Generation.empty() ? "-" : id.Generation) + " " +
+           (id.Token.empty() ? "-" : id.Token) + "\n" + path;
 }
 
 struct NotedStandIn {
@@ -117,7 +129,7 @@ struct NotedStandIn {
 };
 
 // A note of an older form, with the device and number only, reads as one that
-// proves nothing: its stand-in is kept.
+// proves nothing: its stand-in is kept. One without a mark has none.
 bool ReadStandInNote(const std::string& note, NotedStandIn& out) {
     std::string text;
     if (!ReadWholeFileUpTo(note, text, NoteLimit)) return false;
@@ -125,14 +137,15 @@ bool ReadStandInNote(const std::string& note, NotedStandIn& out) {
     if (head == std::string::npos || text.compare(0, head, NoteHeading) != 0) return false;
     const size_t ids = text.find('\n', head + 1);
     if (ids == std::string::npos) return false;
-    char birth[64] = {}, generation[64] = {}, rest = 0;
-    const int got = std::sscanf(text.substr(head + 1, ids - head - 1).c_str(), "%llu %llu %63s %63s%c", &out.Id.Dev,
-                                &out.Id.Ino, birth, generation, &rest);
-    if (got != 2 && got != 4) return false;
-    if (got == 4) {
+    char birth[64] = {}, generation[64] = {}, token[64] = {}, rest = 0;
+    const int got = std::sscanf(text.substr(head + 1, ids - head - 1).c_str(), "%llu %llu %63s %63s %63s%c",
+                                &out.Id.Dev, &out.Id.Ino, birth, generation, token, &rest);
+    if (got != 2 && got != 4 && got != 5) return false;
+    if (got >= 4) {
         if (std::strcmp(birth, "-") != 0) out.Id.Birth = birth;
         if (std::strcmp(generation, "-") != 0) out.Id.Generation = generation;
     }
+    if (got == 5 && std::strcmp(token, "-") != 0) out.Id.Token = token;
     out.Path = text.substr(ids + 1);
     return !out.Path.empty() && out.Path[0] == '/';
 }
@@ -407,6 +420,13 @@ void FileReplacer::NoteName(const std::string& name) {
     }
     StandInIdentity id;
     if (folder.empty() || Note_.empty() || !IdentityOf(Fd_, id)) return DropNote();
+    // A mark already there (an adopted file's from a save that failed) is
+    // not this save's: it is marked anew.
+    id.Token.clear();
+    if (!id.Provable()) {
+        if (Mark_.empty()) Mark_ = RandomSuffix() + RandomSuffix();
+        if (::fsetxattr(Fd_, MarkAttribute, Mark_.data(), Mark_.size(), 0) == 0) id.Token = Mark_;
+    }
     const int fd = ::open(Note_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     const bool written = fd >= 0 && WriteAll(fd, StandInNoteText(name, id));
     if (fd >= 0) ::close(fd);
@@ -456,6 +476,9 @@ int FileReplacer::Commit() {
     Fd_ = -1;
     int e = ::close(fd) != 0 ? errno : 0;
     if (e == 0 && ::rename(Named_.c_str(), Real_.c_str()) != 0) e = errno;
+    // Our mark goes with the name: the user's file keeps none.
+    if (e == 0 && !Mark_.empty() && (lockFd < 0 || ::fremovexattr(lockFd, MarkAttribute) != 0))
+        ::removexattr(Real_.c_str(), MarkAttribute);
     if (lockFd >= 0) ::close(lockFd);
     if (e != 0) return e;
     Named_.clear();

@@ -17,7 +17,9 @@
 // (NoteStandInsIn), by name and by the file it is; once the run has ended,
 // the next start removes each noted stand-in that is still that very file
 // (RemoveNotedStandIns). A file that merely has such a name is never removed:
-// it may be the user's.
+// it may be the user's. Where the file system keeps no birth time nor
+// generation to prove which file it is (FUSE), the stand-in carries a mark
+// of ours (an extended attribute) until it has the target's name.
 //
 // A finished file of our own that no other name shares can itself become the
 // new version (OpenAdopting): its first bytes are written over, and at Commit
@@ -85,6 +87,7 @@ private:
     FileAccess Access_ = FileAccess::LikeTarget;
     std::string Named_;   // the hidden stand-in's name while it has one
     std::string Note_;    // its note in the run folder while it may have one
+    std::string Mark_;    // the token it is marked with where nothing else proves it ours
     int Fd_ = -1;
 };
 
@@ -105,7 +108,8 @@ void NoteStandInsIn(const std::string& runFolder);
 // and the same birth time or number generation, which a new file given the
 // freed number does not have; a regular file whose only other names are in
 // that folder, no one holding its lock). Where the file system keeps neither
-// birth time nor generation, the stand-in is kept. Returns how many went.
+// birth time nor generation nor our mark, the stand-in is kept. Returns how
+// many went.
 int RemoveNotedStandIns(const std::string& endedRunFolder);
 // True when the path, its links followed, names something that is there but
 // is no regular file: a folder, a pipe, a device or a socket. No save

@@ -64,6 +64,10 @@ void StoreCheckRegion(int fd, int64_t pos, int64_t n, int64_t& knownSize) {
 }
 
 namespace {
+// A region a read that may not wait was refused for (tmpfs, FUSE): whether
+// its pages are in memory was not asked.
+constexpr char Refused = 2;
+
 // Read-ahead off while the pieces are read, and back on however the read ends.
 struct NoReadAhead {
     int Fd;
@@ -89,7 +93,8 @@ public:
     }
     void Give() { Lock.unlock(); }
 
-    // Reads every region; 'whole' gets 1 for each read in full. Returns with
+    // Reads every region; 'whole' gets 1 for each read in full (Refused
+    // where the file system cannot read without waiting). Returns with
     // nothing in flight, whatever happened. 'nowait': a region not in memory
     // is left unread.
     void Read(int fd, const std::vector<StoreRegion>& regions, std::vector<char>& whole, bool nowait = false) {
@@ -131,6 +136,7 @@ public:
                 const io_uring_cqe& c = Cqes[head & *CqMask];
                 const size_t i = static_cast<size_t>(c.user_data);
                 if (i < regions.size() && c.res >= 0 && static_cast<size_t>(c.res) == regions[i].Bytes) whole[i] = 1;
+                else if (i < regions.size() && c.res == -EOPNOTSUPP) whole[i] = Refused;
                 ++head;
                 --inFlight;
             }
@@ -213,14 +219,20 @@ std::vector<char> ReadThroughRing(int fd, const std::vector<StoreRegion>& region
 
 // What is in memory, one plain call a region, without waiting: 1 for each
 // region read whole. A file system that cannot say so leaves every region
-// unread from the first it refuses on.
+// unread from the first it refuses on (Refused).
 std::vector<char> ReadInMemoryPlainly(int fd, const std::vector<StoreRegion>& regions) {
     std::vector<char> whole(regions.size(), 0);
     for (size_t i = 0; i < regions.size(); ++i) {
         iovec v{regions[i].Buf, regions[i].Bytes};
         const ssize_t got = ::preadv2(fd, &v, 1, static_cast<off_t>(regions[i].Pos - 1), RWF_NOWAIT);
-        if (got == static_cast<ssize_t>(regions[i].Bytes)) whole[i] = 1;
-        else if (got < 0 && errno != EAGAIN && errno != EINTR) break;
+        if (got == static_cast<ssize_t>(regions[i].Bytes)) {
+            whole[i] = 1;
+        } else if (got < 0 && errno == EOPNOTSUPP) {
+            std::fill(whole.begin() + static_cast<std::ptrdiff_t>(i), whole.end(), Refused);
+            break;
+        } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
+            break;
+        }
     }
     return whole;
 }
@@ -235,7 +247,24 @@ std::vector<char> StoreReadRegionsInMemory(int fd, const std::vector<StoreRegion
     CheckRegionPositions(regions);
     NoReadAhead random(fd);
     std::vector<char> whole = ReadThroughRing(fd, regions, true);
-    return whole.empty() ? ReadInMemoryPlainly(fd, regions) : whole;
+    if (whole.empty()) whole = ReadInMemoryPlainly(fd, regions);
+    // Where the file system reads nothing without waiting (tmpfs, FUSE), what
+    // is in memory is found through a mapping instead, and the pages that are
+    // not are asked of the disk, as a read that may not wait would have.
+    std::vector<StoreRegion> refused;
+    for (size_t i = 0; i < regions.size(); ++i)
+        if (whole[i] == Refused) refused.push_back(regions[i]);
+    if (refused.empty()) return whole;
+    const std::vector<char> mapped = StoreReadRegionsInMemoryExactly(fd, refused);
+    std::vector<StoreRegion> missing;
+    for (size_t i = 0, k = 0; i < regions.size(); ++i) {
+        if (whole[i] != Refused) continue;
+        whole[i] = mapped[k];
+        if (!mapped[k]) missing.push_back(regions[i]);
+        ++k;
+    }
+    StoreAskForRegions(fd, missing);
+    return whole;
 }
 
 void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
@@ -248,7 +277,7 @@ void StoreReadRegions(int fd, const std::vector<StoreRegion>& regions) {
     // second round, where a file that ends early raises.
     std::vector<size_t> waiting;
     for (size_t i = 0; i < regions.size(); ++i) {
-        if (whole[i]) continue;
+        if (whole[i] == 1) continue;
         const StoreRegion& r = regions[i];
         ::posix_fadvise(fd, static_cast<off_t>(r.Pos - 1), static_cast<off_t>(r.Bytes), POSIX_FADV_WILLNEED);
         waiting.push_back(i);

@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,11 +256,17 @@ TEST(Paths, SplitJoinAndCompare) {
     EXPECT_EQ(ListFiles(d).size(), 1u) << "no temporary left behind";
 }
 
-// A save killed half way leaves the old file whole and nothing beside it: the
-// new file has no name until it is complete.
+// A save killed half way leaves the old file whole, and nothing beside it
+// once the next start has tidied up: the new file has no name until it is
+// complete, or, where the file system makes no unnamed file (FUSE), a hidden
+// name noted in the run's folder before a byte is written.
 TEST(FileReplacer, AKillHalfWayLeavesTheOldFileAndNoLitter) {
-    std::string d = zvtest::FreshFolder("kill");
+    std::string d = zvtest::FreshFolder("kill"), run = zvtest::FreshFolder("killrun");
     std::string target = zvtest::WriteBytes(d + "/take.wav", "old contents");
+    struct NotesOff {
+        ~NotesOff() { NoteStandInsIn({}); }
+    } notesOff;
+    NoteStandInsIn(run);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     pid_t pid = ::fork();
@@ -276,11 +283,18 @@ TEST(FileReplacer, AKillHalfWayLeavesTheOldFileAndNoLitter) {
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     ::close(ready[0]);
     ::close(ready[1]);
-    EXPECT_EQ(zvtest::FilesIn(d), std::vector<std::string>{"take.wav"}) << "nothing named while it is written";
+    std::vector<std::string> named = zvtest::FilesIn(d);
+    std::erase(named, "take.wav");
+    ASSERT_LE(named.size(), 1u) << "one new file at most";
+    for (const std::string& n : named) {
+        EXPECT_EQ(n.rfind(".take.wav.zv-", 0), 0u) << n << ": a hidden stand-in's name";
+        EXPECT_EQ(zvtest::FilesIn(run).size(), 1u) << n << " was noted";
+    }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    EXPECT_EQ(zvtest::FilesIn(d), std::vector<std::string>{"take.wav"});
     EXPECT_EQ(zvtest::ReadBytes(target), "old contents");
+    EXPECT_EQ(RemoveNotedStandIns(run), static_cast<int>(named.size()));
+    EXPECT_EQ(zvtest::FilesIn(d), std::vector<std::string>{"take.wav"});
 
     // Committed, it takes the name, with the old file's permissions.
     ::chmod(target.c_str(), 0640);
@@ -412,6 +426,8 @@ TEST(FileReplacer, OnlyTheStandInsARunNotedAreRemovedOnceItHasEnded) {
     EXPECT_FALSE(PathExists(living));
     EXPECT_EQ(zvtest::ReadBytes(take), "saved");
     EXPECT_EQ(zvtest::ReadBytes(song), "saved");
+    for (const std::string& f : {take, song})
+        EXPECT_LT(::getxattr(f.c_str(), "user.zentavo.standin", nullptr, 0), 0) << f << " keeps no mark of a stand-in";
 }
 
 // A noted stand-in that is gone, its name and file number then taken by a new

@@ -422,6 +422,35 @@ TEST_F(BlockStore, ManyFarApartSamplesReadAsOneAtATime) {
     }
 }
 
+// Samples whose pages are in memory are read without waiting for the disk on
+// any file system, also where none reads so (tmpfs and FUSE refuse a read
+// that may not wait): an opened file's and a block file's, once read.
+TEST_F(BlockStore, SamplesInMemoryAreReadWithoutTheDiskOnAnyFileSystem) {
+    std::vector<int16_t> frames;
+    for (int32_t i = 1; i <= 40000; ++i) {
+        frames.push_back(static_cast<int16_t>(i * 3));
+        frames.push_back(static_cast<int16_t>(-i));
+    }
+    const int32_t l = OrgBlock(OrgFileAdd(UserFile("inmem.raw", Le16(frames)), 2, 16), 40000, 1);
+    const int32_t file = MemBlock(Ramp(9000));
+    BlockWriteToFile(file);
+    BlockSpillToFile(file);
+    std::vector<BlockSampleAt> at;
+    for (int32_t p = 3; p <= 40000; p += 1021) at.push_back({l, p});
+    for (int32_t p = 2; p <= 9000; p += 997) at.push_back({file, p});
+    // Read once through the descriptors that read them: in memory now.
+    std::vector<int16_t> want(at.size());
+    BlockReadSamples(at, want.data());
+    ASSERT_EQ(want[0], 9);
+    std::vector<int16_t> out(at.size(), 99);
+    std::vector<char> got(at.size(), 0);
+    BlockReadSamplesInMemory(at, out.data(), got.data());
+    for (size_t i = 0; i < at.size(); ++i) {
+        EXPECT_TRUE(got[i]) << "block " << at[i].Block << " at " << at[i].Pos;
+        EXPECT_EQ(out[i], want[i]) << "block " << at[i].Block << " at " << at[i].Pos;
+    }
+}
+
 // A file cut short after it was opened, however its samples are read: as
 // the file's owner the cut waits for a copy, and where no lease binds the
 // file was copied on its first read, so the samples read as they were; where

@@ -55,10 +55,27 @@ static std::string TestRoot() {
 
 static bool g_rootMade = false;
 
+namespace {
+// Removes what a folder held when it was listed, then the folder. Not
+// fs::remove_all: on FUSE a file still open somewhere is renamed
+// ".fuse_hidden…" when it is removed, and a walk that reads the folder
+// while it removes meets each new name and removes it again, for ever.
+void RemoveListedTree(const fs::path& dir, int depth) {
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    for (const fs::path& e : entries) {
+        if (depth < 64 && fs::is_directory(fs::symlink_status(e, ec))) RemoveListedTree(e, depth + 1);
+        else fs::remove(e, ec);
+    }
+    fs::remove(dir, ec);
+}
+} // namespace
+
 void RemoveTestRoot() {
     if (!g_rootMade) return;
-    std::error_code ec;
-    fs::remove_all(TestRoot(), ec);
+    // A few rounds: a file that something still holds open may stay there.
+    for (int round = 0; round < 3 && fs::exists(TestRoot()); ++round) RemoveListedTree(TestRoot(), 0);
 }
 
 // Only by the process that made it: a forked child shares the name.

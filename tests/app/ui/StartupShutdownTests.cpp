@@ -453,7 +453,11 @@ TEST_F(ProgramStart, UndoIsReachableFromTheEditMenu) {
     undo->trigger();
     EXPECT_EQ(r->FileMemo->LengthL(), before);
     EXPECT_FALSE(undo->isEnabled());
+    // The new file counts as changed: it is not saved, and the program ends,
+    // its lock and run folder let go of.
+    Seam.Script.MsgAnswers.assign(1, vbNo);
     MotherForm->close();
+    EXPECT_TRUE(MotherForm->ShutdownDone);
 }
 
 TEST_F(ProgramStart, SpaceInTheEditorPlaysTheNewFileAndStopsIt) {
@@ -488,7 +492,10 @@ TEST_F(ProgramStart, AFileOnTheCommandLineOpensAndIsShown) {
 
 namespace {
 // Counts the times a file is written whole: renamed into place, or closed
-// after writing.
+// after writing. A close that follows a rename into place is the same write:
+// where a new version was made with a name (FUSE), the replacer lets go of
+// the lock it holds on it, a descriptor opened for writing, only once the
+// file has the target's name.
 class FileWrites {
 public:
     explicit FileWrites(const std::string& path) : Name(NamePart(path)) {
@@ -502,7 +509,10 @@ public:
         while ((n = ::read(Fd, buf, sizeof buf)) > 0) {
             for (char* p = buf; p < buf + n;) {
                 auto* e = reinterpret_cast<inotify_event*>(p);
-                if (e->len && Name == e->name) ++Seen;
+                if (e->len && Name == e->name) {
+                    if (!(e->mask & IN_CLOSE_WRITE) || !Moved) ++Seen;
+                    Moved = (e->mask & IN_MOVED_TO) != 0;
+                }
                 p += sizeof(inotify_event) + e->len;
             }
         }
@@ -513,6 +523,7 @@ private:
     std::string Name;
     int Fd = -1;
     int Seen = 0;
+    bool Moved = false;   // the last event was a rename into place
 };
 } // namespace
 

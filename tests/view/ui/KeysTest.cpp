@@ -345,8 +345,10 @@ TEST_F(Keys, EveryKeyRunsItsCommandTableEntry) {
 // view each view key shows next: the key then finds all of them kept.
 TEST_F(Keys, TheViewKeysFindTheirSamplesReadAhead) {
     const std::string path = Sox("keys.wav", 8000, 2, 16, {"synth", "300", "sine", "3", "sine", "7"});
-    const KeptInMemory kept(path);
     const int32_t no = Open(path);
+    // Kept from after the open: a file system that drops a file's pages at
+    // each open of it (FUSE) drops them at the open's own.
+    const KeptInMemory kept(path);
     FileMemoClass& doc = *Rec(no).FileMemo;
     const int32_t N = doc.WavWaveINos;
     using M = Qt::KeyboardModifier;

@@ -3,8 +3,6 @@
 // pixels where the samples must land.
 #include "tests/view/ui/EditorTestSupport.h"
 #include "view/DisplaySamples.h"
-#include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -364,45 +362,64 @@ TEST_F(WaveformPaint, ReadingAheadFollowsTheDocument) {
 }
 
 namespace {
-// Whether the page of the file holding byte 'at' is in memory.
-bool PageInMemory(const std::string& path, int64_t at) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const off_t start = static_cast<off_t>(at / page * page);
-    void* map = ::mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_SHARED, fd, start);
-    unsigned char in = 0;
-    if (map != MAP_FAILED) {
-        ::mincore(map, static_cast<size_t>(page), &in);
-        ::munmap(map, static_cast<size_t>(page));
+// One descriptor of a file for every look at its pages: a file system that
+// drops a file's pages at each open of it (FUSE) would drop them at a look's
+// own open.
+class PageLook {
+public:
+    explicit PageLook(const std::string& path) : Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~PageLook() {
+        if (Fd >= 0) ::close(Fd);
     }
-    ::close(fd);
-    return in & 1;
-}
-// Bytes of the file in memory, in whole pages.
-int64_t BytesInMemory(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    struct stat st {};
-    ::fstat(fd, &st);
-    const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE)), size = static_cast<size_t>(st.st_size);
-    int64_t in = 0;
-    if (void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0); size > 0 && map != MAP_FAILED) {
-        std::vector<unsigned char> pages((size + page - 1) / page);
-        if (::mincore(map, size, pages.data()) == 0)
-            in = std::count_if(pages.begin(), pages.end(), [](unsigned char c) { return c & 1; }) * int64_t(page);
-        ::munmap(map, size);
+    PageLook(const PageLook&) = delete;
+    PageLook& operator=(const PageLook&) = delete;
+    bool Ok() const { return Fd >= 0; }
+    // Whether the page holding byte 'at' is in memory.
+    bool InMemory(int64_t at) const {
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const off_t start = static_cast<off_t>(at / page * page);
+        void* map = ::mmap(nullptr, static_cast<size_t>(page), PROT_READ, MAP_SHARED, Fd, start);
+        unsigned char in = 0;
+        if (map != MAP_FAILED) {
+            ::mincore(map, static_cast<size_t>(page), &in);
+            ::munmap(map, static_cast<size_t>(page));
+        }
+        return in & 1;
     }
-    ::close(fd);
-    return in;
-}
-// Drops from memory the pages holding bytes at..at+bytes-1 (0: to the end).
-void DropPages(const std::string& path, int64_t at, int64_t bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ::fdatasync(fd);   // pages not yet written stay
-    const long page = ::sysconf(_SC_PAGESIZE);
-    const int64_t start = at / page * page, end = bytes == 0 ? 0 : (at + bytes + page - 1) / page * page;
-    ::posix_fadvise(fd, static_cast<off_t>(start), static_cast<off_t>(bytes == 0 ? 0 : end - start), POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
+    // Bytes of the file in memory, in whole pages.
+    int64_t BytesInMemory() const {
+        struct stat st {};
+        ::fstat(Fd, &st);
+        const auto page = static_cast<size_t>(::sysconf(_SC_PAGESIZE)), size = static_cast<size_t>(st.st_size);
+        int64_t in = 0;
+        if (void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, Fd, 0); size > 0 && map != MAP_FAILED) {
+            std::vector<unsigned char> pages((size + page - 1) / page);
+            if (::mincore(map, size, pages.data()) == 0)
+                in = std::count_if(pages.begin(), pages.end(), [](unsigned char c) { return c & 1; }) * int64_t(page);
+            ::munmap(map, size);
+        }
+        return in;
+    }
+    // Reads the whole file, so its pages are in memory.
+    void ReadAll() const {
+        std::vector<char> buf(1 << 16);
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(Fd, buf.data(), buf.size(), at);
+            if (n <= 0) break;
+            at += n;
+        }
+    }
+    // Drops from memory the pages holding bytes at..at+bytes-1 (0: to the end).
+    void Drop(int64_t at, int64_t bytes) const {
+        ::fdatasync(Fd);   // pages not yet written stay
+        const long page = ::sysconf(_SC_PAGESIZE);
+        const int64_t start = at / page * page, end = bytes == 0 ? 0 : (at + bytes + page - 1) / page * page;
+        ::posix_fadvise(Fd, static_cast<off_t>(start), static_cast<off_t>(bytes == 0 ? 0 : end - start), POSIX_FADV_DONTNEED);
+    }
+
+private:
+    int Fd;
+};
 } // namespace
 
 // Reading ahead leaves pieces of a view the system dropped from memory on
@@ -416,34 +433,37 @@ TEST_F(WaveformPaint, ReadingAheadFetchesAFewDroppedPiecesButStopsOnASoundNotInM
     std::ifstream(path, std::ios::binary).read(head.data(), 256);
     const int64_t data = static_cast<int64_t>(head.find("data")) + 8;   // 16-bit stereo: four bytes a frame
     auto byteOf = [&](int64_t k) { return data + (k - 1) * 4; };
-    std::ifstream(path, std::ios::binary).ignore(std::numeric_limits<std::streamsize>::max());
+    const PageLook look(path);
+    ASSERT_TRUE(look.Ok());
+    look.ReadAll();
     const DisplayGrid g{5, 4099, doc.WavWaveINos};
     const int64_t dropped[] = {g.First + 10 * int64_t(g.Step), g.First + 50 * int64_t(g.Step), g.First + 90 * int64_t(g.Step)};
-    for (int64_t k : dropped) DropPages(path, byteOf(k), 1);
-    if (PageInMemory(path, byteOf(dropped[0]))) GTEST_SKIP() << "pages of this file system stay in memory";
+    for (int64_t k : dropped) look.Drop(byteOf(k), 1);
+    if (look.InMemory(byteOf(dropped[0]))) GTEST_SKIP() << "pages of this file system stay in memory";
 
     DisplaySampleCache cache;
     cache.PlanAhead(doc, {g});
     while (cache.ReadAhead(doc, 256)) {
     }
-    for (int64_t k : dropped) {
-        QElapsedTimer t;
-        for (t.start(); !PageInMemory(path, byteOf(k)) && t.elapsed() < 120000;) QThread::msleep(5);
-        EXPECT_TRUE(PageInMemory(path, byteOf(k))) << "sample " << k << " asked of the disk";
-    }
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::all_of(std::begin(dropped), std::end(dropped), [&](int64_t k) { return look.InMemory(byteOf(k)); });
+    })) << "the dropped samples were asked of the disk";
 
-    DropPages(path, 0, 0);
+    look.Drop(0, 0);
     const DisplayGrid h{7, 401, doc.WavWaveINos};
     cache.PlanAhead(doc, {h});
     const int64_t before = DiskBytesReadHere();
     EXPECT_FALSE(cache.ReadAhead(doc, 256)) << "the first slice ends the plan";
     // Whatever the call asked of the disk it asked on this thread as it ran
     // (the kernel counts it there): once that much of the file is in memory,
-    // all it asked for has come.
+    // all it asked for has come. Where the file system's own process reads
+    // its disk (FUSE), that cannot be told.
     const int64_t asked = DiskBytesReadHere() - before;
+    if (const std::string why = DiskReadsUncountedWhy(Home); !why.empty())
+        GTEST_SKIP() << "what the first slice asked of the disk cannot be told apart: " << why;
     EXPECT_GT(asked, 0) << "the slice's pages were asked for";
-    ASSERT_TRUE(WaitUntil([&] { return BytesInMemory(path) >= asked; })) << asked << " bytes asked never came";
+    ASSERT_TRUE(WaitUntil([&] { return look.BytesInMemory() >= asked; })) << asked << " bytes asked never came";
     int inMemory = 0;
-    for (int64_t k = h.First + 512 * int64_t(h.Step); k <= h.Last; k += h.Step) inMemory += PageInMemory(path, byteOf(k));
+    for (int64_t k = h.First + 512 * int64_t(h.Step); k <= h.Last; k += h.Step) inMemory += look.InMemory(byteOf(k));
     EXPECT_EQ(inMemory, 0) << "nothing beyond the first slice is asked for";
 }
