@@ -146,10 +146,11 @@ class BoxWatch:
 
     def look(self):
         for t in boxes(self.b.d, self.run):
-            if t.strip() == WAIT_TITLE.strip() or t in self.skip:
+            if t.strip() == WAIT_TITLE.strip() or any(k in t for k in self.skip):
                 continue
             self.seen.append(t)
             self.run.wait(1.0)
+            shoot(self.b, self.run, "box")   # its text, for the report
             Hands(self.b.d, self.run).key("Return")
             self.run.wait(0.5)
         return False
@@ -183,6 +184,44 @@ class Every:
             return False
         self.next = now + self.seconds
         return True
+
+
+# The save dialog's title (filecmds/FileSaveMod.cpp).
+SAVE_TITLE = "Choose an audio file name to save"
+
+
+def save_as(b, run, watch, target):
+    """File > Save As, the name typed, Return. A box that comes meanwhile
+    (a growing file's) can take the menu's keys: it is named and closed, and
+    the menu tried again. Returns the time of the Return, or None."""
+    hands = Hands(b.d, run)
+    for _ in range(3):
+        watch.look()
+        hands.save_as()
+        if run.wait(until=lambda: any(SAVE_TITLE in t for t in boxes(b.d, run)), limit=15):
+            run.wait(0.5)
+            subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
+            subprocess.run(["xdotool", "type", "--delay", "5", target], check=True)
+            run.wait(0.3)
+            return hands.key("Return")
+        shoot(b, run, "no-save-dialog")
+    return None
+
+
+def shoot(b, run, what):
+    """A picture of the screen for a run that went wrong (PNG through ffmpeg)."""
+    root = b.d.screen().root
+    g = root.get_geometry()
+    try:
+        data = root.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF).data
+    except Exception:
+        return
+    rgb = bytearray(len(data) // 4 * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]
+    out = os.path.join(b.data, "shots", f"{what}-{time.strftime('%H%M%S')}.png")
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                    f"{g.width}x{g.height}", "-i", "-", out], input=bytes(rgb))
 
 
 def frames_of(path):
@@ -236,16 +275,11 @@ def record(b, program, mode, rate, mb):
             run.wait(until=lambda: watch.look() or (run.painted is not None and run.window is not None))
             r["paint"] = run.painted - run.start
             run.wait(2.0, until=watch.look)
-            hands = Hands(b.d, run)
-            hands.save_as()
-            run.wait(until=lambda: bool(boxes(b.d, run)), limit=60)
-            dialogs = boxes(b.d, run)
-            run.wait(0.5)
-            subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
-            subprocess.run(["xdotool", "type", "--delay", "5", saved], check=True)
-            run.wait(0.3)
-            pressed = hands.key("Return")
-            watch.skip.update(dialogs)
+            watch.skip.add(SAVE_TITLE)
+            pressed = save_as(b, run, watch, saved)
+            if pressed is None:
+                r["error"] = f"no save dialog; boxes {watch.seen}"
+                return r
             last = [None, 0.0]
 
             def saved_whole():
@@ -257,6 +291,8 @@ def record(b, program, mode, rate, mb):
                     last[:] = [size, time.monotonic()]
                 return time.monotonic() - last[1] > 1.0 and run.pinger.answered_since(last[1])
             r["saved"] = run.wait(until=saved_whole, limit=300)
+            if not r["saved"]:
+                shoot(b, run, "not-saved")
             r["save"] = time.monotonic() - pressed
             r["boxes"] = watch.seen
         finally:
@@ -378,16 +414,10 @@ def sigterm(b, program, case, rate, mb):
     try:
         run.wait(until=lambda: run.painted is not None and run.window is not None)
         run.wait(1.0)
-        hands = Hands(b.d, run)
-        hands.save_as()
-        run.wait(until=lambda: bool(boxes(b.d, run)), limit=60)
-        dialogs = boxes(b.d, run)
-        run.wait(0.5)
-        subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "5", path], check=True)
-        run.wait(0.3)
-        hands.key("Return")
-        watch = BoxWatch(b, run, skip=dialogs)
+        watch = BoxWatch(b, run, skip=[SAVE_TITLE])
+        if save_as(b, run, watch, path) is None:
+            r["error"] = f"no save dialog; boxes {watch.seen}"
+            return r
         if not run.wait(until=lambda: watch.look() or any(t.strip() == WAIT_TITLE.strip() for t in boxes(b.d, run)),
                         limit=120):
             r["error"] = f"no wait window; boxes {watch.seen}"
