@@ -379,8 +379,9 @@ def kept(b, program, case, rate, mb):
             watch.look()
             if not named and run.window is not None and names_file(b.d, run.window, path):
                 named.append(time.monotonic())
-            # A title that never names the file is waited for 5 s past the copy.
-            return run.kept_at is not None and (named or time.monotonic() - run.kept_at > 5)
+            # A title or a paint that never comes is waited for 5 s past the copy.
+            return run.kept_at is not None and (named and run.painted is not None or
+                                                time.monotonic() - run.kept_at > 5)
         run.wait(until=whole, limit=600)
         if run.painted is not None:
             r["paint"] = run.painted - run.start
@@ -536,7 +537,8 @@ def main():
         cells = []
         for k in keys:
             vals = [r.get(k) for r in rs]
-            cells.append(med(vals) if any(isinstance(v, float) for v in vals) else "/".join(str(v) for v in vals))
+            cells.append(med(vals) if any(isinstance(v, float) for v in vals) else
+                         "-" if all(v is None for v in vals) else "/".join(str(v) for v in vals))
         print(f"{case:<8} {rate:5g} {program[-36:]:<36} " + " ".join(f"{c:>8}" for c in cells) + f"   {len(rs)}")
     print(f"\nload average before {' '.join(load_before)}, after {' '.join(load_after)}")
 
