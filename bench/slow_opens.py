@@ -158,18 +158,24 @@ class BoxWatch:
 
 def wave_shown(d, window):
     """The file's wave is on the screen: its trace's colour (yellow in the
-    default scheme; the empty document shows none) in the first channel's
-    band. The first-paint mark cannot tell: without a file on the command
-    line it is given for the empty document."""
+    default scheme) on many rows of the first channel's band, at its left
+    end; the empty document's flat line has it on one or two rows only.
+    Boxes and dialogs stand in the middle (the open dialog's own icons are
+    yellow too). The first-paint mark cannot tell: without a file on the
+    command line it is given for the empty document."""
     g = window.get_geometry()
+    width, height = g.width // 5, int(g.height * 0.14)
     try:
-        data = window.get_image(0, int(g.height * 0.22), g.width, int(g.height * 0.14), X.ZPixmap,
-                                0xFFFFFFFF).data
+        data = window.get_image(0, int(g.height * 0.22), width, height, X.ZPixmap, 0xFFFFFFFF).data
     except Exception:
         return False
-    seen = sum(1 for i in range(0, len(data) - 3, 16)   # every fourth pixel, BGRx
-               if data[i + 2] > 180 and data[i + 1] > 180 and data[i] < 120)
-    return seen >= 25
+    rows = 0
+    for y in range(height):
+        row = data[y * width * 4:(y + 1) * width * 4]
+        if sum(1 for i in range(0, len(row) - 3, 8)   # every other pixel, BGRx
+               if row[i + 2] > 180 and row[i + 1] > 180 and row[i] < 120) >= 3:
+            rows += 1
+    return rows >= 6
 
 
 class Every:
@@ -345,6 +351,7 @@ def dialog(b, program, case, rate, mb):
 
             run.wait(until=lambda: note_title() or (look() and wave_shown(b.d, run.window)), limit=600)
             painted = time.monotonic()
+            shoot(b, run, "painted")   # to check what was taken for the paint
             r["paint"] = painted - start
             r["gap"] = run.pinger.longest(start, painted)
             run.wait(until=lambda: note_title() or run.copy_done(painted, 3.0), limit=600)
