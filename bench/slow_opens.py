@@ -16,7 +16,8 @@ Builds alternate within each round; each run prints a line, then a table.
            file held at the open.
   dialog   File > Open by the dialog, the name typed, Return; from the Return:
              gap    the longest unanswered ping until the wave is painted;
-             paint  the time until it is painted (ZENTAVO_FIRST_PAINT_MARK);
+             paint  the time until the wave is on the screen (its colour in
+                    the window's picture; see wave_shown);
              kept   the time until the copy is whole;
              gapall the longest unanswered ping until then.
            Cases: rec (a recording being made, timer mode, past --mb MB) and
@@ -29,6 +30,9 @@ Builds alternate within each round; each run prints a line, then a table.
            second after the " Please wait" window shows: the exit status (as
            runuser passes it on), the time to the end, the file's sha256
            before and after, whether the run folder is left.
+
+Pictures of the screen (each box, each dialog step's paint, a run gone
+wrong) are kept in DATA/shots.
 
 Cold drops the file's own pages (POSIX_FADV_DONTNEED after a sync), not the
 whole page cache: the program's libraries stay in memory as for a user, and
