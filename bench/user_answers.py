@@ -364,39 +364,84 @@ def wave_header(frames):
 
 
 class Recorder(threading.Thread):
-    """Writes a WAVE file as a recorder does: a tenth of a second of samples at
-    a time in real time, the header's sizes rewritten every second."""
+    """Writes a WAVE file as a recorder does, in real time. 'mode' is how it
+    appends and when it writes the header's sizes again, as recorders differ:
+      tenth   a tenth of a second at a time, the header after every tenth append
+      after   a twentieth at a time, the header right after each append
+      late    the same, the header 10 ms after each append
+      timer   a twentieth at a time, the header once a second on a timer of its
+              own, whatever the appends are doing
+      second  a second at a time, the header right after each append
+    'prefill' bytes of samples go first, at once, so that a long recording
+    need not be waited for in real time."""
 
-    def __init__(self, source, path):
+    # appends a second, header after every k-th append (None: its own timer), delay
+    MODES = {"tenth": (10, 10, 0.0), "after": (20, 1, 0.0), "late": (20, 1, 0.01),
+             "timer": (20, None, 0.0), "second": (1, 1, 0.0)}
+
+    def __init__(self, source, path, mode="tenth", prefill=0):
         super().__init__(daemon=True)
         self.source = source
         self.path = path
+        self.mode = mode
+        self.prefill = prefill
         self.stopping = threading.Event()
         self.frames = 0          # written
         self.told = 0            # in the header
 
+    def header(self, fd):
+        # pwrite: the timer's header and the appends share no file position.
+        frames = self.frames
+        os.pwrite(fd, wave_header(frames), 0)
+        self.told = frames
+
     def run(self):
-        tenth = 4410
-        with open(self.source, "rb") as src, open(self.path, "wb") as out:
-            src.seek(44)
-            out.write(wave_header(0))
-            out.flush()
-            start = time.monotonic()
-            n = 0
-            while not self.stopping.is_set():
-                out.write(src.read(tenth * FRAME))
-                out.flush()
-                self.frames += tenth
-                n += 1
-                if n % 10 == 0:
-                    out.seek(0)
-                    out.write(wave_header(self.frames))
-                    out.seek(0, os.SEEK_END)
-                    out.flush()
-                    self.told = self.frames
-                time.sleep(max(0.0, start + n / 10 - time.monotonic()))
-            out.seek(0)
-            out.write(wave_header(self.frames))
+        rate, every, delay = self.MODES[self.mode]
+        step = 44100 // rate
+        fd = os.open(self.path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o666)
+        os.fchmod(fd, 0o666)   # as the user files: anyone's to read and write
+        timer = None
+        try:
+            with open(self.source, "rb") as src:
+                def samples(frames):
+                    data = src.read(frames * FRAME)
+                    if len(data) < frames * FRAME:   # the source is shorter: from its start again
+                        src.seek(44)
+                        data += src.read(frames * FRAME - len(data))
+                    return data
+                src.seek(44)
+                self.header(fd)
+                end = 44
+                while end - 44 < self.prefill:
+                    data = samples(min(1 << 20, self.prefill - (end - 44)) // FRAME)
+                    os.pwrite(fd, data, end)
+                    end += len(data)
+                    self.frames += len(data) // FRAME
+                self.header(fd)
+                if every is None:
+                    def tick():
+                        while not self.stopping.wait(1.0):
+                            self.header(fd)
+                    timer = threading.Thread(target=tick, daemon=True)
+                    timer.start()
+                start = time.monotonic()
+                n = 0
+                while not self.stopping.is_set():
+                    data = samples(step)
+                    os.pwrite(fd, data, end)
+                    end += len(data)
+                    self.frames += step
+                    n += 1
+                    if every is not None and n % every == 0:
+                        if delay:
+                            time.sleep(delay)
+                        self.header(fd)
+                    time.sleep(max(0.0, start + n / rate - time.monotonic()))
+            if timer:
+                timer.join()
+            self.header(fd)
+        finally:
+            os.close(fd)
 
 
 def record(d, run_program, data):
