@@ -15,6 +15,8 @@
 #include "tests/formats/FormatsTestSupport.h"
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -748,6 +750,17 @@ TEST_F(RewrittenFile, WhatTheCopyDoesNotHoldYetIsReadExactly) {
         // The whole process's reads (the kernel's threads read for a batch
         // that could not be read at once); the copy's thread is held.
         std::vector<int16_t> samples(at.size());
+        // The same sectors read straight once beforehand: a file system's own
+        // records of where they lie (btrfs reads checksums and extents beside
+        // them) are then in memory, and the count below is of the file alone.
+        const int64_t unit = std::min(page, zvtest::DirectReadUnitOf(song));
+        if (!inMemory) {
+            const int direct = ::open(song.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC);
+            std::unique_ptr<char, decltype(&std::free)> sector(static_cast<char*>(std::aligned_alloc(4096, 4096)), &std::free);
+            for (size_t i = 0; direct >= 0 && i < at.size(); ++i)
+                ::pread(direct, sector.get(), static_cast<size_t>(unit), (44 + 4 * (at[i].Pos - 1)) / unit * unit);
+            if (direct >= 0) ::close(direct);
+        }
         const int64_t before = zvtest::DiskBytesReadByProcess();
         BlockReadSamples(at, samples.data());
         const int64_t read = zvtest::DiskBytesReadByProcess() - before;
@@ -757,7 +770,6 @@ TEST_F(RewrittenFile, WhatTheCopyDoesNotHoldYetIsReadExactly) {
             EXPECT_EQ(read, 0) << "what was in memory was read from the disk again";
         } else {
             // A sector a sample where the file system reads so, else a page.
-            const int64_t unit = std::min(page, zvtest::DirectReadUnitOf(song));
             EXPECT_LE(read, static_cast<int64_t>(at.size()) * unit) << "more was read from the disk than the samples' sectors";
         }
         EXPECT_EQ(HoldOf(doc).State(), HoldState::Copying) << "and the copy is still held";
