@@ -26,6 +26,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -187,15 +188,37 @@ FileStamp::Diff FileStamp::To(const FileStamp& now) const {
     return Diff::Bytes;
 }
 
+namespace {
+// A look that asks the file system itself: FUSE keeps a file's attributes
+// cached for a while (a second with most daemons), so a plain look may show
+// what was before a change, even our own link to the file, and the change
+// only at a later look.
+bool FreshLook(int dirFd, const char* path, int flags, struct stat& st) {
+    struct statx sx {};
+    if (::statx(dirFd, path, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) {
+        if (errno != ENOSYS) return false;
+        return flags & AT_EMPTY_PATH ? ::fstat(dirFd, &st) == 0 : ::stat(path, &st) == 0;
+    }
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_nlink = sx.stx_nlink;
+    st.st_mode = sx.stx_mode;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_mtim = {static_cast<time_t>(sx.stx_mtime.tv_sec), static_cast<long>(sx.stx_mtime.tv_nsec)};
+    st.st_ctim = {static_cast<time_t>(sx.stx_ctime.tv_sec), static_cast<long>(sx.stx_ctime.tv_nsec)};
+    return true;
+}
+} // namespace
+
 FileStamp FileStamp::Of(int fd) {
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    if (fd < 0 || !FreshLook(fd, "", AT_EMPTY_PATH, st)) return {};
     return StampOf(st);
 }
 
 FileStamp FileStamp::OfPath(const std::string& path) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    if (path.empty() || !FreshLook(AT_FDCWD, path.c_str(), 0, st)) return {};
     return StampOf(st);
 }
 
