@@ -377,7 +377,14 @@ TEST_F(SaveTarget, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirMode) {
         }
         ::umask(was);
     }
-    EXPECT_EQ(g_besideAtFlush, std::vector<std::string>{});
+    if (zvtest::MakesUnnamedFiles(Dir)) {
+        EXPECT_EQ(g_besideAtFlush, std::vector<std::string>{});
+    } else {
+        // Where no file without a name can be made, only the hidden new
+        // versions are there, as the kill test leaves them.
+        for (const std::string& name : g_besideAtFlush)
+            EXPECT_TRUE(name.rfind(".fuse_hidden", 0) == 0 || (name[0] == '.' && name.find(".zv-") != std::string::npos)) << name;
+    }
 }
 
 // Readers say why a file cannot be read, not that it is missing.
@@ -558,6 +565,8 @@ TEST_F(SavedResult, TheResultFileBecomesTheSavedFile) {
 // The saved file is the document's own audio too: another program writing
 // over it waits for the program's copy, and the document reads what it did.
 TEST_F(SavedResult, AnotherProgramWritingOverTheTakenFileNeverReachesTheDocument) {
+    // The fixture takes every folder for a local disk, which leases.
+    if (const std::string why = zvtest::LeasesDoNotBindWhy(Dir); !why.empty()) GTEST_SKIP() << why;
     const std::string t = JoinPath(Dir, "saved.wav");
     ASSERT_TRUE(Os.FileWriteWave(Doc, t)) << testing::PrintToString(Messages());
     ASSERT_TRUE(SameFile(t, ResultName()));
@@ -612,9 +621,13 @@ TEST_F(SavedResult, LaterSavesLeaveAnEarlierOneAsItWas) {
     EXPECT_TRUE(zvtest::ReadBytes(a) == Expected(11025));
     EXPECT_TRUE(zvtest::ReadBytes(b) == Expected(11025));
     EXPECT_FALSE(SameFile(a, ResultName()));
-    // Now no saved file shares the result: it may be taken again.
+    // Now no saved file shares the result: it may be taken again. Not on
+    // FUSE, which keeps the replaced first save under a hidden name while
+    // the document holds it.
     ASSERT_TRUE(Os.FileWriteWave(Doc, c)) << testing::PrintToString(Messages());
-    EXPECT_TRUE(SameFile(c, ResultName()));
+    if (zvtest::LeasesDoNotBindWhy(Dir).empty()) {
+        EXPECT_TRUE(SameFile(c, ResultName()));
+    }
     EXPECT_TRUE(zvtest::ReadBytes(a) == Expected(11025));
     EXPECT_TRUE(zvtest::ReadBytes(c) == Expected(11025));
     EXPECT_EQ(Both(Doc), Samples);

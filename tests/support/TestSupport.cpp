@@ -25,6 +25,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -167,8 +168,12 @@ std::string ReadBytes(const std::string& path) {
 std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> v;
     std::error_code ec;
+    // FUSE's own names for removed files still open somewhere (the old
+    // version of a file saved over while the document holds it) are not
+    // the folder's files: they go when the last descriptor does.
     for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        v.push_back(it->path().filename().string());
+        if (const std::string name = it->path().filename().string(); name.rfind(".fuse_hidden", 0) != 0)
+            v.push_back(name);
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -321,6 +326,20 @@ int64_t DirectReadUnitOf(const std::string& path) {
         return std::max<int64_t>(st.stx_dio_offset_align, st.stx_dio_mem_align);
 #endif
     return 4096;
+}
+
+std::string LeasesDoNotBindWhy(const std::string& folder) {
+    struct statfs s {};
+    if (::statfs(folder.c_str(), &s) == 0 && static_cast<long>(s.f_type) == zv::FuseMagic)
+        return "on FUSE a lease on one name of a file need not stop a writer of another, so nothing is leased there";
+    return "";
+}
+
+bool MakesUnnamedFiles(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 bool FilesCloneBetween(const std::string& from, const std::string& to) {

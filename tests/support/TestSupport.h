@@ -112,6 +112,13 @@ int64_t DirectReadUnitOf(const std::string& path);
 // True where a file of 'from' is cloned into one of 'to' (xfs, btrfs): a
 // copy between them reads nothing.
 bool FilesCloneBetween(const std::string& from, const std::string& to);
+// Why a lease on a file in 'folder' need not stop its writers ("" where it
+// does): on FUSE each name of a file may be a file of its own to the kernel,
+// so the program leases nothing there.
+std::string LeasesDoNotBindWhy(const std::string& folder);
+// True where a file with no name can be made in 'folder' (O_TMPFILE): FUSE
+// makes none, so a save's new version has a hidden name beside its target.
+bool MakesUnnamedFiles(const std::string& folder);
 // Bytes the calling thread has asked its disks for so far (the kernel's count:
 // the pages of its reads not found in memory, and what was read ahead of them).
 int64_t DiskBytesReadHere();

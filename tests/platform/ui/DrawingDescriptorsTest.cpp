@@ -344,6 +344,7 @@ TEST(DrawingDescriptors, WithNoDescriptorFreeWindowsAreDrawnAndTheProgramAnswers
     Onlooker x(display.Name());
     ASSERT_TRUE(x.Connected());
     const std::string home = zvtest::FreshFolder("home"), tmp = zvtest::FreshFolder("tmp");
+    if (const std::string why = zvtest::LeasesDoNotBindWhy(home); !why.empty()) GTEST_SKIP() << why;
     zvtest::WriteBytes(home + "/Zentavo.ini", "[General]\r\nShowNewUserGuide=0\r\n");
     const std::string song = home + "/song.wav";
     ASSERT_EQ(zv::RunProcess({"sox", "-D", "-r", "44100", "-c", "2", "-n", "-b", "16", song, "synth", "3", "sine", "440"})
