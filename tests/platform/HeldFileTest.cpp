@@ -90,13 +90,16 @@ public:
     // Makes a change (through the file fd is open on) in the clock's current
     // tick. The real clock is past the last change first, so that each
     // change has real times of its own to tell it by.
+    // A look meanwhile waits for the change's times to be kept: one between
+    // the change and its keeping would see the real ones. (No change here
+    // waits for a look: none breaks a lease.)
     void Change(int fd, const std::function<void()>& change) {
         zvtest::WaitUntil([&] { return Real() > LastReal_; });
+        std::lock_guard<std::mutex> l(Lock_);
         change();
         struct stat st {};
         ASSERT_EQ(::fstat(fd, &st), 0);
         const int64_t m = NsOf(st.st_mtim), c = NsOf(st.st_ctim);
-        std::lock_guard<std::mutex> l(Lock_);
         // A modification time put back is the one it had.
         Mtimes_.emplace(m, Now_.load());
         Ctimes_[c] = Now_.load();
