@@ -706,6 +706,8 @@ TEST_F(RewrittenFile, WhatTheCopyDoesNotHoldYetIsReadExactly) {
         if (!inMemory) {
             ASSERT_TRUE(zvtest::DropFromMemory(song));
         }
+        // Just written, it stays in memory, however busy the machine.
+        const zvtest::KeptInMemory kept(song, 0, inMemory ? static_cast<int64_t>(WaveOf(longer).size()) : 0);
         // The copy is held at its first piece; the gate opens however the
         // case ends, before the document (which waits for the copy) goes.
         std::atomic<bool> copyGoes{false};

@@ -634,6 +634,9 @@ TEST_F(HeldFileTest, ACopyAsideAsksTheDiskForWhatIsNotInMemoryOnly) {
             }
             ::close(fd);
         }
+        // What is in memory stays there until the copy is done: a busy
+        // machine would otherwise take some back meanwhile.
+        const zvtest::KeptInMemory first(file, 0, 4096), rest(file, c.InMemoryFrom, Size);
         // After each piece, on the copy's thread: what it asked of the disk so far.
         std::mutex lock;
         std::vector<std::pair<int64_t, int64_t>> asked;   // copied, read from the disk

@@ -300,6 +300,27 @@ bool DropFromMemory(const std::string& path) {
     return none;
 }
 
+KeptInMemory::KeptInMemory(const std::string& path) : KeptInMemory(path, 0, zv::FileLength(path)) {}
+
+KeptInMemory::KeptInMemory(const std::string& path, int64_t from, int64_t to) {
+    const int64_t page = ::sysconf(_SC_PAGESIZE), start = from / page * page;
+    if (to <= from) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    void* at = fd >= 0 ? ::mmap(nullptr, static_cast<size_t>(to - start), PROT_READ, MAP_SHARED | MAP_POPULATE, fd,
+                                static_cast<off_t>(start))
+                       : MAP_FAILED;
+    if (fd >= 0) ::close(fd);
+    EXPECT_NE(at, MAP_FAILED) << "not kept in memory: " << path;
+    if (at == MAP_FAILED) return;
+    At_ = at;
+    Bytes_ = static_cast<size_t>(to - start);
+    ::mlock(At_, Bytes_);
+}
+
+KeptInMemory::~KeptInMemory() {
+    if (At_) ::munmap(At_, Bytes_);
+}
+
 std::string DiskReadsUncountedWhy(const std::string& folder) {
     const std::string probe = WriteBytes(folder + "/reads-counted.probe", std::string(1 << 20, 'p'));
     struct Gone {

@@ -102,6 +102,22 @@ bool ProcessEnded(pid_t pid);
 // Drops every page of the file from memory, as a busy machine would; false
 // when some stay (a memory file system keeps them: its reads never wait).
 bool DropFromMemory(const std::string& path);
+// Keeps a file, or its bytes [from, to), in memory while it lives. Read once,
+// its pages could still be dropped by anything else on the machine (a drop of
+// the caches, a program's fadvise, reclaim); mapped they are not dropped, and
+// locked, where the limit allows, not even reclaimed.
+class KeptInMemory {
+public:
+    explicit KeptInMemory(const std::string& path);
+    KeptInMemory(const std::string& path, int64_t from, int64_t to);
+    ~KeptInMemory();
+    KeptInMemory(const KeptInMemory&) = delete;
+    KeptInMemory& operator=(const KeptInMemory&) = delete;
+
+private:
+    void* At_ = nullptr;
+    size_t Bytes_ = 0;
+};
 // Why the disk's reads of a file in 'folder' cannot be counted by
 // DiskBytesReadHere ("" where they can): a memory file system keeps every
 // page; on FUSE the file system's own process reads them.

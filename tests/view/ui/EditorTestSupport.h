@@ -46,35 +46,6 @@ struct FixedRandom : zv::IRandom {
     void Randomize(double) override {}
 };
 
-// Keeps a whole file in memory while it lives. Read once, its pages could
-// still be dropped by anything else on the machine (a drop of the caches, a
-// program's fadvise, reclaim); mapped they are not dropped, and locked, where
-// the limit allows, not even reclaimed.
-class KeptInMemory {
-public:
-    explicit KeptInMemory(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
-            Bytes = static_cast<size_t>(st.st_size);
-            Map = ::mmap(nullptr, Bytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-            if (Map == MAP_FAILED) Map = nullptr;
-            else ::mlock(Map, Bytes);
-        }
-        if (fd >= 0) ::close(fd);
-        EXPECT_NE(Map, nullptr) << "not kept in memory: " << path;
-    }
-    ~KeptInMemory() {
-        if (Map) ::munmap(Map, Bytes);
-    }
-    KeptInMemory(const KeptInMemory&) = delete;
-    KeptInMemory& operator=(const KeptInMemory&) = delete;
-
-private:
-    void* Map = nullptr;
-    size_t Bytes = 0;
-};
-
 class EditorFixture : public StoreFixture {
 protected:
     void SetUp() override {
