@@ -513,6 +513,9 @@ public:
         Size_ = Round(static_cast<size_t>(most)) + Align;
         Buf_.reset(static_cast<char*>(std::aligned_alloc(Align, Size_)));
         if (!Buf_) ::fcntl(from, F_SETFL, ::fcntl(from, F_GETFL) & ~O_DIRECT);   // the other ways, then
+        // In memory before the first read: btrfs reads straight only into
+        // pages there at once, the rest through the page cache.
+        else std::memset(Buf_.get(), 0, Size_);
     }
     // Bytes [off, off+n) of the file to the same place in 'to' (fewer where
     // the file is shorter): 0 or an errno. Done() says whether it was made.

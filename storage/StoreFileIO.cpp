@@ -370,6 +370,10 @@ void ReadStraightFromDisk(int fd, const std::vector<StoreRegion>& regions) {
         for (const Span& sp : spans) total += sp.To - sp.From;
         std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, static_cast<size_t>((total + 4095) / 4096 * 4096))), &std::free);
         if (!buf) throw std::bad_alloc();
+        // Its pages in memory before the kernel reads into them: btrfs reads
+        // straight only into pages there at once, and reads what it could not
+        // so through the page cache, with the read-ahead that sets going.
+        std::memset(buf.get(), 0, static_cast<size_t>(total));
         std::vector<StoreRegion> reads;
         int64_t off = 0;
         for (const Span& sp : spans) {
